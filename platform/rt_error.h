@@ -1,0 +1,19 @@
+// The one error routine of a program. Every failure is raised through it with an error
+// number and an optional tagged operand (a kind byte followed by the value: 4 and a
+// NUL-ended text, 5 and a length byte and the text, 1 and an 8-bit value, 2 and a 16-bit
+// value); nullptr stands for "no operand". It never returns.
+//
+// The runtime defines it in runtime/core (error screen, USERERROR, exit path); the compiler
+// defines its own in compiler/. Unit tests install a hook that throws instead (see
+// runtime/core/rt_error_hook.h), so that routines which raise can be tested in-process.
+#pragma once
+#include <cstdint>
+
+namespace vok {
+
+[[noreturn]] void rt_error(int code, const void* operand = nullptr);
+
+// rt_error with a kind-4 text operand (the internal tags such as "FMBUF").
+[[noreturn]] void rt_error_text(int code, const char* text);
+
+}  // namespace vok
