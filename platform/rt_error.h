@@ -17,3 +17,13 @@ namespace vok {
 [[noreturn]] void rt_error_text(int code, const char* text);
 
 }  // namespace vok
+
+namespace vok {
+
+// A hook that rt_error calls first, with the raw arguments. Unit tests install one that
+// throws, which turns an error into a C++ exception they can catch; production leaves it
+// empty. The hook is not called again for an error raised while it runs.
+using ErrorHook = void (*)(int code, const void* operand);
+void rt_error_set_hook(ErrorHook hook);
+
+}  // namespace vok
