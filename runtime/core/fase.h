@@ -1,0 +1,77 @@
+// Procedure activations (levels) and variable scopes.
+//
+// Every procedure call, code-block evaluation and entry into the program opens a level and
+// closes it on return. The level number stamps every variable slot, PRIVATE save and alias
+// made while it is open; closing the level is what ends LOCAL, PRIVATE and parameter
+// variables, brings back what PRIVATE hid and detaches by-reference parameters.
+//
+// LOCAL and STATIC variables are ordinary variables under decorated names: "@" (LOCAL) or
+// "#" (STATIC), the running procedure's name, ":" and the declared name. Source names cannot
+// contain those characters, so they never collide with PRIVATE or PUBLIC names.
+//
+// The running procedure's name, cur_proc_name, belongs to the start-up (startup.h); opening
+// a level saves it in the outer record and closing the level restores it.
+#pragma once
+#include <cstdint>
+
+#include "runtime/core/core_limits.h"
+#include "runtime/core/vm_types.h"
+
+namespace vok {
+
+// One activation record.
+struct Fase {
+    std::uint8_t argc;          // low byte of the callee's ArgDesc
+    const VWord* args;          // [0] the ArgDesc word, [1..argc] pointers to typed operands
+    const void* consts;         // constant area of the unit running at this level
+    const char* proc_name;      // name running at this level when the next level opened
+};
+
+extern Fase fase[kMaxLevels + 1];
+extern std::uint8_t fase_depth;     // 0 before the entry procedure, 1 for it, at most 30
+extern std::uint8_t result_set;     // the procedure left its result on the value stack
+
+// Opens a level for the procedure `name` with its argument list (an ArgDesc word followed
+// by one operand pointer per argument; nullptr counts as no arguments). The 31st level
+// raises error 2 "Phase Overflow". The list must stay valid while the level is open.
+void open_fase(const char* name, const VWord* arg_list);
+
+// Releases the level's variables, closes it, pushes .F. as its result when no RETURN left
+// one, and restores cur_proc_name.
+void close_fase();
+
+// The first step of close_fase: aliases, then PRIVATE saves newest first, then every slot
+// stamped with the closing level.
+void level_release();
+
+// The procedure name running at a level: the record's name below the depth, else
+// cur_proc_name.
+const char* proc_name_at(int level);
+
+// The constant area of the current level's unit (set and read by the interpreter).
+void fase_set_consts(const void* consts);
+const void* fase_consts();
+
+// The current level's arguments: count and the operand pointer of argument n (1-based);
+// nullptr when n is beyond the count.
+unsigned fase_argc();
+const void* fase_arg(unsigned n);
+
+// Hides the variable a reference names, when it is visible and was made at an outer level:
+// saves its slot on the PRIVATE stack (170 entries; error 48) and leaves the name without
+// one. True when something was hidden.
+bool var_hide(const void* ref);
+
+// Makes the parameter name share the target's variable (a by-reference parameter). The
+// parameter's own variable, if any, is saved as a PRIVATE save; the alias goes on the alias
+// stack (25 entries; error 50).
+void var_alias(const void* name_ref, const void* target_ref);
+
+// Number of live PRIVATE saves and aliases (for tests and the debugger).
+int private_saves_live();
+int ref_aliases_live();
+
+// Back to no levels, empty stacks (tests; the runtime never does this).
+void fase_reset();
+
+}  // namespace vok

@@ -1,0 +1,144 @@
+// The SET state: where every SET command of the language ends.
+//
+// One record of byte-sized settings addressed by index (the SET commands, the debugger's
+// SETS window and the switch routine all address settings by number), followed by the SET
+// DEFAULT text, plus a few separate globals for the settings that are characters, texts or
+// pairs of numbers. The SET command routines write it; the database layer, the output
+// channels, GET/READ, the editors and the debugger read it directly. SET() (rtn_uSET)
+// reports any setting as text and never changes one.
+//
+// A switch byte is 0 for OFF and 1 for ON; any nonzero value reads as ON.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vok {
+
+// Indexes of the setting bytes.
+enum SetIdx : int {
+    SET_ALTERNATE = 0,       // echo console output to the alternate file
+    SET_ALT_ADDITIVE = 1,    // the alternate file was opened for appending
+    SET_BELL = 2,            // the field editor rings at the end of a field
+    SET_CENTURY = 3,         // four-digit years
+    SET_CONFIRM = 4,
+    SET_CONSOLE = 5,
+    SET_CURRENCY_POS = 6,    // 0 LEFT, 1 RIGHT
+    SET_CURSOR = 7,          // cursor shown
+    SET_DATE = 8,            // DateFormat below
+    SET_DECIMALS = 9,        // 0-38
+    SET_DELETED = 10,        // deleted records hidden
+    SET_DELIMITERS = 11,     // GET fields shown between the delimiter pair
+    SET_DEVICE = 12,         // 'S' screen, 'P' printer, 'F' device file
+    SET_ESCAPE = 13,
+    SET_EXACT = 14,          // text comparison rule
+    SET_EXCLUSIVE = 15,      // default open mode of USE
+    SET_FIXED = 16,          // kept and reported only
+    SET_INTENSITY = 17,      // GET fields in the enhanced colour
+    SET_MARGIN = 18,         // printer left margin in columns
+    SET_MESSAGE = 19,        // message row
+    SET_MESSAGE_CENTER = 20,
+    SET_SOFTSEEK = 21,       // also named NEAR
+    SET_PRINT = 22,          // output to the printer channel
+    SET_RESERVED_23 = 23,
+    SET_WRAP = 24,           // menus, lists, READ and BROWSE wrap around
+    SET_READEXIT = 25,
+    SET_CANCEL = 26,
+    SET_NOSNOW = 27,         // kept and reported only
+    SET_MOUSE = 28,
+    SET_HOURS = 29,          // 12 or 24; 0 means 24-hour texts
+    SET_SCOREBOARD = 30,
+    SET_UNIQUE = 31,         // default of INDEX ON
+    SET_PRECEDENCE = 32,     // 0 FIELDS (a name is first a field), 1 VARIABLES
+    SET_RESERVED_33 = 33,
+    SET_EPOCH_LO = 34,       // EPOCH, unsigned 16-bit year, low byte first
+    SET_EPOCH_HI = 35,
+    SET_NETWORK = 36,        // shared opens and byte-range locks are active
+    SET_NETERR = 37,         // the last shared open or lock was refused
+};
+
+inline constexpr int kSetBytes = 38;
+inline constexpr int kSetDefaultMax = 67;      // SET DEFAULT text, then a NUL
+inline constexpr int kSetPathMax = 132;        // SET PATH list, then a NUL
+inline constexpr int kSetNameMax = 250;        // alternate, printer and device file names
+inline constexpr int kSetCurrencyMax = 9;      // currency symbol
+inline constexpr int kSetArgMax = 263;         // SET() looks at no more of its argument
+
+// Values of SET_DATE.
+enum DateFormat : std::uint8_t {
+    DATE_AMERICAN = 1,
+    DATE_MDY = 2,
+    DATE_ANSI = 3,
+    DATE_BRITISH = 4,
+    DATE_FRENCH = 5,
+    DATE_DMY = 6,
+    DATE_GERMAN = 7,
+    DATE_ITALIAN = 8,
+    DATE_JAPAN = 9,
+    DATE_USA = 10,
+    DATE_YMD = 11,
+};
+
+struct SetState {
+    std::uint8_t b[kSetBytes];
+    char default_dir[kSetDefaultMax + 1];
+
+    bool on(int idx) const { return b[idx] != 0; }
+    std::uint16_t epoch() const {
+        return static_cast<std::uint16_t>(b[SET_EPOCH_LO] | (b[SET_EPOCH_HI] << 8));
+    }
+    void set_epoch(std::uint16_t y) {
+        b[SET_EPOCH_LO] = static_cast<std::uint8_t>(y & 0xFF);
+        b[SET_EPOCH_HI] = static_cast<std::uint8_t>(y >> 8);
+    }
+    std::uint8_t date_format() const { return b[SET_DATE]; }
+};
+
+// The one instance; holds the record's initial values when the process starts.
+extern SetState set_state;
+
+// Settings kept outside the record.
+struct BellSetting {
+    std::uint16_t frequency;
+    std::uint16_t duration;
+};
+extern BellSetting set_bell;                        // 980, 20
+extern char set_currency[kSetCurrencyMax + 1];       // "$"
+extern char set_point;                               // "," until start-up makes it "."
+extern char set_separator;                           // "." until start-up makes it ","
+extern char set_mark;                                // date separator; 0 = the DATE format's
+extern char set_delimiters[2];                       // "::"
+extern char set_delmark;                             // "*": byte 0 of a deleted record
+extern std::uint8_t set_cursor_shape[2];             // {last scan line, first scan line}
+extern std::uint8_t startup_cursor_shape[2];         // what SET CURSOR TO falls back to
+extern char set_alternate_file[kSetNameMax];         // ""
+extern int alternate_handle;                         // -1 closed
+extern std::uint8_t alternate_column;                // column of the alternate file's line
+extern char set_path[kSetPathMax + 1];               // "", ";"-separated
+extern char printer_name[kSetNameMax];               // "LPT1.DOS"
+extern char device_file_name[kSetNameMax];           // ""
+
+// The capacity of the type-ahead buffer in keys, which SET("TYPEAHEAD") reports. The
+// keyboard layer owns the buffer and installs this reader at start-up; until then the
+// start-up capacity of 16 keys is reported.
+extern int (*typeahead_keys)();
+inline constexpr int kStartupTypeaheadKeys = 16;
+
+// The start-up values: NETWORK on, DATE BRITISH, SEPARATOR ",", POINT ".", MARK "-",
+// HOURS 12. Called once by the runtime's start-up, after the variable store and the RPN
+// machine exist and before any module runs.
+void set_state_startup();
+
+// Puts every setting back to the record's initial values (as at process start). The
+// runtime never does this; tests use it to start from a known state.
+void set_state_reset_initial();
+
+// The text SET(name) reports for a setting name (upper-cased here; leading-match keywords
+// first, then whole switch names; "" for anything else).
+std::string set_query(std::string_view name);
+
+// The name of a DATE format (1-11), "" for any other value.
+const char* date_format_name(int fmt);
+
+}  // namespace vok
