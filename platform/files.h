@@ -1,0 +1,90 @@
+// The file-handle table and the file primitives of both programs.
+//
+// Every file the system reads or writes goes through a table of 500 slots whose handle
+// numbers are 1000-1499; the number -1 stands for "no file" and every primitive treats it
+// as a file that is not open (nothing happens, the result is 0). The primitives search no
+// paths: callers build the whole name first (make_file_name, the SET DEFAULT / SET PATH
+// rules of the file functions).
+//
+// Names given by a program are read with "\" as "/". An existing file is looked up by its
+// exact name first, then by a case-insensitive match of each part in its directory; a new
+// file is created under the name as given (or under the existing match, so that no twin
+// file differing only in case appears). Files are opened close-on-exec.
+//
+// Sharing: an open without 'S' is exclusive, one with 'S' shared; both are held as
+// open-file-description locks so that another handle, in this process or another one,
+// sees them. Byte-range locks (fh_lock) are open-file-description locks too, owned by the
+// handle. A create ("c") of a file another handle holds fails without truncating it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vok {
+
+inline constexpr int kNoFile = -1;
+inline constexpr std::size_t kTempNameRoom = 261;   // fh_temp's name buffer: 260 characters + NUL
+inline constexpr std::size_t kPathElemRoom = 256;   // path_list_next's element: 255 + NUL
+inline constexpr std::size_t kMadeNameRoom = 128;   // make_file_name's buffers
+
+// Opens a file: -> handle number, 0 when the file does not exist (and 'C' is not the first
+// letter), -1 on any other failure (missing directory, sharing or access refusal, a
+// directory). Mode letters in either case: a first 'C' creates (truncating an existing file)
+// with read and write access; 'W' write access, 'R' read access, 'S' shared. Error 80
+// "too many files" when all 500 slots are in use.
+int fh_open(const char* name, const char* modes);
+int fh_open_exact(const char* name, const char* modes);
+
+// Bad handle numbers (outside 1000-1499, other than -1, or a free slot) raise error 2
+// "Invalid Internal Handle".
+std::uint32_t fh_read(int h, std::uint32_t n, void* buffer);        // -> bytes read
+std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer); // -> bytes written
+// whence 0 start, 1 current, 2 end (others count as 0) -> new position, -1 on failure.
+std::int64_t fh_seek(int h, int whence, std::int64_t offset);
+int fh_close(int h);                          // -> 0 or the system error code; slot freed
+// mode 0 locks, 1 unlocks n bytes at the current position: -> 0, or -1 when refused.
+// Another mode raises error 2 "Lock_File".
+int fh_lock(int h, int mode, std::uint32_t n);
+
+int fh_delete(const char* name);              // -> 0 or the system error code
+int fh_rename(const char* from, const char* to);  // -> non-zero on success; never replaces
+// Creates a new empty file "Vok..." in the temporary directory, opened with "c": -> the
+// handle (-1 on failure); the name goes to name_out (kTempNameRoom bytes).
+int fh_temp(char* name_out);
+
+double disk_free(const char* root);           // free bytes, 0 when unknown
+// The value of an environment variable, or "" (cut to room - 1 characters).
+void env_copy(const char* variable, char* out, std::size_t room);
+// The next element of a ';'-separated list, up to 255 characters, trailing blanks and "\"
+// or "/" dropped (a lone "/" stays); -> the position behind the ';' (or the end).
+const char* path_list_next(const char* position, char* out);
+
+// Wildcard search ("*" and "?", case-insensitive) for module names. The pattern is copied
+// into buffer (a pattern longer than room: no match); its directory part stays; each match
+// (regular files only, in byte order of their upper-cased names) is written in place of the
+// file part when it fits. -> the file part, or nullptr when there is no further match.
+char* mod_find_first(const char* pattern, char* buffer, std::size_t room);
+char* mod_find_next();
+
+// The file-name rule of tables, indexes, ".mem" and other named files: the text (length
+// cut to 67) becomes the full name, and a '.' and default_ext are appended when the base
+// name (after the last '\', '/' or ':', up to its first '.') has no '.'; full and base name
+// are upper-cased with the language's case rules.
+void make_file_name(const char* text, std::size_t length, const char* default_ext);
+extern char made_full_name[kMadeNameRoom];
+extern char made_base_name[kMadeNameRoom];
+
+// The name a program gave, as the operating system sees it ("\" read as "/"); when
+// must_exist, the existing file is found case-insensitively. -> false when it does not fit
+// (or, with must_exist, when no such file exists).
+bool fh_os_name(const char* name, char* out, std::size_t room, bool must_exist);
+
+// EXEC: splits the text at blanks into at most 19 words and replaces the process by the
+// program the first word names (searched along PATH), with all words as its arguments. The
+// console is closed first and opened again when the program cannot be started; only then
+// does this return.
+void exec_command_text(const char* text, std::size_t length);
+
+// The number of open handles (tests, diagnostics).
+int fh_open_count();
+
+}  // namespace vok

@@ -1,0 +1,75 @@
+// The routine name table: the binding contract between compiled modules and the runtime.
+//
+// A module never holds a routine's address: it names the routine, and the loader binds the
+// name through this table. Entries are in a fixed order; an entry's index is also its
+// callable index (below), so the loader can write the index into p-code instead of an
+// address. The marker entry KLR_KDEBUG holds the value 1, not a routine: its presence says
+// the debugger is part of the runtime. Names that the table does not hold are procedure
+// names (late-bound names, bound at their first execution).
+//
+// Every routine has an entry even when its component is not built: it is then a stub that
+// raises error 2 "<NAME> not available" (routine_built() tells the two apart, for the
+// optional routines the runtime skips when absent).
+#pragma once
+#include <cstdint>
+
+#include "runtime/core/core_limits.h"
+#include "runtime/core/vm_types.h"
+
+namespace vok {
+
+struct LinkEntry {
+    const char* name;   // upper case; "" in the ending entry
+    Routine routine;
+};
+
+// kLinkEntries entries and the ending entry.
+extern const LinkEntry link_table[kLinkEntries + 1];
+
+inline constexpr int kDebugMarkerEntry = 487;  // KLR_KDEBUG
+inline Routine debug_marker() { return reinterpret_cast<Routine>(static_cast<std::uintptr_t>(1)); }
+
+// Builds the link index (error 97 when the hash table cannot be opened) / closes it.
+void link_open();
+void link_close();
+
+// Exact, case-sensitive lookup of a whole name: -> the routine, or nullptr.
+Routine rtn_by_name(const char* name);
+// The entry index (= callable index) of a name, or -1.
+int link_index_by_name(const char* name);
+// False for a stub of a routine whose component is not built, for the marker and for null.
+bool routine_built(Routine r);
+
+// A callable reference: tag 'D' (value: a callable index) or 'I' (value: a procedure index).
+// Five bytes, as it is stored in variables and value records.
+struct __attribute__((packed)) ProcRef {
+    std::uint8_t tag;
+    std::uint32_t value;
+};
+static_assert(sizeof(ProcRef) == 5);
+
+// The procedure fallback of ref_by_name: -> the procedure index of a name, or -1. The start-up
+// installs the loader's find-procedure hook here in run mode 'R' only; without it names that
+// are not routines give no reference.
+using ProcFinder = std::int32_t (*)(const char* name);
+void link_set_proc_finder(ProcFinder finder);
+
+// Each of these fills one static record and returns it; keep a copy before the next call.
+ProcRef* ref_by_name(const char* name);           // nullptr when neither routine nor procedure
+// A character operand (kinds 4 and 5, or what the operand reader gives) of at most 250
+// characters, upper-cased and looked up as ref_by_name; error 4 for another operand or a
+// longer text, error 49 "procedure/function not found" when nothing is found.
+ProcRef* ref_by_value(const void* operand);
+ProcRef* make_ref(std::uint8_t tag, std::uint32_t value);
+
+// The process-wide table of callables behind 'D' references: the link table's entries in
+// order, then routines registered on first use (internal routines without a name).
+std::uint32_t callable_index(Routine r);          // registers r when it is new
+Routine callable_at(std::uint32_t index);         // nullptr for an unknown index
+
+// Late-bound names: a list that only grows, outside the arena.
+std::uint32_t late_add(const char* name);         // the index of an equal name, or a new one
+const char* late_name(std::uint32_t index);       // nullptr at or beyond the count
+std::uint32_t late_count();
+
+}  // namespace vok
