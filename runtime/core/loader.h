@@ -1,0 +1,132 @@
+// The module loader and the procedure table.
+//
+// The loader takes the directory of each module file into one procedure table that spans all
+// loaded modules, finds procedures by name, reads a procedure's code unit from its module the
+// first time it is called, binds the unit's constants and call sites, and runs procedures
+// called by name. A unit once read stays where it is until the program ends.
+//
+// Binding writes 32-bit numbers into the code, never addresses: a routine of the name table
+// becomes its callable index (runtime/core/link_table.h), a procedure its index in this table,
+// a name that is neither yet becomes a deferred opcode holding a late-bound name index.
+#pragma once
+#include <cstdint>
+
+#include "platform/module_file.h"
+#include "runtime/core/vm_types.h"
+
+namespace vok {
+
+// ---- Procedure table ------------------------------------------------------------------------
+
+inline constexpr int kProcTableStart = 10000;    // first size tried at start-up
+inline constexpr int kProcTableStep = 300;       // ... then smaller by this step
+inline constexpr int kProcTableMin = 100;        // ... down to this; below it error 97
+inline constexpr int kProcNameBytesPerEntry = 20;
+inline constexpr int kProcHeadroom = 350000;     // bytes that must stay free after sizing
+inline constexpr int kProcGrowEntries = 50;      // least growth of the table; spare at finish
+inline constexpr int kProcGrowPool = 10240;      // least growth of the name pool; spare at finish
+inline constexpr int kVecallDepth = 50;          // VECALL records; error 2 "VECALL OVERFLOW"
+
+// release = 1 releases every table of the loader (exit path). Otherwise sizes the table at
+// start-up; true on failure (start-up raises error 97).
+bool proc_table_size(int release);
+
+// Called when a module redefines a procedure; gets the redefinition text
+// "NAME <new.vok, old.vok>" and loading goes on.
+using RedefineCallback = void (*)(const char* text);
+
+// Loads a module's directory. False when the directory was taken in (*code = 0) or when the
+// file cannot be opened (*code = 1); true with *code 2-10 (ModuleResult) on failure.
+// *text (when not null) receives the reason text or the redefinition text; it stays valid
+// until the next mod_load.
+bool mod_load(const char* path, int* code, const char** text, RedefineCallback redefined);
+
+// After the last module of the command line: trims the table and the pool to what is used
+// plus their spare, and rebuilds the index; error 97 on failure.
+void proc_table_finish();
+
+// Procedure index of an exact, case-sensitive name, or -1.
+std::int32_t phs_find(const char* name);
+// The procedure's unit, read and bound on first use; null for an index out of range or a
+// unit that cannot be read.
+std::uint8_t* phs_code(std::int32_t index);
+
+struct PhsInfo {
+    const char* name;
+    const char* module;   // path of the module file that holds the procedure
+    std::uint32_t size;
+    bool loaded;
+};
+bool phs_info(std::int32_t index, PhsInfo* out);  // false for an index out of range
+std::int32_t proc_count();
+
+// Binds the call sites of a unit (its call fix-up list) with the external names of the
+// module it came from: `ext_name(number)` gives the name, or null for a bad number (the
+// position is then left alone). Also used for units built in memory.
+using ExtNameFn = const char* (*)(void* ctx, std::uint32_t number);
+void phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx);
+
+// ---- Link hooks -----------------------------------------------------------------------------
+
+// A binder of outside functions (VEDLL libraries, QDRV drivers): `find` gives a function code
+// for a name or -1; `target` gives the routine that runs the function with that code.
+struct ExtBinder {
+    std::int32_t (*find)(const char* name) = nullptr;
+    Routine (*target)(std::uint32_t code) = nullptr;
+};
+
+// `code` is the unit's code (byte 69), `pos` the position of the 32-bit operand (its opcode
+// is at pos - 1), `length` the code length.
+struct LinkHooks {
+    int (*defer)(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const char* name) = nullptr;
+    // The interpreter met opcode 78, 79 or 80 at `ip`; rewrites it so that it can run again.
+    void (*bind)(std::uint8_t* ip) = nullptr;
+    ExtBinder vedll;
+    Routine (*proc_thunk)(std::int32_t index) = nullptr;
+    int (*link)(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const char* name) = nullptr;
+    std::int32_t (*find_proc)(const char* name) = nullptr;
+    ExtBinder qdrv;
+};
+
+extern LinkHooks link_hooks;
+
+// Installs the hooks (start-up). The loader's own hooks are given by loader_hooks(); the
+// start-up adds the VEDLL and QDRV binders to them.
+void link_hooks_install(const LinkHooks& hooks);
+LinkHooks loader_hooks();
+
+// Link hook: a loaded procedure's name rewrites opcode 3 to 11, 6 to 7, and 5 (followed by
+// 10) to the procedure index with the procedure VECALL stub in the 10. 0 not a procedure or
+// another opcode, 1 linked, 2 linked and the next fix-up (the 10's) is taken care of.
+int phs_link(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const char* name);
+// Defer hook: the name becomes a late-bound name; opcode 3/5/6 becomes 78/79/80 with the
+// name's index. 1 deferred, 0 another opcode (the position keeps 0).
+int phs_defer(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const char* name);
+// Bind hook: rewrites a deferred opcode at ip to its procedure, VEDLL or QDRV form; error 49
+// with the name when nothing has it.
+void phs_bind(std::uint8_t* ip);
+
+// The entry thunk for procedure `index`: a Routine that runs the procedure with the words it
+// is called with (the descriptor, then the operand pointers).
+Routine phs_entry(std::int32_t index);
+
+// Calls procedure `index` through the entry thunk with an argument list that starts with the
+// descriptor (the start-up's entry call, the companion procedures).
+void phs_call(std::int32_t index, const VWord* args);
+
+// Callable indices of the three VECALL stubs (registered with the routine name table).
+std::uint32_t vecall_proc_stub_index();
+std::uint32_t vecall_vedll_stub_index();
+std::uint32_t vecall_qdrv_stub_index();
+
+// The VECALL record stack depth (0 between calls); for tests.
+int vecall_depth();
+
+// Routines of the name table: rtn_KXEXESWP, rtn_KXPSDVECALL, rtn_KXREAVECALL,
+// rtn_GETSWAP_OVKLDR (runtime/core/routines.h).
+//   KXEXESWP     args[0] the procedure name (const char*), args[1] not read, args[2] the
+//                ArgDesc, args[3...] the operand pointers
+//   KXPSDVECALL  args[0] the interpreter state, args[1] the routine's callable index,
+//                args[2...] the routine's own arguments
+
+}  // namespace vok
