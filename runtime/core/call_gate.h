@@ -1,0 +1,82 @@
+// The argument stack and the call gate.
+//
+// Compiled code pushes argument words (operand addresses, immediates, an ArgDesc) on the
+// argument stack, calls a routine through the gate and drops the words afterwards. The
+// stack grows downward in memory, so the words of a call, the most recent first, are
+// already an array in the order a routine reads them: the gate hands the routine a pointer
+// to the top word and copies nothing. The reserve of zero words at the bottom (and a zeroed
+// guard behind it) lets a routine read its fixed window of words below the top without
+// leaving the array.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+#include "runtime/core/core_limits.h"
+#include "runtime/core/vm_types.h"
+
+namespace vok {
+
+// The most words a routine is ever handed (the gate's largest window).
+inline constexpr int kGateMaxWords = 90;
+
+// Physical layout: words [kVStackSize - count, kVStackSize) are in use, the top at the
+// lowest address; words [kVStackSize, kVStackSize + kGateMaxWords) are a zero guard.
+struct VStack {
+    VWord words[kVStackSize + kGateMaxWords];
+    int count;  // entries in use, reserve included; never below kVStackReserve
+};
+extern VStack vstack;
+
+// Resets the stack to its reserve (start-up, and tests).
+void vstack_reset();
+
+// Pushes one word; with every entry in use, error 2 "VStack Overflow".
+inline void vstack_push(VWord w);
+// Drops bytes / 4 words (p-code counts in 4-byte units); more than the words above the
+// reserve: error 2 "VStack Underflow".
+void vstack_drop(unsigned bytes);
+// The words above the reserve.
+inline int vstack_depth() { return vstack.count - kVStackReserve; }
+// The current top: args[0] of the next routine the gate calls.
+inline const VWord* vstack_top() { return &vstack.words[kVStackSize - vstack.count]; }
+
+[[noreturn]] void vstack_overflow();
+inline void vstack_push(VWord w) {
+    if (vstack.count >= kVStackSize) vstack_overflow();
+    ++vstack.count;
+    vstack.words[kVStackSize - vstack.count] = w;
+}
+
+// Calls the routine with the top words of the stack, the most recent first; pops nothing.
+inline void call_gate(Routine r) { r(vstack_top()); }
+
+// The number of words the gate passes for n words above the reserve: the smallest of
+// 5, 10, 15, 20, 25, 35, 50, 70 that is at least n, 90 above 70.
+int gate_window(int n);
+
+// The one way C++ code calls a routine with an argument array: words[0] is what the
+// routine receives first (the ArgDesc, when it takes one). The words are copied into a
+// zero-padded array of kGateMaxWords so the routine may read its whole window.
+void call_routine(Routine r, const VWord* words, int n);
+void call_routine(Routine r, std::initializer_list<VWord> words);
+
+// Calls routine(count, words[0], ..., words[count - 1]).
+void call_with_count(Routine r, int count, const VWord* words);
+
+// Calls a native function with words[0], words[1], ... as its integer arguments; 5, 10,
+// 15, 20 or 25 of them, chosen as for call_with_count. Returns the function's result.
+std::uintptr_t call_native_n(void* fn, int count, const VWord* words);
+
+// Calls the target of a reference with (count, words[0], ...): tag 'D' the routine with
+// that callable index, tag 'I' the procedure with that index through its entry thunk; any
+// other tag, or a value that names nothing: error 2 "EXECFN". The interactive commands call
+// user functions through it.
+void call_ref_args(int count, const VWord* words, std::uint8_t tag, std::uint32_t value);
+// The same with the reference read from a 5-byte ProcRef (tag byte, 32-bit value).
+void call_ref_args(int count, const VWord* words, const std::uint8_t* procref);
+
+// Binds a unit's variable references once (see KXINITCONST): name-reference entries
+// become symbol handles; names beginning with '&' become 0.
+void kx_init_const(std::uint8_t* unit);
+
+}  // namespace vok

@@ -1,0 +1,70 @@
+// The p-code interpreter.
+//
+// A code unit's code is one-byte opcodes with 0-8 little-endian operand bytes (the table in
+// frontend/opcodes.h). The interpreter keeps no frames: its whole state is the instruction
+// pointer and the unit's constant area (PcodeState); each procedure call runs a nested loop
+// through the call gate, so the machine stack carries the call chain. Routine operands go on
+// the argument stack, expression values on the RPN machine, and the comparisons leave the
+// compare-flag byte that the conditional jumps test.
+#pragma once
+#include <cstdint>
+
+#include "runtime/core/vm_types.h"
+
+namespace vok {
+
+// The two adjacent words that opcode 10 hands to the routine it calls (as its args[0]).
+struct PcodeState {
+    const std::uint8_t* ip;
+    std::uint8_t* consts;
+};
+
+// Code-unit header fields the interpreter reads (offsets from the unit's start; the
+// offsets stored in the header count from the start of the code).
+inline constexpr int kUnitHeader = 69;
+inline constexpr int kUnitKind = 0;
+inline constexpr int kUnitBoundByte = 5;
+inline constexpr int kUnitSourceName = 17;
+inline constexpr int kUnitBodyLen = 25;
+inline constexpr int kUnitPool = 37;
+inline constexpr int kUnitNameRefs = 57;
+inline constexpr int kUnitNameRefCount = 61;
+inline constexpr int kUnitNamePool = 65;
+
+// The unit's code and its own constant area (its operand pool).
+std::uint8_t* unit_code(std::uint8_t* unit);
+std::uint8_t* unit_consts(std::uint8_t* unit);
+
+// Executes from ip until opcode 9, on the given constant area.
+void pcode_run(const std::uint8_t* ip, std::uint8_t* consts);
+// pcode_run from the unit's code with its own constant area, or with the given one.
+void run_unit(std::uint8_t* unit);
+void run_unit(std::uint8_t* unit, std::uint8_t* consts);
+
+// The constant area of the innermost running loop (nullptr when none runs).
+std::uint8_t* pcode_current_consts();
+
+// The unit's code bounds, when known, guard the jumps: a jump outside [lo, hi) raises
+// error 2 "INVALID INSTRUCTION [PSDCOD]". pcode_run without bounds trusts its code
+// (module units are checked when they are loaded); run_unit knows the unit's bounds.
+void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
+                       const std::uint8_t* hi);
+
+// Seams that the loader, the VEDLL and the QDRV binders, and the start-up install.
+struct InterpHooks {
+    // The routine of a callable index (opcodes 3, 10; 'D' references), or nullptr.
+    Routine (*callable)(std::uint32_t index) = nullptr;
+    // The entry thunk for a procedure index (opcode 11; 'I' references), or nullptr.
+    Routine (*proc_thunk)(std::uint32_t index) = nullptr;
+    // Rewrites the deferred instruction at ip (opcodes 78-80) in place.
+    void (*bind)(std::uint8_t* ip) = nullptr;
+    // The routines the VEDLL and QDRV binders give for a value (opcodes 81, 83).
+    Routine (*vedll)(std::uint32_t value) = nullptr;
+    Routine (*qdrv)(std::uint32_t value) = nullptr;
+};
+extern InterpHooks interp_hooks;
+
+// Run mode: 'R' while modules run (opcode 11 is refused outside it).
+extern char run_mode;
+
+}  // namespace vok

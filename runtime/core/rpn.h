@@ -1,0 +1,163 @@
+// The RPN machine: the value stack on which expressions run.
+//
+// Compiled code loads constants and variable references, applies operators, assigns, and
+// hands values to called routines (TOSTK*, released afterwards by POPSTK). Every built-in
+// leaves exactly one result here through the push helpers. The stack holds at most 50
+// records, drawn from a pool of 50; a record's first byte is always 18, so a record is also
+// a typed operand of kind 18 that any routine can read through operand.h.
+//
+// Text ownership: a CHR record either borrows bytes (a constant, a variable passed by
+// value, a static buffer) or owns one temporary string. Results built by routines own
+// their text; pushing a borrowed text must not outlive the borrowed bytes.
+#pragma once
+#include <cstdint>
+
+#include "runtime/core/vm_types.h"
+
+namespace vok {
+
+struct VarCell;
+
+enum ValueType : std::uint8_t {
+    VT_CHR = 0,
+    VT_LOG = 1,
+    VT_NUM = 2,
+    VT_DAT = 3,
+    VT_PTR = 4,
+    VT_VAR = 5,
+    VT_NIL = 6,
+    VT_NULL = 7,
+    VT_CODEBLOCK = 8,
+    VT_DTIME = 9,
+    VT_BIN = 10,
+    VT_FREE = 255,
+};
+
+inline constexpr std::uint8_t kNumInt = 0;     // NUM subtype: 16-bit unsigned integer
+inline constexpr std::uint8_t kNumDouble = 1;  // NUM subtype: double
+
+struct ValueRecord {
+    std::uint8_t kind;      // always 18 (OK_VALUE)
+    std::uint8_t type;      // ValueType
+    std::uint8_t owned;     // CHR, BIN: 1 when `wslot` belongs to this record
+    std::uint8_t subtype;   // NUM: kNumInt or kNumDouble
+    std::uint8_t state;     // VAR: 0 unresolved, 1 variable (cell known), 2 field
+    std::uint8_t scratch;   // VAR: the reference is a copy in the scratch area
+    std::int32_t length;    // CHR, BIN
+    std::int32_t wslot;     // CHR, BIN: the owned temporary string, or -1
+    std::uint32_t capacity; // CHR, BIN: capacity of the owned temporary string
+    std::uint8_t* ptr;      // CHR text, BIN data, VAR reference operand
+    VarCell* cell;          // VAR: the resolved cell
+    union {
+        std::uint16_t i16;       // NUM integer
+        double dbl;              // NUM double
+        std::uint8_t log;        // LOG
+        std::uint8_t bytes[8];   // DAT, DTIME, PTR (5-byte ProcRef)
+        std::uint32_t handle;    // code block
+    } v;
+};
+
+// The compare-flag byte of the comparisons: 0x40 equal, 0x01 less (the left operand below
+// the right), both clear greater. The conditional jumps test it.
+inline constexpr std::uint8_t kFlagEqual = 0x40;
+inline constexpr std::uint8_t kFlagLess = 0x01;
+extern std::uint8_t compare_flags;
+
+// Internal codes of the machine raise these errors (no operand).
+inline constexpr int kErrRpnOverflow = 103;   // "overflow exp evaluation"
+inline constexpr int kErrRpnUnderflow = 104;  // "underflow exp evaluation"
+inline constexpr int kErrRpnInternal = 105;   // "[internal] exp evaluation"
+inline constexpr int kErrRpnType = 106;       // "invalid type"
+inline constexpr int kErrNotVariable = 107;   // "not a variable"
+inline constexpr int kErrNotMemvar = 108;     // "not a memory variable"
+inline constexpr int kErrTooLong = 109;       // "string is too long"
+inline constexpr int kErrScratch = 110;       // "[internal] rpn tmpcon overflow"
+
+// Start (after the variable store); also empties the machine for tests.
+void rpn_init();
+
+// The stack.
+int rpn_depth();
+ValueRecord* rpn_at(int from_top);       // 0 = top; error 104 when absent
+ValueRecord* top_kxrpn();                // error 104 on an empty stack
+const std::uint8_t* topref_kxrpn();      // the top record's reference operand, or nullptr
+const std::uint8_t* varref_kxrpn(const ValueRecord* r);  // its reference when a VAR
+void swap_kxrpn();
+void pop_kxrpn();                        // pops and frees the top record
+ValueRecord* rpn_pop();                  // pops without freeing (the caller frees it)
+ValueRecord* rpn_new(std::uint8_t type); // a new record pushed on the stack; error 103
+void rpn_free(ValueRecord* r);           // frees a record that is off the stack
+int rpn_records_live();                  // records in use (stack, tostk list, in hand)
+
+// Loads.
+void ldi_kxrpn(std::uint16_t v);
+void ldf_kxrpn(const std::uint8_t* op);  // kind-3 operand
+void ldl_kxrpn(std::uint8_t v);
+void ldc_kxrpn(const std::uint8_t* op);  // kind-4 operand; another kind: error 106
+void ldcx_kxrpn(const std::uint8_t* op); // kind-5 operand
+void ldd_kxrpn(const std::uint8_t* op);  // kind-7 operand
+void ldv_kxrpn(const std::uint8_t* op);  // reference operand, unresolved
+void ldp_kxrpn(const std::uint8_t* op);  // pushes a PTR record (see rpn.cpp)
+void ldn_kxrpn();
+void ldnl_kxrpn();
+void ldcb_kxrpn(const std::uint8_t* op); // kind-19 operand
+void ldt_kxrpn(const std::uint8_t* op);  // kind-20 operand
+void ldop_kxrpn(const std::uint8_t* op); // any operand by its kind
+
+// Handing values to called routines.
+const std::uint8_t* tostk_kxrpn();
+const std::uint8_t* tostkx_kxrpn();
+const std::uint8_t* tostka_kxrpn();
+void popstk_kxrpn(int n);
+// Takes a record that a routine received back off the tostk list (so POPSTK leaves it);
+// true when it was listed.
+bool tostk_take(ValueRecord* r);
+int tostk_count();
+
+void stndx_kxrpn(std::uint32_t slot_offset);
+void expndmc_kxrpn();
+void own_kxrpn();
+
+// Into the accumulator.
+void load_kxrpn(ValueRecord* r);
+inline constexpr int kLoadBorrow = 0x80;   // texts borrow the variable's bytes
+inline constexpr int kLoadTake = 0x40;     // the variable's text block moves to the record
+inline constexpr int kLoadMemvar = 0x20;   // only memory variables
+void load_value(ValueRecord* r, int flags);
+
+// Results.
+void pshb_kxrpn(std::uint8_t v);
+void pshi_kxrpn(std::uint16_t v);
+void pshf_kxrpn(double v);
+void pshl_kxrpn(std::uint8_t v);
+void pshfalse_kxrpn();
+void pshd_kxrpn(const std::uint8_t* date8);
+void psht_kxrpn(const std::uint8_t* dtime8);
+void pshp_kxrpn(const std::uint8_t* procref5);
+void pshz_kxrpn(const char* text);
+void pshc_kxrpn(const std::uint8_t* p, std::int32_t n);
+void pshbin_kxrpn(const std::uint8_t* p, std::int32_t n);
+void pshn_kxrpn();                          // NIL
+void pshnull_kxrpn();                       // NULL
+void pshcb_kxrpn(std::uint32_t handle);     // code block
+// A number result by the machine's rule: a whole value 0-65535 stays an integer.
+void pshnum_kxrpn(double v);
+std::uint8_t* rsv_kxrpn(std::uint8_t kind, std::int32_t n);
+std::uint8_t* rsvarg_kxrpn(const std::uint8_t* arg, std::int32_t n);
+void pshop_kxrpn(const std::uint8_t* op);
+
+// Assignment.
+void assgnl_kxrpn();
+void assgnr_kxrpn();
+void assign(bool keep, ValueRecord* target, ValueRecord* value);
+
+// The exit status of the entry procedure: the top value when it is a number (8-bit value,
+// low byte of the integer, double truncated); false when the stack is empty or the top is
+// not a number.
+bool rpn_top_exit_code(int& code);
+
+// Seam for the array component: moves the array a VAR record names into the target
+// variable (assignment of an array). Without it: error 106.
+using ArrayMoveHook = void (*)(const std::uint8_t* target_ref, VarCell* target, ValueRecord* source);
+void rpn_set_array_move_hook(ArrayMoveHook h);
+}  // namespace vok

@@ -1,0 +1,169 @@
+// The variable store: every memory variable of a run.
+//
+// One symbol table interns every variable name (a handle is the name's row times 8, valid
+// for the whole run); each name with a value points at a slot that carries the value's
+// cell and the procedure level that created it. Texts up to 8 bytes live inside the cell,
+// texts up to 80 bytes of variables in 80-byte pool blocks, longer ones in heap blocks
+// rounded to 32 bytes (at least 64). Texts that are not yet in a variable live in the
+// temporary strings (WSLOT); they move into variables by handing over their block.
+// Scoping (which slot a name uses, when it dies) belongs to the activations; arrays to the
+// array component, which installs its hooks here.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/core/vm_types.h"
+
+namespace vok {
+
+// Storage byte of a text or binary cell.
+inline constexpr std::uint8_t kStoreInline = 0;
+inline constexpr std::uint8_t kStorePool = 1;
+inline constexpr std::uint8_t kStoreHeap = 2;
+inline constexpr int kInlineText = 8;        // texts up to this length stay in the cell
+inline constexpr int kPoolBlock = 80;        // bytes of a pool block
+inline constexpr int kMaxNameLen = 63;       // names are cut to this length
+inline constexpr int kScratchText = 250;     // scratch_copy's shared buffer
+inline constexpr std::uint8_t kFreeLevel = 255;
+
+// A variable's value. The same layout holds array elements (outside the slot area).
+struct VarCell {
+    std::uint8_t kind;     // OperandKind: 1-4, 6-9, 14 (array), 19-21
+    std::uint8_t storage;  // kind 4/21: kStoreInline, kStorePool, kStoreHeap
+    std::uint16_t pad;
+    std::int32_t length;   // -1 = NULL (on a cell of any kind)
+    union {
+        std::uint8_t bytes[16];      // kinds 1, 6 (byte 0), 7, 8 (5-byte ProcRef), 20, inline text
+        std::uint16_t u16;           // kind 2
+        double dbl;                  // kind 3
+        std::uint32_t handle;        // kind 19
+        void* array;                 // kind 14: the array's descriptor
+        struct {
+            std::uint8_t* ptr;       // kind 4 (pool or heap) and 21
+            std::uint32_t cap;
+        } blk;
+    };
+};
+static_assert(sizeof(VarCell) == 24);
+
+struct VarSlot {
+    std::uint8_t level;  // procedure level that created it; kFreeLevel when free
+    VarCell cell;
+};
+
+// Start and end of the store. N names (10,000 at start-up).
+void vars_init(int n);
+void vars_close();
+bool vars_ready();
+
+// Symbols.
+using SymHandle = std::uint32_t;
+inline constexpr SymHandle kNoSym = 0xFFFFFFFFu;
+SymHandle sym_intern(const char* name);                       // error 94 "Use WipeVar()"
+SymHandle sym_intern_n(const std::uint8_t* p, std::size_t n); // cut to 63, upper-cased
+SymHandle sym_find_text(const char* name);                    // kNoSym when unknown
+const char* sym_name(SymHandle h);                            // nullptr for a bad handle
+SymHandle ref_symbol(const std::uint8_t* ref);                // kinds 11-17; else error 4
+// Removes a name (WIPEVAR): its row becomes free; the value stays in its slot.
+void sym_delete(SymHandle h);
+// Rows in use (names interned and not deleted).
+int sym_count();
+
+// Cells.
+// Finds the reference's cell; true when found (value_acc.cell is it).
+bool cell_find(const std::uint8_t* ref);
+// 0 none, 1 variable (value_acc.cell set), 2 field (value in value_acc, cell none).
+int var_find(const std::uint8_t* ref);
+// Copies value_acc.cell into value_acc (a NULL cell loads as kind 10, length -1).
+void cell_load();
+// Finds or creates the reference's cell and reshapes it to (kind, length).
+VarCell* cell_make(const std::uint8_t* ref, std::uint8_t kind, std::int32_t length);
+// false when memory ran out (the caller raises error 97).
+bool cell_reshape(VarCell* cell, std::uint8_t kind, std::int32_t length);
+std::uint8_t* cell_data(VarCell* cell);
+// Frees the storage a cell owns and leaves it NIL (array elements, released values).
+void cell_free(VarCell* cell);
+// True for a cell inside the slot area (only those use pool blocks).
+bool cell_in_slots(const VarCell* cell);
+void var_store_text(const std::uint8_t* p, const std::uint8_t* ref, std::int32_t length);
+void var_release(const std::uint8_t* ref);
+void vars_clear();
+void var_set_level(const std::uint8_t* ref, std::uint8_t level);
+
+// Slots by symbol (for the activations): the name's current slot (or nullptr), a new slot
+// for it at a level (the old slot offset is returned so it can be restored), and restoring
+// a name's previous slot offset.
+VarSlot* sym_slot(SymHandle h);
+std::int32_t sym_slot_offset(SymHandle h);
+void sym_set_slot_offset(SymHandle h, std::int32_t offset);
+VarSlot* slot_new(SymHandle h, std::uint8_t level);   // error 97 when none is left
+void slot_free(std::int32_t offset);
+VarSlot* slot_at(std::int32_t offset);
+
+// The level new slots get: the activations set it as procedures begin and end.
+extern std::uint8_t var_level;
+
+// New PUBLIC and STATIC variables and array elements start with this value.
+void newvar_set(std::uint8_t kind, std::int32_t length, std::uint8_t value);
+void newvar_get(std::uint8_t& kind, std::int32_t& length, std::uint8_t& value);
+// Initialises a cell with the new-variable default.
+void newvar_init(VarCell* cell);
+
+// Walk of the names with values, in table order.
+struct VarWalkItem {
+    const char* name;
+    std::uint8_t level;
+    std::int32_t length;
+    std::uint8_t kind;
+    VarCell* cell;
+};
+void vars_rewind();
+bool vars_next(VarWalkItem& item);
+
+// Temporary strings.
+inline constexpr std::int32_t kNoWslot = -1;
+struct WslotBlock {
+    std::uint8_t* ptr;
+    std::int32_t handle;
+    std::uint32_t capacity;
+};
+WslotBlock wslot_new(std::uint32_t n);                       // error 97 "WSLOT"
+std::int32_t wslot_adopt(std::uint8_t storage, std::uint8_t* p, std::uint32_t size);
+void wslot_free(std::int32_t h);
+void wslot_forget(std::int32_t h);
+std::uint8_t* wslot_ptr(std::int32_t h);
+std::uint32_t wslot_capacity(std::int32_t h);
+std::uint8_t wslot_storage(std::int32_t h);
+int wslot_live();
+WslotBlock wslot_take_cell();
+void wslot_to_var(const std::uint8_t* ref, std::int32_t h, std::int32_t length);
+void wslot_to_cell(VarCell* cell, std::int32_t h, std::int32_t length);
+
+// Reference builders for the built-ins (buffers of at least 6 bytes).
+void nameref_make(std::uint8_t* dst, const std::uint8_t* ref);
+void elemref_make(std::uint8_t* dst, const std::uint8_t* ref, int room);
+void ref_copy(std::uint8_t* dst, const std::uint8_t* ref);
+// A copy of up to 250 bytes in the shared text buffer, else in a temporary string kept
+// until scratch_release.
+const std::uint8_t* scratch_copy(const std::uint8_t* p, std::int32_t n);
+void scratch_release();
+
+// Heap text blocks: the capacity for n bytes (the larger of n and 64, rounded up to 32).
+std::uint32_t heap_capacity(std::uint32_t n);
+
+// Seams for components built later. Arrays: resolving an element reference (kind 15) to
+// its cell (create: make a missing variable; errors 15, 102, 17 are the hook's), and
+// freeing an array descriptor. Fields: reading a field by name into value_acc (area -1 the
+// current work area); true when the field exists. Precedence: true when variables come
+// before fields (SET PRECEDENCE). Without a hook: elements raise error 17, arrays are not
+// freed, names are never fields, variables come first.
+using ElementHook = VarCell* (*)(const std::uint8_t* ref, bool create);
+using ArrayFreeHook = void (*)(void* desc);
+using FieldReadHook = bool (*)(SymHandle h, int area);
+using PrecedenceHook = bool (*)();
+void varstore_set_element_hook(ElementHook h);
+void varstore_set_array_free_hook(ArrayFreeHook h);
+void varstore_set_field_hook(FieldReadHook h);
+void varstore_set_precedence_hook(PrecedenceHook h);
+
+}  // namespace vok
