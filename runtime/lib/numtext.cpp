@@ -1,0 +1,296 @@
+// Number-to-text and text-to-number conversions (see numtext.h for the rounding rule).
+#include "runtime/lib/numtext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace vok {
+
+namespace {
+
+// The identifying decimal of a positive finite double: significant digits s[0..n) with no
+// trailing zeros and the exponent e, so that the value is 0.s x 10^e.
+struct Decimal {
+    char s[24];
+    int n;
+    int e;
+};
+
+// Rounds d to its first k significant digits, halves away from zero.
+void decimal_round_sig(Decimal& d, int k) {
+    if (k >= d.n) return;
+    if (k < 0) { d.n = 0; return; }
+    bool up = d.s[k] >= '5';
+    d.n = k;
+    if (up) {
+        int i = k - 1;
+        while (i >= 0 && d.s[i] == '9') --i;
+        if (i < 0) {  // 999.. rounds to 1000..
+            d.s[0] = '1';
+            d.n = 1;
+            d.e += 1;
+            return;
+        }
+        d.s[i] = static_cast<char>(d.s[i] + 1);
+        d.n = i + 1;
+    }
+    while (d.n > 0 && d.s[d.n - 1] == '0') --d.n;
+}
+
+void decimal_of(double a, Decimal& d) {
+    if (a < 18446744073709551616.0 && a == std::floor(a)) {
+        // A whole number of 64 bits or less is written exactly.
+        std::uint64_t u = static_cast<std::uint64_t>(a);
+        char tmp[24];
+        int n = 0;
+        while (u) { tmp[n++] = static_cast<char>('0' + u % 10); u /= 10; }
+        for (int i = 0; i < n; ++i) d.s[i] = tmp[n - 1 - i];
+        d.n = n;
+        d.e = n;
+        while (d.n > 0 && d.s[d.n - 1] == '0') --d.n;
+        return;
+    }
+    // The shortest digits that identify the double (to_chars guarantees the round trip).
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    *r.ptr = 0;
+    // buf: d[.ddd]e[+-]xx
+    int n = 0;
+    const char* p = buf;
+    d.s[n++] = *p++;
+    if (*p == '.') ++p;
+    while (*p >= '0' && *p <= '9' && n < 20) d.s[n++] = *p++;
+    int exp10 = 0;
+    if (*p == 'e') {
+        ++p;
+        bool eneg = *p == '-';
+        if (*p == '-' || *p == '+') ++p;
+        while (*p >= '0' && *p <= '9') exp10 = exp10 * 10 + (*p++ - '0');
+        if (eneg) exp10 = -exp10;
+    }
+    d.n = n;
+    d.e = exp10 + 1;
+    while (d.n > 0 && d.s[d.n - 1] == '0') --d.n;
+    if (d.n <= 15) return;
+    // 16 or 17 digits are as a rule the noise of binary arithmetic (0.1 + 0.2 is
+    // 0.30000000000000004). Take the 15-digit decimal instead when it lies within a few
+    // units in the last place of the value; a value that really has 16 or 17 digits
+    // (123456789012345.5) lies farther away and keeps them.
+    Decimal c = d;
+    decimal_round_sig(c, 15);
+    char txt[40];
+    int k = 0;
+    txt[k++] = '0';
+    txt[k++] = '.';
+    for (int i = 0; i < c.n; ++i) txt[k++] = c.s[i];
+    k += std::snprintf(txt + k, sizeof txt - k, "e%d", c.e);
+    double back = 0;
+    std::from_chars(txt, txt + k, back);
+    double ulp = std::nextafter(a, HUGE_VAL) - a;
+    if (std::fabs(back - a) <= 4 * ulp) d = c;
+}
+
+}  // namespace
+
+void fixed_digits(double v, int decimals, FixedDigits& out) {
+    if (decimals > kFixedMaxDecimals) decimals = kFixedMaxDecimals;
+    if (decimals < -kFixedMaxIntDigits) decimals = -kFixedMaxIntDigits;
+    out.negative = false;
+    out.int_len = 0;
+    out.frac_len = decimals > 0 ? decimals : 0;
+    if (!std::isfinite(v)) {
+        out.finite = false;
+        return;
+    }
+    out.finite = true;
+    bool neg = std::signbit(v);
+    double a = std::fabs(v);
+    Decimal d{};
+    if (a != 0) decimal_of(a, d);
+    // Keep the digits up to the requested place: e + decimals of them.
+    decimal_round_sig(d, d.e + decimals);
+    bool zero = d.n == 0;
+    int int_len = zero || d.e <= 0 ? 0 : d.e;
+    char* q = out.digits;
+    for (int i = 0; i < int_len; ++i) *q++ = i < d.n ? d.s[i] : '0';
+    for (int k = 0; k < out.frac_len; ++k) {
+        int pos = d.e + k;  // s[0] stands for 10^(e-1), fraction digit k for 10^-(k+1)
+        *q++ = (!zero && pos >= 0 && pos < d.n) ? d.s[pos] : '0';
+    }
+    out.int_len = int_len;
+    out.negative = neg && !zero;
+}
+
+int fixed_to_text(const FixedDigits& f, char point, char* out) {
+    char* q = out;
+    if (f.negative) *q++ = '-';
+    if (f.int_len == 0) {
+        *q++ = '0';
+    } else {
+        std::memcpy(q, f.digits, f.int_len);
+        q += f.int_len;
+    }
+    if (f.frac_len > 0) {
+        *q++ = point;
+        std::memcpy(q, f.digits + f.int_len, f.frac_len);
+        q += f.frac_len;
+    }
+    return static_cast<int>(q - out);
+}
+
+double round_decimal(double v, int decimals) {
+    if (!std::isfinite(v)) return v;
+    FixedDigits f;
+    fixed_digits(v, decimals, f);
+    char buf[kFixedTextMax];
+    int n = fixed_to_text(f, '.', buf);
+    double r = 0;
+    std::from_chars(buf, buf + n, r);
+    return r == 0 ? 0.0 : r;
+}
+
+int format_str(double v, int width, int decimals, int fill, char point, char* out) {
+    bool width_given = width >= 0;
+    if (!width_given) width = 10;
+    if (width > 100) width = 100;
+    if (decimals < 0) decimals = 0;
+    if (decimals > 100) decimals = 100;
+    int room = width - decimals - (decimals ? 1 : 0);
+    FixedDigits f;
+    fixed_digits(v, decimals, f);
+    if (!f.finite) {
+        // An infinity or NaN has no digits to show: the overflow form.
+        std::memset(out, '*', width);
+        return width;
+    }
+    int int_digits = f.int_len > 0 ? f.int_len : 1;
+    int needed = int_digits + (f.negative ? 1 : 0);
+    if (room < needed) {
+        if (width_given) {
+            std::memset(out, '*', width);
+            return width;
+        }
+        room = needed;
+        width = needed;
+    }
+    char* q = out;
+    if (fill >= 0) {
+        int pad = room - needed;
+        if (f.negative && fill == '0') *q++ = '-';
+        for (int i = 0; i < pad; ++i) *q++ = static_cast<char>(fill);
+        if (f.negative && fill != '0') *q++ = '-';
+    } else if (f.negative) {
+        *q++ = '-';
+    }
+    if (f.int_len == 0) {
+        *q++ = '0';
+    } else {
+        std::memcpy(q, f.digits, f.int_len);
+        q += f.int_len;
+    }
+    if (decimals) {
+        *q++ = point;
+        std::memcpy(q, f.digits + f.int_len, decimals);
+        q += decimals;
+    }
+    int len = static_cast<int>(q - out);
+    if (len > width) {
+        std::memset(out, '*', width);
+        return width;
+    }
+    return len;
+}
+
+std::size_t scan_number(const char* text, std::size_t len, char point, double* value) {
+    *value = 0;
+    std::size_t i = 0;
+    while (i < len && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                       text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    // The number is copied in canonical form (sign, digits, '.', digits, 'e', exponent) so
+    // that a SET POINT other than '.' needs no second pass; leading zeros are dropped and
+    // digits past 800 are counted only, which keeps the copy bounded.
+    char buf[880];
+    int n = 0;
+    bool neg = false;
+    if (i < len && (text[i] == '+' || text[i] == '-')) {
+        neg = text[i] == '-';
+        ++i;
+    }
+    int int_count = 0, frac_count = 0;
+    long long dropped_int = 0;  // integer digits beyond the buffer, as a power of ten
+    bool any_nonzero = false;
+    int int_sig = 0;  // significant integer digits seen
+    while (i < len && text[i] >= '0' && text[i] <= '9') {
+        if (text[i] != '0' || any_nonzero) {
+            any_nonzero = true;
+            ++int_sig;
+            if (n < 800) buf[n++] = text[i];
+            else ++dropped_int;
+        }
+        ++int_count;
+        ++i;
+    }
+    if (n == 0) buf[n++] = '0';
+    if (i < len && text[i] == point) {
+        std::size_t j = i + 1;
+        int fn = 0;
+        while (j < len && text[j] >= '0' && text[j] <= '9') {
+            if (fn == 0 && n < 801) buf[n++] = '.';
+            if (n < 860 && dropped_int == 0) buf[n++] = text[j];
+            ++fn;
+            ++j;
+        }
+        frac_count = fn;
+        if (int_count > 0 || frac_count > 0) i = j;
+    }
+    if (int_count == 0 && frac_count == 0) return 0;
+    long long exp10 = dropped_int;
+    if (i < len && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool eneg = false;
+        if (j < len && (text[j] == '+' || text[j] == '-')) {
+            eneg = text[j] == '-';
+            ++j;
+        }
+        if (j < len && text[j] >= '0' && text[j] <= '9') {
+            long long e = 0;
+            while (j < len && text[j] >= '0' && text[j] <= '9') {
+                if (e < 100000) e = e * 10 + (text[j] - '0');
+                ++j;
+            }
+            exp10 += eneg ? -e : e;
+            i = j;
+        }
+    }
+    if (exp10 != 0) {
+        if (exp10 > 99999) exp10 = 99999;
+        if (exp10 < -99999) exp10 = -99999;
+        n += std::snprintf(buf + n, sizeof buf - n, "e%lld", exp10);
+    }
+    double r = 0;
+    auto res = std::from_chars(buf, buf + n, r, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: decide by the magnitude of the text.
+        r = exp10 - dropped_int + int_sig > 0 ? HUGE_VAL : 0.0;
+    }
+    *value = neg ? -r : r;
+    if (*value == 0) *value = 0.0;
+    return i;
+}
+
+int int64_to_text(long long v, char* out) {
+    char tmp[24];
+    int n = 0;
+    unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do { tmp[n++] = static_cast<char>('0' + u % 10); u /= 10; } while (u);
+    int k = 0;
+    if (v < 0) out[k++] = '-';
+    while (n) out[k++] = tmp[--n];
+    return k;
+}
+
+}  // namespace vok

@@ -1,0 +1,163 @@
+// Number text: rounding of halves, the zero sign, negative decimals, large and small
+// magnitudes, STR's width rules and the number scanner's grammar.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/lib/numtext.h"
+
+using namespace vok;
+
+namespace {
+
+std::string fixed(double v, int dec, char point = '.') {
+    FixedDigits f;
+    fixed_digits(v, dec, f);
+    char buf[kFixedTextMax];
+    return std::string(buf, fixed_to_text(f, point, buf));
+}
+
+std::string str(double v, int width = -1, int dec = 0, int fill = ' ', char point = '.') {
+    char buf[kStrTextMax];
+    return std::string(buf, format_str(v, width, dec, fill, point, buf));
+}
+
+}  // namespace
+
+TEST(FixedDigits, RoundsHalvesAwayFromZeroAndCleansBinaryNoise) {
+    struct Case { double v; int dec; const char* text; } cases[] = {
+        {2.5, 0, "3"},         {-2.5, 0, "-3"},        {0.5, 0, "1"},
+        {1.5, 0, "2"},         {0.125, 2, "0.13"},     {-0.125, 2, "-0.13"},
+        {2.675, 2, "2.68"},    {1.005, 2, "1.01"},     {1234.5678, 2, "1234.57"},
+        {3.14159, 2, "3.14"},  {0.05, 2, "0.05"},      {-2.5, 2, "-2.50"},
+        {0.4, 0, "0"},         {0.1 + 0.2, 2, "0.30"}, {9.995, 2, "10.00"},
+        {999.5, 0, "1000"},    {0.0, 3, "0.000"},      {123.456, 0, "123"},
+        {1e-7, 3, "0.000"},    {0.00051, 3, "0.001"},  {123456789012.345, 3, "123456789012.345"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fixed(c.v, c.dec), c.text) << c.v << " dec " << c.dec;
+}
+
+TEST(FixedDigits, ValueThatRoundsToZeroHasNoSign) {
+    EXPECT_EQ(fixed(-0.001, 2), "0.00");
+    EXPECT_EQ(fixed(-0.0, 0), "0");
+    EXPECT_EQ(fixed(-0.4, 0), "0");
+    EXPECT_EQ(fixed(-0.5, 0), "-1");
+}
+
+TEST(FixedDigits, NegativeDecimalsRoundToTensAndHundreds) {
+    struct Case { double v; int dec; const char* text; } cases[] = {
+        {1234.5, -2, "1200"}, {49, -2, "0"}, {50, -2, "100"}, {-150, -2, "-200"},
+        {99999, -3, "100000"}, {5, -400, "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fixed(c.v, c.dec), c.text) << c.v << " dec " << c.dec;
+}
+
+TEST(FixedDigits, LargeAndTinyMagnitudesStayInsideTheBuffer) {
+    EXPECT_EQ(fixed(18446744073709551615.0, 0), "18446744073709552000");  // 2^64: shortest digits
+    EXPECT_EQ(fixed(9007199254740993.0, 0), "9007199254740992");       // exact whole numbers
+    EXPECT_EQ(fixed(1152921504606846976.0, 0), "1152921504606846976");
+    std::string big = fixed(1e300, 2);
+    ASSERT_EQ(big.size(), 301u + 3u);
+    EXPECT_EQ(big.substr(0, 17), "10000000000000000");
+    std::string max = fixed(1.7976931348623157e308, kFixedMaxDecimals);
+    EXPECT_EQ(max.size(), 309u + 1u + kFixedMaxDecimals);
+    EXPECT_EQ(fixed(5e-324, 2), "0.00");
+    std::string tiny = fixed(1.5e-300, kFixedMaxDecimals);
+    EXPECT_EQ(tiny.substr(0, 4), "0.00");
+    EXPECT_EQ(tiny.substr(2 + 299, 2), "15");
+    FixedDigits f;
+    fixed_digits(INFINITY, 2, f);
+    EXPECT_FALSE(f.finite);
+    fixed_digits(NAN, 2, f);
+    EXPECT_FALSE(f.finite);
+}
+
+TEST(FixedDigits, SixteenDigitValuesKeepTheirIntegerDigits) {
+    EXPECT_EQ(fixed(1234567890123456.5, 1), "1234567890123456.5");
+    EXPECT_EQ(fixed(1234567890123456.5, 0), "1234567890123457");
+    EXPECT_EQ(fixed(123456789012345.5, 1), "123456789012345.5");
+    EXPECT_EQ(fixed(1.15 * 3, 1), "3.5");  // 3.4499999999999997 is 3.45 with noise
+    EXPECT_EQ(fixed(1e300, 0).substr(0, 3), "100");
+}
+
+TEST(RoundDecimal, ReadsTheRoundedTextBack) {
+    struct Case { double v; int dec; double r; } cases[] = {
+        {2.5, 0, 3},        {-2.5, 0, -3},      {1234.5678, 2, 1234.57},
+        {1234.5, -2, 1200}, {49, -2, 0},        {-0.001, 2, 0},
+        {0.285, 2, 0.29},   {1e300, 2, 1e300},  {1.23456789, 400, 1.23456789},
+    };
+    for (const auto& c : cases) EXPECT_EQ(round_decimal(c.v, c.dec), c.r) << c.v;
+    EXPECT_FALSE(std::signbit(round_decimal(-0.001, 2)));
+}
+
+TEST(FormatStr, WidthDecimalsAndFill) {
+    struct Case { double v; int width, dec, fill; const char* text; } cases[] = {
+        {123.456, -1, 0, ' ', "       123"},
+        {123.456, 10, 2, ' ', "    123.46"},
+        {-5, 4, 0, ' ', "  -5"},
+        {-5, 4, 0, '0', "-005"},
+        {12345, 3, 0, ' ', "***"},
+        {0.5, 5, 2, ' ', " 0.50"},
+        {1234567890123.0, -1, 0, ' ', "1234567890123"},
+        {5, 0, 0, ' ', ""},
+        {5, 3, 5, ' ', "***"},
+        {-12.5, 8, 1, '0', "-00012.5"},
+        {-12.5, 8, 1, -1, "-12.5"},
+        {-12.5, 8, 1, '*', "***-12.5"},
+        {-0.001, 6, 2, ' ', "  0.00"},
+        {5, -7, 0, ' ', "         5"},  // absent width: the default 10
+        {99.99, 4, 1, ' ', "****"},    // 100.0 does not fit
+        {1.0, 10, 200, ' ', "**********"},
+        {INFINITY, 6, 0, ' ', "******"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(str(c.v, c.width, c.dec, c.fill), c.text) << c.v << " w " << c.width << " d " << c.dec;
+    }
+    EXPECT_EQ(str(7, 150), std::string(99, ' ') + "7");  // width limited to 100
+    std::string huge = str(-1e300);
+    EXPECT_EQ(huge.size(), 302u);
+    EXPECT_EQ(huge.substr(0, 3), "-10");
+    EXPECT_EQ(str(3.5, 6, 2, ' ', ','), "  3,50");
+}
+
+TEST(ScanNumber, GrammarOfTheLanguage) {
+    struct Case { const char* text; char point; double value; std::size_t used; } cases[] = {
+        {"12", '.', 12, 2},          {"  1e3", '.', 1000, 5},    {"-.5", '.', -0.5, 3},
+        {"+7x", '.', 7, 2},          {"abc", '.', 0, 0},         {"", '.', 0, 0},
+        {".", '.', 0, 0},            {"-", '.', 0, 0},           {"5.", '.', 5, 2},
+        {"12,5", ',', 12.5, 4},      {"12.5", ',', 12, 2},       {"1e", '.', 1, 1},
+        {"1e+", '.', 1, 1},          {"2E-2", '.', 0.02, 4},     {"0x1A", '.', 0, 1},
+        {"inf", '.', 0, 0},          {"nan", '.', 0, 0},         {"\t 3", '.', 3, 3},
+        {"000123.4500", '.', 123.45, 11},
+        {"1e400", '.', HUGE_VAL, 5}, {"-1e400", '.', -HUGE_VAL, 6}, {"1e-400", '.', 0, 6},
+        {"0.1", '.', 0.1, 3},        {"123456789012345678901234567890", '.', 1.2345678901234568e29, 30},
+    };
+    for (const auto& c : cases) {
+        double v = -99;
+        std::size_t used = scan_number(c.text, std::strlen(c.text), c.point, &v);
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+    }
+}
+
+TEST(ScanNumber, VeryLongDigitRunsAreBounded) {
+    std::string s(2000, '9');
+    double v = 0;
+    EXPECT_EQ(scan_number(s.data(), s.size(), '.', &v), 2000u);
+    EXPECT_TRUE(std::isinf(v));
+    std::string t = "1" + std::string(900, '0') + ".5e-895";
+    EXPECT_EQ(scan_number(t.data(), t.size(), '.', &v), t.size());
+    EXPECT_DOUBLE_EQ(v, 1e5);
+    std::string u = "0." + std::string(1000, '0') + "1";
+    EXPECT_EQ(scan_number(u.data(), u.size(), '.', &v), u.size());
+    EXPECT_EQ(v, 0.0);
+}
+
+TEST(IntText, SignedDecimal) {
+    char buf[24];
+    EXPECT_EQ(std::string(buf, int64_to_text(0, buf)), "0");
+    EXPECT_EQ(std::string(buf, int64_to_text(-123, buf)), "-123");
+    EXPECT_EQ(std::string(buf, int64_to_text(-9223372036854775807LL - 1, buf)), "-9223372036854775808");
+}
