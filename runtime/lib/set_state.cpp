@@ -1,0 +1,184 @@
+// The SET state record, the settings kept beside it, and SET().
+#include "runtime/lib/set_state.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vok {
+
+namespace {
+
+// The record's initial values, as the process starts (start-up then changes a few).
+constexpr SetState kInitialState = {{
+    0,            // 0 ALTERNATE
+    0,            // 1 alternate additive
+    0,            // 2 BELL
+    0,            // 3 CENTURY
+    0,            // 4 CONFIRM
+    1,            // 5 CONSOLE
+    0,            // 6 CURRENCY position
+    1,            // 7 CURSOR
+    DATE_AMERICAN,// 8 DATE
+    2,            // 9 DECIMALS
+    0,            // 10 DELETED
+    0,            // 11 DELIMITERS
+    'S',          // 12 DEVICE
+    1,            // 13 ESCAPE
+    0,            // 14 EXACT
+    1,            // 15 EXCLUSIVE
+    0,            // 16 FIXED
+    1,            // 17 INTENSITY
+    0,            // 18 MARGIN
+    24,           // 19 MESSAGE row
+    0,            // 20 MESSAGE CENTER
+    0,            // 21 SOFTSEEK
+    0,            // 22 PRINT
+    1,            // 23 reserved
+    1,            // 24 WRAP
+    0,            // 25 READEXIT
+    1,            // 26 CANCEL
+    0,            // 27 NOSNOW
+    1,            // 28 MOUSE
+    0,            // 29 HOURS
+    0,            // 30 SCOREBOARD
+    0,            // 31 UNIQUE
+    0,            // 32 PRECEDENCE
+    0,            // 33 reserved
+    1900 & 0xFF,  // 34 EPOCH low
+    1900 >> 8,    // 35 EPOCH high
+    0,            // 36 NETWORK
+    0,            // 37 NETERR
+}, {}};
+
+constexpr const char* kDateNames[] = {
+    "", "AMERICAN", "MDY", "ANSI", "BRITISH", "FRENCH", "DMY", "GERMAN", "ITALIAN", "JAPAN", "USA", "YMD",
+};
+
+int startup_typeahead() { return kStartupTypeaheadKeys; }
+
+// The switch names SET() compares whole, in this order, with their indexes.
+struct SwitchName {
+    const char* name;
+    int idx;
+};
+constexpr SwitchName kSwitchTable[] = {
+    {"ALTERNATE", SET_ALTERNATE}, {"BELL", SET_BELL},          {"CENTER", SET_MESSAGE_CENTER},
+    {"CENTRE", SET_MESSAGE_CENTER}, {"CENTURY", SET_CENTURY},  {"CONFIRM", SET_CONFIRM},
+    {"CONSOLE", SET_CONSOLE},     {"CURSOR", SET_CURSOR},      {"DELETED", SET_DELETED},
+    {"DELIMITERS", SET_DELIMITERS}, {"ESCAPE", SET_ESCAPE},    {"EXACT", SET_EXACT},
+    {"EXCLUSIVE", SET_EXCLUSIVE}, {"FIXED", SET_FIXED},        {"INTENSITY", SET_INTENSITY},
+    {"MOUSE", SET_MOUSE},         {"NEAR", SET_SOFTSEEK},      {"NOSNOW", SET_NOSNOW},
+    {"PRINT", SET_PRINT},         {"SCOREBOARD", SET_SCOREBOARD}, {"SOFTSEEK", SET_SOFTSEEK},
+    {"UNIQUE", SET_UNIQUE},       {"WRAP", SET_WRAP},
+};
+
+std::string num(unsigned v) { return std::to_string(v); }
+std::string one_char(char c) { return c ? std::string(1, c) : std::string(); }
+
+// Leading match: the argument begins with the first n bytes of the keyword.
+bool begins(std::string_view arg, const char* kw, std::size_t n) {
+    return arg.size() >= n && std::memcmp(arg.data(), kw, n) == 0;
+}
+
+}  // namespace
+
+// Every global below is constant-initialised to its initial value, so the state is right
+// before any code runs; set_state_reset_initial writes the same values again.
+SetState set_state = kInitialState;
+BellSetting set_bell = {980, 20};
+char set_currency[kSetCurrencyMax + 1] = "$";
+char set_point = ',';
+char set_separator = '.';
+char set_mark = 0;
+char set_delimiters[2] = {':', ':'};
+char set_delmark = '*';
+std::uint8_t set_cursor_shape[2] = {0, 0};      // the console's shape, filled in at start-up
+std::uint8_t startup_cursor_shape[2] = {0, 0};
+char set_alternate_file[kSetNameMax] = "";
+int alternate_handle = -1;
+std::uint8_t alternate_column = 0;
+char set_path[kSetPathMax + 1] = "";
+char printer_name[kSetNameMax] = "LPT1.DOS";
+char device_file_name[kSetNameMax] = "";
+int (*typeahead_keys)() = startup_typeahead;
+
+void set_state_reset_initial() {
+    set_state = kInitialState;
+    set_bell = {980, 20};
+    std::memset(set_currency, 0, sizeof set_currency);
+    set_currency[0] = '$';
+    set_point = ',';
+    set_separator = '.';
+    set_mark = 0;
+    set_delimiters[0] = set_delimiters[1] = ':';
+    set_delmark = '*';
+    std::memset(set_alternate_file, 0, sizeof set_alternate_file);
+    alternate_handle = -1;
+    alternate_column = 0;
+    std::memset(set_path, 0, sizeof set_path);
+    std::memset(printer_name, 0, sizeof printer_name);
+    std::strcpy(printer_name, "LPT1.DOS");
+    std::memset(device_file_name, 0, sizeof device_file_name);
+}
+
+void set_state_startup() {
+    set_state.b[SET_NETWORK] = 1;
+    set_state.b[SET_DATE] = DATE_BRITISH;
+    set_separator = ',';
+    set_point = '.';
+    set_mark = '-';
+    set_state.b[SET_HOURS] = 12;
+}
+
+const char* date_format_name(int fmt) {
+    return (fmt >= 1 && fmt <= 11) ? kDateNames[fmt] : "";
+}
+
+std::string set_query(std::string_view name) {
+    // Upper-case a bounded copy. Only ASCII letters need folding: every keyword is ASCII,
+    // and no accented letter of the code page upper-cases to an ASCII byte.
+    std::string arg(name.substr(0, kSetArgMax));
+    for (char& c : arg)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // The text ends at a NUL, as the routine's work buffer would.
+    if (auto z = arg.find('\0'); z != std::string::npos) arg.resize(z);
+    std::string_view a(arg);
+    const auto& s = set_state;
+
+    if (begins(a, "ALTERNATE TO", 12)) return set_alternate_file;
+    if (begins(a, "BELL TO", 7)) return num(set_bell.frequency) + ", " + num(set_bell.duration);
+    if (begins(a, "CURRENCY TO", 11)) return set_currency;
+    if (begins(a, "CURRENCY", 8)) return s.on(SET_CURRENCY_POS) ? "RIGHT" : "LEFT";
+    if (begins(a, "CURSOR TO", 9)) return num(set_cursor_shape[0]) + ", " + num(set_cursor_shape[1]);
+    if (begins(a, "DATE", 4)) return date_format_name(s.b[SET_DATE]);
+    if (begins(a, "DECIMALS", 8)) return num(s.b[SET_DECIMALS]);
+    if (begins(a, "DEFAULT", 7)) return s.default_dir;
+    // Compared on 12 characters only: "DELIMITERS T" already matches.
+    if (begins(a, "DELIMITERS TO", 12)) return std::string(set_delimiters, 2);
+    if (begins(a, "DELMARK", 7)) return one_char(set_delmark);
+    if (begins(a, "DEVICE", 6)) {
+        switch (s.b[SET_DEVICE]) {
+            case 'S': return "SCREEN";
+            case 'P': return "PRINTER";
+            case 'F': return device_file_name;
+            default: return "";
+        }
+    }
+    if (begins(a, "EPOCH", 5)) return num(s.epoch());
+    if (begins(a, "HOURS", 5)) return num(s.b[SET_HOURS]);
+    if (begins(a, "MARGIN", 6)) return num(s.b[SET_MARGIN]);
+    if (begins(a, "MARK", 4)) return one_char(set_mark);
+    if (begins(a, "MESSAGE", 7)) return num(s.b[SET_MESSAGE]);
+    if (begins(a, "PATH", 4)) return set_path;
+    if (begins(a, "POINT", 5)) return one_char(set_point);
+    if (begins(a, "PRECEDENCE", 10)) return s.on(SET_PRECEDENCE) ? "VARIABLES" : "FIELDS";
+    if (begins(a, "PRINTER", 7)) return printer_name;
+    if (begins(a, "SEPARATOR", 9)) return one_char(set_separator);
+    if (begins(a, "TYPEAHEAD", 9)) return num(static_cast<unsigned>(typeahead_keys ? typeahead_keys() : kStartupTypeaheadKeys));
+
+    for (const auto& sw : kSwitchTable)
+        if (a == sw.name) return s.on(sw.idx) ? "ON" : "OFF";
+    return "";
+}
+
+}  // namespace vok
