@@ -1,0 +1,130 @@
+// Function dictionary: lookups, abbreviations, the user table and the table's invariants.
+#include "frontend/funcdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/arena.h"
+#include "runtime/core/link_table.h"
+
+namespace vok {
+namespace {
+
+const WordEntry kUser[] = {{"CMD_USE", 0}, {"CMD_DOX", 1}, {"CMD_LIST", 3}, {nullptr, 0}};
+
+struct FuncDictFixture : ::testing::Test {
+    void SetUp() override {
+        if (!mem_arena) fmbuf_create(kArenaDefaultSize);   // the hash tables live in the arena
+        ASSERT_FALSE(init_func_dict(kBuiltinFuncs, kUser));
+    }
+    void TearDown() override { free_func_dict(); }
+};
+
+TEST_F(FuncDictFixture, Lookups) {
+    struct Case {
+        const char* name;
+        const char* routine;    // nullptr: not found
+        const char* signature;  // nullptr: none expected / not checked
+        std::uint32_t flags;    // 0: not checked
+    };
+    const Case cases[] = {
+        {"SUBSTR", "SUBSTR", "CCN[n", 0xcbe},
+        {"SUBST", "SUBSTR", nullptr, 0},
+        {"SUBS", "SUBSTR", nullptr, 0},
+        {"SUB", nullptr, nullptr, 0},
+        {"ABS", "_ABS", "NN", 0xc3e},
+        {"_ABS", "_ABS", "NN", 0},
+        {"LOG", "KLOG", "NN", 0},
+        {"_LOG", "KLOG", "NN", 0},
+        {"KLOG", "KLOG", "NN", 0},
+        {"REPL", "REPLICATE", "CCN", 0},      // REPLACE has no abbreviation flag
+        {"REPLACE", "_REPLACE", "L**", 0},
+        {"RECC", "RECCOUNT", nullptr, 0},
+        {"LAST", "LASTKEY", nullptr, 0},      // first in table order, not LASTREC
+        {"PROC", "PROCLINE", nullptr, 0},     // not PROCNAME
+        {"LOCK", "RLOCK", "L[n#", 0},
+        {"RLOCK", "RLOCK", "L[n#", 0},
+        {"TERMNAME", "KTERMNAME", "C", 0x014},
+        {"CMD_USE", "CMD_USE", nullptr, 0},
+        {"CMD_DOX", "CMD_DOX", nullptr, FF_PCODE},
+        {"CMD_LIST", "CMD_LIST", nullptr, FF_PCODE | FF_COMPAT},
+        {"CMD_US", nullptr, nullptr, 0},      // user names are found only whole
+        {"SUBSTRING", nullptr, nullptr, 0},   // longer than the name
+        {"", nullptr, nullptr, 0},
+        {"substr", nullptr, nullptr, 0},      // names arrive upper-cased
+    };
+    for (const Case& c : cases) {
+        const char* routine = nullptr;
+        const char* sig = "unset";
+        std::uint32_t flags = 0xFFFFFFFF;
+        bool missing = lookup_func(c.name, &routine, &sig, &flags);
+        if (!c.routine) {
+            EXPECT_TRUE(missing) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(missing) << c.name;
+        EXPECT_STREQ(routine, c.routine) << c.name;
+        if (c.signature) EXPECT_STREQ(sig, c.signature) << c.name;
+        if (c.flags) EXPECT_EQ(flags, c.flags) << c.name;
+        if (std::strncmp(c.name, "CMD_", 4) == 0) EXPECT_EQ(sig, nullptr) << c.name;
+    }
+}
+
+TEST_F(FuncDictFixture, EmptyUserTable) {
+    ASSERT_FALSE(init_func_dict(kBuiltinFuncs, nullptr));
+    EXPECT_TRUE(lookup_func("CMD_USE", nullptr, nullptr, nullptr));
+    EXPECT_FALSE(lookup_func("UPPE", nullptr, nullptr, nullptr));
+}
+
+bool signature_well_formed(const char* s) {
+    static const char* kTypes = "CNDTLIXB*#";
+    if (!*s || !std::strchr("CNDTLIX*", *s)) return false;
+    for (const char* p = s + 1; *p; ++p) {
+        char c = *p;
+        if (c == ';') return p[1] == 0;
+        if (c == '[') continue;
+        if (c == '@') {
+            char n = p[1];
+            if (!n || !std::strchr(kTypes, n >= 'a' && n <= 'z' ? n - 32 : n)) return false;
+            continue;
+        }
+        char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        if (!std::strchr(kTypes, u)) return false;
+    }
+    return true;
+}
+
+// Routines that the dictionary names but the runtime's routine name table does not hold:
+// CALLVEDLL is bound by name when code is loaded; the two HTML routines have no runtime
+// routine at all (a call fails when it runs).
+const std::set<std::string> kNotInLinkTable = {"CALLVEDLL", "EXPANDHTML", "TRANSLATEHTML"};
+
+TEST(FuncDictTable, Invariants) {
+    int rows = 0;
+    while (kBuiltinFuncs[rows].routine) ++rows;
+    EXPECT_EQ(rows, kBuiltinFuncCount);
+    EXPECT_EQ(kBuiltinFuncs[rows].source, nullptr);
+    int compat = 0;
+    for (int r = 0; r < rows; ++r) {
+        const FuncDictEntry& e = kBuiltinFuncs[r];
+        EXPECT_TRUE(signature_well_formed(e.signature)) << e.routine << " " << e.signature;
+        EXPECT_EQ(e.flags & (FF_NO_AVAIL_WARN | FF_CALLAPI), 0u) << e.routine;
+        EXPECT_EQ(e.flags & ~0xFFFu, 0u) << e.routine;
+        for (const char* p = e.routine; *p; ++p) EXPECT_FALSE(*p >= 'a' && *p <= 'z') << e.routine;
+        if (!kNotInLinkTable.count(e.routine)) {
+            EXPECT_GE(link_index_by_name(e.routine), 0) << "routine missing: " << e.routine;
+        }
+        if (e.flags & FF_COMPAT) {
+            ++compat;
+            std::string variant = std::string(e.routine) + "_";
+            EXPECT_GE(link_index_by_name(variant.c_str()), 0) << "variant missing: " << variant;
+        }
+    }
+    EXPECT_EQ(compat, 10);
+}
+
+}  // namespace
+}  // namespace vok
