@@ -5,6 +5,7 @@
 // and no locale is ever consulted. Names derived from file names fold ASCII letters only
 // (ascii_upcase_*), so that the name of a file does not depend on the code page.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,8 +31,8 @@ std::size_t text_len(const char* t);                 // length without the NUL
 int texts_differ(const char* a, const char* b);      // 0 equal, 1 otherwise
 
 // ---- Case rules of the language (code page 860) ----
-extern const std::uint8_t kUpperCase[256];
-extern const std::uint8_t kLowerCase[256];
+extern const std::array<std::uint8_t, 256> kUpperCase;
+extern const std::array<std::uint8_t, 256> kLowerCase;
 inline std::uint8_t cp_upper(std::uint8_t c) { return kUpperCase[c]; }
 inline std::uint8_t cp_lower(std::uint8_t c) { return kLowerCase[c]; }
 inline char cp_upper(char c) { return static_cast<char>(kUpperCase[static_cast<std::uint8_t>(c)]); }

@@ -1,0 +1,129 @@
+// The memory arena: one heap block tiled by an address-ordered table of descriptors.
+#include "platform/arena.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/rt_error.h"
+
+namespace vok {
+
+std::uint8_t* mem_arena = nullptr;
+
+namespace {
+
+ArenaDesc* g_descs = nullptr;
+std::uint32_t g_count = 0;
+std::uint32_t g_capacity = 0;
+std::uint32_t g_size = 0;
+
+// Removes descriptor i; the table closes up.
+void remove_desc(std::uint32_t i) {
+    for (std::uint32_t k = i; k + 1 < g_count; ++k) g_descs[k] = g_descs[k + 1];
+    --g_count;
+}
+
+}  // namespace
+
+std::uint32_t fmbuf_size_from_env(const char* text) {
+    if (!text) return kArenaDefaultSize;
+    // The value is in kilobytes and may be a fraction; a product that is 0, negative or not
+    // a number falls back to the default, and one beyond 32-bit offsets to the largest arena.
+    double kb = std::strtod(text, nullptr);
+    double bytes = kb * 1024.0;
+    if (std::isnan(bytes) || bytes < 1.0) return kArenaDefaultSize;
+    if (bytes >= static_cast<double>(kArenaMaxSize)) return kArenaMaxSize;
+    return static_cast<std::uint32_t>(bytes);
+}
+
+void fmbuf_init() { fmbuf_create(fmbuf_size_from_env(std::getenv("VOKMEMORY"))); }
+
+void fmbuf_create(std::uint32_t size) {
+    fmbuf_close();
+    if (size == 0) size = kArenaDefaultSize;
+    // A tiny arena still needs its one initial descriptor.
+    std::uint32_t capacity = size / kArenaBytesPerDesc;
+    if (capacity == 0) capacity = 1;
+    // calloc: zero-filled, and aligned for any object on this platform.
+    mem_arena = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    g_descs = static_cast<ArenaDesc*>(std::calloc(capacity, sizeof(ArenaDesc)));
+    if (!mem_arena || !g_descs) {
+        fmbuf_close();
+        rt_error(97);
+    }
+    g_size = size;
+    g_capacity = capacity;
+    g_count = 1;
+    g_descs[0] = ArenaDesc{0, 0, size};
+}
+
+void fmbuf_close() {
+    std::free(g_descs);
+    std::free(mem_arena);
+    g_descs = nullptr;
+    mem_arena = nullptr;
+    g_count = g_capacity = g_size = 0;
+}
+
+void* fmbuf_alloc(std::uint32_t bytes) {
+    if (!mem_arena || bytes == 0) return nullptr;
+    for (std::uint32_t i = 0; i < g_count; ++i) {
+        ArenaDesc& d = g_descs[i];
+        if (d.used || d.size < bytes) continue;
+        if (d.size > bytes) {
+            // The split needs one more descriptor; a full table refuses the request.
+            if (g_count == g_capacity) return nullptr;
+            for (std::uint32_t k = g_count; k > i + 1; --k) g_descs[k] = g_descs[k - 1];
+            ++g_count;
+            g_descs[i + 1] = ArenaDesc{0, d.offset + bytes, d.size - bytes};
+            d.size = bytes;
+        }
+        d.used = 1;
+        return mem_arena + d.offset;
+    }
+    return nullptr;
+}
+
+void fmbuf_free(void* p) {
+    auto* b = static_cast<std::uint8_t*>(p);
+    // Compare as addresses only after checking that p lies in the arena at all.
+    if (mem_arena && b >= mem_arena && b < mem_arena + g_size) {
+        std::uint32_t off = static_cast<std::uint32_t>(b - mem_arena);
+        for (std::uint32_t i = 0; i < g_count; ++i) {
+            if (g_descs[i].offset != off) continue;
+            g_descs[i].used = 0;
+            if (i > 0 && !g_descs[i - 1].used) {
+                g_descs[i - 1].size += g_descs[i].size;
+                remove_desc(i);
+                --i;
+            }
+            if (i + 1 < g_count && !g_descs[i + 1].used) {
+                g_descs[i].size += g_descs[i + 1].size;
+                remove_desc(i + 1);
+            }
+            return;
+        }
+    }
+    rt_error_text(96, "FMBUF");
+}
+
+std::uint32_t fmbuf_largest_free() {
+    std::uint32_t best = 0;
+    for (std::uint32_t i = 0; i < g_count; ++i)
+        if (!g_descs[i].used && g_descs[i].size > best) best = g_descs[i].size;
+    return best;
+}
+
+void* para_alloc(std::uint32_t n) {
+    if (n > kArenaMaxSize / 16) return nullptr;
+    return fmbuf_alloc(n * 16);
+}
+void para_free(void* p) { fmbuf_free(p); }
+std::uint32_t para_avail() { return fmbuf_largest_free() >> 4; }
+
+std::uint32_t fmbuf_size() { return g_size; }
+std::uint32_t fmbuf_desc_count() { return g_count; }
+std::uint32_t fmbuf_desc_capacity() { return g_capacity; }
+const ArenaDesc* fmbuf_descs() { return g_descs; }
+
+}  // namespace vok

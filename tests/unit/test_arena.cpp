@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/arena.h"
+#include "support/error_trap.h"
+
+using namespace vok;
+
+namespace {
+
+struct ArenaTest : ::testing::Test {
+    void TearDown() override { fmbuf_close(); }
+    static std::uint32_t off(void* p) { return static_cast<std::uint32_t>(static_cast<std::uint8_t*>(p) - mem_arena); }
+};
+
+TEST(ArenaSize, VokMemoryValues) {
+    struct Case { const char* text; std::uint32_t size; } cases[] = {
+        {nullptr, 4000000}, {"", 4000000}, {"0", 4000000}, {"8000", 8192000}, {"0.5", 512},
+        {"1e1", 10240}, {"abc", 4000000}, {"-5", 4000000}, {"nan", 4000000},
+        {"1e30", kArenaMaxSize}, {"inf", kArenaMaxSize},
+    };
+    for (auto c : cases) EXPECT_EQ(fmbuf_size_from_env(c.text), c.size) << (c.text ? c.text : "(unset)");
+}
+
+TEST_F(ArenaTest, InitReadsTheEnvironmentAndSizesTheTable) {
+    struct Case { const char* text; std::uint32_t size, capacity; } cases[] = {
+        {nullptr, 4000000, 20000}, {"0", 4000000, 20000}, {"8000", 8192000, 40960}, {"0.05", 51, 1},
+    };
+    for (auto c : cases) {
+        if (c.text) setenv("VOKMEMORY", c.text, 1); else unsetenv("VOKMEMORY");
+        fmbuf_init();
+        EXPECT_EQ(fmbuf_size(), c.size);
+        EXPECT_EQ(fmbuf_desc_capacity(), c.capacity);
+        EXPECT_EQ(fmbuf_desc_count(), 1u);
+        EXPECT_EQ(fmbuf_largest_free(), c.size);
+    }
+    unsetenv("VOKMEMORY");
+}
+
+TEST_F(ArenaTest, FirstFitSplitsAndTilesTheArena) {
+    fmbuf_create(10000);
+    void* a = fmbuf_alloc(100);
+    void* b = fmbuf_alloc(200);
+    void* c = fmbuf_alloc(300);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(off(a), 0u);
+    EXPECT_EQ(off(b), 100u);
+    EXPECT_EQ(off(c), 300u);
+    EXPECT_EQ(fmbuf_desc_count(), 4u);
+    fmbuf_free(a);
+    // The freed first block is found first for a request that fits it.
+    void* d = fmbuf_alloc(50);
+    EXPECT_EQ(d, a);
+    // A request that does not fit the 50-byte rest goes behind c.
+    void* e = fmbuf_alloc(60);
+    EXPECT_EQ(off(e), 600u);
+    std::uint32_t total = 0;
+    for (std::uint32_t i = 0; i < fmbuf_desc_count(); ++i) {
+        EXPECT_EQ(fmbuf_descs()[i].offset, total);
+        total += fmbuf_descs()[i].size;
+    }
+    EXPECT_EQ(total, 10000u);
+    EXPECT_EQ(fmbuf_alloc(20000), nullptr);
+    EXPECT_EQ(fmbuf_alloc(0), nullptr);
+}
+
+TEST_F(ArenaTest, FreeingTheMiddleOfThreeMergesWithFreeNeighbours) {
+    fmbuf_create(10000);
+    void* a = fmbuf_alloc(100);
+    void* b = fmbuf_alloc(100);
+    void* c = fmbuf_alloc(100);
+    void* keep = fmbuf_alloc(100);
+    fmbuf_free(a);
+    fmbuf_free(c);
+    EXPECT_EQ(fmbuf_desc_count(), 5u);
+    fmbuf_free(b);
+    ASSERT_EQ(fmbuf_desc_count(), 3u);
+    EXPECT_EQ(fmbuf_descs()[0].used, 0);
+    EXPECT_EQ(fmbuf_descs()[0].size, 300u);
+    EXPECT_EQ(fmbuf_descs()[1].used, 1);
+    fmbuf_free(keep);
+    EXPECT_EQ(fmbuf_desc_count(), 1u);
+    EXPECT_EQ(fmbuf_largest_free(), 10000u);
+}
+
+TEST_F(ArenaTest, FullTableRefusesASplitButNotAnExactFit) {
+    fmbuf_create(600);  // a table of three descriptors
+    ASSERT_EQ(fmbuf_desc_capacity(), 3u);
+    void* a = fmbuf_alloc(100);
+    void* b = fmbuf_alloc(100);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(fmbuf_desc_count(), 3u);
+    EXPECT_EQ(fmbuf_alloc(10), nullptr);      // would need a fourth descriptor
+    EXPECT_EQ(fmbuf_largest_free(), 400u);
+    void* rest = fmbuf_alloc(400);            // exact fit: no split
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(off(rest), 200u);
+    EXPECT_EQ(fmbuf_largest_free(), 0u);
+    EXPECT_EQ(para_avail(), 0u);
+}
+
+TEST_F(ArenaTest, FreeingAnAddressNotHandedOutRaises96) {
+    fmbuf_create(10000);
+    auto* a = static_cast<std::uint8_t*>(fmbuf_alloc(100));
+    int outside = 0;
+    struct Case { void* p; } cases[] = {{a + 1}, {a + 50}, {&outside}, {nullptr}};
+    for (auto c : cases) {
+        auto e = test::catch_vok_error([&] { fmbuf_free(c.p); });
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->code, 96);
+        EXPECT_EQ(e->operand, "FMBUF");
+    }
+    // Freeing the start of a free block is accepted: it is a descriptor's offset.
+    fmbuf_free(a);
+    fmbuf_free(a);
+    EXPECT_EQ(fmbuf_desc_count(), 1u);
+}
+
+TEST_F(ArenaTest, ParagraphsAreSixteenBytes) {
+    fmbuf_create(16000);
+    void* p = para_alloc(10);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(fmbuf_descs()[0].size, 160u);
+    EXPECT_EQ(para_avail(), (16000u - 160u) / 16u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+    EXPECT_EQ(para_alloc(0x20000000u), nullptr);  // n x 16 beyond 32 bits
+    para_free(p);
+    EXPECT_EQ(para_avail(), 1000u);
+}
+
+}  // namespace
