@@ -14,7 +14,8 @@ namespace vok {
 
 inline constexpr int kDateLen = 8;
 inline constexpr int kDtocMax = 10;        // DTOC text: 4-digit year and two separators
-inline constexpr int kTimeTextMax = 11;    // "hh:mm:ss am"
+// "hh:mm:ss am"; the hours take more digits only for TSTRING of 100 hours or more.
+inline constexpr int kTimeTextMax = 16;
 inline constexpr int kTtocMax = kDtocMax + 1 + kTimeTextMax;
 
 // A date value: YYYYMMDD, no NUL.
@@ -53,6 +54,10 @@ bool text_to_date(const char* text, std::size_t len, char* out8);
 // blank and the time (when the seconds are not 0); "" when both are 0. out must hold
 // kTtocMax + 1 bytes; returns the length.
 std::size_t datetime_to_text(DateTimeValue t, char* out);
+
+// HH:MM:SS whatever SET HOURS says (the hours take more digits from 100 on, at most 7). out must hold
+// kTimeTextMax + 1 bytes; returns the length.
+std::size_t hms_plain(unsigned long hours, unsigned minutes, unsigned seconds, char* out);
 
 // HH:MM:SS, or the 12-hour form under SET HOURS 12. out must hold kTimeTextMax + 1 bytes;
 // returns the length.
