@@ -116,7 +116,7 @@ std::uint32_t operand_entry_size(const std::uint8_t* entry, std::size_t avail);
 inline std::uint8_t unit_kind(const std::uint8_t* u) { return u[0]; }
 std::uint32_t unit_size(const std::uint8_t* u);          // 69 + body length
 std::uint32_t unit_code_length(const std::uint8_t* u);   // = kept-text offset
-inline std::uint8_t* unit_code(std::uint8_t* u) { return u + kUnitHeaderSize; }
+// (The interpreter's header declares the non-const unit_code; this is its read-only twin.)
 inline const std::uint8_t* unit_code(const std::uint8_t* u) { return u + kUnitHeaderSize; }
 std::uint8_t* unit_pool(std::uint8_t* u);                // the constant area
 const std::uint8_t* unit_pool(const std::uint8_t* u);

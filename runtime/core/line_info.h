@@ -42,6 +42,7 @@ extern LineInfo line_info;
 struct LineSave {
     std::uint32_t line;
     const char* source;
+    const char* base_source;
     std::uint8_t step;
 };
 

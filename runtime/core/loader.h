@@ -61,10 +61,16 @@ bool phs_info(std::int32_t index, PhsInfo* out);  // false for an index out of r
 std::int32_t proc_count();
 
 // Binds the call sites of a unit (its call fix-up list) with the external names of the
-// module it came from: `ext_name(number)` gives the name, or null for a bad number (the
-// position is then left alone). Also used for units built in memory.
+// module it came from: `ext_name(number)` gives the name, or null for a bad number. Every
+// number is checked before anything is rewritten. A routine of the name table gets its
+// callable index; in run mode 'R' other names go to the link hook, then the defer hook.
+// Outside run mode 'R' the first name that is not a routine is *unresolved.
+enum FixupResult { FIXUP_OK = 0, FIXUP_BAD_UNIT = 1, FIXUP_UNRESOLVED = 2 };
 using ExtNameFn = const char* (*)(void* ctx, std::uint32_t number);
-void phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx);
+int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved);
+
+// Written into a call site whose name nothing can bind (a call-gate index that names nothing).
+inline constexpr std::uint32_t kUnboundCallable = 0xFFFFFFFFu;
 
 // ---- Link hooks -----------------------------------------------------------------------------
 

@@ -1,0 +1,664 @@
+// The module loader and the procedure table (see loader.h).
+//
+// The table, its name pool and the open module's four blocks live in the arena. At most one
+// module file is open at a time; a unit of another module reopens its file. Everything read
+// from a module is checked before it is used: the header and table bounds against the file
+// size, the directory's names and unit extents, and each unit's own layout and call fix-ups
+// when it is first read.
+#include "runtime/core/loader.h"
+
+#include <cstring>
+#include <string>
+
+#include "frontend/code_unit.h"
+#include "frontend/opcodes.h"
+#include "platform/arena.h"
+#include "platform/bytes_le.h"
+#include "platform/files.h"
+#include "platform/hash_table.h"
+#include "platform/rt_error.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/fase.h"
+#include "runtime/core/interp.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/startup.h"
+
+namespace vok {
+
+namespace {
+
+constexpr std::uint8_t* kNotLoaded = nullptr;
+
+struct ProcEntry {
+    std::uint32_t module;       // offset of the module's path in the name pool
+    std::uint32_t name;         // offset of the procedure name in the name pool
+    std::uint32_t size;         // unit size, header included
+    std::uint32_t file_offset;  // of the unit in its module
+    std::uint8_t* unit;         // loaded unit, or kNotLoaded
+    std::int32_t swap_base;     // always -1: code is never swapped out
+    std::uint32_t swap_size;    // always 0
+    std::uint32_t stamp;        // last use
+    std::uint32_t uses;
+};
+
+struct ProcTable {
+    ProcEntry* entries = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
+    int index = -1;             // hash table over the names; -1 while not open
+    char* pool = nullptr;
+    std::uint32_t pool_size = 0;
+    std::uint32_t pool_used = 0;
+    std::uint32_t use_counter = 0;
+};
+ProcTable pt;
+
+// The one open module.
+struct OpenModule {
+    std::string path;
+    int fh = kNoFile;
+    std::uint64_t size = 0;
+    ModuleHeader h;
+    std::uint8_t* dir = nullptr;
+    std::uint8_t* names = nullptr;
+    std::uint8_t* ext_table = nullptr;
+    std::uint8_t* ext_text = nullptr;
+};
+OpenModule om;
+
+char load_text[600];
+
+struct VecallRecord {
+    std::uint8_t kind;          // 'P' re-base the saved instruction pointer, 'R' a return address
+    VWord slot;
+    std::int32_t caller;        // procedure index, -1 when the caller is no procedure
+    const std::uint8_t* caller_unit;
+    VWord saved_return;
+};
+VecallRecord vecall_stack[kVecallDepth];
+int vecall_top = 0;
+
+std::int32_t thunk_index = -1;
+
+// ---- arena helpers ----
+
+void* arena_take(std::uint64_t bytes) {
+    if (bytes == 0) bytes = 1;
+    if (bytes > 0xFFFFFFF0ull) return nullptr;
+    return para_alloc(static_cast<std::uint32_t>((bytes + 15) / 16));
+}
+void arena_give(void* p) {
+    if (p) para_free(p);
+}
+
+// ---- hash index ----
+
+HashKey entry_key(std::int32_t item) {
+    const char* n = pt.pool + pt.entries[item].name;
+    return {n, static_cast<std::uint32_t>(std::strlen(n))};
+}
+int entry_compare(std::int32_t a, std::int32_t b) {
+    return std::strcmp(pt.pool + pt.entries[a].name, pt.pool + pt.entries[b].name);
+}
+
+std::uint32_t index_buckets(std::uint32_t capacity) {
+    std::uint32_t c = capacity < 20 ? 20 : capacity;
+    return c + capacity / 4;
+}
+
+void index_close() {
+    if (pt.index >= 0) htab_close(pt.index);
+    pt.index = -1;
+}
+
+// Rebuilds the index over every entry (after the table moved or was trimmed).
+void index_rebuild() {
+    index_close();
+    pt.index = htab_open(index_buckets(pt.capacity), entry_compare, entry_key);
+    if (pt.index < 0) rt_error_text(97, "hTab");
+    for (std::uint32_t i = 0; i < pt.count; ++i) {
+        if (htab_insert(pt.index, static_cast<std::int32_t>(i)) != static_cast<std::int32_t>(i))
+            rt_error_text(2, "IHTab");
+    }
+}
+
+// A new table of `capacity` entries (kept only when it can be had), or a new pool.
+bool table_resize(std::uint32_t capacity) {
+    auto* e = static_cast<ProcEntry*>(arena_take(std::uint64_t{capacity} * sizeof(ProcEntry)));
+    if (!e) return false;
+    if (pt.count) std::memcpy(e, pt.entries, pt.count * sizeof(ProcEntry));
+    arena_give(pt.entries);
+    pt.entries = e;
+    pt.capacity = capacity;
+    index_rebuild();
+    return true;
+}
+bool pool_resize(std::uint32_t size) {
+    auto* p = static_cast<char*>(arena_take(size));
+    if (!p) return false;
+    if (pt.pool_used) std::memcpy(p, pt.pool, pt.pool_used);
+    arena_give(pt.pool);
+    pt.pool = p;
+    pt.pool_size = size;
+    return true;
+}
+
+// Appends a NUL-ended text to the name pool; its offset, or -1 when there is no room.
+std::int64_t pool_add(const char* text) {
+    std::size_t n = std::strlen(text) + 1;
+    if (std::uint64_t{pt.pool_used} + n > pt.pool_size) return -1;
+    std::memcpy(pt.pool + pt.pool_used, text, n);
+    std::uint32_t off = pt.pool_used;
+    pt.pool_used += static_cast<std::uint32_t>(n);
+    return off;
+}
+
+// ---- the open module ----
+
+void module_close() {
+    if (om.fh != kNoFile && om.fh > 0) fh_close(om.fh);
+    om.fh = kNoFile;
+    arena_give(om.dir);
+    arena_give(om.names);
+    arena_give(om.ext_table);
+    arena_give(om.ext_text);
+    om.dir = om.names = om.ext_table = om.ext_text = nullptr;
+    om.path.clear();
+}
+
+bool read_exact(std::uint64_t bytes, std::uint8_t* into) {
+    return bytes == 0 || (bytes <= 0xFFFFFFFFull && fh_read(om.fh, static_cast<std::uint32_t>(bytes), into) == bytes);
+}
+
+bool seek_to(std::uint64_t offset) { return fh_seek(om.fh, 0, static_cast<std::int64_t>(offset)) == static_cast<std::int64_t>(offset); }
+
+// Opens a module and takes in its header and tables; MOD_OK or the result code.
+int module_open(const char* path) {
+    if (om.fh > 0 && om.path == path) return MOD_OK;
+    module_close();
+    int fh = fh_open(path, "rs");
+    if (fh <= 0) return MOD_CANNOT_OPEN;
+    om.fh = fh;
+    om.path = path;
+    auto fail = [](int code) {
+        module_close();
+        return code;
+    };
+    std::int64_t end = fh_seek(om.fh, 2, 0);
+    if (end < 0 || fh_seek(om.fh, 0, 0) != 0) return fail(MOD_READ_ERROR);
+    om.size = static_cast<std::uint64_t>(end);
+    std::uint8_t raw[kModuleHeaderSize];
+    if (!read_exact(kModuleHeaderSize, raw)) return fail(MOD_READ_ERROR);
+    if (int rc = module_header_decode(raw, om.h)) return fail(rc);
+    if (int rc = module_layout_check(om.h, om.size)) return fail(rc);
+    const std::uint64_t dir_bytes = std::uint64_t{kModuleProcEntrySize} * om.h.proc_count;
+    om.dir = static_cast<std::uint8_t*>(arena_take(dir_bytes));
+    om.names = static_cast<std::uint8_t*>(arena_take(om.h.name_block_size));
+    om.ext_table = static_cast<std::uint8_t*>(arena_take(4ull * om.h.ext_count));
+    om.ext_text = static_cast<std::uint8_t*>(arena_take(om.h.ext_text_size));
+    if (!om.dir || !om.names || !om.ext_table || !om.ext_text) return fail(MOD_NO_MEMORY);
+    // The name block is read straight behind the directory, without a seek.
+    if (!seek_to(om.h.dir_offset) || !read_exact(dir_bytes, om.dir) || !read_exact(om.h.name_block_size, om.names))
+        return fail(MOD_READ_ERROR);
+    if (!seek_to(om.h.ext_table_offset) || !read_exact(4ull * om.h.ext_count, om.ext_table))
+        return fail(MOD_READ_ERROR);
+    if (!seek_to(om.h.ext_text_offset) || !read_exact(om.h.ext_text_size, om.ext_text))
+        return fail(MOD_READ_ERROR);
+    if (int rc = module_tables_check(om.h, om.size, om.dir, om.names, om.ext_table, om.ext_text)) return fail(rc);
+    return MOD_OK;
+}
+
+const char* open_ext_name(void*, std::uint32_t number) {
+    return module_ext_name(om.h, om.ext_table, om.ext_text, number);
+}
+
+// The file part of a path: behind the last '\', '/' or ':'.
+const char* file_part(const char* path) {
+    const char* p = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\' || *c == '/' || *c == ':') p = c + 1;
+    return p;
+}
+
+void form_redefinition(const char* name, const char* new_path, const char* old_path) {
+    std::string t = name;
+    t += " <";
+    t += file_part(new_path);
+    t += ", ";
+    t += file_part(old_path);
+    t += ">";
+    std::size_t n = t.size() < sizeof load_text - 1 ? t.size() : sizeof load_text - 1;
+    std::memcpy(load_text, t.data(), n);
+    load_text[n] = 0;
+}
+
+// Error 87 with the module's path as a counted text, as the start-up reports a bad module.
+[[noreturn]] void damaged_module(const char* path) {
+    std::uint8_t operand[2 + 255];
+    std::size_t n = std::strlen(path) < 255 ? std::strlen(path) : 255;
+    operand[0] = 5;
+    operand[1] = static_cast<std::uint8_t>(n);
+    std::memcpy(operand + 2, path, n);
+    rt_error(87, operand);
+}
+
+// ---- VECALL ----
+
+[[noreturn]] void execfn() { rt_error_text(2, "EXECFN"); }
+
+void vecall_push(VWord slot) {
+    if (vecall_top >= kVecallDepth) rt_error_text(2, "VECALL OVERFLOW");
+    // The running procedure is looked up only to notice moved code. Code never moves here,
+    // and code blocks or macros run under names that are no procedure, so a caller that is
+    // not found is recorded as none instead of ending the program.
+    std::int32_t caller = cur_proc_name ? phs_find(cur_proc_name) : -1;
+    VecallRecord& r = vecall_stack[vecall_top++];
+    r.kind = 'P';
+    r.slot = slot;
+    r.caller = caller;
+    r.caller_unit = caller >= 0 ? pt.entries[caller].unit : nullptr;
+    r.saved_return = 0;
+}
+
+void vecall_pop() {
+    vstack_drop(8);
+    if (vecall_top <= 0) rt_error_text(2, "VECALL UNDERFLOW");
+    VecallRecord& r = vecall_stack[--vecall_top];
+    if (r.caller < 0 || static_cast<std::uint32_t>(r.caller) >= pt.count) return;
+    const std::uint8_t* now = pt.entries[r.caller].unit;
+    if (now == r.caller_unit) return;
+    if (r.kind != 'P' && r.kind != 'R') rt_error_text(2, "RELOC");
+    // A unit that moved would have its saved instruction pointer re-based here; units are
+    // never moved or unloaded, so this is not reached.
+    if (r.kind == 'P' && r.slot && now && r.caller_unit) {
+        auto* st = reinterpret_cast<PcodeState*>(r.slot);
+        st->ip = now + (st->ip - r.caller_unit);
+    }
+}
+
+void vecall_run(const VWord* args, Routine target) {
+    if (!target) execfn();
+    vecall_push(args[0]);
+    target(args + 2);
+    vecall_pop();
+}
+
+void vecall_proc_stub(const VWord* args) {
+    Routine (*thunk)(std::int32_t) = link_hooks.proc_thunk ? link_hooks.proc_thunk : phs_entry;
+    std::int32_t index = static_cast<std::int32_t>(static_cast<std::uint32_t>(args[1]));
+    if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) execfn();
+    vecall_run(args, thunk(index));
+}
+void vecall_vedll_stub(const VWord* args) {
+    vecall_run(args, link_hooks.vedll.target ? link_hooks.vedll.target(static_cast<std::uint32_t>(args[1])) : nullptr);
+}
+void vecall_qdrv_stub(const VWord* args) {
+    vecall_run(args, link_hooks.qdrv.target ? link_hooks.qdrv.target(static_cast<std::uint32_t>(args[1])) : nullptr);
+}
+
+// Runs a procedure's unit with its line information around it.
+void run_procedure(std::uint8_t* unit, const char* wrong_kind_tag) {
+    LineSave saved = linfo_save();
+    const char* source = unit_source_name(unit);
+    linfo_set(0, source ? source : "", 0);
+    if (unit_kind(unit) != UNIT_PCODE) rt_error_text(2, wrong_kind_tag);
+    fase_set_consts(unit_pool(unit));
+    run_unit(unit);
+    linfo_restore(saved);
+}
+
+void entry_thunk(const VWord* args) {
+    std::int32_t index = thunk_index;
+    std::uint8_t* unit = phs_code(index);
+    if (!unit) {
+        PhsInfo info{};
+        rt_error_text(49, phs_info(index, &info) ? info.name : "");
+    }
+    const char* name = unit_name(unit);
+    if (!name) name = pt.pool + pt.entries[index].name;
+    open_fase(name, args);
+    run_procedure(unit, "RUN PHASE");
+    close_fase();
+}
+
+}  // namespace
+
+LinkHooks link_hooks;
+
+// ---- procedure table ----------------------------------------------------------------------
+
+bool proc_table_size(int release) {
+    if (release == 1) {
+        module_close();
+        index_close();
+        arena_give(pt.entries);
+        arena_give(pt.pool);
+        pt = ProcTable{};
+        vecall_top = 0;
+        thunk_index = -1;
+        return false;
+    }
+    vecall_top = 0;
+    for (int n = kProcTableStart; n >= kProcTableMin; n -= kProcTableStep) {
+        void* t = arena_take(std::uint64_t(n) * sizeof(ProcEntry));
+        void* p = t ? arena_take(std::uint64_t(n) * kProcNameBytesPerEntry) : nullptr;
+        void* probe = p ? fmbuf_alloc(kProcHeadroom) : nullptr;
+        if (probe) {
+            fmbuf_free(probe);
+            pt.entries = static_cast<ProcEntry*>(t);
+            pt.capacity = static_cast<std::uint32_t>(n);
+            pt.pool = static_cast<char*>(p);
+            pt.pool_size = static_cast<std::uint32_t>(n * kProcNameBytesPerEntry);
+            pt.count = pt.pool_used = pt.use_counter = 0;
+            return false;
+        }
+        arena_give(p);
+        arena_give(t);
+    }
+    return true;
+}
+
+bool mod_load(const char* path, int* code, const char** text, RedefineCallback redefined) {
+    load_text[0] = 0;
+    if (text) *text = load_text;
+    auto result = [&](int c) {
+        if (code) *code = c;
+        std::strncpy(load_text, module_result_text(c), sizeof load_text - 1);
+        return c != MOD_OK && c != MOD_CANNOT_OPEN;
+    };
+    int rc = module_open(path);
+    if (rc) return result(rc);
+    if (!pt.entries || !pt.pool) {
+        module_close();
+        return result(MOD_TABLE_FULL);
+    }
+    const std::uint32_t n = om.h.proc_count;
+    // Grow first, so that a module finds room for its path and its names.
+    if (std::uint64_t{pt.count} + n + 1 >= pt.capacity) {
+        std::uint64_t want = std::uint64_t{pt.count} + n + 1;
+        if (want < std::uint64_t{pt.capacity} + kProcGrowEntries) want = std::uint64_t{pt.capacity} + kProcGrowEntries;
+        if (want <= 0x7FFFFFFF) table_resize(static_cast<std::uint32_t>(want));
+    }
+    const std::uint64_t need = std::uint64_t{pt.pool_used} + om.h.name_block_size + std::strlen(path) + 1 + 200;
+    if (need > pt.pool_size) {
+        std::uint64_t want = need;
+        if (want < std::uint64_t{pt.pool_size} + kProcGrowPool) want = std::uint64_t{pt.pool_size} + kProcGrowPool;
+        if (want <= 0xFFFFFFF0ull) pool_resize(static_cast<std::uint32_t>(want));
+    }
+    std::int64_t module_off = pool_add(path);
+    if (module_off < 0) {
+        module_close();
+        return result(MOD_TABLE_FULL);
+    }
+    int outcome = MOD_OK;
+    for (std::uint32_t i = 0; i < n && outcome == MOD_OK; ++i) {
+        ModuleProcEntry d = module_entry_decode(om.dir + std::size_t{kModuleProcEntrySize} * i);
+        if (pt.index < 0) {
+            pt.index = htab_open(index_buckets(pt.capacity), entry_compare, entry_key);
+            if (pt.index < 0) {
+                outcome = MOD_NO_MEMORY;
+                break;
+            }
+        }
+        const char* name = reinterpret_cast<const char*>(om.names + d.name_offset);
+        if (pt.count + 1 >= pt.capacity) {
+            outcome = MOD_TABLE_FULL;
+            break;
+        }
+        std::int64_t name_off = pool_add(name);
+        if (name_off < 0) {
+            outcome = MOD_TABLE_FULL;
+            break;
+        }
+        ProcEntry& e = pt.entries[pt.count];
+        e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
+                      d.unit_offset, kNotLoaded, -1, 0, 0, 0};
+        std::int32_t stored = htab_insert(pt.index, static_cast<std::int32_t>(pt.count));
+        if (stored == static_cast<std::int32_t>(pt.count)) {
+            ++pt.count;
+            continue;
+        }
+        // A redefinition: the later module's procedure replaces the earlier one.
+        pt.pool_used = static_cast<std::uint32_t>(name_off);
+        ProcEntry& old = pt.entries[stored];
+        form_redefinition(name, path, pt.pool + old.module);
+        old.module = static_cast<std::uint32_t>(module_off);
+        old.size = d.unit_size;
+        old.file_offset = d.unit_offset;
+        old.unit = kNotLoaded;
+        old.stamp = old.uses = 0;
+        if (!redefined) {
+            outcome = MOD_REDEFINED;
+            break;
+        }
+        redefined(load_text);
+    }
+    module_close();
+    if (outcome == MOD_REDEFINED) {
+        if (code) *code = outcome;
+        return true;
+    }
+    return result(outcome);
+}
+
+void proc_table_finish() {
+    if (!pt.entries) rt_error(97);
+    const std::uint32_t cap = pt.count + kProcGrowEntries;
+    const std::uint32_t pool = pt.pool_used + kProcGrowPool;
+    if (!table_resize(cap) || !pool_resize(pool)) rt_error(97);
+}
+
+std::int32_t phs_find(const char* name) {
+    if (pt.count == 0 || pt.index < 0 || !name) return -1;
+    // The name is placed at the end of the pool as the probe item, one entry past the last.
+    std::size_t n = std::strlen(name) + 1;
+    if (std::uint64_t{pt.pool_used} + n > pt.pool_size || pt.count >= pt.capacity) rt_error_text(2, "PHSNAME");
+    std::memcpy(pt.pool + pt.pool_used, name, n);
+    pt.entries[pt.count].name = pt.pool_used;
+    return htab_find(pt.index, static_cast<std::int32_t>(pt.count));
+}
+
+std::int32_t proc_count() { return static_cast<std::int32_t>(pt.count); }
+
+bool phs_info(std::int32_t index, PhsInfo* out) {
+    if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) return false;
+    const ProcEntry& e = pt.entries[index];
+    if (out) *out = {pt.pool + e.name, pt.pool + e.module, e.size, e.unit != kNotLoaded};
+    return true;
+}
+
+std::uint8_t* phs_code(std::int32_t index) {
+    if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) return nullptr;
+    ProcEntry& e = pt.entries[index];
+    if (e.unit != kNotLoaded) {
+        e.stamp = ++pt.use_counter;
+        ++e.uses;
+        return e.unit;
+    }
+    auto* unit = static_cast<std::uint8_t*>(arena_take(e.size));
+    if (!unit) rt_error_text(97, "STATIC LOAD PHASE");
+    const char* path = pt.pool + e.module;
+    if (module_open(path) != MOD_OK || !seek_to(e.file_offset) || !read_exact(e.size, unit)) {
+        arena_give(unit);
+        return nullptr;
+    }
+    // A unit that does not hold together is a damaged module, reported as such.
+    UnitHeader h;
+    unit_header_read(unit, h);
+    if (!unit_is_valid(unit, e.size) || h.consts_byte >= h.oref_offset - h.pool_offset) {
+        arena_give(unit);
+        damaged_module(path);
+    }
+    // The constant area is the unit's own pool; its variable references are bound anew.
+    wr32(unit + unit_hdr::const_area, 0);
+    unit_pool(unit)[h.consts_byte] = 0;
+    kx_init_const(unit);
+    const char* unresolved = nullptr;
+    int rc = phs_fixup(unit, open_ext_name, nullptr, &unresolved);
+    if (rc == FIXUP_BAD_UNIT) {
+        arena_give(unit);
+        damaged_module(path);
+    }
+    if (rc == FIXUP_UNRESOLVED) {
+        cur_proc_name = pt.pool + e.name;
+        rt_error_text(49, unresolved);
+    }
+    e.unit = unit;
+    e.stamp = ++pt.use_counter;
+    ++e.uses;
+    return unit;
+}
+
+int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved) {
+    std::uint8_t* code = unit + kUnitHeaderSize;
+    const std::uint32_t length = unit_code_length(unit);
+    const std::uint32_t n = unit_fixup_count(unit);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint32_t pos = unit_fixup_pos(unit, i);
+        if (pos < 1 || std::uint64_t{pos} + 4 > length || !ext_name(ctx, rd32(code + pos))) return FIXUP_BAD_UNIT;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t pos = unit_fixup_pos(unit, i);
+        const char* name = ext_name(ctx, rd32(code + pos));
+        int routine = link_index_by_name(name);
+        if (routine >= 0) {
+            wr32(code + pos, static_cast<std::uint32_t>(routine));
+            continue;
+        }
+        if (run_mode != 'R') {
+            if (unresolved) *unresolved = name;
+            return FIXUP_UNRESOLVED;
+        }
+        int answer = link_hooks.link ? link_hooks.link(code, length, pos, name) : 0;
+        if (answer == 0 && link_hooks.defer) answer = link_hooks.defer(code, length, pos, name);
+        if (answer == 0) wr32(code + pos, kUnboundCallable);
+        // The link hook has bound the opcode 10 behind an opcode 5 as well; its own fix-up,
+        // when it is the next one, must not bind it again.
+        if (answer == 2 && i + 1 < n && unit_fixup_pos(unit, i + 1) == pos + 5) ++i;
+    }
+    return FIXUP_OK;
+}
+
+// ---- hooks --------------------------------------------------------------------------------
+
+void link_hooks_install(const LinkHooks& hooks) { link_hooks = hooks; }
+
+LinkHooks loader_hooks() {
+    LinkHooks h;
+    h.defer = phs_defer;
+    h.bind = phs_bind;
+    h.proc_thunk = phs_entry;
+    h.link = phs_link;
+    h.find_proc = phs_find;
+    return h;
+}
+
+std::uint32_t vecall_proc_stub_index() { return callable_index(vecall_proc_stub); }
+std::uint32_t vecall_vedll_stub_index() { return callable_index(vecall_vedll_stub); }
+std::uint32_t vecall_qdrv_stub_index() { return callable_index(vecall_qdrv_stub); }
+int vecall_depth() { return vecall_top; }
+
+int phs_link(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const char* name) {
+    std::int32_t index = phs_find(name);
+    if (index < 0) return 0;
+    std::uint8_t& op = code[pos - 1];
+    switch (op) {
+        case OP_CALL:
+            op = OP_CALLPROC;
+            wr32(code + pos, static_cast<std::uint32_t>(index));
+            return 1;
+        case OP_REFD:
+            op = OP_REFI;
+            wr32(code + pos, static_cast<std::uint32_t>(index));
+            return 1;
+        case OP_PUSHV:
+            if (std::uint64_t{pos} + 9 > length || code[pos + 4] != OP_CALLST) rt_error_text(2, "RUNFIX");
+            wr32(code + pos, static_cast<std::uint32_t>(index));
+            wr32(code + pos + 5, vecall_proc_stub_index());
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+int phs_defer(std::uint8_t* code, std::uint32_t, std::uint32_t pos, const char* name) {
+    std::uint8_t& op = code[pos - 1];
+    std::uint8_t to;
+    switch (op) {
+        case OP_CALL: to = OP_DEFCALL; break;
+        case OP_PUSHV: to = OP_DEFVAL; break;
+        case OP_REFD: to = OP_DEFREF; break;
+        default: return 0;
+    }
+    op = to;
+    wr32(code + pos, late_add(name));
+    return 1;
+}
+
+void phs_bind(std::uint8_t* ip) {
+    const std::uint8_t op = ip[0];
+    if (op != OP_DEFCALL && op != OP_DEFVAL && op != OP_DEFREF) rt_error_text(2, "RUN2FIX");
+    const char* name = late_name(rd32(ip + 1));
+    if (!name) rt_error_text(49, "");
+    // The three kinds of target, in the order they are asked, with what each opcode becomes.
+    struct Target {
+        std::int32_t value;
+        std::uint8_t call, ref;
+        std::uint32_t stub;
+        const char* tag;
+    } t{};
+    std::int32_t (*find)(const char*) = link_hooks.find_proc ? link_hooks.find_proc : phs_find;
+    if ((t.value = find(name)) >= 0) {
+        t = {t.value, OP_CALLPROC, OP_REFI, vecall_proc_stub_index(), "RUN2FIX"};
+    } else if (link_hooks.vedll.find && (t.value = link_hooks.vedll.find(name)) != -1) {
+        t = {t.value, OP_VEDLLCALL, 82, vecall_vedll_stub_index(), "RUN2FIX_VEDLL"};
+    } else if (link_hooks.qdrv.find && (t.value = link_hooks.qdrv.find(name)) != -1) {
+        t = {t.value, OP_QDRVCALL, 84, vecall_qdrv_stub_index(), "RUN2FIX_QDRV"};
+    } else {
+        rt_error_text(49, name);
+    }
+    const std::uint32_t value = static_cast<std::uint32_t>(t.value);
+    if (op == OP_DEFVAL) {
+        if (ip[5] != OP_CALLST) rt_error_text(2, t.tag);
+        wr32(ip + 6, t.stub);
+        wr32(ip + 1, value);
+        ip[0] = OP_PUSHV;
+        return;
+    }
+    wr32(ip + 1, value);
+    ip[0] = op == OP_DEFCALL ? t.call : t.ref;
+}
+
+Routine phs_entry(std::int32_t index) {
+    thunk_index = index;
+    return entry_thunk;
+}
+
+void phs_call(std::int32_t index, const VWord* args) {
+    static const VWord no_args[kGateMaxWords] = {};
+    phs_entry(index)(args ? args : no_args);
+}
+
+// ---- routines of the name table -----------------------------------------------------------
+
+void rtn_KXEXESWP(const VWord* args) {
+    const char* name = reinterpret_cast<const char*>(args[0]);
+    open_fase(name, args + 2);
+    std::uint8_t* unit = phs_code(phs_find(name));
+    if (!unit) rt_error_text(49, name ? name : "");
+    run_procedure(unit, "SWAP PHASE");
+    close_fase();
+}
+
+void rtn_KXPSDVECALL(const VWord* args) {
+    vecall_run(args, callable_at(static_cast<std::uint32_t>(args[1])));
+}
+
+void rtn_KXREAVECALL(const VWord*) { rt_error_text(2, "Dummy"); }
+
+// No procedure code is ever swapped out, so no address lies in swapped code.
+void rtn_GETSWAP_OVKLDR(const VWord*) {}
+
+}  // namespace vok
