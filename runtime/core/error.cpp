@@ -1,31 +1,419 @@
-// The run-time error routine. (Placeholder until the error screen lands: calls the test
-// hook, then ends the process with the error number.)
-#include <cstdlib>
-#include <cstring>
+// The run-time error routine, its stages and the error screen.
+#include "runtime/core/error.h"
 
-#include "platform/rt_error.h"
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/bytes_le.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/text.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/vm_types.h"
+#include "runtime/lib/dates.h"
+#include "runtime/lib/numtext.h"
+#include "runtime/lib/set_state.h"
 
 namespace vok {
 
+// Pieces of other components that the error screen uses when they are part of the program
+// (weak: a missing one is skipped, so the error routine works in every build).
+__attribute__((weak)) void linfo_get(std::uint32_t* line, const char** name, std::uint8_t* step);
+__attribute__((weak)) const char* ref_name(const std::uint8_t* op);
+__attribute__((weak)) int operand_eval(const std::uint8_t* op, KindMask mask);
+__attribute__((weak)) std::size_t date_to_text(const char* d8, char* out);
+__attribute__((weak)) std::size_t datetime_to_text(DateTimeValue t, char* out);
+__attribute__((weak)) std::size_t today_dtoc(char* out);
+__attribute__((weak)) std::size_t now_time_text(char* out);
+__attribute__((weak)) void fixed_digits(double v, int decimals, FixedDigits& out);
+__attribute__((weak)) int fixed_to_text(const FixedDigits& f, char point, char* out);
+__attribute__((weak)) extern SetState set_state;
+__attribute__((weak)) extern char set_point;
+__attribute__((weak)) extern ValueAcc value_acc;
+
+// The companion module's USERERROR call: false when it returned .F. (no error screen).
+// Its component is not in the tree yet; until it is, the call counts as having returned .T.
+__attribute__((weak)) bool user_error_hook(int code, const char* message, const char* operand_text);
+
+std::uint8_t err_stage = 0;
+
 namespace {
+
+struct ErrorEntry {
+    std::uint8_t code;
+    const char* message;
+};
+
+// The messages of the error codes; a code that is not here shows "[internal]".
+constexpr ErrorEntry kErrorTable[] = {
+    {2, "[internal]"},
+    {4, "invalid parameter type"},
+    {5, "invalid number of parameters"},
+    {6, "invalid PICTURE"},
+    {7, "variable not defined"},
+    {8, "type conflict"},
+    {9, "invalid SELECT"},
+    {10, "invalid ALIAS"},
+    {11, "unable to open database table"},
+    {12, "invalid DBF file"},
+    {13, "ALIAS not allowed in assignments"},
+    {14, "ALIAS not allowed in ARRAY"},
+    {15, "variable is not ARRAY"},
+    {16, "ARRAY not declared"},
+    {17, "invalid ARRAY element"},
+    {18, "database field not available"},
+    {19, "invalid record number"},
+    {20, "write error"},
+    {21, "invalid SKIP (BOF/EOF)"},
+    {22, "all work areas are in use"},
+    {23, "invalid COLOR"},
+    {25, "invalid DATE"},
+    {26, "invalid negative number in expression"},
+    {27, "field not found"},
+    {28, "invalid parameter type"},
+    {29, "can not update the file"},
+    {30, "number truncated on REPLACE"},
+    {31, "record too big"},
+    {32, "too many GETs"},
+    {33, "too many PROMPTs"},
+    {34, "too many index KEYs"},
+    {35, "too many indexes for work area area"},
+    {36, "invalid or corrupt index file header"},
+    {37, "can not read root page"},
+    {38, "can not create index file"},
+    {39, "invalid index key length"},
+    {40, "invalid index key type: must be character"},
+    {41, "index not created as UNIQUE: regenerate it"},
+    {42, "no database table in use"},
+    {43, "overflow while accessing index"},
+    {44, "underflow while accessing index"},
+    {45, "insufficient memory for indexing"},
+    {46, "index already in use"},
+    {47, "index incompatible with database"},
+    {48, "too many PRIVATE variables"},
+    {49, "procedure/function not found"},
+    {50, "too many RENVARs"},
+    {51, "can not access the printer device"},
+    {52, "too many TRANSLATEs"},
+    {53, "printer not available"},
+    {54, "too many WVGETs"},
+    {55, "invalid command while READ is active"},
+    {56, "too many GET levels"},
+    {57, "scope not allowed"},
+    {58, "can not open file"},
+    {59, "read file error"},
+    {60, "error on execution"},
+    {61, "executable program not found"},
+    {62, "insufficent memory to execute"},
+    {63, "no active index"},
+    {64, "can not delete file"},
+    {65, "invalid numeric value for operation"},
+    {66, "too many fields to AVERAGE"},
+    {67, "too many fields to SUM"},
+    {68, "too many fields to TOTAL"},
+    {69, "uniqueness violation"},
+    {70, "CONTINUE failure: LOCATE not specified"},
+    {71, "missing FOR clause"},
+    {72, "error on creation of database table"},
+    {73, "no indexes in use"},
+    {74, "error on open of Memo (DBT) file"},
+    {75, "DBF has invalid header"},
+    {76, "error on creation of Memo (DBT) file"},
+    {77, "FIELD already exists in record"},
+    {78, "Memo (DBT) file structure corrupted"},
+    {79, "database table must be opened exclusive"},
+    {80, "too many files"},
+    {81, "invalid TONE() frequency"},
+    {82, "record locking required"},
+    {83, "file locking required"},
+    {84, "old index file format: Rebuild it."},
+    {85, "can not open .VOK file"},
+    {86, "error on read of .VOK file"},
+    {87, "Corrupt .VOK file structure"},
+    {88, "too many routines in single .VOK file"},
+    {89, "procedure redefinition"},
+    {90, "[internal] Overflow STRXP"},
+    {91, "[internal] Overflow STKPHS"},
+    {92, "[internal] Underflow STKPHS"},
+    {93, "too many fields in REPLACE"},
+    {94, "too many variables"},
+    {95, "interrupted"},
+    {96, "memory allocation error"},
+    {97, "insufficient memory"},
+    {98, "invalid operating system version"},
+    {100, "too many external routines"},
+    {101, "error during expression execution"},
+    {102, "invalid array construction"},
+    {103, "overflow exp evaluation"},
+    {104, "underflow exp evaluation"},
+    {105, "[internal] exp evaluation"},
+    {106, "invalid type"},
+    {107, "not a variable"},
+    {108, "not a memory variable"},
+    {109, "string is too long"},
+    {110, "[internal] rpn tmpcon overflow"},
+    {120, "macro evaluation problem"},
+    {121, "not an executable expression"},
+    {130, "index not available"},
+    {131, "index file not found"},
+    {132, "failed to open index file"},
+    {140, "can not perform operation on SQL databases"},
+    {150, "overflow swap constants"},
+    {170, "couldn't create window"},
+    {171, "available only in CON32/W"},
+    {172, "couldn't load and run"},
+    {190, ".VOK file obsolete: Recompile it."},
+    {191, "Invalid .VOK file format: not compiled for VSP"},
+    {192, "Invalid .VOK file format: compiled for VSP"},
+    {200, "QDRV driver not loaded"},
+    {201, "QDRV driver"},
+    {202, "QDRV driver and host versions incompatible."},
+    {210, "Replace failed"},
+    {220, "couldn't load VEDLL"},
+    {221, "VEDLL"},
+};
+
 ErrorHook g_hook = nullptr;
+bool g_in_hook = false;
+
+// Errors of broken internals, exhausted memory and module loading never reach USERERROR:
+// the machine that would run it cannot be trusted.
+bool skips_user_error(int code) {
+    return code == 2 || (code >= 85 && code <= 89) || code == 94 || code == 96 || code == 97 ||
+           code == 98 || (code >= 103 && code <= 110);
 }
+
+std::string cut(const char* p, std::size_t n) { return std::string(p, n > kOperandTextMax ? kOperandTextMax : n); }
+
+char point_char() { return (&set_point && set_point) ? set_point : '.'; }
+
+std::string double_text(double v) {
+    FixedDigits f;
+    if (!&fixed_digits || !&fixed_to_text) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", v);
+        return buf;
+    }
+    fixed_digits(v, &set_state ? set_state.b[SET_DECIMALS] : 2, f);
+    static char buf[kFixedTextMax];
+    int n = fixed_to_text(f, point_char(), buf);
+    if (!f.finite) return "";
+    std::string s(buf, static_cast<std::size_t>(n));
+    if (!s.empty() && s.back() == (point_char())) s.pop_back();
+    return s;
+}
+
+std::string date_text(const char* d8) {
+    char buf[kDtocMax + 1];
+    if (&date_to_text) {
+        std::size_t n = date_to_text(d8, buf);
+        return std::string(buf, n);
+    }
+    // Without the date functions: the American form MM/DD/YY.
+    return std::string(d8 + 4, 2) + "/" + std::string(d8 + 6, 2) + "/" + std::string(d8 + 2, 2);
+}
+
+std::string datetime_text(const std::uint8_t* p) {
+    if (!&datetime_to_text) return "";
+    DateTimeValue t{rd32(p), rd32(p + 4)};
+    char buf[kTtocMax + 1];
+    return std::string(buf, datetime_to_text(t, buf));
+}
+
+// The value the accumulator holds after an operand was read, by its kind.
+std::string acc_text() {
+    const ValueAcc& a = value_acc;
+    if (a.length < 0) return "<NULL>";
+    switch (a.kind) {
+    case OK_INT8: return std::to_string(a.u8);
+    case OK_INT16: return std::to_string(a.u16);
+    case OK_DOUBLE: return double_text(a.dbl);
+    case OK_TEXTZ:
+    case OK_TEXTC: return a.data ? cut(reinterpret_cast<const char*>(a.data), static_cast<std::size_t>(a.length)) : "";
+    case OK_LOGICAL: return a.data && a.data[0] ? ".T." : ".F.";
+    case OK_DATE: return a.data ? date_text(reinterpret_cast<const char*>(a.data)) : "";
+    case OK_DATETIME: return a.data ? datetime_text(a.data) : "";
+    case OK_PROCREF: return "<PTR>";
+    case OK_NIL: return "<NIL>";
+    case OK_NULL: return "<NULL>";
+    case OK_BINARY: return "<BIN>";
+    default: return "";
+    }
+}
+
+// The date line's date and time under the current SET DATE, CENTURY and HOURS.
+void now_texts(std::string& date, std::string& time) {
+    if (&today_dtoc && &now_time_text) {
+        char d[kDtocMax + 1], t[kTimeTextMax + 1];
+        std::size_t dn = today_dtoc(d);
+        std::size_t tn = now_time_text(t);
+        date.assign(d, dn);
+        time.assign(t, tn);
+        return;
+    }
+    WallTime w;
+    char d8[32];
+    if (!clock_wall(w)) {
+        date = date_text("00000000");
+        time.clear();
+        return;
+    }
+    std::snprintf(d8, sizeof d8, "%04d%02d%02d", w.year % 10000, w.month, w.day);
+    date = date_text(d8);
+    char t[16];
+    std::snprintf(t, sizeof t, "%02d:%02d:%02d", w.hour, w.minute, w.second);
+    time = t;
+}
+
+// The screen in the pieces the teletype is given.
+std::vector<std::string> screen_pieces(int code, const void* operand) {
+    std::vector<std::string> out;
+    char head[32];
+    std::snprintf(head, sizeof head, "\r\n\r\n** ERROR R%04d: ", code & 0xFF);
+    out.emplace_back(head);
+    out.emplace_back(err_message(code));
+    std::string text = operand_text(operand);
+    if (!text.empty()) out.push_back(": " + text);
+    out.emplace_back("\r\n");
+
+    std::uint32_t line = 0;
+    const char* source = nullptr;
+    std::uint8_t step = 0;
+    if (&linfo_get) linfo_get(&line, &source, &step);
+    out.emplace_back("   ");
+    if (line != 0 && source) {
+        std::string up(source);
+        for (char& c : up) c = cp_upper(c);
+        out.push_back(up + " ");
+    }
+    std::string date, time;
+    now_texts(date, time);
+    out.push_back("interrupted [" + date + ", " + time + "]");
+    out.emplace_back("\r\n");
+
+    out.emplace_back("   ");
+    const bool has_proc = cur_proc_name && *cur_proc_name;
+    if (line != 0) out.push_back("line(" + std::to_string(line) + ")" + (has_proc ? ", " : ""));
+    if (has_proc) out.push_back(std::string("proc ") + cur_proc_name);
+    out.emplace_back("\r\n");
+    return out;
+}
+
+struct HookGuard {
+    HookGuard() { g_in_hook = true; }
+    ~HookGuard() { g_in_hook = false; }
+};
+
+}  // namespace
 
 void rt_error_set_hook(ErrorHook hook) { g_hook = hook; }
 
+const char* err_message(int code) {
+    for (const ErrorEntry& e : kErrorTable)
+        if (e.code == code) return e.message;
+    return "[internal]";
+}
+
+std::string operand_text(const void* operand) {
+    if (!operand || reinterpret_cast<VWord>(operand) == kNoArg) return "";
+    const auto* p = static_cast<const std::uint8_t*>(operand);
+    switch (p[0]) {
+    case OK_INT8: return std::to_string(p[1]);
+    case OK_INT16: return std::to_string(rd16(p + 1));
+    case OK_DOUBLE: return double_text(rdf64(p + 1));
+    case OK_TEXTZ: return cut(reinterpret_cast<const char*>(p + 1), std::strlen(reinterpret_cast<const char*>(p + 1)));
+    case OK_TEXTC: return cut(reinterpret_cast<const char*>(p + 2), p[1]);
+    case OK_LOGICAL: return p[1] ? ".T." : ".F.";
+    case OK_DATE: return date_text(reinterpret_cast<const char*>(p + 1));
+    case OK_DATETIME: return datetime_text(p + 1);
+    case OK_PROCREF: return "<PTR>";
+    case OK_NIL: return "<NIL>";
+    case OK_NULL: return "<NULL>";
+    case OK_BINARY: return "<BIN>";
+    case OK_ALIASED:
+    case OK_NAME:
+    case OK_MEMVAR:
+    case OK_ELEMENT:
+        if (&ref_name) {
+            const char* n = ref_name(p);
+            return n ? cut(n, std::strlen(n)) : "";
+        }
+        return "";
+    case OK_VALUE:
+        if (&operand_eval && &value_acc) {
+            operand_eval(p, KM_ANY_VALUE);
+            return acc_text();
+        }
+        return "";
+    default: return "";
+    }
+}
+
+std::string error_screen_text(int code, const void* operand) {
+    std::string s;
+    for (const std::string& piece : screen_pieces(code, operand)) s += piece;
+    return s;
+}
+
 void rt_error(int code, const void* operand) {
-    if (g_hook) g_hook(code, operand);
-    std::_Exit(code & 0xFF);
+    if (g_hook && !g_in_hook) {
+        HookGuard guard;
+        g_hook(code, operand);
+    }
+    code &= 0xFF;
+    // Raised while the screen is written or the exit path runs: end at once.
+    if (err_stage >= 3) app_terminate(true, code);
+
+    if (err_stage == 0 && !skips_user_error(code)) {
+        err_stage = 1;
+        if (app_running && &user_error_hook) {
+            std::string text = operand_text(operand);
+            if (!user_error_hook(code, err_message(code), text.c_str())) {
+                app_close_down();
+                rt_error_exit(code);
+            }
+        }
+    }
+    if (err_stage < 2) {
+        err_stage = 2;
+        if (app_running) app_close_down();
+    }
+    std::vector<std::string> pieces = screen_pieces(code, operand);
+    err_stage = 3;
+    con_set_attr(kConStartAttr);
+    con_set_pos(con_last_row(), 0);
+    for (const std::string& piece : pieces) con_write(piece.data(), piece.size());
+    rt_error_exit(code);
 }
 
 void rt_error_text(int code, const char* text) {
     // A kind-4 operand: the kind byte, the text, its NUL. Kept in a static buffer because
     // rt_error does not return.
     static char buf[260];
-    buf[0] = 4;
+    buf[0] = OK_TEXTZ;
     std::strncpy(buf + 1, text, sizeof buf - 2);
     buf[sizeof buf - 1] = 0;
     rt_error(code, buf);
+}
+
+void rt_error_early(int code, const char* name) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "\r\n\r\n *** ERROR: %s : %s\r\n\r\n", err_message(code), name ? name : "");
+    after_close_text(buf);
+    app_terminate(true, code);
+}
+
+void rt_error_exit(int code) {
+    con_cursor_shape(6, 7);
+    app_exit(true, code);
+}
+
+void err_reset() {
+    err_stage = 0;
+    g_in_hook = false;
 }
 
 }  // namespace vok

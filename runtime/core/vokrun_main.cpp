@@ -1,6 +1,4 @@
 // vokrun: the runtime program. main hands the whole run to vm_main.
-int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    return 0;
-}
+#include "runtime/core/startup.h"
+
+int main(int argc, char** argv) { vok::vm_main(argc, argv); }

@@ -1,0 +1,42 @@
+#include "platform/break_flag.h"
+
+#include <csignal>
+
+#include <signal.h>
+
+namespace vok {
+
+namespace {
+
+volatile std::sig_atomic_t g_flag = 0;
+bool g_enabled = false;
+
+extern "C" void on_interrupt(int) { g_flag = 1; }
+
+}  // namespace
+
+void break_enable(bool on) {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    // SA_RESTART: a file read or write cut by the signal carries on; the flag is looked at
+    // by the keyboard poll, not by the interrupted call.
+    sa.sa_flags = SA_RESTART;
+    sa.sa_handler = on ? on_interrupt : SIG_IGN;
+    sigaction(SIGINT, &sa, nullptr);
+    g_enabled = on;
+}
+
+bool break_enabled() { return g_enabled; }
+
+bool break_flag_test() { return g_flag != 0; }
+
+bool break_flag_take() {
+    bool was = g_flag != 0;
+    g_flag = 0;
+    return was;
+}
+
+void break_flag_set() { g_flag = 1; }
+void break_flag_clear() { g_flag = 0; }
+
+}  // namespace vok

@@ -1,0 +1,17 @@
+// The break flag: the interrupt signal (SIGINT) only sets it; the next keyboard poll turns
+// it into error 95 "interrupted". SETCANCEL(.T.) and start-up switch the handler on,
+// SETCANCEL(.F.) makes the process ignore the signal.
+#pragma once
+
+namespace vok {
+
+// on: SIGINT sets the flag; off: SIGINT is ignored. The flag itself is left as it is.
+void break_enable(bool on);
+bool break_enabled();
+
+bool break_flag_test();   // set?
+bool break_flag_take();   // set? and clears it
+void break_flag_set();    // for a key source that has run out of keys
+void break_flag_clear();
+
+}  // namespace vok

@@ -1,0 +1,483 @@
+// The runtime program's start-up, command line and exit path.
+#include "runtime/core/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/arena.h"
+#include "platform/break_flag.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "runtime/core/core_limits.h"
+#include "runtime/core/error.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/varstore.h"
+#include "runtime/core/vm_types.h"
+#include "runtime/lib/set_state.h"
+
+namespace vok {
+
+// The components the start-up drives. Each is called when it is part of the program (weak
+// references: a missing one is skipped), so that every build starts, reads its command
+// line and ends through the exit path.
+__attribute__((weak)) void fmbuf_init();
+__attribute__((weak)) void fmbuf_close();
+__attribute__((weak)) void vars_init(int n);
+__attribute__((weak)) void rpn_init();
+__attribute__((weak)) void link_open();
+__attribute__((weak)) void link_close();
+__attribute__((weak)) Routine rtn_by_name(const char* name);
+__attribute__((weak)) void set_state_startup();
+__attribute__((weak)) void linfo_set(std::uint32_t line, const char* name, std::uint8_t step);
+__attribute__((weak)) bool proc_table_size(int release);
+__attribute__((weak)) bool mod_load(const char* path, int* code, const char** text, RedefineCallback redefined);
+__attribute__((weak)) void proc_table_finish();
+__attribute__((weak)) std::int32_t phs_find(const char* name);
+__attribute__((weak)) void phs_call(std::int32_t index, const VWord* args);
+__attribute__((weak)) void link_hooks_install(const LinkHooks& hooks);
+__attribute__((weak)) LinkHooks loader_hooks();
+__attribute__((weak)) char* mod_find_first(const char* pattern, char* buffer, std::size_t room);
+__attribute__((weak)) char* mod_find_next();
+__attribute__((weak)) int rpn_depth();
+__attribute__((weak)) ValueRecord* top_kxrpn();
+__attribute__((weak)) int operand_eval(const std::uint8_t* op, KindMask mask);
+__attribute__((weak)) std::int64_t trunc_to_i64(double d);
+__attribute__((weak)) extern std::uint8_t null_strict;
+__attribute__((weak)) extern ValueAcc value_acc;
+
+// Components whose interfaces are not in the tree yet (minimal declarations, weak):
+// closing the work areas, printers and debugger (QUIT's closing steps), releasing the
+// VEDLL libraries, the companion module's USEREXIT call, and attaching the debugger.
+__attribute__((weak)) void quit_shutdown();
+__attribute__((weak)) void vedll_release_all();
+__attribute__((weak)) void user_exit_call();
+__attribute__((weak)) void debugger_attach(bool stop_at_first_line);
+
+std::uint8_t app_running = 0;
+std::uint8_t run_mode = 0;
+const char* cur_proc_name = "VOKRUN";
+std::uint8_t errorlevel_code = 0;
+std::uint8_t quiet_flag = 0;
+std::uint8_t debug_flag = 0;
+
+// GETSWAP_OVKLDR, looked up at start-up for the swapped-code test.
+Routine swapped_code_hook = nullptr;
+
+namespace {
+
+std::uint8_t g_banner_shown = 0;
+std::uint8_t g_loading_col = 0;  // 0: no "Loading: " line started
+std::string g_program_name;
+std::string g_after_close;
+std::vector<std::string> g_params;  // the -P parameters as tagged texts (kind 4, text, NUL)
+
+constexpr const char* kUsageLines[] = {
+    "        -q            :  quiet mode: suppress copyright message",
+    "        -d            :  debugger before starting",
+    "        -e            :  entry point [assumes 1st module]",
+    "        prog1..progN  :  .vok files [*,? Ok]",
+    "        -p prm1..prmN :  parameters to the application",
+};
+
+void put(const std::string& s) { con_write(s.data(), s.size()); }
+
+// Column 0, n blanks, column 0: clears what a shorter line left on the current row.
+void blank_row(int n) {
+    con_set_pos(con_row(), 0);
+    put(std::string(static_cast<std::size_t>(n), ' '));
+    con_set_pos(con_row(), 0);
+}
+
+bool file_exists(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The search along a list variable (VOKPATH for modules, PATH for the companion module):
+// the name stays when it has a directory part, when the variable is not set, or when a
+// file of that name exists; otherwise the first element/name that exists is taken.
+// Elements are separated by ';' (and ':', the separator of Linux lists); empty ones are
+// skipped.
+std::string path_search(const std::string& name, const char* variable) {
+    if (name.find('\\') != std::string::npos || name.find('/') != std::string::npos) return name;
+    const char* list = std::getenv(variable);
+    if (!list || file_exists(name)) return name;
+    std::string elem;
+    for (const char* p = list;; ++p) {
+        if (*p == ';' || *p == ':' || *p == 0) {
+            if (!elem.empty()) {
+                std::string cand = elem;
+                if (cand.back() != '/' && cand.back() != '\\') cand += '/';
+                cand += name;
+                if (file_exists(cand)) return cand;
+            }
+            elem.clear();
+            if (*p == 0) break;
+        } else {
+            elem += *p;
+        }
+    }
+    return name;
+}
+
+// True when the name has an extension: a '.' after its last '/', '\' or ':' (the first
+// character is not looked at, so ".x" has none).
+bool has_extension(const std::string& name) {
+    std::size_t start = 1;
+    for (std::size_t i = 1; i < name.size(); ++i)
+        if (name[i] == '/' || name[i] == '\\' || name[i] == ':') start = i + 1;
+    return name.find('.', start) != std::string::npos && name.size() > 1;
+}
+
+// A counted-text operand (kind 5) for the loader's errors.
+const void* counted_operand(const std::string& text) {
+    static std::uint8_t buf[2 + 255];
+    std::size_t n = text.size() > 255 ? 255 : text.size();
+    buf[0] = OK_TEXTC;
+    buf[1] = static_cast<std::uint8_t>(n);
+    std::memcpy(buf + 2, text.data(), n);
+    return buf;
+}
+
+void redefinition_warning(const char* text) {
+    if (quiet_flag) return;
+    put("\r\n\r\nWarning: Function Redefinition : ");
+    put(text ? text : "");
+    put("\r\n\r\n");
+    g_loading_col = 0;
+}
+
+// Maps the loader's result for a module to the error it raises (none for 0 and for a file
+// that cannot be opened, which is passed over).
+void loader_result(int code, const std::string& path, const char* text) {
+    switch (code) {
+    case 0:
+    case 1: return;
+    case 2: rt_error(86, counted_operand(path));
+    case 3: rt_error(87, counted_operand(path));
+    case 5: rt_error(97);
+    case 6: rt_error(88);
+    case 7: rt_error_text(89, text ? text : "");
+    case 8: rt_error(190);
+    case 9: rt_error(191);
+    case 10: rt_error(192);
+    default: rt_error(2);
+    }
+}
+
+// Loads one module, showing it on the "Loading: " line unless quiet.
+void load_module(const std::string& path) {
+    if (!quiet_flag) {
+        if (g_loading_col == 0) {
+            put("Loading: ");
+            g_loading_col = static_cast<std::uint8_t>(con_col());
+        }
+        con_set_pos(con_row(), g_loading_col);
+        put(path);
+        put(std::string(29, ' '));
+    }
+    if (!&mod_load) return;
+    int code = 0;
+    const char* text = nullptr;
+    mod_load(path.c_str(), &code, &text, redefinition_warning);
+    loader_result(code, path, text);
+}
+
+// The program's own path: the resolved executable, so that the companion module is the
+// one beside the binary and never one that happens to be in the current directory.
+std::string own_path(const char* argv0) {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+    return argv0 ? argv0 : "vokrun";
+}
+
+std::string upper_ascii(std::string s) {
+    for (char& c : s) c = ascii_upper(c);
+    return s;
+}
+
+}  // namespace
+
+const char* program_name() { return g_program_name.c_str(); }
+
+void after_close_text(const char* text) { g_after_close += text ? text : ""; }
+
+void quit_hook() {}
+
+void startup_message(const char* text, const char* operand) {
+    put("\r\n\r\nVOKRUN Error : ");
+    put(text);
+    if (operand && *operand) {
+        put(": ");
+        put(operand);
+    }
+    put("\r\n");
+}
+
+void show_banner() {
+    if (!quiet_flag && !g_banner_shown) {
+        put("VOKRUN  xBase p-code runtime  1.0\r\n");
+        put("for 64-bit Linux\r\n");
+        put("\r\n");
+    }
+    g_banner_shown = 1;
+}
+
+void show_usage() {
+    put("usage:  vokrun [-q] [-d] [-e <proc>]  prog1..progN  [-P prm1..prmN]\r\n");
+    put("\r\n");
+    for (const char* line : kUsageLines) {
+        put(line);
+        put("\r\n");
+    }
+}
+
+void vm_init(int names) {
+    if (&fmbuf_init) fmbuf_init();
+    con_open();
+    if (&vars_init) vars_init(names);
+    if (&rpn_init) rpn_init();
+    if (&link_open) link_open();
+    if (&set_state_startup) set_state_startup();
+    swapped_code_hook = &rtn_by_name ? rtn_by_name("GETSWAP_OVKLDR") : nullptr;
+}
+
+bool companion_load(const char* argv0) {
+    std::string path = own_path(argv0);
+    // vokrun.exe -> vokrun.vok; a name without ".exe" gets ".vok" appended.
+    std::size_t exe = path.find(".exe");
+    if (exe != std::string::npos)
+        path.replace(exe, 4, ".vok");
+    else
+        path += ".vok";
+    if (!file_exists(path)) {
+        std::size_t slash = path.rfind('/');
+        std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::string found = path_search(base, "PATH");
+        if (found != base) path = found;
+    }
+    int code = 1;
+    const char* text = nullptr;
+    if (&mod_load) mod_load(path.c_str(), &code, &text, redefinition_warning);
+    if (code != 0) {
+        std::string operand = path + " " + (text ? text : "");
+        startup_message("Error Loading Module", operand.c_str());
+        return true;
+    }
+    app_running = 1;
+    return false;
+}
+
+bool args_parse(int argc, char** argv, char* entry, int* param_index) {
+    bool first_pending = true;
+    bool entry_given = false;
+    *param_index = argc;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (word[0] == '-' || word[0] == '/') {
+            switch (ascii_lower(word[1])) {
+            case 'd': debug_flag = 1; break;
+            case 'e':
+                if (i + 1 >= argc) {
+                    startup_message("Invalid Switch", word + 1);
+                    return true;
+                }
+                ++i;
+                std::snprintf(entry, kEntryNameMax + 1, "%s", argv[i]);
+                for (char* p = entry; *p; ++p) *p = cp_upper(*p);
+                if (first_pending) entry_given = true;
+                break;
+            case 'h': show_usage(); return true;
+            case 'p': *param_index = i + 1; goto walked;
+            case 'q': quiet_flag = 1; break;
+            default: startup_message("Invalid Switch", word + 1); return true;
+            }
+            continue;
+        }
+        // A module name.
+        std::string name = word;
+        if (!has_extension(name)) name += ".vok";
+        if (name.find_first_of("*?") == std::string::npos) name = path_search(name, "VOKPATH");
+        std::string lower = name;
+        for (char& c : lower) c = cp_lower(c);
+        char found[kModuleNameMax + 64];
+        char* file = nullptr;
+        if (name.size() <= kModuleNameMax && &mod_find_first) file = mod_find_first(name.c_str(), found, sizeof found);
+        if (!file) {
+            startup_message("File Not Found", lower.c_str());
+            return true;
+        }
+        if (first_pending) {
+            if (companion_load(argv[0])) return true;
+            if (!entry_given) {
+                std::string base(file);
+                base = base.substr(0, base.find('.'));
+                std::snprintf(entry, kEntryNameMax + 1, "%s", upper_ascii(base).c_str());
+            }
+            g_program_name = word;
+            first_pending = false;
+        }
+        for (; file; file = &mod_find_next ? mod_find_next() : nullptr) load_module(found);
+    }
+walked:
+    if (!quiet_flag && g_loading_col != 0) {
+        con_set_pos(con_row(), g_loading_col);
+        put("Ok. ");
+        put("Running...");
+        put("     [ press ALT+D to Debug ]");
+    }
+    return false;
+}
+
+bool app_start(int argc, char** argv, char* entry) {
+    if (&link_hooks_install && &loader_hooks) link_hooks_install(loader_hooks());
+    if (&linfo_set) linfo_set(0, "", 0);
+    cur_proc_name = "VOKRUN";
+    app_running = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* w = argv[i];
+        if ((w[0] == '-' || w[0] == '/') && (w[1] == 'q' || w[1] == 'Q') && w[2] == 0) quiet_flag = g_banner_shown = 1;
+    }
+    debug_flag = 0;
+    g_loading_col = 0;
+    show_banner();
+    blank_row(57);
+    if (argc < 2) {
+        show_usage();
+        return true;
+    }
+    if (&proc_table_size && proc_table_size(0)) rt_error(97);
+    int param_index = argc;
+    if (args_parse(argc, argv, entry, &param_index)) return true;
+    if (!entry[0]) {
+        put("\r\n");
+        startup_message("Entry Point Not Found", "");
+        return true;
+    }
+    if (&proc_table_finish) proc_table_finish();
+    std::int32_t index = &phs_find ? phs_find(entry) : -1;
+    if (index < 0) rt_error_text(49, entry);
+    if (&debugger_attach) debugger_attach(debug_flag != 0);
+    blank_row(68);
+    app_running = 1;
+    // The parameters as tagged texts. More than the entry call carries are dropped; each
+    // text keeps its own storage, so no length overruns a fixed area.
+    g_params.clear();
+    for (int i = param_index; i < argc && static_cast<int>(g_params.size()) < kMaxEntryParams; ++i) {
+        std::string p(1, static_cast<char>(OK_TEXTZ));
+        p += argv[i];
+        g_params.push_back(p);
+    }
+    VWord args[1 + kMaxEntryParams] = {};
+    args[0] = static_cast<VWord>(g_params.size());
+    for (std::size_t k = 0; k < g_params.size(); ++k) args[1 + k] = reinterpret_cast<VWord>(g_params[k].c_str());
+    if (&phs_call) phs_call(index, args);
+    return false;
+}
+
+int exit_code_of(const void* result) {
+    if (!result) return errorlevel_code;
+    const auto* op = static_cast<const std::uint8_t*>(result);
+    std::uint8_t kind = op[0];
+    std::uint8_t u8 = 0;
+    std::uint16_t u16 = 0;
+    double dbl = 0;
+    if (kind == OK_VALUE) {
+        if (!&operand_eval || !&value_acc) return errorlevel_code;
+        // A NULL result is not an error at the very end of the run.
+        std::uint8_t strict = &null_strict ? null_strict : 0;
+        if (&null_strict) null_strict = 0;
+        operand_eval(op, KM_ANY_VALUE);
+        if (&null_strict) null_strict = strict;
+        if (value_acc.length < 0) return errorlevel_code;
+        kind = value_acc.kind;
+        u8 = value_acc.u8;
+        u16 = value_acc.u16;
+        dbl = value_acc.dbl;
+    } else if (kind == OK_INT8) {
+        u8 = op[1];
+    } else if (kind == OK_INT16) {
+        u16 = static_cast<std::uint16_t>(op[1] | (op[2] << 8));
+    } else if (kind == OK_DOUBLE) {
+        std::memcpy(&dbl, op + 1, sizeof dbl);
+    }
+    switch (kind) {
+    case OK_INT8: return u8;
+    case OK_INT16: return u16 & 0xFF;
+    case OK_DOUBLE: {
+        // Truncated towards zero; NaN and values beyond 64 bits must not be undefined.
+        std::int64_t v = 0;
+        if (&trunc_to_i64)
+            v = trunc_to_i64(dbl);
+        else if (dbl == dbl && dbl > -9.2e18 && dbl < 9.2e18)
+            v = static_cast<std::int64_t>(dbl);
+        return static_cast<int>(v & 0xFF);
+    }
+    default: return errorlevel_code;
+    }
+}
+
+void app_close_down() {
+    if (&quit_shutdown) quit_shutdown();
+    if (&vedll_release_all) vedll_release_all();
+}
+
+void vm_main(int argc, char** argv) {
+    vm_init(kMaxNames);
+    break_enable(true);
+    run_mode = 'R';
+    char entry[kEntryNameMax + 1] = {};
+    if (app_start(argc, argv, entry)) app_exit(true, 0);
+    // The result is read before the closing steps, which must not change the status.
+    const void* result = nullptr;
+    if (&rpn_depth && &top_kxrpn && rpn_depth() > 0) result = top_kxrpn();
+    int code = exit_code_of(result);
+    app_close_down();
+    app_exit(true, code);
+}
+
+void app_exit(bool use_code, int code) {
+    if (app_running && &user_exit_call) user_exit_call();
+    app_terminate(use_code, code);
+}
+
+void app_terminate(bool use_code, int code) {
+    con_cursor_shape(con_state.startup_top, con_state.startup_bottom);
+    if (&proc_table_size) proc_table_size(1);
+    if (&link_close) link_close();
+    con_close();
+    if (&fmbuf_close) fmbuf_close();
+    if (!g_after_close.empty()) {
+        std::fwrite(g_after_close.data(), 1, g_after_close.size(), stdout);
+        g_after_close.clear();
+    }
+    std::fflush(nullptr);
+    std::_Exit(use_code ? (code & 0xFF) : 0);
+}
+
+void startup_reset() {
+    app_running = 0;
+    run_mode = 0;
+    cur_proc_name = "VOKRUN";
+    errorlevel_code = 0;
+    quiet_flag = debug_flag = 0;
+    g_banner_shown = 0;
+    g_loading_col = 0;
+    g_program_name.clear();
+    g_after_close.clear();
+    g_params.clear();
+}
+
+}  // namespace vok
