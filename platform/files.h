@@ -34,8 +34,8 @@ inline constexpr std::size_t kMadeNameRoom = 128;   // make_file_name's buffers
 int fh_open(const char* name, const char* modes);
 int fh_open_exact(const char* name, const char* modes);
 
-// Bad handle numbers (outside 1000-1499, other than -1, or a free slot) raise error 2
-// "Invalid Internal Handle".
+// A handle number outside 1000-1499 (other than -1) raises error 2 "Invalid Internal Handle";
+// a number of a slot that is not open fails like a closed file (0 bytes, -1, EBADF).
 std::uint32_t fh_read(int h, std::uint32_t n, void* buffer);        // -> bytes read
 std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer); // -> bytes written
 // whence 0 start, 1 current, 2 end (others count as 0) -> new position, -1 on failure.
@@ -79,9 +79,9 @@ extern char made_base_name[kMadeNameRoom];
 bool fh_os_name(const char* name, char* out, std::size_t room, bool must_exist);
 
 // EXEC: splits the text at blanks into at most 19 words and replaces the process by the
-// program the first word names (searched along PATH), with all words as its arguments. The
-// console is closed first and opened again when the program cannot be started; only then
-// does this return.
+// program the first word names (searched along PATH), with all words as its arguments.
+// Returns only when the program cannot be started. The caller closes the console before
+// and opens it again after a return (rtn_CMD_EXEC).
 void exec_command_text(const char* text, std::size_t length);
 
 // The number of open handles (tests, diagnostics).

@@ -1,0 +1,508 @@
+// The file-handle table and the file primitives over POSIX files.
+//
+// Handle numbers 1000-1499 map to 500 slots of system descriptors. Sharing modes are held
+// as flock() locks (exclusive for an open without 'S', shared with it): they belong to the
+// open file description, so a second handle in this process or a handle of another process
+// sees them, and they never interfere with the byte-range locks of fh_lock, which are
+// open-file-description fcntl locks (F_OFD_SETLK) and so also belong to the handle.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform_limits.h"
+#include "platform/rt_error.h"
+#include "platform/text.h"
+
+namespace vok {
+
+char made_full_name[kMadeNameRoom];
+char made_base_name[kMadeNameRoom];
+
+namespace {
+
+struct Slots {
+    int fd[kMaxFiles];
+    int handed_out = 0;  // slots ever handed out; they are used in order first
+    Slots() { std::fill(fd, fd + kMaxFiles, -1); }
+};
+Slots g_slots;
+
+// A new slot for an open descriptor; error 80 when all are in use (the descriptor is
+// closed first so that it does not leak).
+int adopt(int fd) {
+    int slot = -1;
+    if (g_slots.handed_out < kMaxFiles) {
+        slot = g_slots.handed_out++;
+    } else {
+        for (int i = 0; i < kMaxFiles; ++i)
+            if (g_slots.fd[i] == -1) {
+                slot = i;
+                break;
+            }
+    }
+    if (slot < 0) {
+        ::close(fd);
+        rt_error(80);
+    }
+    g_slots.fd[slot] = fd;
+    return kFirstHandle + slot;
+}
+
+// The descriptor of a handle number: -1 for kNoFile and for a slot that is not open (the
+// system call then fails harmlessly); error 2 for a number outside the table.
+int fd_of(int h) {
+    if (h == kNoFile) return -1;
+    if (h < kFirstHandle || h >= kFirstHandle + kMaxFiles) rt_error_text(2, "Invalid Internal Handle");
+    return g_slots.fd[h - kFirstHandle];
+}
+
+bool same_folded(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (cp_upper(*a) != cp_upper(*b)) return false;
+    return *a == *b;
+}
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of directory dir (a path, "" for the current one) whose name equals name when
+// both are upper-cased; the smallest such name, so that the choice does not depend on the
+// order of the directory.
+bool folded_match(const std::string& dir, const std::string& name, std::string& out) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        if (!same_folded(e->d_name, name.c_str())) continue;
+        if (!found || std::strcmp(e->d_name, out.c_str()) < 0) out = e->d_name;
+        found = true;
+    }
+    ::closedir(d);
+    return found;
+}
+
+// The system's name for a program's file name: "\" is "/"; when the exact name does not
+// exist, each part that does not exist is looked up case-insensitively in its directory.
+// A part with no match is kept as given (a new file, or a missing directory).
+std::string os_name(const char* name, bool fold) {
+    std::string p(name);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (!fold || p.empty() || exists(p)) return p;
+    std::string out;
+    std::size_t i = 0;
+    if (p[0] == '/') {
+        out = "/";
+        i = 1;
+    }
+    bool lost = false;  // once a part is missing, the rest cannot be matched
+    while (i <= p.size()) {
+        std::size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        std::string part = p.substr(i, j - i);
+        if (!part.empty()) {
+            std::string dir = out;
+            std::string cand = out + part;
+            std::string match;
+            if (!lost && !exists(cand) && part != "." && part != ".." && folded_match(dir, part, match))
+                cand = out + match;
+            else if (!exists(cand))
+                lost = true;
+            out = cand;
+        }
+        if (j < p.size()) out += '/';
+        i = j + 1;
+    }
+    return out;
+}
+
+// The directory part of a system name ("" for the current directory).
+std::string dir_part(const std::string& p) {
+    std::size_t k = p.rfind('/');
+    if (k == std::string::npos) return "";
+    return k == 0 ? "/" : p.substr(0, k);
+}
+
+bool is_dir(const std::string& p) {
+    struct stat st;
+    return ::stat(p.empty() ? "." : p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int open_named(const char* name, const char* modes, bool fold) {
+    if (!name || !modes) return -1;
+    bool create = modes[0] == 'C' || modes[0] == 'c';
+    bool rd = create, wr = create, shared = false;
+    for (const char* m = modes; *m; ++m) {
+        char c = cp_upper(*m);
+        if (c == 'W') wr = true;
+        if (c == 'R') rd = true;
+        if (c == 'S') shared = true;
+    }
+    std::string path = os_name(name, fold);
+    if (path.empty()) return -1;
+    // Never O_TRUNC: a create truncates only once it holds the file (below).
+    int access = create ? (O_RDWR | O_CREAT) : (rd && wr) ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
+    int flags = O_CLOEXEC | O_NOCTTY | access;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        int err = errno;
+        // "File not found" only when the directory is there; a missing directory (or a part
+        // of the path that is not a directory) is another failure.
+        if (err == ENOENT && !create && is_dir(dir_part(path))) return 0;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // The sharing lock comes before any truncation: a create refused because another
+    // handle holds the file must leave that file as it is.
+    if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (create && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return adopt(fd);
+}
+
+bool fits(const std::string& s, std::size_t room) { return s.size() + 1 <= room; }
+
+}  // namespace
+
+int fh_open(const char* name, const char* modes) { return open_named(name, modes, true); }
+int fh_open_exact(const char* name, const char* modes) { return open_named(name, modes, false); }
+
+bool fh_os_name(const char* name, char* out, std::size_t room, bool must_exist) {
+    if (!name || !out || room == 0) return false;
+    std::string p = os_name(name, true);
+    if (must_exist && !exists(p)) return false;
+    if (!fits(p, room)) return false;
+    std::memcpy(out, p.c_str(), p.size() + 1);
+    return true;
+}
+
+std::uint32_t fh_read(int h, std::uint32_t n, void* buffer) {
+    int fd = fd_of(h);
+    if (fd < 0) return 0;
+    auto* b = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < n) {
+        ssize_t r = ::read(fd, b + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<std::uint32_t>(r);
+    }
+    return done;
+}
+
+std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer) {
+    int fd = fd_of(h);
+    if (fd < 0) return 0;
+    const auto* b = static_cast<const std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < n) {
+        ssize_t r = ::write(fd, b + done, n - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<std::uint32_t>(r);
+    }
+    return done;
+}
+
+std::int64_t fh_seek(int h, int whence, std::int64_t offset) {
+    int fd = fd_of(h);
+    if (h == kNoFile) return 0;
+    int w = whence == 1 ? SEEK_CUR : (whence == 2 ? SEEK_END : SEEK_SET);
+    off_t r = ::lseek(fd, static_cast<off_t>(offset), w);
+    return r < 0 ? -1 : static_cast<std::int64_t>(r);
+}
+
+int fh_close(int h) {
+    int fd = fd_of(h);
+    if (h == kNoFile) return 0;
+    g_slots.fd[h - kFirstHandle] = -1;
+    if (fd < 0) return EBADF;
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+int fh_lock(int h, int mode, std::uint32_t n) {
+    int fd = fd_of(h);
+    if (mode != 0 && mode != 1) rt_error_text(2, "Lock_File");
+    if (h == kNoFile) return 0;
+    if (fd < 0) return -1;
+    if (n == 0) return 0;  // a length of 0 would mean "to the end and beyond" here
+    off_t pos = ::lseek(fd, 0, SEEK_CUR);
+    if (pos < 0) return -1;
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_whence = SEEK_SET;
+    fl.l_start = pos;
+    fl.l_len = static_cast<off_t>(n);
+    fl.l_pid = 0;
+    fl.l_type = mode == 0 ? F_WRLCK : F_UNLCK;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (mode == 0 && errno == EBADF) {
+        // A handle without write access can only hold a read lock.
+        fl.l_type = F_RDLCK;
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    }
+    return -1;
+}
+
+int fh_delete(const char* name) {
+    if (!name) return ENOENT;
+    std::string p = os_name(name, true);
+    return ::unlink(p.c_str()) == 0 ? 0 : errno;
+}
+
+int fh_rename(const char* from, const char* to) {
+    if (!from || !to) return 0;
+    std::string src = os_name(from, true);
+    std::string dst(to);
+    std::replace(dst.begin(), dst.end(), '\\', '/');
+    // The target's directory is found like any other; its last part is taken as given, but a
+    // file whose name differs from it only in case counts as existing (no twins), unless
+    // that file is the source itself (a rename that only changes the case).
+    std::string ddir = dir_part(dst);
+    std::string dname = dst.substr(dst.rfind('/') == std::string::npos ? 0 : dst.rfind('/') + 1);
+    if (!ddir.empty()) ddir = os_name(ddir.c_str(), true);
+    std::string target = ddir.empty() ? dname : (ddir == "/" ? "/" + dname : ddir + "/" + dname);
+    std::string twin;
+    if (folded_match(ddir, dname, twin)) {
+        struct stat a, b;
+        std::string tw = ddir.empty() ? twin : (ddir == "/" ? "/" + twin : ddir + "/" + twin);
+        if (::lstat(src.c_str(), &a) != 0 || ::lstat(tw.c_str(), &b) != 0 || a.st_ino != b.st_ino ||
+            a.st_dev != b.st_dev)
+            return 0;
+    }
+    // Never replace an existing file: renameat2 refuses, and where it is not supported a
+    // hard link (which refuses too) followed by the removal of the old name does the same.
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 1;
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(src.c_str(), target.c_str()) == 0) {
+            ::unlink(src.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int fh_temp(char* name_out) {
+    const char* dir = std::getenv("TMPDIR");
+    if (!dir || !*dir || std::strlen(dir) + 11 > kTempNameRoom - 1) dir = "/tmp";
+    std::string tmpl = std::string(dir);
+    if (tmpl.back() != '/') tmpl += '/';
+    tmpl += "VokXXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    // The file is made and opened in one step, so no other program can take the name in
+    // between; it is held exclusively like any file opened with "c".
+    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (name_out) name_out[0] = 0;
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        ::unlink(buf.data());
+        return -1;
+    }
+    if (name_out) std::memcpy(name_out, buf.data(), buf.size());
+    return adopt(fd);
+}
+
+double disk_free(const char* root) {
+    std::string p = root ? root : "";
+    std::replace(p.begin(), p.end(), '\\', '/');
+    // A drive name ("C:", "C:/") stands for the current file system.
+    if (p.size() >= 2 && p[1] == ':') p = p.substr(2);
+    if (p.empty()) p = ".";
+    struct statvfs s;
+    if (::statvfs(p.c_str(), &s) != 0) return 0;
+    return static_cast<double>(s.f_bavail) * static_cast<double>(s.f_frsize);
+}
+
+void env_copy(const char* variable, char* out, std::size_t room) {
+    if (!out || room == 0) return;
+    out[0] = 0;
+    const char* v = variable ? std::getenv(variable) : nullptr;
+    if (!v) return;
+    std::size_t n = std::min(std::strlen(v), room - 1);
+    std::memcpy(out, v, n);
+    out[n] = 0;
+}
+
+const char* path_list_next(const char* position, char* out) {
+    out[0] = 0;
+    if (!position) return position;
+    std::size_t n = 0;
+    const char* p = position;
+    for (; *p && *p != ';'; ++p)
+        if (n < kPathElemRoom - 1) out[n++] = *p;
+    while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\\' || (out[n - 1] == '/' && n > 1))) --n;
+    out[n] = 0;
+    return *p == ';' ? p + 1 : p;
+}
+
+// ---- Wildcard search for module names ----
+
+namespace {
+
+struct FindState {
+    std::vector<std::string> matches;
+    std::size_t next = 0;
+    char* buffer = nullptr;
+    char* file_part = nullptr;
+    std::size_t room_left = 0;
+};
+FindState g_find;
+
+bool wild_match(const char* pat, const char* name) {
+    // "*" any run, "?" one character, case-insensitive; backtracking over the last "*".
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pat == '*') {
+            star = pat++;
+            resume = name;
+        } else if (*pat == '?' || (*pat && cp_upper(*pat) == cp_upper(*name))) {
+            ++pat;
+            ++name;
+        } else if (star) {
+            pat = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pat == '*') ++pat;
+    return *pat == 0;
+}
+
+char* find_emit() {
+    while (g_find.next < g_find.matches.size()) {
+        const std::string& m = g_find.matches[g_find.next++];
+        if (m.size() + 1 <= g_find.room_left) {
+            std::memcpy(g_find.file_part, m.c_str(), m.size() + 1);
+            return g_find.file_part;
+        }
+    }
+    g_find = FindState{};
+    return nullptr;
+}
+
+}  // namespace
+
+char* mod_find_first(const char* pattern, char* buffer, std::size_t room) {
+    g_find = FindState{};
+    if (!pattern || !buffer) return nullptr;
+    std::size_t len = std::strlen(pattern);
+    if (len + 1 > room) return nullptr;
+    std::memcpy(buffer, pattern, len + 1);
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < len; ++i)
+        if (buffer[i] == '\\' || buffer[i] == '/' || buffer[i] == ':') cut = i + 1;
+    std::string dir(buffer, cut);
+    std::string pat(buffer + cut);
+    if (pat == "*.*") pat = "*";
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    std::string osdir = dir.empty() ? "" : os_name(dir.c_str(), true);
+    DIR* d = ::opendir(osdir.empty() ? "." : osdir.c_str());
+    if (!d) return nullptr;
+    while (dirent* e = ::readdir(d)) {
+        if (!wild_match(pat.c_str(), e->d_name)) continue;
+        struct stat st;
+        std::string full = osdir.empty() ? e->d_name : osdir + (osdir.back() == '/' ? "" : "/") + e->d_name;
+        if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        g_find.matches.push_back(e->d_name);
+    }
+    ::closedir(d);
+    // Directory order is arbitrary here; the first match names the entry procedure, so the
+    // matches come in byte order of their upper-cased names.
+    std::sort(g_find.matches.begin(), g_find.matches.end(), [](const std::string& a, const std::string& b) {
+        std::string x = a, y = b;
+        upcase_bytes(x.data(), x.size());
+        upcase_bytes(y.data(), y.size());
+        return x != y ? x < y : a < b;
+    });
+    g_find.buffer = buffer;
+    g_find.file_part = buffer + cut;
+    g_find.room_left = room - cut;
+    return find_emit();
+}
+
+char* mod_find_next() {
+    if (!g_find.buffer) return nullptr;
+    return find_emit();
+}
+
+// ---- File names ----
+
+void make_file_name(const char* text, std::size_t length, const char* default_ext) {
+    if (length > static_cast<std::size_t>(kMaxFileName)) length = kMaxFileName;
+    std::size_t n = 0;
+    while (n < length && text && text[n]) ++n;
+    std::memcpy(made_full_name, text, n);
+    made_full_name[n] = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (made_full_name[i] == '\\' || made_full_name[i] == '/' || made_full_name[i] == ':') start = i + 1;
+    std::size_t end = start;
+    while (end < n && made_full_name[end] != '.') ++end;
+    std::memcpy(made_base_name, made_full_name + start, end - start);
+    made_base_name[end - start] = 0;
+    // No extension: the default one. Without a default nothing is appended, because a name
+    // ending in "." is a different file here.
+    if (end == n && default_ext && *default_ext) {
+        std::size_t e = std::min(std::strlen(default_ext), kMadeNameRoom - n - 2);
+        made_full_name[n] = '.';
+        std::memcpy(made_full_name + n + 1, default_ext, e);
+        made_full_name[n + 1 + e] = 0;
+    }
+    upcase_text(made_full_name);
+    upcase_text(made_base_name);
+}
+
+// ---- EXEC ----
+
+void exec_command_text(const char* text, std::size_t length) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < length && text[i] && words.size() < 19) {
+        while (i < length && text[i] == ' ') ++i;
+        std::size_t s = i;
+        while (i < length && text[i] && text[i] != ' ') ++i;
+        if (i > s) words.emplace_back(text + s, i - s);
+    }
+    if (words.empty()) return;
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execvp(argv[0], argv.data());
+    // Only reached when the program could not be started.
+}
+
+int fh_open_count() {
+    int n = 0;
+    for (int fd : g_slots.fd) n += fd >= 0;
+    return n;
+}
+
+}  // namespace vok

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/error_trap.h"
+
+using namespace vok;
+
+namespace {
+
+std::string slurp(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+void put(const std::string& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+struct FilesTest : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        char t[] = "/tmp/vokfilesXXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        dir = t;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+};
+
+// Runs fn in a child process; -> its exit status.
+template <class F> int in_child(F fn) {
+    std::fflush(nullptr);  // the child must not write the parent's buffered output again
+    pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST_F(FilesTest, SlotsAreHandedOutInOrderThenReusedAndLimited) {
+    rlimit rl;
+    getrlimit(RLIMIT_NOFILE, &rl);
+    if (rl.rlim_cur < 600) {
+        rl.rlim_cur = rl.rlim_max < 600 ? rl.rlim_max : 600;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+    put(at("f"), "x");
+    std::string f = at("f");
+    // Before all 500 slots have been used once, a closed slot is not taken again.
+    int a = fh_open(f.c_str(), "rs");
+    ASSERT_GE(a, 1000);
+    ASSERT_EQ(fh_close(a), 0);
+    int b = fh_open(f.c_str(), "rs");
+    EXPECT_EQ(b, a + 1);
+    std::vector<int> open{b};
+    for (;;) {
+        auto e = test::catch_vok_error([&] { open.push_back(fh_open(f.c_str(), "rs")); });
+        if (e) {
+            EXPECT_EQ(e->code, 80);
+            break;
+        }
+        ASSERT_GE(open.back(), 1000) << "open failed after " << open.size();
+        ASSERT_LT(open.size(), 600u);
+    }
+    // The last slot handed out for the first time was 1499; the open after it took the
+    // slot closed at the start, and the one after that raised error 80.
+    EXPECT_EQ(open[open.size() - 2], 1499);
+    EXPECT_EQ(open.back(), a);
+    EXPECT_EQ(fh_open_count(), 500);
+    // Now the lowest free slot is taken.
+    fh_close(1200);
+    fh_close(1100);
+    EXPECT_EQ(fh_open(f.c_str(), "rs"), 1100);
+    EXPECT_EQ(fh_open(f.c_str(), "rs"), 1200);
+    for (int h = 1000; h < 1500; ++h) fh_close(h);
+    EXPECT_EQ(fh_open_count(), 0);
+    EXPECT_EQ(fh_open(f.c_str(), "rs"), 1000);
+    fh_close(1000);
+}
+
+TEST_F(FilesTest, NoFileHandleDoesNothing) {
+    char buf[4] = "abc";
+    EXPECT_EQ(fh_read(kNoFile, 3, buf), 0u);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(fh_write(kNoFile, 3, buf), 0u);
+    EXPECT_EQ(fh_seek(kNoFile, 2, 0), 0);
+    EXPECT_EQ(fh_close(kNoFile), 0);
+    EXPECT_EQ(fh_lock(kNoFile, 0, 10), 0);
+}
+
+TEST_F(FilesTest, BadHandleNumbersAndLockModes) {
+    char buf[4];
+    struct Case { int h; } cases[] = {{0}, {999}, {1500}, {-2}, {65535}};
+    for (auto c : cases) {
+        for (auto fn : std::vector<std::function<void()>>{
+                 [&] { fh_read(c.h, 1, buf); }, [&] { fh_write(c.h, 1, buf); },
+                 [&] { fh_seek(c.h, 0, 0); }, [&] { fh_close(c.h); }, [&] { fh_lock(c.h, 0, 1); }}) {
+            auto e = test::catch_vok_error(fn);
+            ASSERT_TRUE(e.has_value()) << c.h;
+            EXPECT_EQ(e->code, 2);
+            EXPECT_EQ(e->operand, "Invalid Internal Handle");
+        }
+    }
+    put(at("f"), "x");
+    int h = fh_open(at("f").c_str(), "rw");
+    for (int mode : {2, -1, 7}) {
+        auto e = test::catch_vok_error([&] { fh_lock(h, mode, 1); });
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->operand, "Lock_File");
+    }
+    fh_close(h);
+    // A closed slot's number fails quietly like a closed file.
+    EXPECT_EQ(fh_read(h, 1, buf), 0u);
+    EXPECT_EQ(fh_seek(h, 0, 0), -1);
+}
+
+TEST_F(FilesTest, OpenResults) {
+    put(at("data.txt"), "hello");
+    mkdir(at("sub").c_str(), 0755);
+    struct Case { std::string name; const char* modes; int expect; } cases[] = {
+        {at("missing.dbf"), "rs", 0},
+        {at("nodir/missing.dbf"), "rs", -1},
+        {at("nodir/new.dbf"), "c", -1},
+        {at("data.txt/x"), "rs", -1},
+        {at("sub"), "rs", -1},
+        {at("sub"), "c", -1},
+        {"", "rs", -1},
+    };
+    for (auto& c : cases) EXPECT_EQ(fh_open(c.name.c_str(), c.modes), c.expect) << c.name << " " << c.modes;
+    int h = fh_open(at("data.txt").c_str(), "RS");
+    ASSERT_GE(h, 1000);
+    char buf[16] = {};
+    EXPECT_EQ(fh_read(h, 16, buf), 5u);
+    EXPECT_STREQ(buf, "hello");
+    EXPECT_EQ(fh_write(h, 1, "x"), 0u);  // no write access asked for
+    EXPECT_EQ(fh_seek(h, 2, 0), 5);
+    EXPECT_EQ(fh_seek(h, 9, 1), 1);      // another whence counts as 0
+    EXPECT_EQ(fh_seek(h, 1, 2), 3);
+    fh_close(h);
+}
+
+TEST_F(FilesTest, CreateWriteAndNamesAcrossCase) {
+    int h = fh_open(at("New.Dbf").c_str(), "c");
+    ASSERT_GE(h, 1000);
+    EXPECT_EQ(fh_write(h, 6, "abcdef"), 6u);
+    fh_close(h);
+    EXPECT_EQ(slurp(at("New.Dbf")), "abcdef");
+    // An existing file is found whatever the case of the name and the "\" separators.
+    std::string dos = dir + "\\NEW.DBF";
+    h = fh_open(dos.c_str(), "rws");
+    ASSERT_GE(h, 1000);
+    fh_close(h);
+    EXPECT_EQ(fh_open_exact(at("NEW.DBF").c_str(), "rws"), 0);
+    // Creating under another case truncates the existing file instead of making a twin.
+    h = fh_open(at("NEW.DBF").c_str(), "c");
+    ASSERT_GE(h, 1000);
+    fh_close(h);
+    EXPECT_EQ(slurp(at("New.Dbf")), "");
+    struct stat st;
+    EXPECT_NE(stat(at("NEW.DBF").c_str(), &st), 0);
+    // Directories are matched part by part.
+    mkdir(at("Data").c_str(), 0755);
+    put(at("Data/Cust.dbf"), "c");
+    char out[256];
+    ASSERT_TRUE(fh_os_name((dir + "\\DATA\\CUST.DBF").c_str(), out, sizeof out, true));
+    EXPECT_EQ(std::string(out), at("Data/Cust.dbf"));
+    EXPECT_FALSE(fh_os_name(at("DATA/none.dbf").c_str(), out, sizeof out, true));
+    ASSERT_TRUE(fh_os_name(at("DATA/none.dbf").c_str(), out, sizeof out, false));
+    EXPECT_EQ(std::string(out), at("Data/none.dbf"));
+    EXPECT_FALSE(fh_os_name(at("DATA/CUST.DBF").c_str(), out, 8, true));
+}
+
+TEST_F(FilesTest, SharingWithinOneProcess) {
+    put(at("t.dbf"), "0123456789");
+    std::string f = at("t.dbf");
+    struct Case { const char* first; const char* second; bool second_opens; } cases[] = {
+        {"rw", "rw", false}, {"rw", "rs", false}, {"rs", "rw", false},
+        {"rs", "rws", true}, {"rws", "rs", true},
+    };
+    for (auto c : cases) {
+        int a = fh_open(f.c_str(), c.first);
+        ASSERT_GE(a, 1000);
+        int b = fh_open(f.c_str(), c.second);
+        EXPECT_EQ(b >= 1000, c.second_opens) << c.first << " then " << c.second;
+        if (b > 0) fh_close(b);
+        fh_close(a);
+    }
+    // A create refused because another handle holds the file leaves the file intact.
+    int a = fh_open(f.c_str(), "rws");
+    EXPECT_EQ(fh_open(f.c_str(), "c"), -1);
+    EXPECT_EQ(slurp(f), "0123456789");
+    fh_close(a);
+}
+
+TEST_F(FilesTest, ByteLocksBelongToTheHandle) {
+    put(at("t.dbf"), std::string(100, 'x'));
+    std::string f = at("t.dbf");
+    int a = fh_open(f.c_str(), "rws");
+    int b = fh_open(f.c_str(), "rws");
+    fh_seek(a, 0, 10);
+    EXPECT_EQ(fh_lock(a, 0, 10), 0);
+    fh_seek(b, 0, 15);
+    EXPECT_EQ(fh_lock(b, 0, 1), -1);
+    fh_seek(b, 0, 20);
+    EXPECT_EQ(fh_lock(b, 0, 5), 0);
+    // Locks far beyond the end of the file (as lock protocols use) work too.
+    fh_seek(a, 0, 4000000000LL);
+    EXPECT_EQ(fh_lock(a, 0, 1), 0);
+    fh_seek(b, 0, 4000000000LL);
+    EXPECT_EQ(fh_lock(b, 0, 1), -1);
+    fh_seek(a, 0, 10);
+    EXPECT_EQ(fh_lock(a, 1, 10), 0);
+    fh_seek(b, 0, 15);
+    EXPECT_EQ(fh_lock(b, 0, 1), 0);
+    fh_close(a);
+    fh_close(b);
+}
+
+TEST_F(FilesTest, AnotherProcessSeesOpensAndLocks) {
+    put(at("t.dbf"), std::string(100, 'x'));
+    std::string f = at("t.dbf");
+    int excl = fh_open(f.c_str(), "rw");
+    ASSERT_GE(excl, 1000);
+    EXPECT_EQ(in_child([&] { return fh_open(f.c_str(), "rws") == -1 ? 0 : 1; }), 0);
+    fh_close(excl);
+    int a = fh_open(f.c_str(), "rws");
+    fh_seek(a, 0, 50);
+    ASSERT_EQ(fh_lock(a, 0, 5), 0);
+    int r = in_child([&] {
+        int h = fh_open(f.c_str(), "rws");
+        if (h < 1000) return 10;
+        fh_seek(h, 0, 52);
+        if (fh_lock(h, 0, 1) != -1) return 11;   // the parent's lock holds
+        fh_seek(h, 0, 60);
+        if (fh_lock(h, 0, 1) != 0) return 12;    // another range is free
+        return 0;
+    });
+    EXPECT_EQ(r, 0);
+    fh_close(a);
+    // Closing the handle released its locks: a child can lock the range now.
+    EXPECT_EQ(in_child([&] {
+                  int h = fh_open(f.c_str(), "rws");
+                  fh_seek(h, 0, 50);
+                  return fh_lock(h, 0, 5) == 0 ? 0 : 1;
+              }),
+              0);
+}
+
+TEST_F(FilesTest, DeleteAndRenameNeverReplace) {
+    put(at("a.txt"), "A");
+    put(at("b.txt"), "B");
+    EXPECT_EQ(fh_rename(at("a.txt").c_str(), at("b.txt").c_str()), 0);
+    EXPECT_EQ(fh_rename(at("a.txt").c_str(), at("B.TXT").c_str()), 0);  // a twin by case
+    EXPECT_EQ(slurp(at("b.txt")), "B");
+    EXPECT_NE(fh_rename(at("A.TXT").c_str(), at("c.txt").c_str()), 0);
+    EXPECT_EQ(slurp(at("c.txt")), "A");
+    EXPECT_NE(fh_rename(at("c.txt").c_str(), at("C.TXT").c_str()), 0);  // only the case changes
+    EXPECT_EQ(slurp(at("C.TXT")), "A");
+    EXPECT_EQ(fh_rename(at("none").c_str(), at("x").c_str()), 0);
+    EXPECT_EQ(fh_delete(at("c.TXT").c_str()), 0);
+    EXPECT_NE(fh_delete(at("C.TXT").c_str()), 0);
+}
+
+TEST_F(FilesTest, TemporaryFiles) {
+    setenv("TMPDIR", dir.c_str(), 1);
+    char name[kTempNameRoom];
+    int h = fh_temp(name);
+    unsetenv("TMPDIR");
+    ASSERT_GE(h, 1000);
+    EXPECT_EQ(std::string(name).rfind(dir + "/Vok", 0), 0u) << name;
+    EXPECT_EQ(fh_write(h, 3, "abc"), 3u);
+    EXPECT_EQ(fh_open(name, "rs"), -1);  // held like a file created with "c"
+    fh_close(h);
+    EXPECT_EQ(slurp(name), "abc");
+}
+
+TEST(FileNames, MakeFileName) {
+    struct Case { std::string text; std::size_t len; const char* ext; const char* full; const char* base; } cases[] = {
+        {"data\\cust", 9, "dbf", "DATA\\CUST.DBF", "CUST"},
+        {"cust.x.y", 8, "dbf", "CUST.X.Y", "CUST"},
+        {"c:cust", 6, "ntx", "C:CUST.NTX", "CUST"},
+        {"dir.d/file", 10, "mem", "DIR.D/FILE.MEM", "FILE"},
+        {"name.", 5, "dbf", "NAME.", "NAME"},
+        {"cust", 2, "dbf", "CU.DBF", "CU"},
+        {"cust", 4, "", "CUST", "CUST"},
+        {"a\x87\x95", 3, "txt", "A\x80\xa9.TXT", "A\x80\xa9"},
+        {std::string(70, 'a'), 70, "dbf", nullptr, nullptr},
+    };
+    for (auto& c : cases) {
+        make_file_name(c.text.c_str(), c.len, c.ext);
+        if (c.full) {
+            EXPECT_STREQ(made_full_name, c.full) << c.text;
+            EXPECT_STREQ(made_base_name, c.base) << c.text;
+        } else {
+            EXPECT_EQ(std::string(made_full_name), std::string(67, 'A') + ".DBF");
+            EXPECT_EQ(std::string(made_base_name), std::string(67, 'A'));
+        }
+    }
+    // The 67 characters are cut before the extension test: the '.' at 68 is not seen.
+    std::string longer = std::string(67, 'b') + ".x";
+    make_file_name(longer.c_str(), longer.size(), "dbf");
+    EXPECT_EQ(std::string(made_full_name), std::string(67, 'B') + ".DBF");
+}
+
+TEST(FileNames, PathListElements) {
+    const char* list = "c:\\one\\ ;two/;;/;  three  ";
+    std::vector<std::string> got;
+    char out[kPathElemRoom];
+    const char* p = list;
+    for (int i = 0; i < 6; ++i) {
+        p = path_list_next(p, out);
+        got.push_back(out);
+    }
+    std::vector<std::string> expect = {"c:\\one", "two", "", "/", "  three", ""};
+    EXPECT_EQ(got, expect);
+    std::string big(300, 'x');
+    p = path_list_next(big.c_str(), out);
+    EXPECT_EQ(std::strlen(out), 255u);
+    EXPECT_EQ(*p, 0);
+}
+
+TEST(FileNames, EnvironmentAndDiskFree) {
+    setenv("VOK_TEST_ENV", "value", 1);
+    char out[4];
+    env_copy("VOK_TEST_ENV", out, sizeof out);
+    EXPECT_STREQ(out, "val");
+    env_copy("VOK_TEST_ENV_UNSET", out, sizeof out);
+    EXPECT_STREQ(out, "");
+    EXPECT_GT(disk_free("."), 0.0);
+    EXPECT_GT(disk_free("C:\\"), 0.0);
+    EXPECT_EQ(disk_free("/no/such/dir"), 0.0);
+}
+
+TEST_F(FilesTest, ModuleSearchMatchesSortedAndCaseInsensitive) {
+    for (const char* n : {"b.vok", "A.VOK", "c.txt", "app2.vok"}) put(at(n), "");
+    mkdir(at("dir.vok").c_str(), 0755);
+    std::string pattern = dir + "/*.VOK";
+    char buf[512];
+    std::vector<std::string> got;
+    for (char* m = mod_find_first(pattern.c_str(), buf, sizeof buf); m; m = mod_find_next()) {
+        got.push_back(m);
+        EXPECT_EQ(std::string(buf, dir.size() + 1), dir + "/");
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"A.VOK", "app2.vok", "b.vok"}));
+    EXPECT_EQ(mod_find_next(), nullptr);
+    std::vector<std::string> all;
+    for (char* m = mod_find_first((dir + "/*.*").c_str(), buf, sizeof buf); m; m = mod_find_next()) all.push_back(m);
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_NE(mod_find_first((dir + "/a?p*").c_str(), buf, sizeof buf), nullptr);
+    EXPECT_STREQ(buf + dir.size() + 1, "app2.vok");
+    EXPECT_EQ(mod_find_first(pattern.c_str(), buf, pattern.size()), nullptr);   // does not fit
+    EXPECT_EQ(mod_find_first((dir + "/none*").c_str(), buf, sizeof buf), nullptr);
+    EXPECT_EQ(mod_find_first((dir + "/nodir/*").c_str(), buf, sizeof buf), nullptr);
+    // A match that does not fit the room left is skipped.
+    std::size_t room = dir.size() + 1 + 6;
+    got.clear();
+    for (char* m = mod_find_first((dir + "/*.vok").c_str(), buf, room); m; m = mod_find_next()) got.push_back(m);
+    EXPECT_EQ(got, (std::vector<std::string>{"A.VOK", "b.vok"}));
+}
+
+TEST(Exec, ReplacesTheProcessOrReturns) {
+    // "false" exits 1: the child became that program. A missing program returns.
+    EXPECT_EQ(in_child([] {
+                  const char t[] = "  false   ignored words ";
+                  exec_command_text(t, sizeof t - 1);
+                  return 42;
+              }),
+              1);
+    EXPECT_EQ(in_child([] {
+                  const char t[] = "vok-no-such-program-here";
+                  exec_command_text(t, sizeof t - 1);
+                  return 42;
+              }),
+              42);
+    EXPECT_EQ(in_child([] {
+                  exec_command_text("   ", 3);
+                  return 43;
+              }),
+              43);
+}
+
+}  // namespace
