@@ -1,0 +1,74 @@
+// String built-ins: trimming and case, substrings and searching, replacing, padding and
+// repeating, wildcard matching, SOUNDEX, the character classes of code page 860, DESCEND,
+// the empty and NULL tests, and memo texts in files. The routines are declared in
+// runtime/core/routines.h (rtn_ALLTRIM, rtn_SUBSTR, ...); each reads its arguments through
+// the operand readers, pushes exactly one result and keeps no state between calls.
+//
+// A text is a counted run of bytes; NUL bytes may occur in it. "Blank" is the byte 0x20.
+// The algorithms are here as pure functions over byte spans so that other components (the
+// database engine, RELEASE and SAVE with LIKE) and the tests can call them directly.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vok {
+
+// Results of SPACE, REPLICATE and PAD above this are the empty text; STUFF cuts its
+// inserted text to keep the result within it.
+inline constexpr std::int64_t kTextResultMax = 65000;
+// MEMOREAD reads at most this many bytes of a file.
+inline constexpr std::int64_t kMemoReadMax = 65450;
+// Results built from pieces (STRTRAN, STREXPAND) reaching this length raise error 109
+// "string is too long", the limit of concatenation.
+inline constexpr std::int64_t kTextBuildMax = 1024000;
+inline constexpr int kErrStringTooLong = 109;
+
+// The SET EXACT rule of the database engine (SEEK's equality test): -1, 0 or 1.
+//   EXACT on: trailing blanks dropped; a shorter text is the smaller whatever its bytes;
+//             equal lengths compare their bytes (unsigned).
+//   EXACT off: an empty text1 equals anything; when text2 is at least as long as text1 the
+//             first length1 bytes decide; when shorter, the first length2 bytes decide and
+//             on equality text1 is the greater.
+// Only equality is meaningful: the EXACT-on ordering is not an ordering of the texts.
+int compare_text_exact(const std::uint8_t* t1, std::size_t l1, const std::uint8_t* t2, std::size_t l2);
+int compare_text_rule(bool exact, const std::uint8_t* t1, std::size_t l1, const std::uint8_t* t2,
+                      std::size_t l2);
+
+// "*" any run of bytes, "?" any one byte, everything else literally. After a partial match
+// fails the search goes on from where the text position stands; it never goes back in the
+// text, so '*AAB' does not match 'AAAB'.
+bool wildcard_match(const std::uint8_t* sk, std::size_t skl, const std::uint8_t* tx, std::size_t txl);
+bool wildcard_match_text(const char* skeleton, const char* name);
+
+// The four-byte SOUNDEX code ("0000" for an empty or all-blank text).
+void soundex_code(const std::uint8_t* p, std::size_t n, char out[4]);
+// DIFFERENCE of two codes: 0-4.
+int soundex_difference(const char a[4], const char b[4]);
+
+// SUBSTR's range: start through single precision and its integer part (0 and 1 the first
+// byte, -s s bytes before the end), the length capped at the text's (negative: nothing).
+// Returns the byte count; *from the first byte.
+std::size_t substr_range(std::size_t len, double start, bool has_length, std::int64_t length,
+                         std::size_t* from);
+// AT: 1-based position of the first occurrence at or after `start` (0 counts as 1); 0 for
+// none or an empty needle.
+std::size_t text_at(const std::uint8_t* nd, std::size_t nl, const std::uint8_t* tx, std::size_t tl,
+                    std::int64_t start);
+// RAT: 1-based position of the last occurrence ending at or before `end` (clamped to
+// 0..tl); an empty needle gives end itself.
+std::size_t text_rat(const std::uint8_t* nd, std::size_t nl, const std::uint8_t* tx, std::size_t tl,
+                     std::int64_t end);
+
+// Character classes and the RAW table of code page 860.
+bool cp_is_lower(std::uint8_t c);
+bool cp_is_upper(std::uint8_t c);
+std::uint8_t raw_byte(std::uint8_t c);
+
+// INITCAP of n bytes in place (capital initials; the Portuguese particles e, da, do, de, das
+// and dos stay lower case, d' gives D' and a capital after it).
+void initcap_bytes(std::uint8_t* p, std::size_t n);
+
+// EMPTY's test of a text: only NUL, tab, line feed, carriage return and blank bytes.
+bool text_is_blank(const std::uint8_t* p, std::size_t n);
+
+}  // namespace vok
