@@ -3,36 +3,44 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+RELEASE := $(BUILD)/release
+ASAN := $(BUILD)/asan
 
 .PHONY: all demo test test-release test-asan bench clean
 
-all: $(BUILD)/release/build.ninja
-	cmake --build $(BUILD)/release -j $(JOBS)
+all: $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS)
 
-$(BUILD)/release/build.ninja:
-	cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+$(RELEASE)/CMakeCache.txt:
+	cmake -S . -B $(RELEASE) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 
-$(BUILD)/asan/build.ninja:
-	cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_SANITIZE=ON
+$(ASAN)/CMakeCache.txt:
+	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_SANITIZE=ON
 
+# With the compiler built: compile examples/hello.prg in a directory of its own and run it.
+# Before that: vokrun alone, which shows its banner and usage.
 demo: all
-	@if [ -x $(BUILD)/release/vok ]; then \
-	  cd $(BUILD)/release && ./vok ../../examples/hello.prg && VOK_CONSOLE=headless ./vokrun -q hello; \
+	@if [ -x $(RELEASE)/vok ]; then \
+	  rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo && cp examples/hello.prg $(BUILD)/demo/ && \
+	  cd $(BUILD)/demo && ../release/vok hello.prg && ../release/vokrun -q hello; \
 	else \
-	  $(BUILD)/release/vokrun; \
+	  $(RELEASE)/vokrun; \
 	fi
 
 test: test-release test-asan
 
 test-release: all
-	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)
+	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: $(BUILD)/asan/build.ninja
-	cmake --build $(BUILD)/asan -j $(JOBS)
-	cd $(BUILD)/asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+# Leaks are not checked: the runtime ends through _Exit with its arena still held, as it
+# does in production.
+test-asan: $(ASAN)/CMakeCache.txt
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
 bench: all
-	@if [ -x bench/run ]; then bench/run $(BUILD)/release; else echo "no benchmarks yet"; fi
+	@if [ -x bench/run ]; then bench/run $(RELEASE); else echo "no benchmarks yet"; fi
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,7 @@
 // The runtime program's start-up, command line and exit path.
 #include "runtime/core/startup.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,6 @@ __attribute__((weak)) char* mod_find_next();
 __attribute__((weak)) int rpn_depth();
 __attribute__((weak)) ValueRecord* top_kxrpn();
 __attribute__((weak)) int operand_eval(const std::uint8_t* op, KindMask mask);
-__attribute__((weak)) std::int64_t trunc_to_i64(double d);
 __attribute__((weak)) extern std::uint8_t null_strict;
 __attribute__((weak)) extern ValueAcc value_acc;
 
@@ -419,9 +419,11 @@ int exit_code_of(const void* result) {
     case OK_DOUBLE: {
         // Truncated towards zero; NaN and values beyond 64 bits must not be undefined.
         std::int64_t v = 0;
-        if (&trunc_to_i64)
-            v = trunc_to_i64(dbl);
-        else if (dbl == dbl && dbl > -9.2e18 && dbl < 9.2e18)
+        if (dbl >= 9.2e18)
+            v = INT64_MAX;
+        else if (dbl <= -9.2e18)
+            v = INT64_MIN;
+        else if (dbl == dbl)
             v = static_cast<std::int64_t>(dbl);
         return static_cast<int>(v & 0xFF);
     }

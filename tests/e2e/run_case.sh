@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case and compares what it shows and how it ends.
+#
+#   run_case.sh CASE VOKRUN [VOK]
+#
+# CASE is tests/e2e/<area>/NAME.prg or NAME.cmd.
+#   NAME.prg   compiled with VOK in a fresh working directory, then run as
+#              `vokrun -q NAME [words of NAME.args]`; without VOK the case is skipped (77).
+#   NAME.cmd   one line: the vokrun arguments, run as given (no -q added).
+#   NAME.out   the expected standard output of the headless console, compared with the
+#              carriage returns removed. Required.
+#   NAME.status  the expected exit status (default 0).
+#   NAME.keys  the key script (VOK_KEYS); without it standard input is empty.
+#   NAME.env   VAR=value lines exported for the run (VOKMEMORY, VOKPATH, ...).
+#   NAME.files/  copied into the working directory before the run.
+# Every run is headless with the virtual clock, in its own temporary directory.
+set -u
+case_file=$1
+vokrun=$2
+vok=${3:-}
+dir=$(cd "$(dirname "$case_file")" && pwd)
+base=$(basename "$case_file")
+name=${base%.*}
+kind=${base##*.}
+stem="$dir/$name"
+
+if [ ! -f "$stem.out" ]; then
+  echo "missing $stem.out"
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vok-e2e-$name.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+if [ -d "$stem.files" ]; then
+  cp -R "$stem.files/." "$work/"
+fi
+
+export VOK_CONSOLE=headless
+export VOK_CLOCK=virtual
+unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
+if [ -f "$stem.keys" ]; then
+  export VOK_KEYS="$stem.keys"
+fi
+if [ -f "$stem.env" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    case "$line" in
+      ''|'#'*) ;;
+      *=*) export "${line%%=*}=${line#*=}" ;;
+    esac
+  done < "$stem.env"
+fi
+
+args=()
+if [ "$kind" = prg ]; then
+  if [ -z "$vok" ]; then
+    echo "skipped: the compiler is not built"
+    exit 77
+  fi
+  cp "$case_file" "$work/"
+  if ! (cd "$work" && "$vok" "$base" > "$work/.compile.log" 2>&1); then
+    echo "compiling $base failed:"
+    cat "$work/.compile.log"
+    exit 1
+  fi
+  args=(-q "$name")
+  if [ -f "$stem.args" ]; then
+    read -r -a extra < "$stem.args" || true
+    args+=("${extra[@]}")
+  fi
+else
+  if [ -s "$case_file" ]; then
+    read -r -a args < "$case_file" || true
+  fi
+fi
+
+want_status=0
+if [ -f "$stem.status" ]; then
+  want_status=$(tr -d ' \r\n' < "$stem.status")
+fi
+
+(cd "$work" && "$vokrun" "${args[@]+"${args[@]}"}" < /dev/null > "$work/.stdout" 2> "$work/.stderr")
+status=$?
+
+tr -d '\r' < "$work/.stdout" > "$work/.got"
+tr -d '\r' < "$stem.out" > "$work/.want"
+failed=0
+if ! cmp -s "$work/.want" "$work/.got"; then
+  echo "output differs (- expected, + got):"
+  diff -u "$work/.want" "$work/.got" | tail -n +3
+  failed=1
+fi
+if [ "$status" != "$want_status" ]; then
+  echo "exit status $status, expected $want_status"
+  failed=1
+fi
+if [ "$failed" = 1 ] && [ -s "$work/.stderr" ]; then
+  echo "standard error:"
+  cat "$work/.stderr"
+fi
+exit $failed

@@ -1,0 +1,192 @@
+// The error routine: messages, operand texts, the error screen's lines, and the screen as
+// a run shows it (through the headless dump, with the virtual clock).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/bytes_le.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "runtime/core/error.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/vm_types.h"
+#include "runtime/lib/set_state.h"
+
+namespace vok {
+namespace {
+
+std::vector<std::uint8_t> text_op(const std::string& s) {
+    std::vector<std::uint8_t> b{OK_TEXTZ};
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+    return b;
+}
+
+std::vector<std::uint8_t> counted_op(const std::string& s) {
+    std::vector<std::uint8_t> b{OK_TEXTC, static_cast<std::uint8_t>(s.size())};
+    b.insert(b.end(), s.begin(), s.end());
+    return b;
+}
+
+std::vector<std::uint8_t> double_op(double d) {
+    std::vector<std::uint8_t> b(9);
+    b[0] = OK_DOUBLE;
+    wrf64(b.data() + 1, d);
+    return b;
+}
+
+class ErrorTest : public ::testing::Test {
+protected:
+    // The date line in the American form with 24-hour times; the run below keeps the
+    // start-up settings.
+    void SetUp() override {
+        set_state_startup();
+        set_state.b[SET_DATE] = DATE_AMERICAN;
+        set_state.b[SET_HOURS] = 24;
+        set_state.b[SET_CENTURY] = 0;
+        set_mark = 0;
+        startup_reset();
+        err_reset();
+        linfo_reset();
+        clock_init();
+    }
+};
+
+TEST_F(ErrorTest, MessagesComeFromTheTable) {
+    struct MessageCase {
+        int code;
+        const char* message;
+    };
+    const MessageCase cases[] = {
+        {2, "[internal]"}, {3, "[internal]"}, {4, "invalid parameter type"}, {49, "procedure/function not found"},
+        {62, "insufficent memory to execute"}, {95, "interrupted"}, {97, "insufficient memory"},
+        {99, "[internal]"}, {192, "Invalid .VOK file format: compiled for VSP"}, {221, "VEDLL"}, {255, "[internal]"},
+    };
+    for (const MessageCase& c : cases) EXPECT_STREQ(err_message(c.code), c.message) << c.code;
+}
+
+TEST_F(ErrorTest, OperandTexts) {
+    struct OperandCase {
+        const char* name;
+        std::vector<std::uint8_t> op;
+        std::string text;
+    };
+    const std::string long_text(300, 'z');
+    const OperandCase cases[] = {
+        {"8-bit", {OK_INT8, 5}, "5"},
+        {"16-bit", {OK_INT16, 0x2C, 0x01}, "300"},
+        {"double with SET DECIMALS 2", double_op(3.14159), "3.14"},
+        {"negative double", double_op(-2.5), "-2.50"},
+        {"text", text_op("CUSTOMER"), "CUSTOMER"},
+        {"text cut to 200", text_op(long_text), std::string(200, 'z')},
+        {"counted text", counted_op("a.vok"), "a.vok"},
+        {"true", {OK_LOGICAL, 1}, ".T."},
+        {"false", {OK_LOGICAL, 0}, ".F."},
+        {"date", {OK_DATE, '2', '0', '2', '5', '0', '3', '1', '4'}, "03/14/25"},
+        {"procedure reference", {OK_PROCREF, 'D', 0, 0, 0, 0}, "<PTR>"},
+        {"NIL", {OK_NIL}, "<NIL>"},
+        {"NULL", {OK_NULL}, "<NULL>"},
+        {"binary", {OK_BINARY, 0, 0}, "<BIN>"},
+        {"code block", {OK_CODEBLOCK, 0, 0, 0, 0}, ""},
+    };
+    for (const OperandCase& c : cases) EXPECT_EQ(operand_text(c.op.data()), c.text) << c.name;
+    EXPECT_EQ(operand_text(nullptr), "");
+    EXPECT_EQ(operand_text(reinterpret_cast<const void*>(kNoArg)), "");
+}
+
+TEST_F(ErrorTest, ScreenBeforeAnyProcedureNamesVokrunWithoutLine) {
+    EXPECT_EQ(error_screen_text(95, nullptr),
+              "\r\n\r\n** ERROR R0095: interrupted\r\n"
+              "   interrupted [03/14/25, 15:09:26]\r\n"
+              "   proc VOKRUN\r\n");
+}
+
+TEST_F(ErrorTest, ScreenWithLineSourceProcedureAndOperand) {
+    linfo_set(12, "main.prg", 0);
+    cur_proc_name = "MAIN";
+    const std::uint8_t five[] = {OK_INT8, 5};
+    EXPECT_EQ(error_screen_text(7, five),
+              "\r\n\r\n** ERROR R0007: variable not defined: 5\r\n"
+              "   MAIN.PRG interrupted [03/14/25, 15:09:26]\r\n"
+              "   line(12), proc MAIN\r\n");
+    cur_proc_name = "";
+    EXPECT_NE(error_screen_text(7, nullptr).find("\r\n   line(12)\r\n"), std::string::npos);
+}
+
+TEST_F(ErrorTest, ScreenFollowsSetHoursAndCentury) {
+    set_state.b[SET_HOURS] = 12;
+    set_state.b[SET_CENTURY] = 1;
+    EXPECT_NE(error_screen_text(95, nullptr).find("interrupted [03/14/2025, 03:09:26 pm]"), std::string::npos)
+        << error_screen_text(95, nullptr);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A run that raises error 95 before the application runs: the screen at the bottom rows,
+// the status 95.
+TEST_F(ErrorTest, ErrorScreenOfARunThroughTheHeadlessDump) {
+    char path[] = "/tmp/vok_errscreen_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EXIT(
+        {
+            set_state_startup();
+            set_state.b[SET_CENTURY] = 0;
+            setenv("VOK_SCREEN", path, 1);
+            con_open_with(make_headless_presenter(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+            con_puts("before");
+            rt_error(95);
+        },
+        ::testing::ExitedWithCode(95), "");
+    const std::string dump = read_file(path);
+    std::remove(path);
+    // "before" has scrolled off the top; the cursor stays behind the last text written.
+    std::string want = "--- exit cursor 24,14 ---\n";
+    for (int r = 0; r < 21; ++r) want += "\n";
+    want += "** ERROR R0095: interrupted\n"
+            "   interrupted [14-03-25, 03:09:26 pm]\n"
+            "   proc VOKRUN\n"
+            "\n";
+    EXPECT_EQ(dump, want);
+}
+
+// An error raised while the error screen or the exit path runs ends the process at once
+// with its own number and writes no second screen.
+TEST_F(ErrorTest, ErrorAfterTheScreenEndsAtOnce) {
+    EXPECT_EXIT(
+        {
+            con_open_with(make_headless_presenter(1));
+            err_stage = 3;
+            rt_error(5);
+        },
+        ::testing::ExitedWithCode(5), "");
+}
+
+TEST_F(ErrorTest, EarlyErrorMessageAfterTheConsoleCloses) {
+    EXPECT_EXIT(
+        {
+            con_open_with(make_headless_presenter(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+            // Standard error takes the message so that the death test can match it.
+            ::dup2(2, 1);
+            rt_error_early(49, "KLR_TYPEF");
+        },
+        ::testing::ExitedWithCode(49), "\\*\\*\\* ERROR: procedure/function not found : KLR_TYPEF");
+}
+
+}  // namespace
+}  // namespace vok
