@@ -40,6 +40,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/vm_types.h"  // OperandKind: the first byte of every pool entry
+
 namespace vok {
 
 inline constexpr std::uint32_t kUnitHeaderSize = 69;
