@@ -50,21 +50,9 @@ std::uint8_t* pcode_current_consts();
 void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                        const std::uint8_t* hi);
 
-// Seams that the loader, the VEDLL and the QDRV binders, and the start-up install.
-struct InterpHooks {
-    // The routine of a callable index (opcodes 3, 10; 'D' references), or nullptr.
-    Routine (*callable)(std::uint32_t index) = nullptr;
-    // The entry thunk for a procedure index (opcode 11; 'I' references), or nullptr.
-    Routine (*proc_thunk)(std::uint32_t index) = nullptr;
-    // Rewrites the deferred instruction at ip (opcodes 78-80) in place.
-    void (*bind)(std::uint8_t* ip) = nullptr;
-    // The routines the VEDLL and QDRV binders give for a value (opcodes 81, 83).
-    Routine (*vedll)(std::uint32_t value) = nullptr;
-    Routine (*qdrv)(std::uint32_t value) = nullptr;
-};
-extern InterpHooks interp_hooks;
-
-// Run mode: 'R' while modules run (opcode 11 is refused outside it).
-extern char run_mode;
+// The loop dispatches calls through the link table's callables (opcodes 3, 10, 'D'
+// references), the loader's procedure thunk (opcode 11), its bind hook (78-80) and the
+// VEDLL and QDRV binders (81, 83): runtime/core/link_table.h and runtime/core/loader.h.
+// Opcode 11 runs only in run mode 'R' (runtime/core/startup.h).
 
 }  // namespace vok

@@ -73,6 +73,9 @@ inline constexpr int kErrNotMemvar = 108;     // "not a memory variable"
 inline constexpr int kErrTooLong = 109;       // "string is too long"
 inline constexpr int kErrScratch = 110;       // "[internal] rpn tmpcon overflow"
 
+// The type names of messages: "<CHR>", "<NUM>", ...; "<}" for any other type.
+const char* value_type_name(std::uint8_t type);
+
 // Start (after the variable store); also empties the machine for tests.
 void rpn_init();
 
@@ -158,6 +161,6 @@ bool rpn_top_exit_code(int& code);
 
 // Seam for the array component: moves the array a VAR record names into the target
 // variable (assignment of an array). Without it: error 106.
-using ArrayMoveHook = void (*)(const std::uint8_t* target_ref, VarCell* target, ValueRecord* source);
+using ArrayMoveHook = void (*)(const std::uint8_t* target_ref, ValueRecord* source);
 void rpn_set_array_move_hook(ArrayMoveHook h);
 }  // namespace vok

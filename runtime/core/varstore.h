@@ -90,18 +90,16 @@ void var_release(const std::uint8_t* ref);
 void vars_clear();
 void var_set_level(const std::uint8_t* ref, std::uint8_t level);
 
-// Slots by symbol (for the activations): the name's current slot (or nullptr), a new slot
-// for it at a level (the old slot offset is returned so it can be restored), and restoring
-// a name's previous slot offset.
+// Slots by symbol (for the activations): the name's current slot (or nullptr), its slot
+// offset (-1 for none) and setting it, a new slot for the name at a level (the name's row
+// then points at it; error 97 when none is left), freeing a slot by offset (its storage
+// with it) and the slot at an offset. New slots of cell_make get the level fase_depth.
 VarSlot* sym_slot(SymHandle h);
 std::int32_t sym_slot_offset(SymHandle h);
 void sym_set_slot_offset(SymHandle h, std::int32_t offset);
 VarSlot* slot_new(SymHandle h, std::uint8_t level);   // error 97 when none is left
 void slot_free(std::int32_t offset);
 VarSlot* slot_at(std::int32_t offset);
-
-// The level new slots get: the activations set it as procedures begin and end.
-extern std::uint8_t var_level;
 
 // New PUBLIC and STATIC variables and array elements start with this value.
 void newvar_set(std::uint8_t kind, std::int32_t length, std::uint8_t value);
@@ -154,12 +152,12 @@ std::uint32_t heap_capacity(std::uint32_t n);
 // Seams for components built later. Arrays: resolving an element reference (kind 15) to
 // its cell (create: make a missing variable; errors 15, 102, 17 are the hook's), and
 // freeing an array descriptor. Fields: reading a field by name into value_acc (area -1 the
-// current work area); true when the field exists. Precedence: true when variables come
+// current work area, else the work-area number); true when the field exists. Precedence: true when variables come
 // before fields (SET PRECEDENCE). Without a hook: elements raise error 17, arrays are not
 // freed, names are never fields, variables come first.
 using ElementHook = VarCell* (*)(const std::uint8_t* ref, bool create);
 using ArrayFreeHook = void (*)(void* desc);
-using FieldReadHook = bool (*)(SymHandle h, int area);
+using FieldReadHook = bool (*)(const char* name, int area);
 using PrecedenceHook = bool (*)();
 void varstore_set_element_hook(ElementHook h);
 void varstore_set_array_free_hook(ArrayFreeHook h);

@@ -1,0 +1,138 @@
+// The argument stack, the call gate, the helpers that call routines from word arrays, and
+// the binding of a unit's variable references.
+#include "runtime/core/call_gate.h"
+
+#include <cstring>
+
+#if __has_include(<ffi.h>)
+#include <ffi.h>
+#define VOK_HAVE_FFI 1
+#endif
+
+#include "platform/bytes_le.h"
+#include "platform/rt_error.h"
+#include "runtime/core/interp.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/varstore.h"
+
+namespace vok {
+
+VStack vstack = {{}, kVStackReserve};
+
+void vstack_reset() {
+    std::memset(vstack.words, 0, sizeof vstack.words);
+    vstack.count = kVStackReserve;
+}
+
+void vstack_overflow() { rt_error_text(2, "VStack Overflow"); }
+
+void vstack_drop(unsigned bytes) {
+    int n = static_cast<int>(bytes / 4);
+    if (n > vstack.count - kVStackReserve) rt_error_text(2, "VStack Underflow");
+    vstack.count -= n;
+}
+
+int gate_window(int n) {
+    static const int windows[] = {5, 10, 15, 20, 25, 35, 50, 70};
+    for (int w : windows)
+        if (n <= w) return w;
+    return kGateMaxWords;
+}
+
+void call_routine(Routine r, const VWord* words, int n) {
+    VWord buf[kGateMaxWords] = {};
+    if (n > kGateMaxWords) n = kGateMaxWords;
+    if (n > 0) std::memcpy(buf, words, sizeof(VWord) * static_cast<std::size_t>(n));
+    r(buf);
+}
+
+void call_routine(Routine r, std::initializer_list<VWord> words) {
+    call_routine(r, words.begin(), static_cast<int>(words.size()));
+}
+
+void call_with_count(Routine r, int count, const VWord* words) {
+    VWord buf[kGateMaxWords] = {};
+    if (count < 0) count = 0;
+    buf[0] = static_cast<VWord>(count);
+    int n = count > kGateMaxWords - 1 ? kGateMaxWords - 1 : count;
+    if (n > 0) std::memcpy(buf + 1, words, sizeof(VWord) * static_cast<std::size_t>(n));
+    r(buf);
+}
+
+std::uintptr_t call_native_n(void* fn, int count, const VWord* words) {
+    // 5, 10, 15, 20 or 25 words, the smallest that holds count (25 above 20).
+    int k = count <= 5 ? 5 : count <= 10 ? 10 : count <= 15 ? 15 : count <= 20 ? 20 : 25;
+    VWord buf[25] = {};
+    int n = count < 0 ? 0 : count > 25 ? 25 : count;
+    if (n > 0) std::memcpy(buf, words, sizeof(VWord) * static_cast<std::size_t>(n));
+#ifdef VOK_HAVE_FFI
+    ffi_cif cif;
+    ffi_type* types[25];
+    void* values[25];
+    for (int i = 0; i < k; ++i) {
+        types[i] = &ffi_type_pointer;
+        values[i] = &buf[i];
+    }
+    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(k), &ffi_type_pointer, types) != FFI_OK)
+        rt_error_text(2, "EXECFN");
+    ffi_arg result = 0;
+    ffi_call(&cif, FFI_FN(fn), &result, values);
+    return static_cast<std::uintptr_t>(result);
+#else
+    (void)k;
+    using F25 = std::uintptr_t (*)(VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord,
+                                   VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord,
+                                   VWord, VWord, VWord, VWord, VWord);
+    auto f = reinterpret_cast<F25>(fn);
+    return f(buf[0], buf[1], buf[2], buf[3], buf[4], buf[5], buf[6], buf[7], buf[8], buf[9], buf[10],
+             buf[11], buf[12], buf[13], buf[14], buf[15], buf[16], buf[17], buf[18], buf[19], buf[20],
+             buf[21], buf[22], buf[23], buf[24]);
+#endif
+}
+
+void call_ref_args(int count, const VWord* words, std::uint8_t tag, std::uint32_t value) {
+    Routine target = nullptr;
+    if (tag == 'D') target = callable_at(value);
+    else if (tag == 'I' && link_hooks.proc_thunk) target = link_hooks.proc_thunk(static_cast<std::int32_t>(value));
+    if (!target || target == debug_marker()) rt_error_text(2, "EXECFN");
+    call_with_count(target, count, words);
+}
+
+void call_ref_args(int count, const VWord* words, const std::uint8_t* procref) {
+    call_ref_args(count, words, procref[0], rd32(procref + 1));
+}
+
+void kx_init_const(std::uint8_t* unit) {
+    std::uint32_t body = rd32(unit + kUnitBodyLen);
+    std::uint32_t pool = rd32(unit + kUnitPool);
+    std::uint32_t bound = rd32(unit + kUnitBoundByte);
+    std::uint32_t refs = rd32(unit + kUnitNameRefs);
+    std::uint32_t nrefs = rd32(unit + kUnitNameRefCount);
+    std::uint32_t names = rd32(unit + kUnitNamePool);
+    std::uint8_t* b = unit + kUnitHeader;
+    // Every offset is checked against the body before it is used: a damaged unit raises
+    // the system's error instead of reading outside it.
+    auto bad = [] { rt_error_text(2, "KXINITCONST"); };
+    if (pool > body || bound >= body - pool) bad();
+    std::uint8_t* consts = b + pool;
+    if (consts[bound]) return;
+    if (nrefs && (refs > body || nrefs > (body - refs) / 4)) bad();
+    if (nrefs && names > body) bad();
+    consts[bound] = 1;
+    for (std::uint32_t i = 0; i < nrefs; ++i) {
+        std::uint32_t off = rd32(b + refs + 4 * i);
+        if (off >= body - pool || body - pool - off < 5) bad();
+        std::uint8_t* op = consts + off;
+        std::uint32_t name_off = rd32(op + 1);
+        if (name_off >= body - names) bad();
+        const char* name = reinterpret_cast<const char*>(b + names + name_off);
+        if (!std::memchr(name, 0, body - names - name_off)) bad();
+        wr32(op + 1, name[0] == '&' ? 0 : sym_intern(name));
+    }
+}
+
+void rtn_KXINITCONST(const VWord* args) { kx_init_const(reinterpret_cast<std::uint8_t*>(args[0])); }
+
+}  // namespace vok
