@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/operand.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+
 namespace vok {
 
 namespace {
@@ -179,6 +183,14 @@ std::string set_query(std::string_view name) {
     for (const auto& sw : kSwitchTable)
         if (a == sw.name) return s.on(sw.idx) ? "ON" : "OFF";
     return "";
+}
+
+// SET(cName): exactly one text argument; the setting as text.
+void rtn_uSET(const VWord* args) {
+    TextArg t = arg_text(arg_op(args[0]));
+    const std::size_t n = t.length > 0 ? static_cast<std::size_t>(t.length) : 0;
+    const std::string text = set_query(std::string_view(reinterpret_cast<const char*>(t.data), n));
+    pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
 }
 
 }  // namespace vok

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/routines.h"
 #include "runtime/lib/dates.h"
 #include "runtime/lib/set_state.h"
+#include "support/lib_calls.h"
 
 namespace vok {
 namespace {
@@ -263,6 +265,154 @@ TEST_F(DatesTest, VirtualClockFixesTodayAndNow) {
     double s = clock_seconds();
     EXPECT_GE(s, 1741964966.0);
     EXPECT_LT(s, 1741964966.0 + 60);
+}
+
+// ---- the built-in functions ----
+
+struct DateRoutines : ::testing::Test {
+    test::LibCalls lc;   // start-up settings: BRITISH, MARK "-", HOURS 12
+    test::ErrorTrap trap;
+    void TearDown() override { set_state_reset_initial(); }
+};
+
+TEST_F(DateRoutines, TextResultsOfDates) {
+    struct { Routine r; const char* date; const char* text; } cases[] = {
+        {rtn_DTOC, "20010315", "15-03-01"},
+        {rtn_DTOC, "        ", "  -  -  "},
+        {rtn_DTOS, "20010315", "20010315"},
+        {rtn_DTOS, "20010015", "        "},   // month digits "00"
+        {rtn_CDOW, "20010101", "Segunda"},
+        {rtn_CDOW_, "20010101", "Monday"},
+        {rtn_CDOW, "        ", ""},
+        {rtn_CMONTH, "20010315", "mar\x87o"},
+        {rtn_CMONTH_, "20010315", "March"},
+        {rtn_CMONTH, "20010300", ""},          // day digits empty
+        {rtn_CMONTH, "20011315", ""},          // no such month
+        {rtn_DMY, "20010315", "15 de mar\x87o de 01"},
+        {rtn_MDY, "20010315", "mar\x87o 15, 01"},
+        {rtn_DMY, "20010015", ""},
+        {rtn_MDY, "        ", ""},
+        {rtn_DMY, "20011315", "15 de  de 01"},  // stored month 13: the empty name
+    };
+    for (auto c : cases) {
+        auto r = lc.call_plain(c.r, {lc.date(c.date)});
+        EXPECT_EQ(r.type, VT_CHR);
+        EXPECT_EQ(r.text, c.text) << c.date;
+    }
+    set_state.b[SET_CENTURY] = 1;
+    EXPECT_EQ(lc.call_plain(rtn_DMY, {lc.date("20010315")}).text, "15 de mar\x87o de 2001");
+    EXPECT_EQ(lc.call_plain(rtn_MDY, {lc.date("20010315")}).text, "mar\x87o 15, 2001");
+}
+
+TEST_F(DateRoutines, NumbersOfDates) {
+    struct { Routine r; const char* date; double n; } cases[] = {
+        {rtn_DAY, "20010315", 15}, {rtn_MONTH, "20010315", 3}, {rtn_YEAR, "20010315", 2001},
+        {rtn_DAY, "        ", 0},  {rtn_MONTH, "        ", 0}, {rtn_YEAR, "        ", 0},
+        {rtn_DOW, "20010101", 2},  {rtn_DOW, "00000000", 0},
+    };
+    for (auto c : cases) {
+        auto r = lc.call_plain(c.r, {lc.date(c.date)});
+        EXPECT_EQ(r.type, VT_NUM);
+        EXPECT_EQ(r.num, c.n) << c.date;
+    }
+}
+
+TEST_F(DateRoutines, TextsToDates) {
+    struct { Routine r; const char* text; const char* date; } cases[] = {
+        {rtn_CTOD, "15/03/01", "19010315"},
+        {rtn_CTOD, "31/02/01", "00000000"},
+        {rtn_CTOD, "", "00000000"},
+        {rtn_STOD, "20010315", "20010315"},
+        {rtn_STOD, "010203", "19010203"},
+        {rtn_STOD, "2001", "00000000"},
+        {rtn_STOD, "", "00000000"},
+        {rtn_STOD, "20010231", "00000000"},
+        {rtn_STOD, "20010315xyz", "20010315"},   // the first 8 characters decide
+    };
+    for (auto c : cases) {
+        auto r = lc.call_plain(c.r, {lc.text(c.text)});
+        EXPECT_EQ(r.type, VT_DAT);
+        EXPECT_EQ(r.text, c.date) << c.text;
+    }
+}
+
+TEST_F(DateRoutines, TimesUnderHours) {
+    struct { int hours; Routine r; const char* text; const char* out; } texts[] = {
+        {12, rtn_AMPM, "13:05:09", "01:05:09 pm"},
+        {24, rtn_AMPM, "00:30:00", "00:30:00 am"},
+        {24, rtn_AMPM, "", ""},
+    };
+    for (auto c : texts) {
+        set_state.b[SET_HOURS] = static_cast<std::uint8_t>(c.hours);
+        EXPECT_EQ(lc.call_plain(c.r, {lc.text(c.text)}).text, c.out) << c.text;
+    }
+    struct { int hours; const char* text; double secs; } secs[] = {
+        {12, "01:05:09 pm", 47109}, {12, "13:05:09", 0}, {24, "13:05:09", 47109},
+        {24, "25:00:00", 0}, {24, "abc", 0}, {0, "10:00", 36000},
+    };
+    for (auto c : secs) {
+        set_state.b[SET_HOURS] = static_cast<std::uint8_t>(c.hours);
+        EXPECT_EQ(lc.call_plain(rtn_SECS, {lc.text(c.text)}).num, c.secs) << c.text << " hours " << c.hours;
+    }
+    struct { int hours; double secs; const char* out; } tstr[] = {
+        {24, 47109, "13:05:09"}, {12, 47109, "01:05:09 pm"}, {24, -5, "00:00:00"},
+        {24, 360000, "100:00:00"}, {24, 1e300, "1193046:28:15"},
+    };
+    for (auto c : tstr) {
+        set_state.b[SET_HOURS] = static_cast<std::uint8_t>(c.hours);
+        EXPECT_EQ(lc.call_plain(rtn_TSTRING, {lc.num(c.secs)}).text, c.out) << c.secs;
+    }
+    set_state.b[SET_HOURS] = 24;
+    EXPECT_EQ(lc.call_plain(rtn_ELAPTIME, {lc.text("23:00:00"), lc.text("01:00:00")}).text, "02:00:00");
+    EXPECT_EQ(lc.call_plain(rtn_ELAPTIME, {lc.text("01:00:00"), lc.text("23:30:15")}).text, "22:30:15");
+    EXPECT_EQ(lc.call_plain(rtn_ELAPTIME, {lc.text("bad"), lc.text("01:00:00")}).text, "");
+    set_state.b[SET_HOURS] = 12;
+    EXPECT_EQ(lc.call_plain(rtn_ELAPTIME, {lc.text("11:00:00 pm"), lc.text("01:00:00 am")}).text, "02:00:00");
+}
+
+TEST_F(DateRoutines, DateTimes) {
+    auto t = lc.call_plain(rtn_CTOT, {lc.text("15/03/2001 10:30:00PM")});
+    ASSERT_EQ(t.type, VT_DTIME);
+    EXPECT_EQ(rd32(reinterpret_cast<const std::uint8_t*>(t.text.data())), 744076u);
+    EXPECT_EQ(rd32(reinterpret_cast<const std::uint8_t*>(t.text.data()) + 4), 81000u);
+    auto k = lc.call_plain(rtn_DTOT, {lc.date("20010315")});
+    EXPECT_EQ(rd32(reinterpret_cast<const std::uint8_t*>(k.text.data())), 744076u);
+    auto e = lc.call_plain(rtn_DTOT, {lc.date("        ")});
+    EXPECT_EQ(rd32(reinterpret_cast<const std::uint8_t*>(e.text.data())), 0u);
+    set_state.b[SET_HOURS] = 24;
+    EXPECT_EQ(lc.call_plain(rtn_TTOC, {lc.datetime(744076, 81000)}).text, "15-03-01 22:30:00");
+    EXPECT_EQ(lc.call_plain(rtn_TTOC, {lc.datetime(0, 0)}).text, "");
+    EXPECT_EQ(lc.call_plain(rtn_HOUR, {lc.datetime(0, 81015)}).num, 22);
+    EXPECT_EQ(lc.call_plain(rtn_MINUTE, {lc.datetime(0, 81015)}).num, 30);
+    EXPECT_EQ(lc.call_plain(rtn_SEC, {lc.datetime(0, 81015)}).num, 15);
+    EXPECT_EQ(lc.call(rtn_DAYS, {lc.num(200000)}).num, 2);
+    EXPECT_EQ(lc.call(rtn_DAYS, {static_cast<VWord>(200000)}, 1).num, 2);   // an immediate
+    EXPECT_EQ(lc.call(rtn_DAYS, {lc.num(-200000)}).num, -2);
+}
+
+TEST_F(DateRoutines, ClockFunctionsOnTheVirtualClock) {
+    auto d = lc.call(rtn_uDATE, {});
+    EXPECT_EQ(d.type, VT_DAT);
+    EXPECT_EQ(d.text, "20250314");
+    auto t = lc.call(rtn_uTIME, {});
+    EXPECT_EQ(t.text.substr(0, 6), "03:09:") << t.text;
+    EXPECT_EQ(t.text.size(), 11u);
+    set_state.b[SET_HOURS] = 24;
+    EXPECT_EQ(lc.call(rtn_uTIME, {}).text.substr(0, 6), "15:09:");
+    auto dt = lc.call_plain(rtn_DATETIME, {});
+    ASSERT_EQ(dt.type, VT_DTIME);
+    EXPECT_EQ(rd32(reinterpret_cast<const std::uint8_t*>(dt.text.data())), date_day_key("20250314"));
+    auto s = lc.call_plain(rtn_SECONDS, {});
+    EXPECT_EQ(s.type, VT_NUM);
+    EXPECT_GE(s.num, 1741964966.0);
+}
+
+TEST_F(DateRoutines, WrongArgumentKindsAreTheReadersErrors) {
+    auto e = test::catch_vok_error([&] { lc.call_plain(rtn_DTOC, {lc.text("20010315")}); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_NE(e->code, 0);
+    auto f = test::catch_vok_error([&] { lc.call_plain(rtn_CTOD, {lc.num(5)}); });
+    ASSERT_TRUE(f.has_value());
 }
 
 }  // namespace

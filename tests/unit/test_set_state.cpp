@@ -1,7 +1,9 @@
 // The SET state's initial and start-up values, and the texts SET() reports.
 #include <gtest/gtest.h>
 
+#include "runtime/core/routines.h"
 #include "runtime/lib/set_state.h"
+#include "support/lib_calls.h"
 
 namespace vok {
 namespace {
@@ -114,6 +116,18 @@ TEST_F(SetStateTest, LongArgumentIsBounded) {
     std::string arg = "DECIMALS" + std::string(5000, 'X');
     EXPECT_EQ(set_query(arg), "2");
     EXPECT_EQ(set_query(std::string(5000, 'A')), "");
+}
+
+TEST(SetRoutine, ReportsAsText) {
+    test::LibCalls lc;   // start-up settings
+    EXPECT_EQ(lc.call_plain(rtn_uSET, {lc.text("date")}).text, "BRITISH");
+    EXPECT_EQ(lc.call_plain(rtn_uSET, {lc.text("EPOCH")}).text, "1900");
+    auto r = lc.call_plain(rtn_uSET, {lc.text("NOSUCH")});
+    EXPECT_EQ(r.type, VT_CHR);
+    EXPECT_EQ(r.text, "");
+    // A NUL inside the argument ends it, as the work buffer's NUL would.
+    EXPECT_EQ(lc.call_plain(rtn_uSET, {lc.text(std::string("EXACT\0X", 7))}).text, "OFF");
+    set_state_reset_initial();
 }
 
 }  // namespace
