@@ -48,14 +48,10 @@ struct __attribute__((packed)) ProcRef {
 };
 static_assert(sizeof(ProcRef) == 5);
 
-// The procedure fallback of ref_by_name: -> the procedure index of a name, or -1. The start-up
-// installs the loader's find-procedure hook here in run mode 'R' only; without it names that
-// are not routines give no reference.
-using ProcFinder = std::int32_t (*)(const char* name);
-void link_set_proc_finder(ProcFinder finder);
-
 // Each of these fills one static record and returns it; keep a copy before the next call.
-ProcRef* ref_by_name(const char* name);           // nullptr when neither routine nor procedure
+// A routine gives 'D'; otherwise, in run mode 'R', the loader's find-procedure hook
+// (link_hooks.find_proc) is asked and a procedure gives 'I'; otherwise nullptr.
+ProcRef* ref_by_name(const char* name);
 // A character operand (kinds 4 and 5, or what the operand reader gives) of at most 250
 // characters, upper-cased and looked up as ref_by_name; error 4 for another operand or a
 // longer text, error 49 "procedure/function not found" when nothing is found.
@@ -65,7 +61,9 @@ ProcRef* make_ref(std::uint8_t tag, std::uint32_t value);
 // The process-wide table of callables behind 'D' references: the link table's entries in
 // order, then routines registered on first use (internal routines without a name).
 std::uint32_t callable_index(Routine r);          // registers r when it is new
-Routine callable_at(std::uint32_t index);         // nullptr for an unknown index
+// nullptr for an unknown index; the marker entry gives a routine that raises error 2, so a
+// module naming KLR_KDEBUG as a routine cannot call the marker value.
+Routine callable_at(std::uint32_t index);
 
 // Late-bound names: a list that only grows, outside the arena.
 std::uint32_t late_add(const char* name);         // the index of an equal name, or a new one

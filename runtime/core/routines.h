@@ -5,6 +5,9 @@
 // because C++ reserves identifiers that begin with an underscore and an upper-case letter.
 // All routines share the one signature of the call gate (vm_types.h).
 //
+// Three routines are reached by two names each and are declared once, under the first:
+// LOCK is rtn_RLOCK, KTIME is rtn_uTIME, EXPNDSTRMC_KXRPN is rtn_KLR_EXPNDSTRMC.
+//
 // routine_stubs.cpp gives every routine a weak definition that raises the "not available"
 // error; the component that builds a routine defines it normally, and that definition
 // replaces the stub when the program is linked. Nothing else needs to change.
@@ -164,7 +167,6 @@ void rtn_uSEEK(const VWord* args);
 void rtn_KLR_REPLACE(const VWord* args);
 void rtn_KLR_LOCK(const VWord* args);
 void rtn_KLR_SYNCKNX(const VWord* args);
-void rtn_LOCK(const VWord* args);
 void rtn_CMD_INDEXON(const VWord* args);
 void rtn_CMD_INDUSE(const VWord* args);
 void rtn_CMD_STIND(const VWord* args);
@@ -222,7 +224,6 @@ void rtn_CMD_RESTORE_(const VWord* args);
 void rtn_CMD_SAVE(const VWord* args);
 void rtn_ASC(const VWord* args);
 void rtn_KLR_EXPNDSTRMC(const VWord* args);
-void rtn_EXPNDSTRMC_KXRPN(const VWord* args);
 void rtn_uTYPE(const VWord* args);
 void rtn_VTYPE(const VWord* args);
 void rtn_uTYPE_(const VWord* args);
@@ -309,7 +310,6 @@ void rtn_SECONDS(const VWord* args);
 void rtn_SECS(const VWord* args);
 void rtn_STOD(const VWord* args);
 void rtn_uTIME(const VWord* args);
-void rtn_KTIME(const VWord* args);
 void rtn_TSTRING(const VWord* args);
 void rtn_YEAR(const VWord* args);
 void rtn_DTOT(const VWord* args);

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "platform/arena.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/startup.h"
+#include "support/error_trap.h"
+
+using namespace vok;
+
+namespace {
+
+struct LinkTableTest : ::testing::Test {
+    void SetUp() override {
+        fmbuf_create(1000000);
+        link_open();
+    }
+    void TearDown() override {
+        link_close();
+        fmbuf_close();
+    }
+};
+
+TEST(LinkTableShape, EntriesDuplicatesAndMarker) {
+    int count = 0;
+    while (link_table[count].name[0]) ++count;
+    EXPECT_EQ(count, kLinkEntries);
+    EXPECT_STREQ(link_table[kDebugMarkerEntry].name, "KLR_KDEBUG");
+    EXPECT_EQ(link_table[kDebugMarkerEntry].routine, debug_marker());
+    std::multiset<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.insert(link_table[i].name);
+        EXPECT_NE(link_table[i].routine, nullptr) << link_table[i].name;
+        for (const char* c = link_table[i].name; *c; ++c) EXPECT_FALSE(*c >= 'a' && *c <= 'z') << link_table[i].name;
+    }
+    EXPECT_EQ(names.size() - std::set<std::string>(names.begin(), names.end()).size(), 3u);
+    for (const char* dup : {"CMD_DOX", "KLR_GETAREAX", "CMD_PRPT"}) EXPECT_EQ(names.count(dup), 2u) << dup;
+}
+
+TEST_F(LinkTableTest, LookupIsExactAndFindsTheFirstOfTwins) {
+    EXPECT_EQ(rtn_by_name("CMD_USE"), &rtn_CMD_USE);
+    struct Case { const char* name; } absent[] = {{"cmd_use"}, {"CMD_USE "}, {"CMD_US"}, {""}, {"MAIN"}, {nullptr}};
+    for (auto c : absent) EXPECT_EQ(rtn_by_name(c.name), nullptr) << (c.name ? c.name : "(null)");
+    int first_prpt = -1;
+    for (int i = 0; i < kLinkEntries && first_prpt < 0; ++i)
+        if (std::strcmp(link_table[i].name, "CMD_PRPT") == 0) first_prpt = i;
+    EXPECT_EQ(link_index_by_name("CMD_PRPT"), first_prpt);
+    EXPECT_EQ(rtn_by_name("CMD_PRPT"), &rtn_CMD_PRPT);
+    EXPECT_EQ(rtn_by_name("_ABS"), &rtn_uABS);
+    EXPECT_EQ(rtn_by_name("KLR_KDEBUG"), debug_marker());
+}
+
+TEST_F(LinkTableTest, NamesOfOneRoutine) {
+    struct Case { const char* a; const char* b; } same[] = {
+        {"RLOCK", "LOCK"}, {"_TIME", "KTIME"}, {"KLR_EXPNDSTRMC", "EXPNDSTRMC_KXRPN"},
+    };
+    for (auto c : same) {
+        ASSERT_NE(rtn_by_name(c.a), nullptr);
+        EXPECT_EQ(rtn_by_name(c.a), rtn_by_name(c.b)) << c.a;
+        EXPECT_NE(link_index_by_name(c.a), link_index_by_name(c.b));
+    }
+}
+
+TEST_F(LinkTableTest, IndexAndWalkAgree) {
+    // Every entry is found at the index of its first occurrence, with and without the index.
+    for (int i = 0; i < kLinkEntries; ++i) {
+        int expect = i;
+        for (int k = 0; k < i; ++k)
+            if (std::strcmp(link_table[k].name, link_table[i].name) == 0) {
+                expect = k;
+                break;
+            }
+        EXPECT_EQ(link_index_by_name(link_table[i].name), expect) << link_table[i].name;
+    }
+    link_close();
+    EXPECT_EQ(link_index_by_name("CMD_PRPT"), 493);
+    EXPECT_EQ(rtn_by_name("cmd_use"), nullptr);
+    EXPECT_EQ(rtn_by_name("CMD_USE"), &rtn_CMD_USE);
+}
+
+TEST_F(LinkTableTest, StubsRaiseAndAreToldApart) {
+    // A routine nobody has built raises "not available" instead of doing nothing; the
+    // marker is neither a routine nor built.
+    EXPECT_FALSE(routine_built(debug_marker()));
+    EXPECT_FALSE(routine_built(nullptr));
+    Routine r = rtn_by_name("KDB_CHKBKPT");
+    ASSERT_NE(r, nullptr);
+    if (!routine_built(r)) {
+        auto e = test::catch_vok_error([&] { r(nullptr); });
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->code, 2);
+        EXPECT_EQ(e->operand, "KDB_CHKBKPT not available");
+    }
+    auto e = test::catch_vok_error([] { callable_at(kDebugMarkerEntry)(nullptr); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->operand, "KLR_KDEBUG");
+}
+
+void internal_routine(const VWord*) {}
+void other_internal_routine(const VWord*) {}
+
+TEST_F(LinkTableTest, CallableIndices) {
+    EXPECT_EQ(callable_index(&rtn_CMD_USE), static_cast<std::uint32_t>(link_index_by_name("CMD_USE")));
+    EXPECT_EQ(callable_at(callable_index(&rtn_CMD_USE)), &rtn_CMD_USE);
+    std::uint32_t a = callable_index(internal_routine);
+    std::uint32_t b = callable_index(other_internal_routine);
+    EXPECT_GE(a, static_cast<std::uint32_t>(kLinkEntries));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(callable_index(internal_routine), a);
+    EXPECT_EQ(callable_at(a), internal_routine);
+    EXPECT_EQ(callable_at(b), other_internal_routine);
+    EXPECT_EQ(callable_at(100000), nullptr);
+    EXPECT_EQ(callable_at(0xFFFFFFFFu), nullptr);
+}
+
+std::int32_t fake_find_proc(const char* name) { return std::strcmp(name, "MAIN") == 0 ? 7 : -1; }
+
+TEST_F(LinkTableTest, ReferencesByNameAndByValue) {
+    ProcRef* r = ref_by_name("CMD_USE");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->tag, 'D');
+    EXPECT_EQ(callable_at(r->value), &rtn_CMD_USE);
+
+    LinkHooks saved = link_hooks;
+    std::uint8_t saved_mode = run_mode;
+    link_hooks.find_proc = fake_find_proc;
+    run_mode = 'R';
+    r = ref_by_name("MAIN");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->tag, 'I');
+    EXPECT_EQ(r->value, 7u);
+    EXPECT_EQ(ref_by_name("OTHER"), nullptr);
+    run_mode = 'C';  // outside run mode R procedures are not asked for
+    EXPECT_EQ(ref_by_name("MAIN"), nullptr);
+    run_mode = 'R';
+
+    // Values: upper-cased first; counted and NUL-ended texts.
+    const std::uint8_t textz[] = {4, 'c', 'm', 'd', '_', 'u', 's', 'e', 0};
+    r = ref_by_value(textz);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->tag, 'D');
+    EXPECT_EQ(callable_at(r->value), &rtn_CMD_USE);
+    const std::uint8_t textc[] = {5, 4, 'm', 'a', 'i', 'n'};
+    r = ref_by_value(textc);
+    EXPECT_EQ(r->tag, 'I');
+    EXPECT_EQ(r->value, 7u);
+
+    const std::uint8_t unknown[] = {4, 'n', 'o', 'n', 'e', 0};
+    auto e = test::catch_vok_error([&] { ref_by_value(unknown); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->code, 49);
+    const std::uint8_t number[] = {1, 5};
+    EXPECT_VOK_ERROR(ref_by_value(number), 4);
+    std::uint8_t longer[253];
+    longer[0] = 5;
+    longer[1] = 251;
+    std::memset(longer + 2, 'A', 251);
+    EXPECT_VOK_ERROR(ref_by_value(longer), 4);
+    longer[1] = 250;  // 250 characters are still read (and not found)
+    EXPECT_VOK_ERROR(ref_by_value(longer), 49);
+
+    link_hooks = saved;
+    run_mode = saved_mode;
+
+    ProcRef* m = make_ref('I', 42);
+    EXPECT_EQ(m, r);  // the one static record
+    EXPECT_EQ(m->value, 42u);
+}
+
+TEST(LateNames, AddFindAndCount) {
+    std::uint32_t base = late_count();
+    std::uint32_t a = late_add("ALPHA");
+    std::uint32_t b = late_add("BETA");
+    EXPECT_EQ(late_add("ALPHA"), a);
+    EXPECT_EQ(late_count(), base + 2);
+    EXPECT_STREQ(late_name(a), "ALPHA");
+    EXPECT_STREQ(late_name(b), "BETA");
+    EXPECT_EQ(late_name(late_count()), nullptr);
+    EXPECT_NE(late_add("alpha"), a);  // byte for byte
+    // Names stay where they are while the list grows.
+    const char* kept = late_name(a);
+    std::string copy = kept;
+    for (int i = 0; i < 3000; ++i) late_add(("N" + std::to_string(i)).c_str());
+    EXPECT_EQ(late_name(a), copy);
+    EXPECT_EQ(late_add("N2999"), late_count() - 1);
+}
+
+}  // namespace
