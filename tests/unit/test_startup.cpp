@@ -9,10 +9,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "platform/console.h"
+#include "runtime/core/loader.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/vm_types.h"
+#include "support/error_trap.h"
 
 namespace vok {
 namespace {
@@ -38,9 +41,17 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startup_reset();
+        fmbuf_create(kArenaDefaultSize);
         con_open_with(make_headless_presenter(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
     }
-    void TearDown() override { con_close(); }
+    void TearDown() override {
+        proc_table_size(1);
+        con_close();
+        fmbuf_close();
+    }
+
+    // An unexpected run-time error fails the test instead of ending the process.
+    test::ErrorTrap trap;
 };
 
 TEST_F(StartupTest, CommandLinesThatStopBeforeTheEntryProcedure) {
@@ -74,6 +85,7 @@ TEST_F(StartupTest, CommandLinesThatStopBeforeTheEntryProcedure) {
         argv.push_back(nullptr);
         char entry[kEntryNameMax + 1] = {};
         EXPECT_TRUE(app_start(static_cast<int>(argv.size()) - 1, argv.data(), entry));
+        proc_table_size(1);
         const std::string screen = con_screen_text(0, false);
         EXPECT_EQ(screen.rfind(kBanner, 0) == 0, c.banner) << screen;
         if (!c.shows.empty()) EXPECT_NE(screen.find(c.shows), std::string::npos) << screen;
