@@ -33,8 +33,16 @@ char made_base_name[kMadeNameRoom];
 
 namespace {
 
+// A byte range locked through a handle.
+struct LockRange {
+    std::int64_t start;
+    std::uint32_t length;
+};
+
 struct Slots {
     int fd[kMaxFiles];
+    bool writable[kMaxFiles] = {};             // write access was asked for
+    std::vector<LockRange> locks[kMaxFiles];   // ranges this handle holds
     int handed_out = 0;  // slots ever handed out; they are used in order first
     Slots() { std::fill(fd, fd + kMaxFiles, -1); }
 };
@@ -42,7 +50,7 @@ Slots g_slots;
 
 // A new slot for an open descriptor; error 80 when all are in use (the descriptor is
 // closed first so that it does not leak).
-int adopt(int fd) {
+int adopt(int fd, bool writable) {
     int slot = -1;
     if (g_slots.handed_out < kMaxFiles) {
         slot = g_slots.handed_out++;
@@ -58,6 +66,8 @@ int adopt(int fd) {
         rt_error(80);
     }
     g_slots.fd[slot] = fd;
+    g_slots.writable[slot] = writable;
+    g_slots.locks[slot].clear();
     return kFirstHandle + slot;
 }
 
@@ -154,10 +164,15 @@ int open_named(const char* name, const char* modes, bool fold) {
     }
     std::string path = os_name(name, fold);
     if (path.empty()) return -1;
-    // Never O_TRUNC: a create truncates only once it holds the file (below).
-    int access = create ? (O_RDWR | O_CREAT) : (rd && wr) ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
+    // Never O_TRUNC: a create truncates only once it holds the file (below). A handle that
+    // asked only for reading is still opened for writing where the file allows it, because
+    // only a writable descriptor can hold an exclusive byte lock; fh_write refuses to write
+    // through it all the same.
+    int access = create ? (O_RDWR | O_CREAT) : wr && !rd ? O_WRONLY : O_RDWR;
     int flags = O_CLOEXEC | O_NOCTTY | access;
     int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0 && !create && !wr && (errno == EACCES || errno == EROFS || errno == ETXTBSY))
+        fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_RDONLY);
     if (fd < 0) {
         int err = errno;
         // "File not found" only when the directory is there; a missing directory (or a part
@@ -180,7 +195,7 @@ int open_named(const char* name, const char* modes, bool fold) {
         ::close(fd);
         return -1;
     }
-    return adopt(fd);
+    return adopt(fd, wr);
 }
 
 bool fits(const std::string& s, std::size_t room) { return s.size() + 1 <= room; }
@@ -215,7 +230,7 @@ std::uint32_t fh_read(int h, std::uint32_t n, void* buffer) {
 
 std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer) {
     int fd = fd_of(h);
-    if (fd < 0) return 0;
+    if (fd < 0 || !g_slots.writable[h - kFirstHandle]) return 0;
     const auto* b = static_cast<const std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < n) {
@@ -239,6 +254,7 @@ int fh_close(int h) {
     int fd = fd_of(h);
     if (h == kNoFile) return 0;
     g_slots.fd[h - kFirstHandle] = -1;
+    g_slots.locks[h - kFirstHandle].clear();  // the system drops them with the descriptor
     if (fd < 0) return EBADF;
     return ::close(fd) == 0 ? 0 : errno;
 }
@@ -251,6 +267,20 @@ int fh_lock(int h, int mode, std::uint32_t n) {
     if (n == 0) return 0;  // a length of 0 would mean "to the end and beyond" here
     off_t pos = ::lseek(fd, 0, SEEK_CUR);
     if (pos < 0) return -1;
+    // The system lets a handle lock over its own locks (merging them) and unlock any part of
+    // them. The lock protocol of the tables counts on the stricter rule that a handle is
+    // refused a range overlapping one it holds, and that only a range held exactly can be
+    // unlocked, so the handle's ranges are kept here and checked first.
+    std::vector<LockRange>& held = g_slots.locks[h - kFirstHandle];
+    auto same = std::find_if(held.begin(), held.end(), [&](const LockRange& r) {
+        return r.start == pos && r.length == n;
+    });
+    if (mode == 1) {
+        if (same == held.end()) return -1;
+    } else {
+        for (const LockRange& r : held)
+            if (pos < r.start + r.length && r.start < pos + static_cast<std::int64_t>(n)) return -1;
+    }
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_whence = SEEK_SET;
@@ -258,13 +288,16 @@ int fh_lock(int h, int mode, std::uint32_t n) {
     fl.l_len = static_cast<off_t>(n);
     fl.l_pid = 0;
     fl.l_type = mode == 0 ? F_WRLCK : F_UNLCK;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
-    if (mode == 0 && errno == EBADF) {
-        // A handle without write access can only hold a read lock.
+    bool done = ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    if (!done && mode == 0 && errno == EBADF) {
+        // A descriptor that could only be opened for reading can hold a read lock only.
         fl.l_type = F_RDLCK;
-        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+        done = ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
     }
-    return -1;
+    if (!done) return -1;
+    if (mode == 0) held.push_back({pos, n});
+    else held.erase(same);
+    return 0;
 }
 
 int fh_delete(const char* name) {
@@ -324,7 +357,7 @@ int fh_temp(char* name_out) {
         return -1;
     }
     if (name_out) std::memcpy(name_out, buf.data(), buf.size());
-    return adopt(fd);
+    return adopt(fd, true);
 }
 
 double disk_free(const char* root) {

@@ -226,6 +226,37 @@ TEST_F(FilesTest, ByteLocksBelongToTheHandle) {
     fh_close(b);
 }
 
+TEST_F(FilesTest, AHandleIsRefusedOverItsOwnLocks) {
+    // The table lock protocol relies on this: a file lock holder must not be able to take
+    // (and later release, punching a hole into its file lock) a byte inside its own range.
+    put(at("t.dbf"), "");
+    int a = fh_open(at("t.dbf").c_str(), "rs");  // read access only asked for
+    fh_seek(a, 0, 1000000001);
+    ASSERT_EQ(fh_lock(a, 0, 1000000000), 0);
+    struct Case { std::int64_t pos; std::uint32_t n; int mode; int expect; } steps[] = {
+        {2000000000, 1, 0, -1},  // inside the held range
+        {1000000000, 2, 0, -1},  // overlapping its start
+        {1000000000, 1, 0, 0},   // just before it
+        {1500000000, 1, 1, -1},  // not a held range: nothing to unlock
+        {1000000001, 999999999, 1, -1},
+        {1000000001, 1000000000, 1, 0},
+        {2000000000, 1, 0, 0},   // free now
+        {2000000000, 1, 1, 0},
+        {2000000000, 1, 1, -1},  // already unlocked
+    };
+    for (auto c : steps) {
+        fh_seek(a, 0, c.pos);
+        EXPECT_EQ(fh_lock(a, c.mode, c.n), c.expect) << c.pos << "/" << c.n << " mode " << c.mode;
+    }
+    // The lock taken through the read-only handle excludes another handle.
+    int b = fh_open(at("t.dbf").c_str(), "rws");
+    fh_seek(b, 0, 1000000000);
+    EXPECT_EQ(fh_lock(b, 0, 1), -1);
+    fh_close(a);
+    EXPECT_EQ(fh_lock(b, 0, 1), 0);
+    fh_close(b);
+}
+
 TEST_F(FilesTest, AnotherProcessSeesOpensAndLocks) {
     put(at("t.dbf"), std::string(100, 'x'));
     std::string f = at("t.dbf");
