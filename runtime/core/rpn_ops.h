@@ -1,0 +1,42 @@
+// The operators of the expression machine: arithmetic, concatenation, date arithmetic,
+// increments and compound assignments, and the comparisons that leave their outcome in
+// compare_flags (rpn.h) for the conditional jumps.
+//
+// Operands are the top records of the value stack; the left operand is the record below the
+// top. Binary operators leave their result in the left record and free the right one.
+// Numbers stay 16-bit unsigned integers while the operation keeps them whole and in range
+// by the rules below, and become doubles otherwise; a negative number is always a double.
+// The routines themselves (rtn_ADD_KXRPN ... rtn_CMPZR_KXRPN) are declared in routines.h.
+#pragma once
+#include <cstdint>
+
+namespace vok {
+
+struct ValueRecord;
+
+// Type names in messages by operand kind ("<}" for anything else); the names by value type
+// are value_type_name of rpn.h.
+const char* kind_type_name(std::uint8_t kind);
+
+// The text rules of the comparisons, on unsigned bytes; -1 less, 0 equal, 1 greater.
+// text_compare_set is "=" under SET EXACT (exact: trailing blanks ignored, the longer text
+// greater; not exact: the right text's length decides, an empty right text is equal);
+// text_compare_id is "==" (lengths as they are).
+int text_compare_set(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb, bool exact);
+int text_compare_id(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb);
+// "$": the left text occurs in the right one (an empty left text does).
+bool text_contained(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb);
+
+// A date moved by a number of days (truncated toward zero); before day 1 gives "00000000",
+// after the year 9999 the empty date of 8 blanks.
+void date_add_days(const char* d8, double days, char* out8);
+
+// The binary operators on two records in hand, both already values (not VAR): the result
+// goes into the left record; the right one is left for the caller to free.
+enum class BinOp : std::uint8_t { Add, Sub, Mul, Div, Exp, Rem, Unv };
+void rpn_binop(BinOp op, ValueRecord* left, ValueRecord* right);
+
+// The longest concatenation; reaching it is error 109 "string is too long".
+inline constexpr std::uint32_t kMaxConcat = 1024000;
+
+}  // namespace vok
