@@ -32,5 +32,7 @@ std::optional<VokError> catch_vok_error(const std::function<void()>& fn);
     do {                                                                                   \
         auto vok_err_ = ::vok::test::catch_vok_error([&] { stmt; });                       \
         EXPECT_TRUE(vok_err_.has_value()) << "no error raised by " #stmt;                  \
-        if (vok_err_) EXPECT_EQ(vok_err_->code, (expected_code)) << vok_err_->operand;    \
+        if (vok_err_) {                                                                    \
+            EXPECT_EQ(vok_err_->code, (expected_code)) << vok_err_->operand;                \
+        }                                                                                  \
     } while (0)
