@@ -490,8 +490,8 @@ char* mod_find_next() {
 void make_file_name(const char* text, std::size_t length, const char* default_ext) {
     if (length > static_cast<std::size_t>(kMaxFileName)) length = kMaxFileName;
     std::size_t n = 0;
-    while (n < length && text && text[n]) ++n;
-    std::memcpy(made_full_name, text, n);
+    while (text && n < length && text[n]) ++n;
+    if (n) std::memcpy(made_full_name, text, n);
     made_full_name[n] = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < n; ++i)

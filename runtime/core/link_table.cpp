@@ -677,6 +677,7 @@ Routine callable_at(std::uint32_t index) {
 }
 
 std::uint32_t late_add(const char* name) {
+    if (!name) name = "";
     for (std::size_t i = 0; i < g_late.size(); ++i)
         if (g_late[i] == name) return static_cast<std::uint32_t>(i);
     if (g_late.size() == g_late.capacity()) {

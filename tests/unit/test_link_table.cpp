@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -96,6 +100,7 @@ TEST_F(LinkTableTest, StubsRaiseAndAreToldApart) {
         EXPECT_EQ(e->code, 2);
         EXPECT_EQ(e->operand, "KDB_CHKBKPT not available");
     }
+    EXPECT_TRUE(routine_built(rtn_by_name("CMD_EXEC")));  // defined here, not a stand-in
     auto e = test::catch_vok_error([] { callable_at(kDebugMarkerEntry)(nullptr); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->operand, "KLR_KDEBUG");
@@ -170,6 +175,21 @@ TEST_F(LinkTableTest, ReferencesByNameAndByValue) {
     ProcRef* m = make_ref('I', 42);
     EXPECT_EQ(m, r);  // the one static record
     EXPECT_EQ(m->value, 42u);
+}
+
+TEST(ExecRoutine, ReturnsWhenTheProgramCannotStart) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        const std::uint8_t text[] = {5, 11, 'v', 'o', 'k', '-', 'n', 'o', '-', 's', 'u', 'c', 'h'};
+        VWord args[1] = {reinterpret_cast<VWord>(text)};
+        rtn_CMD_EXEC(args);
+        _exit(42);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 42);
 }
 
 TEST(LateNames, AddFindAndCount) {
