@@ -326,3 +326,23 @@ TEST_F(Strings, MemoFilesRoundTrip) {
     std::remove(f.c_str());
     rmdir(dir);
 }
+
+TEST_F(Strings, InPlaceResultsReuseAnOwnedArgument) {
+    // A text the value stack owns may become the result in place; the bytes must still be
+    // the argument's, changed once.
+    struct Case { Routine r; const char* in; const char* out; } cases[] = {
+        {rtn_UPPER, "ma\x87\xE3", "MA\x80\xE3"},
+        {rtn_LOWER, "MA\x80Z", "ma\x87z"},
+        {rtn_uRAW, "a\xA0" "b", "AAB"},
+        {rtn_INITCAP, "ANA DE SOUSA", "Ana de Sousa"},
+    };
+    for (const auto& c : cases) {
+        std::string in = c.in;
+        pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(in.data()), static_cast<std::int32_t>(in.size()));
+        const std::uint8_t* arg = tostk_kxrpn();
+        EXPECT_EQ(lc.call_plain(c.r, {reinterpret_cast<VWord>(arg)}).text, c.out) << c.in;
+        popstk_kxrpn(1);
+    }
+    EXPECT_EQ(rpn_depth(), 0);
+    EXPECT_EQ(rpn_records_live(), 0) << "no record is lost or kept";
+}
