@@ -186,12 +186,14 @@ int open_named(const char* name, const char* modes, bool fold) {
         return -1;
     }
     // The sharing lock comes before any truncation: a create refused because another
-    // handle holds the file must leave that file as it is.
-    if (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    // handle holds the file must leave that file as it is. Devices (the printer names that
+    // stand for /dev/null) are neither shared nor truncated.
+    bool regular = S_ISREG(st.st_mode);
+    if (regular && ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
     }
-    if (create && ::ftruncate(fd, 0) != 0) {
+    if (create && regular && ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;
     }

@@ -180,6 +180,17 @@ TEST_F(FilesTest, CreateWriteAndNamesAcrossCase) {
     EXPECT_FALSE(fh_os_name(at("DATA/CUST.DBF").c_str(), out, 8, true));
 }
 
+TEST_F(FilesTest, DevicesOpenLikeFiles) {
+    // Two outputs sent to the null device at once must both open, also for "c".
+    int a = fh_open("/dev/null", "c");
+    int b = fh_open("/dev/null", "c");
+    EXPECT_GE(a, 1000);
+    EXPECT_GE(b, 1000);
+    EXPECT_EQ(fh_write(b, 3, "abc"), 3u);
+    fh_close(a);
+    fh_close(b);
+}
+
 TEST_F(FilesTest, SharingWithinOneProcess) {
     put(at("t.dbf"), "0123456789");
     std::string f = at("t.dbf");
