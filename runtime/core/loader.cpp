@@ -7,8 +7,10 @@
 // when it is first read.
 #include "runtime/core/loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/code_unit.h"
 #include "frontend/opcodes.h"
@@ -515,10 +517,18 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
     std::uint8_t* code = unit + kUnitHeaderSize;
     const std::uint32_t length = unit_code_length(unit);
     const std::uint32_t n = unit_fixup_count(unit);
+    // Every number must name an external, and no two call sites may share bytes: binding
+    // rewrites a site's number and the opcode in front of it, which would corrupt a site
+    // that overlaps it. Sites of real code stand at least 5 bytes apart.
+    std::vector<std::uint32_t> sites(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint32_t pos = unit_fixup_pos(unit, i);
         if (pos < 1 || std::uint64_t{pos} + 4 > length || !ext_name(ctx, rd32(code + pos))) return FIXUP_BAD_UNIT;
+        sites[i] = pos;
     }
+    std::sort(sites.begin(), sites.end());
+    for (std::uint32_t i = 1; i < n; ++i)
+        if (sites[i] - sites[i - 1] < 5) return FIXUP_BAD_UNIT;
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t pos = unit_fixup_pos(unit, i);
         const char* name = ext_name(ctx, rd32(code + pos));

@@ -41,6 +41,7 @@ TestProc& TestProc::push_operand(std::uint8_t kind, const void* data, std::size_
 TestModule::TestModule() : writer_(module_sink_vector(image_)) { writer_.begin(); }
 
 TestProc& TestModule::proc(const std::string& name, const std::string& source, std::size_t buffer_size) {
+    end_proc();
     current_ = TestProc{};
     current_.module_ = this;
     current_.name_ = name;

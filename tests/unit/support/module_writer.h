@@ -51,7 +51,7 @@ private:
 class TestModule {
 public:
     TestModule();
-    // Starts a procedure; the previous one must have been ended.
+    // Starts a procedure, ending the one before.
     TestProc& proc(const std::string& name, const std::string& source = "test.prg",
                    std::size_t buffer_size = 4096);
     // Appends opcode 9 unless the code already ends with it, finishes the unit and adds it.

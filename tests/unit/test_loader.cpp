@@ -1,0 +1,487 @@
+// The module loader and the procedure table: loading, result codes, redefinitions, lazy
+// reading, binding of call sites, deferred names, and damaged modules.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontend/code_unit.h"
+#include "frontend/opcodes.h"
+#include "platform/arena.h"
+#include "platform/bytes_le.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/varstore.h"
+#include "support/error_trap.h"
+#include "support/module_writer.h"
+
+namespace vok {
+namespace {
+
+using test::TestModule;
+namespace fs = std::filesystem;
+
+std::vector<std::string> redefinitions;
+void note_redefinition(const char* text) { redefinitions.emplace_back(text); }
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fmbuf_create(8000000);
+        vars_init(1000);
+        link_open();
+        run_mode = 'R';
+        ASSERT_FALSE(proc_table_size(0));
+        link_hooks_install(loader_hooks());
+        linfo_reset();
+        redefinitions.clear();
+        dir = test::make_temp_dir("loader");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        proc_table_size(1);
+        link_hooks_install(LinkHooks{});
+        link_close();
+        vars_close();
+        fmbuf_close();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string write(const std::string& file, TestModule& m) {
+        std::string path = dir + "/" + file;
+        EXPECT_TRUE(m.write(path));
+        return path;
+    }
+    std::string write_bytes(const std::string& file, const std::vector<std::uint8_t>& bytes) {
+        std::string path = dir + "/" + file;
+        EXPECT_TRUE(test::write_file(path, bytes));
+        return path;
+    }
+    int load(const std::string& path, const char** text = nullptr, RedefineCallback cb = note_redefinition) {
+        int code = -1;
+        const char* t = nullptr;
+        bool failed = mod_load(path.c_str(), &code, &t, cb);
+        EXPECT_EQ(failed, code != MOD_OK && code != MOD_CANNOT_OPEN) << path;
+        if (text) *text = t;
+        return code;
+    }
+    // The code of a procedure's unit, read and bound.
+    std::uint8_t* code_of(const char* name) {
+        std::uint8_t* u = phs_code(phs_find(name));
+        return u ? u + kUnitHeaderSize : nullptr;
+    }
+    std::string dir;
+    test::ErrorTrap trap;
+};
+
+TEST_F(LoaderTest, LoadsTheDirectoryAndFindsProceduresByExactName) {
+    TestModule m;
+    m.proc("MAIN", "main.prg").line(1);
+    m.proc("HELPER", "main.prg").line(2);
+    m.end_proc();
+    std::string path = write("main.vok", m);
+    ASSERT_EQ(load(path), MOD_OK);
+    EXPECT_EQ(proc_count(), 2);
+    EXPECT_EQ(phs_find("MAIN"), 0);
+    EXPECT_EQ(phs_find("HELPER"), 1);
+    EXPECT_EQ(phs_find("helper"), -1);
+    EXPECT_EQ(phs_find("HELP"), -1);
+    PhsInfo info{};
+    ASSERT_TRUE(phs_info(1, &info));
+    EXPECT_STREQ(info.name, "HELPER");
+    EXPECT_EQ(info.module, path);
+    EXPECT_EQ(info.size, m.units()[1].size());
+    EXPECT_FALSE(info.loaded);
+    EXPECT_FALSE(phs_info(2, &info));
+    EXPECT_FALSE(phs_info(-1, &info));
+    EXPECT_EQ(phs_code(2), nullptr);
+    EXPECT_EQ(phs_code(-1), nullptr);
+}
+
+TEST_F(LoaderTest, ResultCodesOfBadModules) {
+    TestModule m;
+    m.proc("MAIN").line(1);
+    const std::vector<std::uint8_t> good = m.bytes();
+    struct Case {
+        const char* what;
+        std::size_t offset;  // byte to change, or SIZE_MAX for a truncation to `value`
+        std::uint32_t value;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"signature", 108, 0x00, MOD_BAD_VERSION, "(Incorrect Version: recompile)"},
+        {"mode 2", 111, 2, MOD_VSP, "(Compiled for VSP: recompile without -vsp)"},
+        {"mode 0", 111, 0, MOD_VSP, "(Compiled for VSP: recompile without -vsp)"},
+        {"kind byte", 0, 'x', MOD_INVALID, "(Invalid File)"},
+        {"truncated header", SIZE_MAX, 100, MOD_READ_ERROR, "(READ Error)"},
+        {"truncated tables", SIZE_MAX, 240, MOD_READ_ERROR, "(READ Error)"},
+        {"directory beyond the end", 137, 0x7F, MOD_READ_ERROR, "(READ Error)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bad = good;
+        if (c.offset == SIZE_MAX) bad.resize(c.value);
+        else bad[c.offset] = static_cast<std::uint8_t>(c.value);
+        const char* text = nullptr;
+        EXPECT_EQ(load(write_bytes("bad.vok", bad), &text), c.code) << c.what;
+        EXPECT_STREQ(text, c.text) << c.what;
+        EXPECT_EQ(proc_count(), 0) << c.what;
+    }
+    const char* text = nullptr;
+    EXPECT_EQ(load(dir + "/missing.vok", &text), MOD_CANNOT_OPEN);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(LoaderTest, RedefinitionLetsTheLaterModuleWin) {
+    TestModule a, b;
+    a.proc("PROC1").line(1);
+    a.proc("ONLYA").line(1);
+    b.proc("PROC1").line(2).line(3);
+    std::string pa = write("a.vok", a), pb = write("b.vok", b);
+    ASSERT_EQ(load(pa), MOD_OK);
+    ASSERT_EQ(load(pb), MOD_OK);
+    EXPECT_EQ(redefinitions, (std::vector<std::string>{"PROC1 <b.vok, a.vok>"}));
+    EXPECT_EQ(proc_count(), 2);
+    PhsInfo info{};
+    ASSERT_TRUE(phs_info(phs_find("PROC1"), &info));
+    EXPECT_EQ(info.module, pb);
+    EXPECT_EQ(info.size, b.units()[0].size());
+    std::uint8_t* code = code_of("PROC1");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code[0], OP_LINE32);
+    EXPECT_EQ(rd32(code + 1), 2u);
+    // Without a callback loading stops with the text.
+    const char* text = nullptr;
+    EXPECT_EQ(load(pa, &text, nullptr), MOD_REDEFINED);
+    EXPECT_STREQ(text, "PROC1 <a.vok, b.vok>");
+}
+
+TEST_F(LoaderTest, AUnitIsReadOnceAndStaysInPlace) {
+    TestModule m;
+    m.proc("MAIN").line(1);
+    m.proc("SUB").line(2);
+    std::string path = write("m.vok", m);
+    ASSERT_EQ(load(path), MOD_OK);
+    std::uint8_t* first = phs_code(phs_find("MAIN"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::memcmp(first + kUnitHeaderSize, m.units()[0].data() + kUnitHeaderSize, 5), 0);
+    PhsInfo info{};
+    phs_info(0, &info);
+    EXPECT_TRUE(info.loaded);
+    // With the file gone, the loaded unit still comes back, and an unread one does not.
+    fs::remove(path);
+    EXPECT_EQ(phs_code(phs_find("MAIN")), first);
+    proc_table_finish();
+    EXPECT_EQ(phs_code(phs_find("MAIN")), first);
+    // Loading another module closes this one's file; SUB's unit can then not be read.
+    TestModule o;
+    o.proc("OTHER").line(3);
+    ASSERT_EQ(load(write("other.vok", o)), MOD_OK);
+    EXPECT_EQ(phs_code(phs_find("SUB")), nullptr);
+    EXPECT_NE(phs_code(phs_find("OTHER")), nullptr);
+}
+
+TEST_F(LoaderTest, UnitsOfTwoModulesReopenTheirFiles) {
+    TestModule a, b;
+    a.proc("A1").line(11);
+    a.proc("A2").line(12);
+    b.proc("B1").line(21);
+    ASSERT_EQ(load(write("a.vok", a)), MOD_OK);
+    ASSERT_EQ(load(write("b.vok", b)), MOD_OK);
+    for (const char* name : {"A1", "B1", "A2"}) {
+        std::uint8_t* code = code_of(name);
+        ASSERT_NE(code, nullptr) << name;
+    }
+    EXPECT_EQ(rd32(code_of("A2") + 1), 12u);
+    EXPECT_EQ(rd32(code_of("B1") + 1), 21u);
+}
+
+TEST_F(LoaderTest, CallSitesAreBoundToCallablesProceduresAndLateNames) {
+    TestModule m;
+    auto& p = m.proc("MAIN");
+    p.call("CMD_USE");        // 0: a routine
+    p.call("SUB");            // 5: a procedure of the module
+    p.ref("SUB");             // 10: a reference to it
+    p.value_call("SUB");      // 15, 20: the 5/10 pair
+    p.call("NOWHERE");        // 25: nothing has it yet
+    p.value_call("NOWHERE");  // 30, 35
+    p.ref("NOWHERE");         // 40
+    m.proc("SUB").line(1);
+    ASSERT_EQ(load(write("m.vok", m)), MOD_OK);
+    std::uint8_t* c = code_of("MAIN");
+    ASSERT_NE(c, nullptr);
+    const std::uint32_t sub = static_cast<std::uint32_t>(phs_find("SUB"));
+    EXPECT_EQ(c[0], OP_CALL);
+    EXPECT_EQ(rd32(c + 1), static_cast<std::uint32_t>(link_index_by_name("CMD_USE")));
+    EXPECT_EQ(c[5], OP_CALLPROC);
+    EXPECT_EQ(rd32(c + 6), sub);
+    EXPECT_EQ(c[10], OP_REFI);
+    EXPECT_EQ(rd32(c + 11), sub);
+    EXPECT_EQ(c[15], OP_PUSHV);
+    EXPECT_EQ(rd32(c + 16), sub);
+    EXPECT_EQ(c[20], OP_CALLST);
+    EXPECT_EQ(rd32(c + 21), vecall_proc_stub_index());
+    const std::uint32_t late = late_add("NOWHERE");
+    EXPECT_EQ(c[25], OP_DEFCALL);
+    EXPECT_EQ(rd32(c + 26), late);
+    EXPECT_EQ(c[30], OP_DEFVAL);
+    EXPECT_EQ(c[35], OP_CALLST);
+    EXPECT_EQ(rd32(c + 36), static_cast<std::uint32_t>(link_index_by_name("KXPSDVECALL")));
+    EXPECT_EQ(c[40], OP_DEFREF);
+    EXPECT_EQ(rd32(c + 41), late);
+}
+
+TEST_F(LoaderTest, DeferredNamesAreBoundOnFirstExecution) {
+    TestModule a, b;
+    auto& p = a.proc("MAIN");
+    p.call("LATER").value_call("LATER").ref("LATER");
+    b.proc("LATER").line(1);
+    ASSERT_EQ(load(write("a.vok", a)), MOD_OK);
+    std::uint8_t* c = code_of("MAIN");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c[0], OP_DEFCALL);
+    // Executed before any module has the name: error 49 with the name.
+    auto e = test::catch_vok_error([&] { phs_bind(c); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 49);
+    EXPECT_EQ(e->operand, "LATER");
+    ASSERT_EQ(load(write("b.vok", b)), MOD_OK);
+    const std::uint32_t later = static_cast<std::uint32_t>(phs_find("LATER"));
+    phs_bind(c);
+    phs_bind(c + 5);
+    phs_bind(c + 15);
+    EXPECT_EQ(c[0], OP_CALLPROC);
+    EXPECT_EQ(rd32(c + 1), later);
+    EXPECT_EQ(c[5], OP_PUSHV);
+    EXPECT_EQ(rd32(c + 6), later);
+    EXPECT_EQ(rd32(c + 11), vecall_proc_stub_index());
+    EXPECT_EQ(c[15], OP_REFI);
+    EXPECT_EQ(rd32(c + 16), later);
+}
+
+// Fake outside binders.
+std::int32_t vedll_find(const char* name) { return std::strcmp(name, "VFUNC") == 0 ? 41 : -1; }
+std::int32_t qdrv_find(const char* name) { return std::strcmp(name, "QFUNC") == 0 ? 42 : -1; }
+
+TEST_F(LoaderTest, BindingAsksTheOutsideBindersInOrder) {
+    LinkHooks h = loader_hooks();
+    h.vedll.find = vedll_find;
+    h.qdrv.find = qdrv_find;
+    link_hooks_install(h);
+    struct Case {
+        const char* name;
+        std::uint8_t deferred;
+        std::uint8_t op;
+        std::uint32_t value;
+        std::uint32_t stub;  // the opcode 10's routine afterwards (value forms)
+    } cases[] = {
+        {"VFUNC", OP_DEFCALL, OP_VEDLLCALL, 41, 0},
+        {"VFUNC", OP_DEFREF, 82, 41, 0},
+        {"VFUNC", OP_DEFVAL, OP_PUSHV, 41, vecall_vedll_stub_index()},
+        {"QFUNC", OP_DEFCALL, OP_QDRVCALL, 42, 0},
+        {"QFUNC", OP_DEFREF, 84, 42, 0},
+        {"QFUNC", OP_DEFVAL, OP_PUSHV, 42, vecall_qdrv_stub_index()},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t code[10] = {c.deferred, 0, 0, 0, 0, OP_CALLST, 0, 0, 0, 0};
+        wr32(code + 1, late_add(c.name));
+        phs_bind(code);
+        EXPECT_EQ(code[0], c.op) << c.name << int(c.deferred);
+        EXPECT_EQ(rd32(code + 1), c.value) << c.name;
+        if (c.stub) {
+            EXPECT_EQ(rd32(code + 6), c.stub) << c.name;
+        }
+    }
+    // A value form without its opcode 10 behind it.
+    struct Bad {
+        const char* name;
+        const char* tag;
+    } bad[] = {{"VFUNC", "RUN2FIX_VEDLL"}, {"QFUNC", "RUN2FIX_QDRV"}};
+    for (const Bad& b : bad) {
+        std::uint8_t code[10] = {OP_DEFVAL, 0, 0, 0, 0, OP_CALL, 0, 0, 0, 0};
+        wr32(code + 1, late_add(b.name));
+        auto e = test::catch_vok_error([&] { phs_bind(code); });
+        ASSERT_TRUE(e) << b.name;
+        EXPECT_EQ(e->code, 2);
+        EXPECT_EQ(e->operand, b.tag);
+    }
+    std::uint8_t other[5] = {OP_CALL, 0, 0, 0, 0};
+    EXPECT_VOK_ERROR(phs_bind(other), 2);
+}
+
+TEST_F(LoaderTest, LinkOfAValuePushWithoutItsCallIsRefused) {
+    TestModule m;
+    m.proc("SUB").line(1);
+    ASSERT_EQ(load(write("m.vok", m)), MOD_OK);
+    std::uint8_t code[10] = {OP_PUSHV, 0, 0, 0, 0, OP_CALL, 0, 0, 0, 0};
+    // The position handed over is that of the 32-bit operand, its opcode in front of it.
+    auto e = test::catch_vok_error([&] { phs_link(code, sizeof code, 1, "SUB"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 2);
+    EXPECT_EQ(e->operand, "RUNFIX");
+    std::uint8_t short_code[5] = {OP_PUSHV, 0, 0, 0, 0};
+    EXPECT_VOK_ERROR(phs_link(short_code, 5, 1, "SUB"), 2);
+    std::uint8_t jump[5] = {OP_JMP, 0, 0, 0, 0};
+    EXPECT_EQ(phs_link(jump, 5, 1, "SUB"), 0);
+    EXPECT_EQ(phs_link(jump, 5, 1, "NOTHERE"), 0);
+    EXPECT_EQ(phs_defer(jump, 5, 1, "NOTHERE"), 0);
+    EXPECT_EQ(jump[0], OP_JMP);
+}
+
+TEST_F(LoaderTest, OutsideRunModeRAnUnknownNameIsError49WhenRead) {
+    TestModule m;
+    m.proc("MAIN").call("NOWHERE");
+    ASSERT_EQ(load(write("m.vok", m)), MOD_OK);
+    run_mode = 0;
+    auto e = test::catch_vok_error([&] { phs_code(0); });
+    run_mode = 'R';
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 49);
+    EXPECT_EQ(e->operand, "NOWHERE");
+    EXPECT_STREQ(cur_proc_name, "MAIN");
+    cur_proc_name = "VOKRUN";
+}
+
+TEST_F(LoaderTest, DamagedUnitIsError87WithThePath) {
+    TestModule m;
+    m.proc("MAIN").call("CMD_USE");
+    m.end_proc();
+    std::vector<std::uint8_t> f = m.bytes();
+    ModuleImage img;
+    ASSERT_EQ(module_read_image(f.data(), f.size(), img), MOD_OK);
+    const std::uint32_t unit = img.procs[0].unit_offset;
+    struct Case {
+        const char* what;
+        std::uint32_t offset;
+        std::uint32_t value;
+    } cases[] = {
+        {"body length", unit + unit_hdr::body_length, 5},
+        {"external number out of range",
+         unit + kUnitHeaderSize + rd32(f.data() + unit + kUnitHeaderSize + rd32(f.data() + unit + unit_hdr::fixup_offset)),
+         99},
+        {"fix-up beyond the code", unit + kUnitHeaderSize + rd32(f.data() + unit + unit_hdr::fixup_offset), 1000},
+    };
+    for (const Case& c : cases) {
+        proc_table_size(1);
+        ASSERT_FALSE(proc_table_size(0));
+        std::vector<std::uint8_t> bad = f;
+        wr32(bad.data() + c.offset, c.value);
+        std::string path = write_bytes("bad.vok", bad);
+        ASSERT_EQ(load(path), MOD_OK) << c.what;
+        auto e = test::catch_vok_error([&] { phs_code(0); });
+        ASSERT_TRUE(e) << c.what;
+        EXPECT_EQ(e->code, 87) << c.what;
+        EXPECT_EQ(e->operand, path) << c.what;
+    }
+}
+
+TEST_F(LoaderTest, TableGrowsBeyondItsFirstSizeAndKeepsEveryName) {
+    // A small arena makes the first size small, so one module forces growth.
+    proc_table_size(1);
+    link_close();
+    vars_close();
+    fmbuf_close();
+    fmbuf_create(450000);
+    link_open();
+    vars_init(100);
+    ASSERT_FALSE(proc_table_size(0));
+    TestModule m;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) m.proc("P" + std::to_string(i), "x.prg", 256).line(i);
+    ASSERT_EQ(load(write("big.vok", m)), MOD_OK);
+    EXPECT_EQ(proc_count(), n);
+    proc_table_finish();
+    for (int i = 0; i < n; i += 97) EXPECT_EQ(phs_find(("P" + std::to_string(i)).c_str()), i) << i;
+    EXPECT_EQ(rd32(code_of("P1999") + 1), 1999u);
+}
+
+TEST_F(LoaderTest, SizingFailsInATinyArena) {
+    proc_table_size(1);
+    link_close();
+    vars_close();
+    fmbuf_close();
+    fmbuf_create(200000);  // less than the head room that must stay free
+    EXPECT_TRUE(proc_table_size(0));
+    vars_init(10);
+    link_open();
+}
+
+TEST_F(LoaderTest, KeptFixturesLoadWithoutCrashing) {
+    // Inputs that once crashed the loader, kept as they were found.
+    fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures" / "loader";
+    if (!fs::exists(fixtures)) GTEST_SKIP() << "no fixtures";
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+        proc_table_size(1);
+        ASSERT_FALSE(proc_table_size(0));
+        int code = -1;
+        const char* text = nullptr;
+        auto e = test::catch_vok_error([&] {
+            mod_load(entry.path().c_str(), &code, &text, note_redefinition);
+            for (std::int32_t i = 0; i < proc_count(); ++i) phs_code(i);
+        });
+        if (e) {
+            EXPECT_TRUE(e->code == 87 || e->code == 49 || e->code == 97) << entry.path() << " " << e->code;
+        }
+    }
+}
+
+TEST_F(LoaderTest, MutatedModulesGiveCodesOrErrorsNeverACrash) {
+    TestModule m;
+    m.proc("MAIN", "main.prg").line(1).push_operand(13, "X", 1).call("CMD_USE").call("SUB").value_call("EVAL");
+    m.proc("FOURTH", "main.prg").ref("SUB").call("LATE").push_operand(12, "&M", 2);
+    m.proc("SUB", "main.prg").push(3).call("_ABS").drop(1);
+    m.proc("THIRD", "t.prg").value_call("SUB");
+    const std::vector<std::uint8_t> good = m.bytes();
+    std::mt19937 rng(12345);
+    const std::uint32_t interesting[] = {0, 1, 0x7F, 0xFF, 0x100, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+                                         static_cast<std::uint32_t>(good.size()), 163, 68, 69};
+    std::string path = dir + "/fuzz.vok";
+    int refused = 0, loaded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> bad = good;
+        int mutations = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < mutations; ++k) {
+            std::size_t at = rng() % bad.size();
+            switch (rng() % 4) {
+                case 0: bad[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8)); break;
+                case 1: bad[at] = static_cast<std::uint8_t>(rng()); break;
+                case 2:
+                    if (at + 4 <= bad.size()) wr32(bad.data() + at, interesting[rng() % std::size(interesting)]);
+                    break;
+                case 3: bad.resize(at); break;
+            }
+            if (bad.empty()) break;
+        }
+        // Keep the header sound most of the time, so the mutations reach the tables and units.
+        if (round % 4 != 0 && bad.size() >= 112) {
+            std::memcpy(bad.data() + 108, good.data() + 108, 4);
+            bad[0] = good[0];
+        }
+        ASSERT_TRUE(test::write_file(path, bad));
+        proc_table_size(1);
+        ASSERT_FALSE(proc_table_size(0));
+        int code = -1;
+        const char* text = nullptr;
+        auto e = test::catch_vok_error([&] {
+            mod_load(path.c_str(), &code, &text, note_redefinition);
+            for (std::int32_t i = 0; i < proc_count(); ++i) phs_code(i);
+        });
+        if (e) {
+            EXPECT_TRUE(e->code == 87 || e->code == 49 || e->code == 97 || e->code == 2)
+                << "round " << round << " error " << e->code << " " << e->operand;
+        }
+        (code == MOD_OK ? loaded : refused)++;
+    }
+    // Both outcomes occur, so the mutations reach past the header checks.
+    EXPECT_GT(loaded, 100);
+    EXPECT_GT(refused, 100);
+}
+
+}  // namespace
+}  // namespace vok
