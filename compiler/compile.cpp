@@ -1,0 +1,1012 @@
+#include "compiler/compile.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "compiler/cmdline.h"
+#include "compiler/cmem.h"
+#include "compiler/emitter.h"
+#include "compiler/messages.h"
+#include "compiler/proc_image.h"
+#include "frontend/expr.h"
+#include "frontend/funcdict.h"
+#include "frontend/host.h"
+#include "frontend/rt_emitter.h"
+#include "frontend/scanner.h"
+#include "platform/text.h"
+
+namespace vok {
+
+namespace {
+
+// ---- keyword tables ---------------------------------------------------------------------
+
+// Statement keywords: the command-word lookup at a statement start (index = keyword code).
+enum StmtKeyword {
+    KW_CASE, KW_DO, KW_ELSE, KW_ELSEIF, KW_END, KW_ENDCASE, KW_ENDDO, KW_ENDIF, KW_ENDLOOP,
+    KW_EXIT, KW_FOR, KW_FUNCTION, KW_IF, KW_LOOP, KW_NEXT, KW_NOTE, KW_OTHERWISE, KW_PROCEDURE,
+    KW_WHILE,
+};
+const WordEntry kStatementKeywords[] = {
+    {"CASE", 0}, {"DO", 0}, {"ELSE", 0}, {"ELSEIF", 0}, {"END", 0}, {"ENDCASE", 0}, {"ENDDO", 0},
+    {"ENDIF", 0}, {"ENDLOOP", 0}, {"EXIT", 0}, {"FOR", 0}, {"FUNCTION", 0}, {"IF", 0}, {"LOOP", 0},
+    {"NEXT", 0}, {"NOTE", 0}, {"OTHERWISE", 0}, {"PROCEDURE", 0}, {"WHILE", 0}, {nullptr, 0},
+};
+
+// Header keywords: the clause-word lookup after the first word of a statement.
+enum HeaderKeyword { HK_CASE, HK_LOOP, HK_NOSWAP, HK_STEP, HK_SWAP, HK_TO, HK_WHILE, HK_WITH };
+const WordEntry kHeaderKeywords[] = {
+    {"CASE", 0}, {"LOOP", 0}, {"NOSWAP", 0}, {"STEP", 0}, {"SWAP", 0}, {"TO", 0}, {"WHILE", 0},
+    {"WITH", 0}, {nullptr, 0},
+};
+
+// The command words this statement compiler knows (the scanner's name test: a known
+// command word followed by "[" or "(" stays a name).
+const WordEntry kCommandWords[] = {
+    {"??", 0}, {"PRINT", 0}, {"RETURN", 0}, {nullptr, 0},
+};
+
+// The routines the statements call, as the function dictionary's user table: flag bit 0
+// the routine runs p-code itself (called through KXPSDVECALL), bit 1 it has a
+// compatibility variant.
+const WordEntry kRoutineNames[] = {
+    {"CMDO_PRIN", 0}, {"CMDO_PPRI", 0}, {"KLR_RETURN", 1}, {"CMD_PARAM", 0}, {nullptr, 0},
+};
+
+// The $ directives, in the order of their table (four-letter rule).
+enum Directive {
+    DIR_CHR, DIR_CLP, DIR_CLIPPER, DIR_DAT, DIR_ECHO, DIR_EXTENDED, DIR_LINEINFO, DIR_LOG, DIR_LOVK,
+    DIR_MOVK, DIR_NOLINEINFO, DIR_NOSWAP, DIR_NOVK, DIR_NUM, DIR_OBJ, DIR_OVK, DIR_PAUSE,
+    DIR_PROTOTYPE, DIR_RESPONSE, DIR_CLIP, DIR_SWAP, DIR_TREE, DIR_VAR, DIR_VARIABLES, DIR_WARNING,
+    DIR_LINNUM, DIR_SRCNAME,
+};
+const WordEntry kDirectives[] = {
+    {"CHR", 0}, {"CLP", 0}, {"CLIPPER", 0}, {"DAT", 0}, {"ECHO", 0}, {"EXTENDED", 0},
+    {"LINEINFO", 0}, {"LOG", 0}, {"LOVK", 0}, {"MOVK", 0}, {"NOLINEINFO", 0}, {"NOSWAP", 0},
+    {"NOVK", 0}, {"NUM", 0}, {"OBJ", 0}, {"OVK", 0}, {"PAUSE", 0}, {"PROTOTYPE", 0},
+    {"RESPONSE", 0}, {"CLIP", 0}, {"SWAP", 0}, {"TREE", 0}, {"VAR", 0}, {"VARIABLES", 0},
+    {"WARNING", 0}, {"_LINNUM", 0}, {"_SRCNAME", 0}, {nullptr, 0},
+};
+
+int statement_lookup(const char* w) { return word_table_lookup(kStatementKeywords, w); }
+int header_lookup(const char* w) { return word_table_lookup(kHeaderKeywords, w); }
+int command_test(const char* w) { return word_table_lookup(kCommandWords, w); }
+
+// ---- state ------------------------------------------------------------------------------
+
+inline constexpr std::uint32_t kExternCapacity = 10000;
+inline constexpr std::uint32_t kExternBlock = 102400;
+inline constexpr int kMaxParams = 40;
+inline constexpr int kMaxDoSlots = 400;
+inline constexpr std::size_t kMaxTargetName = 48;
+inline constexpr int kMaxProcsPerFile = 1000;
+
+CompileContext* g_ctx = nullptr;
+CompilerHost g_host;
+std::uint32_t* g_extern_offsets = nullptr;
+char* g_extern_block = nullptr;
+bool g_main_started = false;
+std::vector<std::int32_t> g_defined;       // ids of this source's procedures
+std::vector<std::string> g_params;         // the header's parameter names
+std::string g_proc_source;                 // source name the procedure's lines started with
+
+Token& tok() { return current_token(); }
+
+const char* src_name() { return g_ctx->line_source_name.c_str(); }
+
+std::string without_dir(const std::string& name) { return name.substr(name_part_start(name)); }
+
+void report(char severity, unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
+    if (fmt)
+        compiler_message(severity, number, src_name(), line_number(), fmt, arg);
+    else
+        compiler_message(severity, number, src_name(), line_number());
+}
+
+bool at_end(std::uint8_t t) { return t == TT_EOL || t == TT_EOF; }
+
+// Reads the next token as it stands. Every line end is counted when it is read and taken
+// back when it is pushed back (unread_token), whichever way it was read, so the line
+// counter always names the line of the current token.
+std::uint8_t raw() {
+    const std::uint8_t t = read_raw_token();
+    if (t == TT_EOL) next_line();
+    return t;
+}
+
+// Reads tokens to the end of the line or input and pushes that end back.
+void skip_statement() {
+    for (;;) {
+        const std::uint8_t t = raw();
+        if (at_end(t)) {
+            unread_token();
+            return;
+        }
+    }
+}
+
+void syntax_error() {
+    if (tok().type == TT_EOL) {
+        unread_token();
+        report('I', 1002, ": %s", "");
+    } else {
+        report('I', 1002, ": %s", tok().text);
+    }
+    skip_statement();
+}
+
+[[noreturn]] void report_too_big() {
+    report('F', 1005);
+    compiler_exit(kExitCompilerFatal);  // not reached: a fatal message ends the run
+}
+
+// ---- host routines ----------------------------------------------------------------------
+
+std::int32_t intern_or_fatal(const char* name) {
+    const std::int32_t id = intern_extern_name(name);
+    if (id < 0) {
+        compiler_message('F', 9001, src_name(), line_number(), "No Memory");
+    }
+    return id;
+}
+
+std::string upper(const char* s) {
+    std::string r(s);
+    ascii_upper_str(r);
+    return r;
+}
+
+std::int32_t compiler_routine_lookup(const char* name, std::uint32_t* call_form) {
+    const char* routine = nullptr;
+    std::uint32_t flags = 0;
+    const std::string key = upper(name);
+    if (lookup_func(key.c_str(), &routine, nullptr, &flags)) {
+        if (call_form) *call_form = 1;
+        return intern_or_fatal(name);
+    }
+    if (call_form) *call_form = flags & FF_PCODE;
+    std::string r = routine ? routine : key;
+    if ((flags & FF_COMPAT) && g_ctx->compatibility) r += '_';
+    return intern_or_fatal(r.c_str());
+}
+
+std::int32_t compiler_function_lookup(const char* name, const char** signature, std::uint32_t* flags) {
+    const char* routine = nullptr;
+    const char* sig = nullptr;
+    std::uint32_t f = 0;
+    const std::string key = upper(name);
+    if (lookup_func(key.c_str(), &routine, &sig, &f)) {
+        // A procedure or function of some module: bound by name when it is loaded.
+        if (signature) *signature = kUnknownSignature;
+        if (flags) *flags = kUnknownFlags;
+        compiler_message('4', 2016, src_name(), line_number(), ": %s", key.c_str());
+        compiler_message('4', 2017, src_name(), line_number(), ": %s", key.c_str());
+        host_callbacks().on_compiler_event(EV_EXTERN_REF, key.c_str(), 1, nullptr);
+        return intern_or_fatal(key.c_str());
+    }
+    if (signature) *signature = sig ? sig : kUnknownSignature;
+    if (flags) *flags = f;
+    std::string r = routine ? routine : key;
+    if ((f & FF_COMPAT) && g_ctx->compatibility) r += '_';
+    return intern_or_fatal(r.c_str());
+}
+
+void compiler_report_error(int code, const char* text) {
+    const unsigned number = 6000u + static_cast<unsigned>(code);
+    const FrontClass c = classify_front_code(code);
+    const char* t = text ? text : tok().text;
+    const bool call = !text && tok().type == TT_WORD && tok().subtype == ST_CALL;
+    switch (c) {
+    case FrontClass::Fatal: report('F', number, call ? ": %s()" : ": %s", t); break;
+    case FrontClass::Warning4: report('4', number, code == FE_DIFFERENT_TYPE ? nullptr : ": %s", t); break;
+    case FrontClass::Warning3: report('3', number, code == FE_DIFFERENT_TYPE ? nullptr : ": %s", t); break;
+    case FrontClass::ErrorNoText: report('I', number); break;
+    case FrontClass::Error: report('I', number, call ? ": %s()" : ": %s", t); break;
+    }
+    if (c == FrontClass::ErrorNoText || c == FrontClass::Error) {
+        if (!at_end(tok().type)) skip_statement();
+        else unread_token();
+    }
+}
+
+// The scanner's errors: messages 3001, 3006 and 3007, errors of the file.
+void scan_error(void*, int code) {
+    const unsigned number = 3000u + static_cast<unsigned>(code);
+    if (code < 6)
+        report('I', number, ": %s", tok().text);
+    else
+        report('I', number);
+    skipline_on();
+}
+
+std::uint32_t read_source(void*, char* dst, std::uint32_t count) {
+    const std::size_t n = host_callbacks().on_read_block(reinterpret_cast<std::uint8_t*>(dst), count);
+    return static_cast<std::uint32_t>(n < count ? n + 1 : n);
+}
+
+void setup_scanner() {
+    ScannerSetup setup;
+    setup.reader = read_source;
+    setup.error = scan_error;
+    setup.cmdword_lookup = statement_lookup;
+    setup.clause_lookup = header_lookup;
+    setup.name_test = command_test;
+    setup.token_limit = kTokenLimit;
+    init_scanner(setup);
+    reset_token_stream();
+    reset_line_count();
+}
+
+void setup_host() {
+    g_host = CompilerHost{};
+    g_host.token = &current_token();
+    g_host.web = false;
+    g_host.vsp = g_ctx->vsp;
+    g_host.read_raw_token = read_raw_token;
+    g_host.read_token = read_token;
+    g_host.unread_token = unread_token;
+    g_host.save_token_state = save_token_state;
+    g_host.restore_token_state = restore_token_state;
+    g_host.classify_word = classify_word;
+    g_host.routine_lookup = compiler_routine_lookup;
+    g_host.function_lookup = compiler_function_lookup;
+    g_host.extern_name_at = extern_name_at;
+    g_host.report_error = compiler_report_error;
+    g_host.qualified_lookup = nullptr;
+    g_host.segment_marks = kCompilerSegmentMarks;
+    g_host.deduplicate = true;
+    set_compiler_host(&g_host);
+    configure_compiler_emitter();
+}
+
+// ---- procedures -------------------------------------------------------------------------
+
+// The duplicate check of a source's procedures.
+void check_proc_defined(const char* name) {
+    const std::int32_t id = intern_or_fatal(name);
+    for (std::int32_t d : g_defined)
+        if (d == id) report('F', 1007, ": %s", name);
+    if (static_cast<int>(g_defined.size()) == kMaxProcsPerFile) report('F', 1010);
+    g_defined.push_back(id);
+}
+
+// Header fields of the procedure's unit and the source its line opcodes start with.
+void start_proc_lines() {
+    UnitBuilder& b = proc_builder();
+    g_proc_source = without_dir(g_ctx->line_source_name);
+    b.source_name = add_pool_bytes(b, g_proc_source.c_str(), g_proc_source.size() + 1);
+    b.first_line = line_number();
+    host_callbacks().on_compiler_event(EV_NOTHING_8, current_proc_name().c_str(), 0, nullptr);
+}
+
+// The line opcode before a statement.
+void emit_statement_line() {
+    if (!g_ctx->line_info) return;
+    const std::string now = without_dir(g_ctx->line_source_name);
+    const bool full = now == g_proc_source ? emit_line(line_number()) : emit_line_src(now.c_str(), line_number());
+    if (full) report_too_big();
+    host_callbacks().on_compiler_event(EV_NOTHING_7, nullptr, 0, nullptr);
+}
+
+void check_emit(bool full) {
+    if (full) report_too_big();
+}
+
+void emit_param_reception() {
+    if (g_params.empty()) return;
+    for (auto it = g_params.rbegin(); it != g_params.rend(); ++it)
+        check_emit(emit_push_operand_addr(12 /* variable by name */, it->c_str(), static_cast<std::uint32_t>(it->size())));
+    check_emit(emit_push_imm(static_cast<std::uint32_t>(g_params.size())));
+    std::uint32_t form = 0;
+    const std::int32_t id = compiler_routine_lookup("CMD_PARAM", &form);
+    check_emit(emit_call(id, form != 0, static_cast<std::uint32_t>(g_params.size() + 1)));
+}
+
+int compile_statements();
+
+// Statements until the procedure ends: PROCEDURE, FUNCTION or the end of input. Any other
+// block-end keyword at this level is a syntax error and is skipped.
+void compile_proc_body() {
+    for (;;) {
+        compile_statements();
+        const Token& t = tok();
+        if (t.type == TT_EOF) break;
+        if (t.type == TT_WORD && (t.subtype == KW_PROCEDURE || t.subtype == KW_FUNCTION)) break;
+        raw();
+        syntax_error();
+    }
+    check_emit(emit_return());
+}
+
+void begin_proc_code() {
+    set_swap_mode(true);
+    start_proc_lines();
+    emit_statement_line();
+    emit_param_reception();
+    compile_proc_body();
+}
+
+void compile_main_proc() {
+    const std::string name = main_proc_name(g_ctx->source_name);
+    check_proc_defined(name.c_str());
+    host_callbacks().on_compiler_event(EV_MAIN_BEGIN, name.c_str(), g_ctx->file_start_flags, nullptr);
+    g_main_started = true;
+    set_swap_mode(true);
+    start_proc_lines();
+    compile_proc_body();
+}
+
+void compile_param_list() {
+    // The current token is "(".
+    for (;;) {
+        std::uint8_t t = raw();
+        if (at_end(t)) report('F', 2011);
+        if (t == ')' && g_params.empty()) return;
+        if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
+        if (static_cast<int>(g_params.size()) == kMaxParams) report('F', 1003);
+        g_params.emplace_back(tok().text);
+        t = raw();
+        if (at_end(t)) report('F', 2011);
+        if (t == ')') return;
+        if (t != ',') report('F', 1002, ": %s", tok().text);
+    }
+}
+
+void compile_proc_header(int kind) {
+    cmdword_off();
+    keywords_off();
+    g_params.clear();
+    std::uint8_t flags = g_ctx->file_start_flags;
+    std::uint8_t t = raw();
+    if (at_end(t)) report('F', 2011);
+    if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
+    const std::string name = tok().text;
+    const char* routine = nullptr;
+    if (!lookup_func(name.c_str(), &routine, nullptr, nullptr)) report('F', 9005, ": %s", routine ? routine : name.c_str());
+    const bool has_params = tok().subtype == ST_CALL;
+    check_proc_defined(name.c_str());
+    if (has_params) {
+        if (raw() != '(') report('F', 1002, ": %s", tok().text);
+        compile_param_list();
+    }
+    keywords_on();
+    bool swap_seen = false, noswap_seen = false;
+    for (;;) {
+        t = raw();
+        if (at_end(t)) {
+            unread_token();
+            break;
+        }
+        if (t == TT_COMMENT) {
+            skip_statement();
+            break;
+        }
+        if (t == TT_WORD && tok().subtype == HK_SWAP && !swap_seen) {
+            swap_seen = true;
+            flags |= kProcSwap;
+        } else if (t == TT_WORD && tok().subtype == HK_NOSWAP && !noswap_seen) {
+            noswap_seen = true;
+            flags &= static_cast<std::uint8_t>(~kProcSwap);
+        } else {
+            syntax_error();
+            break;
+        }
+    }
+    flags &= static_cast<std::uint8_t>(~kProcNative);  // module mode: every procedure is p-code
+    if (host_callbacks().on_compiler_event(kind, name.c_str(), flags, nullptr) != 0) report('F', 9002);
+}
+
+// ---- statements -------------------------------------------------------------------------
+
+bool is_relop_assign(const Token& t) { return t.type == TT_RELOP && t.subtype == '='; }
+
+// The next significant token (the expression compiler's way of reading).
+std::uint8_t next() {
+    read_token();
+    return tok().type;
+}
+
+// After an expression the current token must end the statement; anything else is
+// ignored with warning 2012.
+void end_statement() {
+    const Token& t = tok();
+    if (at_end(t.type)) {
+        unread_token();
+        return;
+    }
+    report('1', 2012, ": %s", t.text);
+    skip_statement();
+}
+
+// A failed front-end call: its result code is reported once, here.
+void front_failed(int code) { compiler_report_error(code, nullptr); }
+
+void load_by_name(const std::string& name) {
+    if (name.size() > kMaxTargetName) report_too_big();
+    check_emit(emit_load_const(12 /* variable by name */, name.c_str(), static_cast<std::uint32_t>(name.size())));
+}
+
+// The target of an assignment or increment, loaded as a reference. On entry the current
+// token is its first token, on success the token behind it. False after an error.
+bool compile_target() {
+    if (tok().type == TT_WORD && tok().subtype == ST_NAME &&
+        (std::strcmp(tok().text, "M") == 0 || std::strcmp(tok().text, "MEMVAR") == 0)) {
+        // The prefixes M-> and MEMVAR-> are skipped; without "->" the word is the name.
+        const std::string first = tok().text;
+        if (next() != TT_ALIAS) {
+            load_by_name(first);
+            return true;
+        }
+        next();
+    }
+    if (tok().type == TT_WORD && tok().subtype == ST_ELEMENT) {
+        if (compile_element_ref('D') != 0) {
+            report('I', 2004);
+            if (!at_end(tok().type)) skip_statement();
+            else unread_token();
+            return false;
+        }
+        return true;
+    }
+    if (tok().type == TT_WORD && tok().subtype >= ST_CALL) {
+        const std::string name = tok().text;
+        if (next() == TT_ALIAS) {
+            syntax_error();  // fields are changed with REPLACE
+            return false;
+        }
+        load_by_name(name);
+        return true;
+    }
+    report('I', 2004);
+    if (!at_end(tok().type)) skip_statement();
+    else unread_token();
+    return false;
+}
+
+void compile_assignment() {
+    emit_statement_line();
+    cmdword_off();
+    if (!compile_target()) return;
+    const Token& op = tok();
+    if (op.type == TT_INCDEC) {
+        check_emit(emit_post_incdec(op.subtype == ST_INC ? '+' : '-', 'D'));
+        next();
+        end_statement();
+        return;
+    }
+    if (is_relop_assign(op) || op.type == TT_ASSIGNOP) {
+        const bool plain = op.type == TT_RELOP || op.subtype == ST_ASSIGN;
+        const std::uint8_t sub = op.subtype;
+        if (at_end(next())) {
+            unread_token();
+            report('I', 2011);
+            return;
+        }
+        char type = 'A';
+        if (const int r = compile_expr('A', &type)) {
+            front_failed(r);
+            return;
+        }
+        if (plain) {
+            check_emit(emit_assign('D'));
+        } else {
+            static const char kSigns[] = {'+', '-', '*', '/', '%', '^', 0, '|'};
+            check_emit(emit_compound_assign(kSigns[sub - ST_ASSIGN_ADD]));
+            check_emit(emit_call_named("pop_kxrpn", 0));
+        }
+        end_statement();
+        return;
+    }
+    if (at_end(op.type)) {
+        unread_token();
+        report('I', 1004);
+        return;
+    }
+    report('I', 1004, ": %s", op.text);
+    skip_statement();
+}
+
+void compile_increment() {
+    emit_statement_line();
+    const char sign = tok().subtype == ST_INC ? '+' : '-';
+    cmdword_off();
+    next();
+    if (!compile_target()) return;
+    check_emit(emit_pre_incdec(sign, 'D'));
+    end_statement();
+}
+
+bool is_return_word(const char* w) {
+    return std::strcmp(w, "RETU") == 0 || std::strcmp(w, "RETUR") == 0 || std::strcmp(w, "RETURN") == 0;
+}
+
+void compile_call_statement() {
+    emit_statement_line();
+    cmdword_off();
+    const bool ret = is_return_word(tok().text);
+    if (const int r = compile_func_call(ret ? 'R' : 'D')) {
+        front_failed(r);
+        return;
+    }
+    if (ret) check_emit(emit_return());
+    end_statement();
+}
+
+// Compiles the expression at the current token and passes its value.
+bool compile_passed_value(char expected) {
+    char type = expected;
+    if (const int r = compile_expr(expected, &type)) {
+        front_failed(r);
+        return false;
+    }
+    bool folded = false;
+    check_emit(emit_pass_value(false, &folded));
+    return true;
+}
+
+// The argument segments of one call. Each argument is compiled into a code segment of its
+// own; before the call the segments are put in reverse order, so that the routine gets
+// its operands in source order behind the descriptor. The expression compiler resets the
+// builder's segment marks when it starts an expression, so the marks are kept here and
+// handed to the builder only for the reversal.
+struct ArgSegments {
+    SegmentMark marks[kCompilerSegmentMarks];
+    int count = 0;
+    // False when a call has more arguments than one call can take.
+    bool mark() {
+        if (count == kCompilerSegmentMarks) return false;
+        const UnitBuilder& b = proc_builder();
+        marks[count++] = {b.code.length, b.orefs.length, b.fixups.length};
+        return true;
+    }
+    void reverse() {
+        if (count < 2) return;
+        UnitBuilder& b = proc_builder();
+        const int saved = b.mark_count;
+        for (int i = 0; i < count; ++i) b.marks[i] = marks[i];
+        b.mark_count = count;
+        const bool full = reverse_code_segments(b, 0);
+        b.mark_count = saved;
+        if (full) report_too_big();
+    }
+};
+
+void too_many_arguments() {
+    report('I', 6020);
+    skip_statement();
+}
+
+// Calls a routine by name with `words` argument words already pushed, then releases the
+// values handed over.
+// False when the call has more argument words than one drop can take back.
+bool call_routine(const char* routine, std::uint32_t words) {
+    const std::uint32_t temps = temporaries();
+    std::uint32_t form = 0;
+    const std::int32_t id = compiler_routine_lookup(routine, &form);
+    if (emit_call(id, form != 0, words)) {
+        if (words > 63) return false;
+        report_too_big();
+    }
+    if (temps) check_emit(emit_drop_temps(temps));
+    reset_temporaries();
+    return true;
+}
+
+// ? and ?? with their list of values: each value in a code segment of its own, the
+// segments reversed (the routine gets its operands in source order after the
+// descriptor), the descriptor, one call.
+void compile_print(const char* routine) {
+    emit_statement_line();
+    cmdword_off();
+    ArgSegments segs;
+    std::uint32_t count = 0;
+    reset_temporaries();
+    if (!at_end(next())) {
+        for (;;) {
+            if (!segs.mark()) return too_many_arguments();
+            if (!compile_passed_value('A')) return;
+            ++count;
+            if (tok().type != ',') break;
+            next();
+        }
+        segs.reverse();
+    }
+    check_emit(emit_push_imm(count));
+    if (!call_routine(routine, count + 1)) return too_many_arguments();
+    end_statement();
+}
+
+// RETURN [value].
+void compile_return() {
+    emit_statement_line();
+    cmdword_off();
+    reset_temporaries();
+    if (!at_end(next())) {
+        if (!compile_passed_value('A')) return;
+        call_routine("KLR_RETURN", 1);  // one word always fits
+    }
+    check_emit(emit_return());
+    end_statement();
+}
+
+// DO name [WITH arguments]: CMD_DOX with the name and the arguments, the name in slot 0.
+void compile_do_call() {
+    emit_statement_line();
+    cmdword_off();
+    ArgSegments segs;
+    reset_temporaries();
+    segs.mark();
+    std::string reported;
+    next();
+    if (g_ctx->compatibility && tok().type == TT_WORD && tok().subtype != ST_CALL && tok().subtype != ST_ELEMENT) {
+        // A name is taken as written: its text is the procedure's name.
+        reported = tok().text;
+        check_emit(emit_push_text_addr(tok().text));
+        next();
+    } else {
+        if (tok().type == TT_STRING && std::strlen(tok().text) >= 2)
+            reported.assign(tok().text + 1, std::strlen(tok().text) - 2);
+        if (!compile_passed_value('C')) return;
+    }
+    if (!reported.empty()) host_callbacks().on_compiler_event(EV_DO_NAME, reported.c_str(), 0, nullptr);
+    std::uint32_t slots = 1;
+    if (tok().type == TT_WORD && tok().subtype == HK_WITH) {
+        next();
+        for (;;) {
+            if (static_cast<int>(slots) == kMaxDoSlots) report_too_big();
+            if (!segs.mark()) return too_many_arguments();
+            if (tok().type == '@') {
+                if (next() != TT_WORD || tok().subtype < ST_CALL || tok().subtype == ST_ELEMENT) {
+                    report('I', 2004);
+                    if (!at_end(tok().type)) skip_statement();
+                    else unread_token();
+                    return;
+                }
+                load_by_name(tok().text);
+                check_emit(emit_pass_value_or_ref());
+                next();
+            } else if (tok().type == TT_WORD && tok().subtype == ST_ELEMENT) {
+                if (!compile_passed_value('A')) return;
+            } else {
+                char type = 'A';
+                if (const int r = compile_expr('A', &type)) {
+                    front_failed(r);
+                    return;
+                }
+                check_emit(emit_pass_value_or_ref());
+            }
+            ++slots;
+            if (tok().type != ',') break;
+            next();
+        }
+    }
+    segs.reverse();
+    check_emit(emit_push_imm(slots));
+    std::string routine;
+    host_callbacks().on_compiler_event(EV_DOX_ROUTINE, nullptr, 0, &routine);
+    if (!call_routine(routine.c_str(), slots + 1)) return too_many_arguments();
+    end_statement();
+}
+
+// ---- directives -------------------------------------------------------------------------
+
+// The text argument of a directive (without its delimiters); false after a message.
+bool directive_text(std::string& out) {
+    const std::uint8_t t = raw();
+    if (at_end(t)) {
+        unread_token();
+        report('I', 2011);
+        return false;
+    }
+    if (t != TT_STRING) {
+        syntax_error();
+        return false;
+    }
+    const std::size_t n = std::strlen(tok().text);
+    out.assign(tok().text + 1, n >= 2 ? n - 2 : 0);
+    return true;
+}
+
+bool directive_number(long& out, std::string& text) {
+    const std::uint8_t t = raw();
+    if (at_end(t)) {
+        unread_token();
+        report('I', 2011);
+        return false;
+    }
+    if (t != TT_NUMBER) {
+        syntax_error();
+        return false;
+    }
+    text = tok().text;
+    out = std::strtol(tok().text, nullptr, 10);
+    return true;
+}
+
+void compile_directive() {
+    CompileContext& ctx = *g_ctx;
+    cmdword_off();
+    keywords_off();
+    std::uint8_t t = raw();
+    keywords_on();
+    if (at_end(t)) {
+        unread_token();
+        report('I', 2011);
+        return;
+    }
+    const int d = t == TT_WORD ? word_table_lookup(kDirectives, tok().text) : 255;
+    if (d == 255) {
+        syntax_error();
+        return;
+    }
+    std::string text;
+    long n = 0;
+    switch (d) {
+    case DIR_CLP:
+    case DIR_CLIPPER:
+    case DIR_CLIP: ctx.compatibility = true; break;
+    case DIR_EXTENDED: ctx.compatibility = false; break;
+    case DIR_ECHO:
+        if (!directive_text(text)) return;
+        host_callbacks().on_echo(text.c_str());
+        break;
+    case DIR_LINEINFO: ctx.line_info = true; break;
+    case DIR_NOLINEINFO: ctx.line_info = false; break;
+    case DIR_SWAP: ctx.file_start_flags |= kProcSwap; break;
+    case DIR_NOSWAP: ctx.file_start_flags &= static_cast<std::uint8_t>(~kProcSwap); break;
+    case DIR_OVK: ctx.module_output = true; break;
+    case DIR_LOVK: ctx.single_module = true; break;
+    case DIR_NOVK:
+        if (!directive_text(text)) return;
+        // The source names the module: it is always a ".vok" file.
+        set_extension(text, "vok");
+        ctx.single_module = true;
+        ctx.module_name = text;
+        ctx.module_name_fixed = true;
+        break;
+    case DIR_MOVK:
+        if (!directive_text(text)) return;
+        ctx.main_name = text;
+        ctx.main_name_given = true;
+        break;
+    case DIR_OBJ:
+        // No object file exists in this system; the name is read and kept, never deleted.
+        if (!directive_text(text)) return;
+        ctx.object_name = text;
+        break;
+    case DIR_PAUSE: ctx.pause = true; break;
+    case DIR_TREE: ctx.tree_compile = true; break;
+    case DIR_PROTOTYPE:
+        // Prototypes only refine argument checks; without them calls are accepted with
+        // any arguments.
+        break;
+    case DIR_VARIABLES:
+        if (!directive_number(n, text)) return;
+        if (n < 1000 || n > 10000) report('I', 9003, ": %s", text.c_str());
+        ctx.variables = static_cast<std::uint32_t>(n);
+        break;
+    case DIR_WARNING:
+        if (!directive_number(n, text)) return;
+        if (n > 2) report('I', 9003, ": %s", text.c_str());
+        message_state().warning_level = static_cast<int>(n > 3 ? 3 : (n < 0 ? 0 : n));
+        break;
+    case DIR_LINNUM:
+        if (!directive_number(n, text)) return;
+        set_line_number(static_cast<std::uint32_t>(n > 0 ? n - 1 : 0));
+        break;
+    case DIR_SRCNAME:
+        if (!directive_text(text)) return;
+        ctx.line_source_name = text;
+        prev_line();
+        break;
+    default:  // CHR, DAT, LOG, NUM, VAR, RESPONSE
+        syntax_error();
+        return;
+    }
+    skip_statement();
+}
+
+// ---- the statement loop -----------------------------------------------------------------
+
+bool is_comment_start(const Token& t) {
+    return (t.type == TT_MULOP && (t.subtype == '*' || t.subtype == '^')) ||
+           (t.type == TT_ASSIGNOP && t.subtype == ST_ASSIGN_MUL);
+}
+
+bool is_dollar(const Token& t) { return t.type == TT_RELOP && t.subtype == '$'; }
+
+void skip_line() {
+    skipline_on();
+    skip_statement();
+    skipline_off();
+}
+
+// Compiles one statement that starts with a plain name or DO, FOR, IF.
+void compile_statement() {
+    const Token& t = tok();
+    if (peek_assign_op()) {
+        compile_assignment();
+        return;
+    }
+    if (t.subtype == KW_DO) {
+        keywords_on();
+        cmdword_off();
+        const std::uint8_t n = raw();
+        const bool header = n == TT_WORD && tok().subtype <= HK_WITH && tok().subtype != ST_NAME &&
+                            tok().subtype != ST_CALL && tok().subtype != ST_ELEMENT;
+        unread_token();
+        if (!at_end(n) && !header) {
+            compile_do_call();
+            return;
+        }
+        report('I', 1001);  // control structures are not compiled by this statement layer
+        skip_statement();
+        return;
+    }
+    if (t.subtype == KW_FOR || t.subtype == KW_IF) {
+        report('I', 1001);
+        skip_statement();
+        return;
+    }
+    if (std::strcmp(t.text, "?") == 0) {
+        compile_print("CMDO_PRIN");
+        return;
+    }
+    if (std::strcmp(t.text, "??") == 0) {
+        compile_print("CMDO_PPRI");
+        return;
+    }
+    if (word_abbreviates(t.text, "RETURN")) {
+        compile_return();
+        return;
+    }
+    compile_assignment();
+}
+
+// Statements until a block-end keyword or the end of input (both left to be read again).
+int compile_statements() {
+    for (;;) {
+        cmdword_on();
+        bracket_off();
+        keywords_on();
+        const std::uint8_t type = raw();
+        const Token& t = tok();
+        if (type == TT_EOL) continue;
+        if (type == TT_EOF) {
+            unread_token();
+            return 1;
+        }
+        if (type == '&') {
+            report('I', 1001);  // macro statements need the run-time macro form
+            skip_statement();
+            continue;
+        }
+        if (type == TT_COMMENT) {
+            skip_line();
+            continue;
+        }
+        if (is_dollar(t)) {
+            compile_directive();
+            continue;
+        }
+        if (is_comment_start(t)) {
+            skip_line();
+            continue;
+        }
+        if (type == TT_INCDEC) {
+            compile_increment();
+            continue;
+        }
+        if (type == TT_WORD) {
+            const std::uint8_t kw = t.subtype;
+            if (kw == KW_NOTE) {
+                skip_line();
+            } else if (kw == ST_CALL) {
+                compile_call_statement();
+            } else if (kw == ST_ELEMENT) {
+                compile_assignment();
+            } else if (kw == ST_NAME || kw == KW_DO || kw == KW_FOR || kw == KW_IF) {
+                compile_statement();
+            } else {
+                unread_token();
+                return 1;
+            }
+            continue;
+        }
+        syntax_error();
+        cmdword_off();
+    }
+}
+
+}  // namespace
+
+// ---- driver -----------------------------------------------------------------------------
+
+bool compile_init(CompileContext& ctx) {
+    g_ctx = &ctx;
+    if (!g_extern_offsets) {
+        g_extern_offsets = new (std::nothrow) std::uint32_t[kExternCapacity];
+        g_extern_block = static_cast<char*>(cm_alloc(kExternBlock));
+        if (!g_extern_offsets || !g_extern_block) return false;
+    }
+    init_extern_names(g_extern_offsets, kExternCapacity, g_extern_block, kExternBlock);
+    return !init_func_dict(kBuiltinFuncs, kRoutineNames);
+}
+
+void compile_source(CompileContext& ctx) {
+    g_ctx = &ctx;
+    ctx.line_source_name = ctx.source_name;
+    g_main_started = false;
+    g_defined.clear();
+    g_params.clear();
+    setup_scanner();
+    setup_host();
+    for (;;) {
+        cmdword_on();
+        keywords_on();
+        bracket_off();
+        const std::uint8_t type = raw();
+        const Token& t = tok();
+        if (type == TT_EOL) continue;
+        if (type == TT_EOF) {
+            std::string next_main;
+            if (host_callbacks().on_compiler_event(EV_SOURCE_END, nullptr, 0, &next_main) == 1) break;
+            // A further source (-M) continues in the same module.
+            ctx.line_source_name = ctx.source_name;
+            g_defined.clear();
+            setup_scanner();
+            setup_host();
+            check_proc_defined(next_main.c_str());
+            host_callbacks().on_compiler_event(EV_MAIN_BEGIN, next_main.c_str(), ctx.file_start_flags, nullptr);
+            g_main_started = true;
+            set_swap_mode(true);
+            start_proc_lines();
+            compile_proc_body();
+            continue;
+        }
+        if (type == TT_WORD && (t.subtype == KW_PROCEDURE || t.subtype == KW_FUNCTION)) {
+            compile_proc_header(EV_PROC_BEGIN);
+            begin_proc_code();
+            continue;
+        }
+        if (type == TT_WORD && t.subtype == KW_NOTE) {
+            skip_line();
+            continue;
+        }
+        if (type == TT_COMMENT || (is_comment_start(t))) {
+            skip_line();
+            continue;
+        }
+        if (is_dollar(t)) {
+            compile_directive();
+            continue;
+        }
+        if ((type == TT_WORD || type == '&' || type == TT_INCDEC) && !g_main_started) {
+            unread_token();
+            compile_main_proc();
+            continue;
+        }
+        syntax_error();
+        cmdword_off();
+    }
+}
+
+std::vector<std::string> compile_extern_names() {
+    std::vector<std::string> names;
+    const std::uint32_t n = extern_names_count();
+    names.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) names.emplace_back(extern_name_at(static_cast<std::int32_t>(i)));
+    return names;
+}
+
+void reset_compile_extern_names() {
+    if (g_extern_offsets) init_extern_names(g_extern_offsets, kExternCapacity, g_extern_block, kExternBlock);
+}
+
+void compile_free() {
+    free_func_dict();
+    reset_extern_names();
+}
+
+}  // namespace vok

@@ -1,0 +1,109 @@
+#include "compiler/module_writer.h"
+
+#include <cstring>
+#include <memory>
+
+#include "compiler/cmem.h"
+#include "frontend/code_unit.h"
+#include "platform/module_file.h"
+
+namespace vok {
+
+namespace {
+
+struct OpenModule {
+    std::string name;
+    int handle = -1;
+    std::uint8_t* buffer = nullptr;  // the write buffer, from the compiler's pool
+    std::uint32_t fill = 0;
+    std::uint64_t buffer_at = 0;     // file offset of the buffer's first byte
+    bool write_failed = false;
+    std::uint32_t name_bytes = 0;    // name block used so far
+    std::uint32_t procs = 0;
+    std::unique_ptr<ModuleWriter> writer;
+};
+
+std::uint32_t g_capacity = kModuleCapacity;
+std::uint32_t g_buffer_size = kModuleWriteBuffer;
+std::uint8_t g_mode = 1;
+OpenModule g_mod;
+
+bool flush_buffer() {
+    if (g_mod.fill == 0) return true;
+    if (cf_seek(g_mod.handle, 0, static_cast<long>(g_mod.buffer_at)) != static_cast<long>(g_mod.buffer_at) ||
+        cf_write(g_mod.handle, g_mod.buffer, g_mod.fill) != static_cast<long>(g_mod.fill))
+        return false;
+    g_mod.buffer_at += g_mod.fill;
+    g_mod.fill = 0;
+    return true;
+}
+
+// The sink under the platform writer. Bytes that continue the buffered stretch are
+// gathered in the write buffer, so small procedures reach the file in few system calls;
+// a piece as large as the buffer goes out directly after the buffer has been emptied; a
+// write elsewhere (the final header at offset 0) empties the buffer first.
+bool buffered_write(void*, std::uint64_t offset, const void* data, std::size_t n) {
+    if (offset != g_mod.buffer_at + g_mod.fill || n >= g_buffer_size) {
+        if (!flush_buffer()) return false;
+        if (cf_seek(g_mod.handle, 0, static_cast<long>(offset)) != static_cast<long>(offset) ||
+            cf_write(g_mod.handle, data, n) != static_cast<long>(n))
+            return false;
+        g_mod.buffer_at = offset + n;
+        return true;
+    }
+    if (g_mod.fill + n > g_buffer_size && !flush_buffer()) return false;
+    std::memcpy(g_mod.buffer + g_mod.fill, data, n);
+    g_mod.fill += static_cast<std::uint32_t>(n);
+    return true;
+}
+
+void release_module() {
+    if (g_mod.handle >= 0) cf_close(g_mod.handle);
+    cm_free(g_mod.buffer);
+    g_mod = OpenModule{};
+}
+
+}  // namespace
+
+void set_module_limits(std::uint32_t capacity, std::uint32_t buffer_size) {
+    g_capacity = capacity;
+    g_buffer_size = buffer_size;
+}
+
+void set_module_mode(std::uint8_t mode) { g_mode = mode; }
+
+const std::string& open_module_name() { return g_mod.name; }
+
+int add_module_unit(const std::string& module_name, const std::uint8_t* unit, std::uint32_t size) {
+    if (g_mod.handle < 0) {
+        const int h = cf_open(module_name.c_str(), "c");
+        if (h <= 0) return ADD_CANNOT_CREATE;
+        g_mod.handle = h;
+        g_mod.name = module_name;
+        g_mod.buffer = static_cast<std::uint8_t*>(cm_alloc(g_buffer_size));
+        if (!g_mod.buffer) return ADD_CANNOT_CREATE;
+        g_mod.writer = std::make_unique<ModuleWriter>(ModuleSink{nullptr, buffered_write});
+        if (!g_mod.writer->begin()) return ADD_CANNOT_CREATE;
+    }
+    const char* name = unit_name(unit);
+    if (!name) name = "";
+    const std::uint32_t need = static_cast<std::uint32_t>(std::strlen(name) + 1);
+    if (g_mod.procs == g_capacity || g_mod.name_bytes + need > g_capacity * kModuleNameBlockRoom)
+        return ADD_TABLE_FULL;
+    if (!g_mod.writer->add_unit(unit, size, name)) return ADD_WRITE_FAILED;
+    g_mod.name_bytes += need;
+    ++g_mod.procs;
+    return ADD_OK;
+}
+
+int close_module_file(const std::vector<std::string>& extern_names) {
+    if (g_mod.handle < 0) return 0;
+    for (const std::string& n : extern_names) g_mod.writer->add_external(n.c_str());
+    bool ok = g_mod.writer->finish(g_mode) && flush_buffer();
+    if (cf_close(g_mod.handle) != 0) ok = false;
+    g_mod.handle = -1;
+    release_module();
+    return ok ? 0 : 1;
+}
+
+}  // namespace vok
