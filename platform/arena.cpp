@@ -16,6 +16,7 @@ ArenaDesc* g_descs = nullptr;
 std::uint32_t g_count = 0;
 std::uint32_t g_capacity = 0;
 std::uint32_t g_size = 0;
+std::uint32_t g_generation = 0;
 
 // Removes descriptor i; the table closes up.
 void remove_desc(std::uint32_t i) {
@@ -58,6 +59,7 @@ void fmbuf_create(std::uint32_t size) {
 }
 
 void fmbuf_close() {
+    ++g_generation;
     std::free(g_descs);
     std::free(mem_arena);
     g_descs = nullptr;
@@ -121,6 +123,7 @@ void* para_alloc(std::uint32_t n) {
 void para_free(void* p) { fmbuf_free(p); }
 std::uint32_t para_avail() { return fmbuf_largest_free() >> 4; }
 
+std::uint32_t fmbuf_generation() { return g_generation; }
 std::uint32_t fmbuf_size() { return g_size; }
 std::uint32_t fmbuf_desc_count() { return g_count; }
 std::uint32_t fmbuf_desc_capacity() { return g_capacity; }

@@ -51,6 +51,10 @@ void* para_alloc(std::uint32_t n);        // n paragraphs of 16 bytes
 void para_free(void* p);
 std::uint32_t para_avail();               // the largest free block in paragraphs
 
+// Counts arenas: it changes with every fmbuf_create and fmbuf_close, so that a holder of
+// arena blocks (the hash service) can tell that its blocks went away with an old arena.
+std::uint32_t fmbuf_generation();
+
 // Inspection (MEMORY(), tests).
 std::uint32_t fmbuf_size();               // arena size in bytes, 0 when none
 std::uint32_t fmbuf_desc_count();         // descriptors in use

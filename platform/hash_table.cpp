@@ -17,6 +17,7 @@ struct HashTable {
     std::uint32_t count = 0;
     HashKeyFn key = nullptr;
     HashCompareFn compare = nullptr;
+    std::uint32_t arena = 0;       // the arena generation its buckets came from
 };
 
 HashTable g_tables[kMaxHashTables];
@@ -40,8 +41,12 @@ bool passes_prime_test(std::uint32_t n) {
     return true;
 }
 
+// A table whose buckets belonged to an arena that has since been closed is free again:
+// its blocks are gone with that arena.
+bool is_open(const HashTable& h) { return h.state == 'O' && h.arena == fmbuf_generation(); }
+
 HashTable* open_table(int t) {
-    if (t < 0 || t >= kMaxHashTables || g_tables[t].state != 'O') return nullptr;
+    if (t < 0 || t >= kMaxHashTables || !is_open(g_tables[t])) return nullptr;
     return &g_tables[t];
 }
 
@@ -86,7 +91,7 @@ std::uint32_t htab_bucket_count_for(std::uint32_t n) {
 
 int htab_open(std::uint32_t n, HashCompareFn compare, HashKeyFn key) {
     int t = 0;
-    while (t < kMaxHashTables && g_tables[t].state != 'F') ++t;
+    while (t < kMaxHashTables && is_open(g_tables[t])) ++t;
     if (t == kMaxHashTables || !compare || !key) return -1;
     std::uint32_t count = htab_bucket_count_for(n);
     if (count == 0) return -1;
@@ -97,6 +102,7 @@ int htab_open(std::uint32_t n, HashCompareFn compare, HashKeyFn key) {
     h.count = count;
     h.key = key;
     h.compare = compare;
+    h.arena = fmbuf_generation();
     std::memset(b, 0xFF, 4 * static_cast<std::size_t>(count));  // every bucket -1
     h.state = 'O';
     return t;
@@ -105,7 +111,7 @@ int htab_open(std::uint32_t n, HashCompareFn compare, HashKeyFn key) {
 int htab_close(int t) {
     if (t < 0 || t >= kMaxHashTables) return 1;
     HashTable& h = g_tables[t];
-    if (h.state != 'O') return 2;
+    if (!is_open(h)) return 2;
     htab_para_free(h.buckets);
     h = HashTable{};
     return 0;

@@ -602,6 +602,7 @@ void link_close() {
 int link_index_by_name(const char* name) {
     if (!name) return -1;
     std::int32_t i = -1;
+    if (g_index >= 0 && htab_buckets(g_index) == 0) g_index = -1;  // gone with its arena
     if (g_index >= 0) {
         g_probe = name;
         i = htab_find(g_index, kProbeItem);

@@ -81,6 +81,16 @@ TEST_F(HashTest, NoArenaRoomGivesMinusOne) {
     EXPECT_EQ(fmbuf_descs()[0].size, ((101u * 4 + 15) / 16 + 1) * 16);
 }
 
+TEST_F(HashTest, TablesGoAwayWithTheirArena) {
+    g_items = {"A"};
+    int t = htab_open(5, compare_items, key_of);
+    ASSERT_EQ(htab_insert(t, 0), 0);
+    fmbuf_create(100000);  // the old arena, and the table's buckets, are gone
+    EXPECT_EQ(htab_find(t, 0), -1);
+    EXPECT_EQ(htab_close(t), 2);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(htab_open(5, compare_items, key_of), i);
+}
+
 TEST_F(HashTest, InsertFindAndDuplicates) {
     g_items = {"ALPHA", "BETA", "GAMMA", "ALPHA", "DELTA"};
     int t = htab_open(7, compare_items, key_of);

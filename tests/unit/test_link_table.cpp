@@ -81,6 +81,8 @@ TEST_F(LinkTableTest, IndexAndWalkAgree) {
             }
         EXPECT_EQ(link_index_by_name(link_table[i].name), expect) << link_table[i].name;
     }
+    fmbuf_create(100000);  // the index went away with the old arena: lookups still work
+    EXPECT_EQ(rtn_by_name("CMD_USE"), &rtn_CMD_USE);
     link_close();
     EXPECT_EQ(link_index_by_name("CMD_PRPT"), 493);
     EXPECT_EQ(rtn_by_name("cmd_use"), nullptr);
