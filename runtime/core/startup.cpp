@@ -108,11 +108,12 @@ bool file_exists(const std::string& name) {
 // the name stays when it has a directory part, when the variable is not set, or when a
 // file of that name exists; otherwise the first element/name that exists is taken.
 // Elements are separated by ';' (and ':', the separator of Linux lists); empty ones are
-// skipped.
-std::string path_search(const std::string& name, const char* variable) {
+// skipped. With as_given clear the current directory is not tried first (the companion
+// module).
+std::string path_search(const std::string& name, const char* variable, bool as_given = true) {
     if (name.find('\\') != std::string::npos || name.find('/') != std::string::npos) return name;
     const char* list = std::getenv(variable);
-    if (!list || file_exists(name)) return name;
+    if (!list || (as_given && file_exists(name))) return name;
     std::string elem;
     for (const char* p = list;; ++p) {
         if (*p == ';' || *p == ':' || *p == 0) {
@@ -265,7 +266,7 @@ bool companion_load(const char* argv0) {
     if (!file_exists(path)) {
         std::size_t slash = path.rfind('/');
         std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-        std::string found = path_search(base, "PATH");
+        std::string found = path_search(base, "PATH", false);
         if (found != base) path = found;
     }
     int code = 1;

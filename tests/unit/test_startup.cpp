@@ -12,10 +12,12 @@
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "platform/console.h"
+#include "runtime/core/core_limits.h"
 #include "runtime/core/loader.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/vm_types.h"
 #include "support/error_trap.h"
+#include "support/module_writer.h"
 
 namespace vok {
 namespace {
@@ -142,6 +144,129 @@ TEST(StartupExitCode, NumbersGiveTheirLowByteOthersTheErrorlevel) {
     for (const ExitCase& c : cases) EXPECT_EQ(exit_code_of(c.op.data()), c.code) << c.name;
     EXPECT_EQ(exit_code_of(nullptr), 7);
     startup_reset();
+}
+
+std::string read_file(const std::string& path) {
+    std::string out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// Whole runs over real modules in a directory of their own: the companion module is found
+// along PATH (nothing named after the test program lies beside it), the application
+// module in the current directory. Each run ends the process, so each is a death test
+// whose screen is read back from the VOK_SCREEN dump.
+class StartupRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = test::make_temp_dir("startup");
+        test::TestModule companion;
+        companion.proc("USEREXIT", "vokrun.prg").line(1);
+        companion.end_proc();
+        ASSERT_TRUE(companion.write(dir + "/" + own_name() + ".vok"));
+        test::TestModule app;
+        app.proc("APP", "app.prg").line(3);
+        app.end_proc();
+        ASSERT_TRUE(app.write(dir + "/app.v1.vok"));
+        // NUM returns 3.9: RETURN's routine takes the operand.
+        test::TestModule num;
+        std::uint8_t d[8];
+        wrf64(d, 3.9);
+        num.proc("NUM", "num.prg").line(1).push_operand(OK_DOUBLE, d, sizeof d).call("KLR_RETURN").drop(1);
+        num.end_proc();
+        ASSERT_TRUE(num.write(dir + "/num.vok"));
+        screen = dir + "/screen.txt";
+    }
+
+    static std::string own_name() {
+        char buf[4096];
+        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        std::string path(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+        return path.substr(path.rfind('/') + 1);
+    }
+
+    // Runs vokrun's main with the words in the test directory.
+    void run(std::vector<const char*> words) {
+        std::vector<char*> argv{const_cast<char*>("vokrun")};
+        for (const char* w : words) argv.push_back(const_cast<char*>(w));
+        argv.push_back(nullptr);
+        if (::chdir(dir.c_str()) != 0) std::_Exit(200);
+        setenv("PATH", dir.c_str(), 1);
+        setenv("VOK_SCREEN", screen.c_str(), 1);
+        vm_main(static_cast<int>(argv.size()) - 1, argv.data());
+    }
+
+    void parse_and_check() {
+        if (::chdir(dir.c_str()) != 0) std::_Exit(2);
+        setenv("PATH", dir.c_str(), 1);
+        vm_init(kMaxNames);
+        proc_table_size(0);
+        char* argv[] = {const_cast<char*>("vokrun"), const_cast<char*>("app.v1.vok"), nullptr};
+        char entry[kEntryNameMax + 1] = {};
+        int params = 0;
+        bool stop = args_parse(2, argv, entry, &params);
+        const std::string shown = con_screen_text(0, false);
+        const bool ok = !stop && std::strcmp(entry, "APP") == 0 && params == 2 &&
+                        shown == "Loading: Ok. Running...     [ press ALT+D to Debug ]\n" && app_running == 1 &&
+                        std::strcmp(program_name(), "app.v1.vok") == 0;
+        if (!ok) std::fprintf(stderr, "entry %s params %d screen [%s]\n", entry, params, shown.c_str());
+        std::_Exit(ok ? 0 : 1);
+    }
+
+    std::string dir, screen;
+};
+
+// The "Loading: " line lives only while the modules load: the start of the entry procedure
+// blanks the row again. So it is looked at right after the command-line walk, which here
+// ends the child process with 0 when the screen and the entry name are as expected.
+TEST_F(StartupRunTest, LoadingLineAndEntryNamedAfterTheFirstFileUpToItsFirstDot) {
+    EXPECT_EXIT(parse_and_check(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartupRunTest, NormalEndBlanksTheLoadingLineAndEndsWithTheErrorlevel) {
+    EXPECT_EXIT(run({"app.v1.vok"}), ::testing::ExitedWithCode(0), "");
+    const std::string shown = read_file(screen);
+    EXPECT_NE(shown.find(" ---\nVOKRUN  xBase p-code runtime  1.0\nfor 64-bit Linux\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Loading"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("VOKRUN Error"), std::string::npos) << shown;
+}
+
+TEST_F(StartupRunTest, NumericResultOfTheEntryIsTheStatus) {
+    EXPECT_EXIT(run({"-q", "num"}), ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(StartupRunTest, QuietRunShowsNothingOfTheStartUp) {
+    EXPECT_EXIT(run({"-q", "app.v1.vok", "-p", "a", "b"}), ::testing::ExitedWithCode(0), "");
+    const std::string shown = read_file(screen);
+    EXPECT_EQ(shown.find("Loading"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("VOKRUN"), std::string::npos) << shown;
+}
+
+TEST_F(StartupRunTest, MissingEntryProcedureIsError49WithItsName) {
+    EXPECT_EXIT(run({"-q", "-e", "nosuch", "app.v1.vok"}), ::testing::ExitedWithCode(49), "");
+    const std::string shown = read_file(screen);
+    EXPECT_NE(shown.find("** ERROR R0049: procedure/function not found: NOSUCH\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("   proc VOKRUN\n"), std::string::npos) << shown;
+}
+
+TEST_F(StartupRunTest, EntryGivenAfterTheModuleRunsToo) {
+    EXPECT_EXIT(run({"-q", "app.v1.vok", "-e", "app"}), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartupRunTest, MissingCompanionModuleStopsTheStart) {
+    EXPECT_EXIT(
+        {
+            std::remove((dir + "/" + own_name() + ".vok").c_str());
+            run({"-q", "app.v1.vok"});
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string shown = read_file(screen);
+    EXPECT_NE(shown.find("VOKRUN Error : Error Loading Module: "), std::string::npos) << shown;
 }
 
 }  // namespace
