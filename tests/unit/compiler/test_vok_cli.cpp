@@ -1,0 +1,171 @@
+// The `vok` program as a user meets it: command lines, the messages they print, the exit
+// codes, and which output files exist afterwards.
+#include "compiler_test_util.h"
+
+#include <initializer_list>
+
+namespace vok::test {
+namespace {
+
+struct SourceFile {
+    const char* name;
+    std::string text;
+};
+
+struct CliCase {
+    const char* name;
+    std::vector<SourceFile> files;
+    const char* args;
+    int status;
+    std::vector<std::string> output;   // fragments the output must contain
+    std::vector<std::string> present;  // files that must exist afterwards
+    std::vector<std::string> absent;   // files that must not
+    const char* env = "";
+};
+
+std::string procedures(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += "PROCEDURE P" + std::to_string(i) + "\n? " + std::to_string(i) + "\n";
+    return s;
+}
+
+const SourceFile kGood{"a.prg", "? 1\n"};
+
+const std::vector<CliCase>& cli_cases() {
+    static const std::vector<CliCase> cases = {
+        {"no_arguments", {}, "", 0, {"\nSyntax:  Vok [-options] [-help]  prg1 prg2...prgN  {*,?=Ok | .PRG}\n\n"}, {}, {}},
+        {"invalid_option_compiles_nothing", {kGood}, "-x a.prg", 0, {"\n** Error F2308: invalid option \"-x\"\n"}, {}, {"a.vok"}},
+        {"incomplete_link", {kGood}, "a.prg -LINK", 0, {"\n** Error F2308: incomplete option \"-LINK\"\n"}, {}, {"a.vok"}},
+        {"incomplete_main", {kGood}, "a.prg -main", 0, {"incomplete option \"-main\""}, {}, {"a.vok"}},
+        {"warning_level_out_of_range", {kGood}, "-W4 a.prg", 2,
+         {"\nfatal error F2308 : value out of range in option -W [0-3] \n\n"}, {}, {"a.vok"}},
+        {"web_reads_as_level_0", {kGood}, "-web a.prg", 0, {"a.prg\n"}, {"a.vok"}, {}},
+        {"help", {}, "-HELP", 0, {"-- Code Generation --", "-- Warning Levels --", "-- Pre-processor --", "-- Compiler --",
+                                  "define constant", "tree/modular compiling", "suppress line information"}, {}, {}},
+        {"help_short", {}, "-h", 0, {"-- Compiler --"}, {}, {}},
+        {"help_question", {}, "'-?'", 0, {"-- Compiler --"}, {}, {}},
+        {"tree_with_two_files", {kGood, {"b.prg", "? 2\n"}}, "-M a.prg b.prg", 2,
+         {"fatal error F2308 : -m option: Specify only one file. \n"}, {}, {"a.vok"}},
+        {"no_matching_files", {}, "'nomatch*.prg'", 2, {"fatal error F2308 : no matching files nomatch*.prg \n"}, {}, {}},
+        {"file_not_found", {}, "missing", 2, {"fatal error F2308 : file not found: missing.prg \n"}, {}, {}},
+        {"default_extension_and_case", {kGood}, "a", 0, {"\na.prg\n"}, {"a.vok"}, {}},
+        {"wildcard", {kGood, {"b.prg", "? 2\n"}}, "'*.prg'", 0, {"a.prg\n", "b.prg\n"}, {"a.vok", "b.vok"}, {}},
+        {"file_with_error_is_deleted", {{"bad.prg", "? 1\nx\n"}}, "bad.prg", 1,
+         {"\n  bad.prg(2): error E1004  : unknown command ('=' expected) "}, {}, {"bad.vok"}},
+        {"stale_module_of_failed_file_goes", {{"bad.prg", "x\n"}, {"bad.vok", "old"}}, "bad.prg", 1, {"E1004"}, {}, {"bad.vok"}},
+        {"second_file_still_compiled", {{"bad.prg", "x\n"}, kGood}, "bad.prg a.prg", 1, {"E1004", "a.prg\n"}, {"a.vok"}, {"bad.vok"}},
+        {"object_file_beside_source_is_kept", {kGood, {"a.o", "not ours"}}, "a.prg", 0, {}, {"a.vok", "a.o"}, {}},
+        {"link_one_module", {kGood, {"b.prg", "? 2\n"}}, "-LINK out a.prg b.prg", 0, {}, {"out.vok"}, {"a.vok", "b.vok"}},
+        {"link_with_a_failed_file_leaves_no_module", {kGood, {"bad.prg", "x\n"}}, "-LINK out a.prg bad.prg", 1, {"E1004"}, {}, {"out.vok"}},
+        {"output_directory", {kGood}, "-Osub -LINK x/out a.prg", 0, {}, {"sub/out.vok"}, {"out.vok", "a.vok"}},
+        {"output_cannot_be_created", {kGood}, "-O/nonexistent/dir a.prg", 2, {"fatal error F2308 : cannot create output file \n"}, {}, {}},
+        {"ppo_file", {{"a.prg", "#define A 1\n? A && c\n"}}, "-ppo a.prg", 0, {}, {"a.ppo", "a.vok"}, {}},
+        {"ppo_cannot_be_created", {{"a.prg", "? 1\n"}, {"a.ppo/x", ""}}, "-PPO a.prg", 2, {"fatal error F2308 : a.ppo: could not create \n"}, {}, {}},
+        {"missing_include", {{"a.prg", "? 1\n#include \"nothere.ch\"\n"}}, "a.prg", 3,
+         {"\n  a.prg(3): fatal error F5001 : could not open file : nothere.ch\n\n"}, {}, {"a.vok"}},
+        {"include_along_vokinclude", {{"a.prg", "#include \"defs.ch\"\n? ONE\n"}, {"inc/defs.ch", "#define ONE 1\n"}}, "a.prg", 0,
+         {}, {"a.vok"}, {}, "VOKINCLUDE=inc"},
+        {"preprocessor_redefinition", {{"a.prg", "#define X 1\n"}}, "-DX a.prg", 3, {"fatal error F5010 : constant redefined : X\n"}, {}, {}},
+        {"debug_defines_ebug", {{"a.prg", "#ifdef EBUG\nx\n#endif\n"}}, "-DEBUG a.prg", 1, {"E1004"}, {}, {}},
+        {"predefined_dos", {{"a.prg", "#ifndef __DOS\nx\n#endif\n#ifndef __CON32W\nx\n#endif\n? 1\n"}}, "a.prg", 0, {}, {"a.vok"}, {}},
+        {"unterminated_string", {{"a.prg", "? \"abc\n"}}, "a.prg", 1, {"a.prg(1): error E3006  : unterminated string"}, {}, {"a.vok"}},
+        {"over_long_line", {{"a.prg", "? \"" + std::string(40000, 'x') + "\"\n"}}, "a.prg", 1, {"error E"}, {}, {"a.vok"}},
+        {"linnum_directive", {{"a.prg", "$_LINNUM 100\nx\n"}}, "a.prg", 1, {"a.prg(100): error E1004"}, {}, {}},
+        {"srcname_directive", {{"a.prg", "$_SRCNAME \"other.prg\"\nx\n"}}, "a.prg", 1, {"other.prg(1): error E1004"}, {}, {}},
+        {"warning_directive_above_2", {{"a.prg", "$WARNING 3\n? 1\n"}}, "a.prg", 1, {"error E9003  : invalid value : 3"}, {}, {}},
+        {"variables_directive_range", {{"a.prg", "$VARIABLES 999\n? 1\n"}}, "a.prg", 1, {"error E9003  : invalid value : 999"}, {}, {}},
+        {"directive_needs_argument", {{"a.prg", "$ECHO\n"}}, "a.prg", 1, {"error E2011  : incomplete command"}, {}, {}},
+        {"echo_directive", {{"a.prg", "$ECHO \"hello there\"\n? 1\n"}}, "a.prg", 0, {"\nhello there"}, {"a.vok"}, {}},
+        {"library_name_as_procedure", {{"a.prg", "PROCEDURE SUBSTR\n"}}, "a.prg", 3,
+         {"fatal error F9005 : internal library func name not allowed : SUBSTR\n\n"}, {}, {}},
+        {"procedure_defined_twice", {{"a.prg", "PROCEDURE P\nPROCEDURE P\n"}}, "a.prg", 3,
+         {"a.prg(2): fatal error F1007 : procedure/function redefined : P\n\n"}, {}, {}},
+        {"header_word_repeated", {{"a.prg", "PROCEDURE A SWAP SWAP\n? 1\n"}}, "a.prg", 1, {"a.prg(1): error E1002  : syntax error : SWAP"}, {}, {}},
+        {"stray_block_end", {{"a.prg", "? 1\nENDIF\n? 2\nx\n"}}, "a.prg", 1, {"a.prg(2): error E1002  : syntax error : ENDIF", "a.prg(4): error E1004"}, {}, {}},
+        {"extra_characters_warning", {{"a.prg", "x = 1 y\n"}}, "-w0 a.prg", 0, {"a.prg(1): warning W2012 : extra characters ignored : Y"}, {"a.vok"}, {}},
+        {"warning_3_shown_at_level_2", {{"a.prg", "? ABS(1, 2)\n"}}, "a.prg", 0, {"warning W6020 : too many arguments"}, {"a.vok"}, {}},
+        {"unknown_function_warned_at_level_3", {{"a.prg", "? myfunc(1)\n"}}, "-W3 a.prg", 0,
+         {"warning W2016 : prototype not provided : MYFUNC", "warning W2017 : parameter data types not checked : MYFUNC"}, {"a.vok"}, {}},
+        {"thousand_procedures", {{"a.prg", procedures(1000)}}, "a.prg", 4,
+         {"\n\ninternal error: too many modules \n                           please contact support.\n\n"}, {}, {}},
+        {"nine_hundred_ninety_nine_procedures", {{"a.prg", procedures(999)}}, "a.prg", 0, {}, {"a.vok"}, {}},
+        {"tree_compile_pulls_in_called_file", {{"main.prg", "DO proc1\nDO proc2\n"}, {"proc1.prg", "? 1\n"}}, "-M main.prg", 0,
+         {"proc1\n", "\n* unresolved procedures: \n\n  proc2\n"}, {"main.vok"}, {"proc1.vok"}},
+        {"novk_names_a_vok_file", {{"a.prg", "$NOVK \"notes.txt\"\nx\n"}, {"notes.txt", "keep"}}, "a.prg", 1, {"E1004"},
+         {"notes.txt"}, {"notes.vok"}},
+    };
+    return cases;
+}
+
+TEST(VokCli, CommandLines) {
+    for (const CliCase& c : cli_cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir d;
+        for (const SourceFile& f : c.files) {
+            const std::string name = f.name;
+            if (name.find('/') != std::string::npos)
+                std::system(("mkdir -p '" + d.path(name.substr(0, name.rfind('/'))) + "'").c_str());
+            d.write(name, f.text);
+        }
+        std::system(("mkdir -p '" + d.path("sub") + "'").c_str());
+        const RunResult r = run_vok(d.dir(), c.args, c.env);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        for (const std::string& frag : c.output) EXPECT_NE(r.out.find(frag), std::string::npos) << "missing: " << frag << "\nin:\n" << r.out;
+        for (const std::string& f : c.present) EXPECT_TRUE(d.exists(f)) << f << " should exist\n" << r.out;
+        for (const std::string& f : c.absent) EXPECT_FALSE(d.exists(f)) << f << " should not exist\n" << r.out;
+    }
+}
+
+TEST(VokCli, SameFileNamedTwiceCompilesOnce) {
+    ScratchDir d;
+    d.write("a.prg", "? 1\n");
+    const RunResult r = run_vok(d.dir(), "A.PRG a.prg");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("a.prg\n"), r.out.rfind("a.prg\n")) << r.out;
+}
+
+TEST(VokCli, LinkPutsFilesInOrderIntoOneModule) {
+    ScratchDir d;
+    d.write("a.prg", "? 1\nPROCEDURE PA\n? 2\n");
+    d.write("b.prg", "? len(\"x\")\n");
+    const RunResult r = run_vok(d.dir(), "-LINK out a.prg b.prg");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Module m = read_module(d.path("out.vok"));
+    ASSERT_EQ(m.result, 0);
+    EXPECT_EQ(m.img.proc_names, (std::vector<std::string>{"A", "PA", "B"}));
+    EXPECT_EQ(m.img.header.mode, 1);
+    EXPECT_EQ(m.img.header.kind, 'r');
+}
+
+TEST(VokCli, EachModuleHasOnlyItsOwnExternalNames) {
+    ScratchDir d;
+    d.write("a.prg", "? len(\"x\")\n");
+    d.write("b.prg", "? abs(1)\n");
+    ASSERT_EQ(run_vok(d.dir(), "a.prg b.prg").status, 0);
+    const Module a = read_module(d.path("a.vok"));
+    const Module b = read_module(d.path("b.vok"));
+    ASSERT_EQ(a.result, 0);
+    ASSERT_EQ(b.result, 0);
+    auto has = [](const Module& m, const std::string& n) {
+        for (const std::string& e : m.img.ext_names)
+            if (e == n) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(a, "A"));
+    EXPECT_FALSE(has(a, "B"));
+    EXPECT_TRUE(has(b, "B"));
+    EXPECT_FALSE(has(b, "A"));
+}
+
+TEST(VokCli, VspSetsTheModeByte) {
+    ScratchDir d;
+    d.write("a.prg", "? 1\n");
+    ASSERT_EQ(run_vok(d.dir(), "-VSP a.prg").status, 0);
+    const std::string f = d.read("a.vok");
+    ASSERT_GT(f.size(), 112u);
+    EXPECT_EQ(f[111], 2);
+    EXPECT_EQ(f[0], 'r');
+}
+
+}  // namespace
+}  // namespace vok::test
