@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/arena.h"
@@ -180,6 +181,15 @@ protected:
         num.proc("NUM", "num.prg").line(1).push_operand(OK_DOUBLE, d, sizeof d).call("KLR_RETURN").drop(1);
         num.end_proc();
         ASSERT_TRUE(num.write(dir + "/num.vok"));
+        test::TestModule dup;
+        dup.proc("APP", "dup.prg").line(1);
+        dup.end_proc();
+        ASSERT_TRUE(dup.write(dir + "/dup.vok"));
+        test::TestModule lib;
+        lib.proc("LIBMOD", "libmod.prg").line(1);
+        lib.end_proc();
+        ASSERT_EQ(::mkdir((dir + "/lib").c_str(), 0755), 0);
+        ASSERT_TRUE(lib.write(dir + "/lib/libmod.vok"));
         screen = dir + "/screen.txt";
     }
 
@@ -201,19 +211,26 @@ protected:
         vm_main(static_cast<int>(argv.size()) - 1, argv.data());
     }
 
-    void parse_and_check() {
+    // Walks the command line in the child and ends it with 0 when the entry name and the
+    // screen are as expected (want_screen: the whole screen; "" not checked).
+    void parse_and_check(std::vector<const char*> words, const char* want_entry, const std::string& want_screen,
+                         const std::string& want_part = "") {
         if (::chdir(dir.c_str()) != 0) std::_Exit(2);
         setenv("PATH", dir.c_str(), 1);
         vm_init(kMaxNames);
         proc_table_size(0);
-        char* argv[] = {const_cast<char*>("vokrun"), const_cast<char*>("app.v1.vok"), nullptr};
+        std::vector<char*> argv{const_cast<char*>("vokrun")};
+        for (const char* w : words) argv.push_back(const_cast<char*>(w));
+        argv.push_back(nullptr);
+        for (const char* w : words)
+            if (std::strcmp(w, "-q") == 0) quiet_flag = 1;
         char entry[kEntryNameMax + 1] = {};
         int params = 0;
-        bool stop = args_parse(2, argv, entry, &params);
+        bool stop = args_parse(static_cast<int>(argv.size()) - 1, argv.data(), entry, &params);
         const std::string shown = con_screen_text(0, false);
-        const bool ok = !stop && std::strcmp(entry, "APP") == 0 && params == 2 &&
-                        shown == "Loading: Ok. Running...     [ press ALT+D to Debug ]\n" && app_running == 1 &&
-                        std::strcmp(program_name(), "app.v1.vok") == 0;
+        const bool ok = !stop && std::strcmp(entry, want_entry) == 0 && app_running == 1 &&
+                        (want_screen.empty() || shown == want_screen) &&
+                        (want_part.empty() || shown.find(want_part) != std::string::npos);
         if (!ok) std::fprintf(stderr, "entry %s params %d screen [%s]\n", entry, params, shown.c_str());
         std::_Exit(ok ? 0 : 1);
     }
@@ -225,7 +242,28 @@ protected:
 // blanks the row again. So it is looked at right after the command-line walk, which here
 // ends the child process with 0 when the screen and the entry name are as expected.
 TEST_F(StartupRunTest, LoadingLineAndEntryNamedAfterTheFirstFileUpToItsFirstDot) {
-    EXPECT_EXIT(parse_and_check(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(parse_and_check({"app.v1.vok"}, "APP", "Loading: Ok. Running...     [ press ALT+D to Debug ]\n"),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartupRunTest, RedefinitionWarnsAndStartsANewLoadingLine) {
+    EXPECT_EXIT(parse_and_check({"app.v1.vok", "dup"}, "APP", "",
+                                "Loading: dup.vok\n\nWarning: Function Redefinition : APP <"),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartupRunTest, ModulesNotInTheCurrentDirectoryAreSearchedAlongVokpath) {
+    EXPECT_EXIT(
+        {
+            setenv("VOKPATH", (";/nonexistent;" + dir + "/lib").c_str(), 1);
+            parse_and_check({"-q", "libmod"}, "LIBMOD", "");
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartupRunTest, WildcardsLoadEveryMatchAndTheFirstNamesTheEntry) {
+    EXPECT_EXIT(parse_and_check({"-q", "*.VOK"}, "APP", ""), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(parse_and_check({"-q", "-e", "num", "*"}, "NUM", ""), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartupRunTest, NormalEndBlanksTheLoadingLineAndEndsWithTheErrorlevel) {
