@@ -1,0 +1,496 @@
+// Procedure activations, the declaration commands and the calls by name.
+//
+// A level's variables are the slots stamped with its number. Hiding (PRIVATE, PARAMETERS)
+// moves a name's outer slot onto the PRIVATE stack and leaves the name without a value;
+// aliasing (a parameter passed with @) points the parameter's name at the caller's slot.
+// Closing a level undoes both, newest first, and frees what the level made.
+#include "runtime/core/fase.h"
+
+#include <cstring>
+
+#include "platform/bytes_le.h"
+#include "platform/rt_error.h"
+#include "platform/text.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/interp.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/varstore.h"
+
+namespace vok {
+
+Fase fase[kMaxLevels + 1];
+std::uint8_t fase_depth = 0;
+std::uint8_t result_set = 0;
+
+namespace {
+
+constexpr std::int32_t kNoSlot = -1;
+
+struct PrivSave {
+    SymHandle sym;
+    std::int32_t slot;     // the hidden variable's slot offset
+    std::uint8_t level;
+};
+struct RefAlias {
+    SymHandle sym;         // the parameter name
+    std::uint8_t level;
+};
+
+PrivSave g_priv[kMaxHiddenPrivates];
+int g_npriv = 0;
+RefAlias g_alias[kMaxByRefAliases];
+int g_nalias = 0;
+
+// The reference operand behind an argument: a VAR record's reference, or the operand.
+const std::uint8_t* as_ref(const std::uint8_t* op) {
+    if (op[0] == OK_VALUE) {
+        const auto* r = reinterpret_cast<const ValueRecord*>(op);
+        if (r->type == VT_VAR && r->ptr) return r->ptr;
+    }
+    return op;
+}
+
+bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
+
+void push_priv(SymHandle h, std::int32_t slot) {
+    if (g_npriv >= kMaxHiddenPrivates) rt_error(48);
+    g_priv[g_npriv++] = {h, slot, fase_depth};
+}
+
+// A decorated reference: "@" or "#", the running procedure's name, ":" and the declared
+// name. Array element references keep their indexes.
+struct DecoratedRef {
+    std::uint8_t bytes[6 + 4 * 255];
+};
+
+void decorate(const std::uint8_t* ref, char prefix, DecoratedRef& out) {
+    const char* name = sym_name(ref_symbol(ref));
+    if (!name) rt_error(4, ref);
+    char buf[kMaxNameLen * 3 + 4];
+    const char* proc = cur_proc_name ? cur_proc_name : "";
+    std::size_t n = 0;
+    buf[n++] = prefix;
+    for (const char* p = proc; *p && n < sizeof buf / 2; ++p) buf[n++] = *p;
+    buf[n++] = ':';
+    for (const char* p = name; *p && n < sizeof buf - 1; ++p) buf[n++] = *p;
+    buf[n] = 0;
+    const SymHandle h = sym_intern(buf);
+    if (ref[0] == OK_ELEMENT) {
+        const std::uint8_t count = ref[5];
+        out.bytes[0] = OK_ELEMENT;
+        wr32(out.bytes + 1, h);
+        out.bytes[5] = count;
+        std::memcpy(out.bytes + 6, ref + 6, 4u * count);
+    } else {
+        out.bytes[0] = OK_NAME;
+        wr32(out.bytes + 1, h);
+    }
+}
+
+// Runs a declaration's initialiser unit and assigns its value to the reference.
+void run_initialiser(const std::uint8_t* ref, VWord unit) {
+    if (unit == kNoArg || unit == 0) return;
+    auto* u = reinterpret_cast<std::uint8_t*>(unit);
+    ldv_kxrpn(ref);
+    // An embedded unit without a constant area of its own runs on the procedure's.
+    if (u[0] == 0x81) run_unit(u, pcode_current_consts());
+    else run_unit(u);
+    assgnr_kxrpn();
+}
+
+void alloc_array(const std::uint8_t* ref) {
+    const VWord w[1] = {reinterpret_cast<VWord>(ref)};
+    call_routine(rtn_ALLOC_ARR, w, 1);
+}
+
+// The number of declarations of PRIVATE, PUBLIC, LOCAL and STATIC: pairs after the ArgDesc.
+unsigned pair_count(const VWord* args) { return argdesc_count(args[0]) / 2; }
+const std::uint8_t* pair_ref(const VWord* args, unsigned i) { return arg_op(args[1 + 2 * i]); }
+VWord pair_init(const VWord* args, unsigned i) { return args[2 + 2 * i]; }
+
+// Binds one PARAMETERS name to an argument operand of the current level.
+void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
+    const std::uint8_t k = arg[0];
+    switch (k) {
+        case OK_INT8: case OK_INT16: case OK_DOUBLE: case OK_LOGICAL: case OK_DATE: case OK_NIL: {
+            static constexpr std::int32_t kLen[] = {0, 1, 2, 8, 0, 0, 1, 8, 0, 0};
+            var_hide(name_ref);
+            VarCell* c = cell_make(name_ref, k, kLen[k]);
+            if (kLen[k]) std::memcpy(cell_data(c), arg + 1, static_cast<std::size_t>(kLen[k]));
+            return;
+        }
+        case OK_TEXTZ:
+            var_hide(name_ref);
+            var_store_text(arg + 1, name_ref, static_cast<std::int32_t>(std::strlen(reinterpret_cast<const char*>(arg + 1))));
+            return;
+        case OK_TEXTC:
+            var_hide(name_ref);
+            var_store_text(arg + 2, name_ref, arg[1]);
+            return;
+        case OK_PROCREF: {
+            var_hide(name_ref);
+            VarCell* c = cell_make(name_ref, OK_PROCREF, 5);
+            std::memcpy(cell_data(c), arg + 1, 5);
+            return;
+        }
+        case OK_VALUE: {
+            auto* rec = const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(arg));
+            var_hide(name_ref);
+            if (rec->type == VT_NIL) {
+                // A NIL value (a variable that holds NIL, passed by value) binds as NIL
+                // rather than failing the way an assignment of NIL does.
+                cell_make(name_ref, OK_NIL, 0);
+                return;
+            }
+            ldv_kxrpn(name_ref);
+            ValueRecord* target = rpn_pop();
+            assign(true, target, rec);
+            return;
+        }
+        default:
+            if (is_ref_kind(k)) {
+                if (ref_symbol(arg) != ref_symbol(name_ref)) var_alias(name_ref, arg);
+                return;
+            }
+            rt_error(4, arg);   // NULL or a kind no variable can hold
+    }
+}
+
+// Binds argument k of the current level to a PARAMETERS name: an immediate integer (never
+// read as an address) or a typed operand.
+void bind_argument(const std::uint8_t* name_ref, unsigned k) {
+    const Fase& f = fase[fase_depth];
+    if (argdesc_is_immediate(f.args[0], k)) {
+        const std::int32_t v = arg_imm(f.args[k]);
+        var_hide(name_ref);
+        if (v >= 0 && v <= 0xFFFF) {
+            cell_make(name_ref, OK_INT16, 2)->u16 = static_cast<std::uint16_t>(v);
+        } else {
+            cell_make(name_ref, OK_DOUBLE, 8)->dbl = static_cast<double>(v);
+        }
+        return;
+    }
+    bind_parameter(name_ref, static_cast<const std::uint8_t*>(fase_arg(k)));
+}
+
+// The routine or procedure a ProcRef names.
+Routine ref_target(const std::uint8_t* procref) {
+    const std::uint32_t value = rd32(procref + 1);
+    if (procref[0] == 'D') {
+        Routine r = callable_at(value);
+        if (!r) rt_error_text(2, "EXECFN");
+        return r;
+    }
+    return phs_entry(static_cast<std::int32_t>(value));
+}
+
+// Calls the target with the arguments after the first one of a routine's list (DO ... WITH,
+// CALL): the descriptor counts one less and its immediate bits move down by one.
+void call_rest(const std::uint8_t* procref, const VWord* args) {
+    const unsigned count = argdesc_count(args[0]);
+    VWord words[kGateMaxWords] = {};
+    const unsigned rest = count > 1 ? count - 1 : 0;
+    const VWord imm = (args[0] >> 9) & 0x7F;
+    words[0] = static_cast<VWord>(rest) | (imm << 8);
+    for (unsigned i = 0; i < rest && i + 1 < kGateMaxWords; ++i) words[1 + i] = args[2 + i];
+    Routine r = ref_target(procref);
+    call_routine(r, words, static_cast<int>(rest + 1));
+}
+
+}  // namespace
+
+// ---- levels ----
+
+void open_fase(const char* name, const VWord* arg_list) {
+    if (fase_depth >= kMaxLevels) rt_error_text(2, "Phase Overflow");
+    fase[fase_depth].proc_name = cur_proc_name;
+    ++fase_depth;
+    Fase& f = fase[fase_depth];
+    f.argc = arg_list ? static_cast<std::uint8_t>(argdesc_count(arg_list[0])) : 0;
+    f.args = arg_list;
+    f.consts = nullptr;
+    f.proc_name = name;
+    cur_proc_name = name;
+    result_set = 0;
+}
+
+void level_release() {
+    const std::uint8_t d = fase_depth;
+    // 1. By-reference parameters let go of the caller's variables.
+    while (g_nalias > 0 && g_alias[g_nalias - 1].level >= d) {
+        sym_set_slot_offset(g_alias[g_nalias - 1].sym, kNoSlot);
+        --g_nalias;
+    }
+    // 2. What PRIVATE and PARAMETERS hid comes back, newest first.
+    while (g_npriv > 0 && g_priv[g_npriv - 1].level >= d) {
+        const PrivSave& e = g_priv[--g_npriv];
+        const std::int32_t cur = sym_slot_offset(e.sym);
+        VarSlot* s = slot_at(cur);
+        if (cur < 0 || !s || s->level == kFreeLevel) {
+            sym_set_slot_offset(e.sym, e.slot);
+        } else if (s->level < d) {
+            // Declared PUBLIC meanwhile: the public variable stays, the hidden one goes.
+            slot_free(e.slot);
+        } else {
+            slot_free(cur);
+            sym_set_slot_offset(e.sym, e.slot);
+        }
+    }
+    // 3. Everything else the level made ends with it.
+    vars_rewind();
+    VarWalkItem it;
+    while (vars_next(it)) {
+        if (it.level != d) continue;
+        const SymHandle h = sym_find_text(it.name);
+        if (h == kNoSym) continue;
+        const std::int32_t off = sym_slot_offset(h);
+        sym_set_slot_offset(h, kNoSlot);
+        slot_free(off);
+    }
+}
+
+void close_fase() {
+    if (fase_depth > 0) {
+        level_release();
+        --fase_depth;
+    }
+    if (!result_set) pshfalse_kxrpn();
+    result_set = 0;
+    cur_proc_name = fase[fase_depth].proc_name;
+}
+
+const char* proc_name_at(int level) {
+    if (level >= 0 && level < fase_depth) return fase[level].proc_name;
+    return cur_proc_name;
+}
+
+void fase_set_consts(const void* consts) { fase[fase_depth].consts = consts; }
+const void* fase_consts() { return fase[fase_depth].consts; }
+
+unsigned fase_argc() { return fase[fase_depth].argc; }
+const void* fase_arg(unsigned n) {
+    const Fase& f = fase[fase_depth];
+    if (n == 0 || n > f.argc || !f.args) return nullptr;
+    return reinterpret_cast<const void*>(f.args[n]);
+}
+
+bool var_hide(const void* ref_in) {
+    const auto* ref = as_ref(static_cast<const std::uint8_t*>(ref_in));
+    const SymHandle h = ref_symbol(ref);
+    if (h == kNoSym) return false;
+    const std::int32_t off = sym_slot_offset(h);
+    VarSlot* s = slot_at(off);
+    if (!s || s->level == kFreeLevel) {
+        sym_set_slot_offset(h, kNoSlot);
+        return false;
+    }
+    if (s->level == fase_depth) return false;
+    push_priv(h, off);
+    sym_set_slot_offset(h, kNoSlot);
+    return true;
+}
+
+void var_alias(const void* name_ref_in, const void* target_ref_in) {
+    const auto* name_ref = as_ref(static_cast<const std::uint8_t*>(name_ref_in));
+    const auto* target_ref = as_ref(static_cast<const std::uint8_t*>(target_ref_in));
+    const SymHandle hn = ref_symbol(name_ref);
+    if (hn == kNoSym) return;
+    const std::int32_t own = sym_slot_offset(hn);
+    if (own >= 0) {
+        push_priv(hn, own);
+        sym_set_slot_offset(hn, kNoSlot);
+    }
+    const SymHandle ht = ref_symbol(target_ref);
+    if (ht == kNoSym) return;   // nothing to share: the name stays without a value
+    const std::int32_t toff = sym_slot_offset(ht);
+    if (toff < 0) return;
+    if (g_nalias >= kMaxByRefAliases) rt_error(50);
+    g_alias[g_nalias++] = {hn, fase_depth};
+    sym_set_slot_offset(hn, toff);
+}
+
+int private_saves_live() { return g_npriv; }
+int ref_aliases_live() { return g_nalias; }
+
+void fase_reset() {
+    fase_depth = 0;
+    result_set = 0;
+    g_npriv = 0;
+    g_nalias = 0;
+    std::memset(fase, 0, sizeof fase);
+}
+
+// ---- routines ----
+
+void rtn_OPEN_FASE(const VWord* args) {
+    open_fase(reinterpret_cast<const char*>(args[0]), reinterpret_cast<const VWord*>(args[1]));
+}
+
+void rtn_CLOSE_FASE(const VWord*) { close_fase(); }
+
+void rtn_PCOUNT(const VWord*) { pshi_kxrpn(fase[fase_depth].argc); }
+
+namespace {
+// The procedure's result, made to outlive the level's variables.
+void push_result(const std::uint8_t* op) {
+    switch (op[0]) {
+        case OK_NIL: pshn_kxrpn(); break;
+        case OK_NULL: pshnull_kxrpn(); break;
+        case OK_CODEBLOCK: {
+            pshcb_kxrpn(rd32(op + 1));
+            break;
+        }
+        default:
+            if (is_ref_kind(op[0])) {
+                ldv_kxrpn(op);
+                load_value(top_kxrpn(), 0);
+            } else {
+                pshop_kxrpn(op);
+            }
+    }
+}
+}  // namespace
+
+void rtn_KLR_RETURN(const VWord* args) {
+    push_result(arg_op(args[0]));
+    result_set = 1;
+}
+
+void rtn_uRETU(const VWord* args) {
+    if (argdesc_count(args[0]) == 0) pshfalse_kxrpn();
+    else if (argdesc_is_immediate(args[0], 1)) pshnum_kxrpn(static_cast<double>(arg_imm(args[1])));
+    else push_result(arg_op(args[1]));
+    result_set = 1;
+}
+
+void rtn_CMD_PRIVATE(const VWord* args) {
+    const unsigned n = pair_count(args);
+    for (unsigned i = 0; i < n; ++i) {
+        const std::uint8_t* ref = as_ref(pair_ref(args, i));
+        if (ref[0] == OK_ELEMENT) {
+            var_hide(ref);
+            alloc_array(ref);
+        } else if (var_hide(ref)) {
+            cell_make(ref, OK_NIL, 0);
+        }
+        run_initialiser(ref, pair_init(args, i));
+    }
+}
+
+void rtn_CMD_PUBLIC(const VWord* args) {
+    const unsigned n = pair_count(args);
+    for (unsigned i = 0; i < n; ++i) {
+        const std::uint8_t* ref = as_ref(pair_ref(args, i));
+        if (ref[0] == OK_ELEMENT) {
+            alloc_array(ref);
+        } else if (!cell_find(ref)) {
+            newvar_init(cell_make(ref, OK_NIL, 0));
+        }
+        var_set_level(ref, 1);
+        run_initialiser(ref, pair_init(args, i));
+    }
+}
+
+void rtn_CMD_LOCAL(const VWord* args) {
+    const unsigned n = pair_count(args);
+    for (unsigned i = 0; i < n; ++i) {
+        DecoratedRef d;
+        decorate(as_ref(pair_ref(args, i)), '@', d);
+        if (d.bytes[0] == OK_ELEMENT) alloc_array(d.bytes);
+        else cell_make(d.bytes, OK_NIL, 0);
+        run_initialiser(d.bytes, pair_init(args, i));
+    }
+}
+
+void rtn_CMD_STATIC(const VWord* args) {
+    const unsigned n = pair_count(args);
+    for (unsigned i = 0; i < n; ++i) {
+        DecoratedRef d;
+        decorate(as_ref(pair_ref(args, i)), '#', d);
+        DecoratedRef name = d;
+        name.bytes[0] = OK_NAME;   // existence is a question of the name, not an element
+        if (cell_find(name.bytes)) continue;
+        if (d.bytes[0] == OK_ELEMENT) alloc_array(d.bytes);
+        else newvar_init(cell_make(d.bytes, OK_NIL, 0));
+        var_set_level(name.bytes, 1);
+        run_initialiser(d.bytes, pair_init(args, i));
+    }
+}
+
+namespace {
+// PARAMETERS and code-block parameters: the k-th name taken is bound to the k-th argument of
+// the current level; names beyond the arguments are hidden only, and stay undefined until
+// assigned.
+void bind_parameters(const VWord* args, bool last_first) {
+    const unsigned names = argdesc_count(args[0]);
+    const unsigned argc = fase_argc();
+    const unsigned n = names < argc ? names : argc;
+    for (unsigned k = 1; k <= names; ++k) {
+        const unsigned pos = last_first ? names - k + 1 : k;
+        const std::uint8_t* name_ref = as_ref(arg_op(args[pos]));
+        if (k <= n) bind_argument(name_ref, k);
+        else var_hide(name_ref);
+    }
+}
+}  // namespace
+
+void rtn_CMD_PARAM(const VWord* args) { bind_parameters(args, false); }
+
+// A code block's parameter names arrive last first.
+void rtn_PRM_CODEB(const VWord* args) { bind_parameters(args, true); }
+
+void rtn_WIPEVAR(const VWord* args) {
+    if (argdesc_count(args[0]) != 1) rt_error(5);
+    TextArg t = arg_text(arg_op(args[1]));
+    char name[kMaxNameLen + 1];
+    std::size_t n = t.length > 0 ? static_cast<std::size_t>(t.length) : 0;
+    if (n > static_cast<std::size_t>(kMaxNameLen)) n = kMaxNameLen;
+    std::memcpy(name, t.data, n);
+    name[n] = 0;
+    upcase_text(name);
+    const SymHandle h = sym_find_text(name);
+    bool saved = false;
+    for (int i = 0; i < g_npriv && !saved; ++i) saved = g_priv[i].sym == h;
+    if (h != kNoSym && !saved) sym_delete(h);
+    pshfalse_kxrpn();
+}
+
+void rtn_CMD_DOX(const VWord* args) {
+    const int depth = rpn_depth();
+    ProcRef target = *ref_by_value(arg_op(args[1]));   // error 49 when nothing has the name
+    call_rest(reinterpret_cast<const std::uint8_t*>(&target), args);
+    while (rpn_depth() > depth) pop_kxrpn();
+}
+
+void rtn_CALL(const VWord* args) {
+    const std::uint8_t* op = arg_op(args[1]);
+    if (operand_eval(op, KM_PTR) != 0) rt_error(28, op);
+    std::uint8_t procref[5];
+    std::memcpy(procref, value_acc.data, 5);
+    call_rest(procref, args);
+}
+
+void rtn_ADDRESS(const VWord* args) {
+    const std::uint8_t* op = arg_op(args[0]);
+    TextArg t = arg_text(op);
+    char name[51];
+    std::size_t n = 0;
+    const std::size_t len = t.length > 0 ? static_cast<std::size_t>(t.length) : 0;
+    for (std::size_t i = 0; i < len && n < 50; ++i) {
+        const char c = cp_upper(static_cast<char>(t.data[i]));
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+        if (!ok) break;
+        name[n++] = c;
+    }
+    name[n] = 0;
+    ProcRef* r = ref_by_name(name);
+    if (!r) rt_error(49, op);
+    pshp_kxrpn(reinterpret_cast<const std::uint8_t*>(r));
+}
+
+}  // namespace vok

@@ -1,0 +1,430 @@
+// Procedure levels and scopes: PRIVATE hiding and restoring, PUBLIC and STATIC outliving
+// their procedure, LOCALs under decorated names, parameters by value and by reference,
+// results, and the capacity errors.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "frontend/opcodes.h"
+#include "platform/bytes_le.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/fase.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/varstore.h"
+#include "support/error_trap.h"
+#include "support/pcode_asm.h"
+
+namespace vok {
+namespace {
+
+struct Scopes : ::testing::Test {
+    test::CoreFixture core;
+    std::deque<std::vector<std::uint8_t>> ops;
+    std::deque<std::vector<VWord>> lists;
+
+    void SetUp() override { cur_proc_name = "MAIN"; }
+    void TearDown() override {
+        while (fase_depth > 0) close_fase();
+        cur_proc_name = "VOKRUN";
+    }
+
+    const std::uint8_t* ref(const std::string& name) {
+        auto& o = ops.emplace_back(5, 0);
+        o[0] = OK_NAME;
+        wr32(o.data() + 1, sym_intern(name.c_str()));
+        return o.data();
+    }
+    const std::uint8_t* elem(const std::string& name, std::uint32_t dim_less_one) {
+        auto& o = ops.emplace_back(10, 0);
+        o[0] = OK_ELEMENT;
+        wr32(o.data() + 1, sym_intern(name.c_str()));
+        o[5] = 1;
+        wr32(o.data() + 6, dim_less_one);
+        return o.data();
+    }
+    const std::uint8_t* i16(std::uint16_t v) {
+        auto& o = ops.emplace_back(3, 0);
+        o[0] = OK_INT16;
+        wr16(o.data() + 1, v);
+        return o.data();
+    }
+    const std::uint8_t* text(const std::string& s) {
+        auto& o = ops.emplace_back(s.size() + 2, 0);
+        o[0] = OK_TEXTZ;
+        std::memcpy(o.data() + 1, s.data(), s.size());
+        return o.data();
+    }
+    const std::uint8_t* kind_only(std::uint8_t k) {
+        auto& o = ops.emplace_back(1, k);
+        return o.data();
+    }
+    static VWord w(const void* p) { return reinterpret_cast<VWord>(p); }
+
+    // Opens a level for `name` with typed operands as its arguments.
+    void enter(const char* name, std::vector<const std::uint8_t*> args = {}) {
+        auto& l = lists.emplace_back();
+        l.push_back(args.size());
+        for (auto* a : args) l.push_back(w(a));
+        open_fase(name, l.data());
+    }
+    // Leaves the level and takes its result off the stack.
+    void leave() {
+        close_fase();
+        pop_kxrpn();
+    }
+    // A declaration routine with (reference, initialiser) pairs.
+    void declare(Routine r, std::vector<const std::uint8_t*> refs, std::vector<VWord> inits = {}) {
+        std::vector<VWord> a{static_cast<VWord>(refs.size() * 2)};
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            a.push_back(w(refs[i]));
+            a.push_back(i < inits.size() ? inits[i] : kNoArg);
+        }
+        call_routine(r, a.data(), static_cast<int>(a.size()));
+    }
+    void params(Routine r, std::vector<const std::uint8_t*> names) {
+        std::vector<VWord> a{static_cast<VWord>(names.size())};
+        for (auto* n : names) a.push_back(w(n));
+        call_routine(r, a.data(), static_cast<int>(a.size()));
+    }
+
+    bool defined(const std::string& name) { return cell_find(ref(name)); }
+    VarCell* cell(const std::string& name) {
+        EXPECT_TRUE(cell_find(ref(name))) << name;
+        return value_acc.cell;
+    }
+    void set(const std::string& name, std::uint16_t v) { cell_make(ref(name), OK_INT16, 2)->u16 = v; }
+    int get(const std::string& name) {
+        VarCell* c = cell(name);
+        if (!c) return -1;
+        if (c->kind == OK_INT16) return c->u16;
+        if (c->kind == OK_DOUBLE) return static_cast<int>(c->dbl);
+        return -100 - c->kind;   // some other kind: never a test's expected value
+    }
+};
+
+TEST_F(Scopes, LevelsAndProcedureNames) {
+    EXPECT_EQ(fase_depth, 0);
+    enter("P1");
+    enter("P2");
+    EXPECT_EQ(fase_depth, 2);
+    EXPECT_STREQ(cur_proc_name, "P2");
+    EXPECT_STREQ(proc_name_at(0), "MAIN");
+    EXPECT_STREQ(proc_name_at(1), "P1");
+    EXPECT_STREQ(proc_name_at(2), "P2");
+    leave();
+    EXPECT_STREQ(cur_proc_name, "P1");
+    leave();
+    EXPECT_STREQ(cur_proc_name, "MAIN");
+}
+
+TEST_F(Scopes, ThirtyLevelsAndNoMore) {
+    for (int i = 0; i < 30; ++i) enter("DEEP");
+    EXPECT_EQ(fase_depth, 30);
+    auto e = test::catch_vok_error([&] { enter("DEEP"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 2);
+    EXPECT_EQ(e->operand, "Phase Overflow");
+    EXPECT_EQ(fase_depth, 30);
+}
+
+TEST_F(Scopes, NoReturnLeavesFalseAndReturnLeavesItsValue) {
+    enter("P");
+    close_fase();
+    ASSERT_EQ(rpn_depth(), 1);
+    EXPECT_EQ(top_kxrpn()->type, VT_LOG);
+    EXPECT_EQ(top_kxrpn()->v.log, 0);
+    pop_kxrpn();
+
+    // RETURN of a LOCAL text: the result owns its copy, so it survives the level.
+    enter("P");
+    declare(rtn_CMD_LOCAL, {ref("T")});
+    var_store_text(reinterpret_cast<const std::uint8_t*>("hello"), ref("@P:T"), 5);
+    const VWord rv[1] = {w(ref("@P:T"))};
+    call_routine(rtn_KLR_RETURN, rv, 1);
+    close_fase();
+    ASSERT_EQ(rpn_depth(), 1);
+    ValueRecord* r = top_kxrpn();
+    ASSERT_EQ(r->type, VT_CHR);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->ptr), r->length), "hello");
+    EXPECT_FALSE(defined("@P:T"));
+    pop_kxrpn();
+
+    enter("P");
+    const VWord none[1] = {0};
+    call_routine(rtn_uRETU, none, 1);   // RETURN without a value
+    close_fase();
+    EXPECT_EQ(rpn_depth(), 1);
+    pop_kxrpn();
+    enter("P");
+    const VWord nil[2] = {1, w(kind_only(OK_NIL))};
+    call_routine(rtn_uRETU, nil, 2);
+    close_fase();
+    EXPECT_EQ(top_kxrpn()->type, VT_NIL);
+    pop_kxrpn();
+    enter("P");
+    const VWord imm[2] = {1 | (1 << 8), 300};
+    call_routine(rtn_uRETU, imm, 2);
+    close_fase();
+    EXPECT_EQ(top_kxrpn()->v.i16, 300);
+    pop_kxrpn();
+}
+
+TEST_F(Scopes, PrivateHidesAndRestores) {
+    enter("MAINP");
+    set("X", 5);
+    enter("CALLEE");
+    declare(rtn_CMD_PRIVATE, {ref("X")});
+    EXPECT_EQ(cell("X")->kind, OK_NIL);   // the callee's own X
+    set("X", 9);
+    leave();
+    EXPECT_EQ(get("X"), 5);               // the caller's X is back
+    EXPECT_EQ(private_saves_live(), 0);
+}
+
+TEST_F(Scopes, PrivateOfAnUnknownNameStaysUndefined) {
+    enter("P");
+    declare(rtn_CMD_PRIVATE, {ref("NEVERSEEN")});
+    EXPECT_FALSE(defined("NEVERSEEN"));
+    set("NEVERSEEN", 1);                  // assigned: a variable of this level
+    leave();
+    EXPECT_FALSE(defined("NEVERSEEN"));
+}
+
+TEST_F(Scopes, PrivateTwiceAtOneLevelKeepsTheValue) {
+    enter("P");
+    set("Y", 3);
+    declare(rtn_CMD_PRIVATE, {ref("Y")});   // already this level's: nothing hidden
+    EXPECT_EQ(get("Y"), 3);
+    EXPECT_EQ(private_saves_live(), 0);
+    leave();
+}
+
+TEST_F(Scopes, PublicSeenInCallerAndOutlivingTheProcedure) {
+    enter("MAINP");
+    enter("CALLEE");
+    declare(rtn_CMD_PUBLIC, {ref("PUB")});
+    VarCell* c = cell("PUB");
+    EXPECT_EQ(c->kind, OK_LOGICAL);        // the new-variable default, .F.
+    EXPECT_EQ(c->bytes[0], 0);
+    set("PUB", 42);
+    leave();
+    EXPECT_EQ(get("PUB"), 42);
+    enter("OTHER");
+    EXPECT_EQ(get("PUB"), 42);             // seen in a callee as well
+    leave();
+}
+
+TEST_F(Scopes, PublicDeclaredWhileAPrivateIsHidden) {
+    enter("MAINP");
+    set("Z", 1);
+    enter("CALLEE");
+    declare(rtn_CMD_PRIVATE, {ref("Z")});
+    set("Z", 2);
+    declare(rtn_CMD_PUBLIC, {ref("Z")});   // the private Z becomes public
+    leave();
+    EXPECT_EQ(get("Z"), 2);                // the public variable stays, the hidden one went
+}
+
+TEST_F(Scopes, LocalsUnderDecoratedNames) {
+    enter("PROCA");
+    declare(rtn_CMD_LOCAL, {ref("L1")});
+    EXPECT_FALSE(defined("L1"));
+    EXPECT_EQ(cell("@PROCA:L1")->kind, OK_NIL);
+    set("@PROCA:L1", 7);
+    // A recursive activation shares the LOCALs of the outer one.
+    enter("PROCA");
+    declare(rtn_CMD_LOCAL, {ref("L1")});
+    EXPECT_EQ(cell("@PROCA:L1")->kind, OK_NIL);
+    set("@PROCA:L1", 8);
+    leave();
+    EXPECT_EQ(get("@PROCA:L1"), 8);
+    // Another procedure's LOCAL of the same name is another variable.
+    enter("PROCB");
+    declare(rtn_CMD_LOCAL, {ref("L1")});
+    set("@PROCB:L1", 1);
+    leave();
+    EXPECT_FALSE(defined("@PROCB:L1"));
+    EXPECT_EQ(get("@PROCA:L1"), 8);
+    leave();
+    EXPECT_FALSE(defined("@PROCA:L1"));
+}
+
+TEST_F(Scopes, StaticKeptAcrossCallsAndInitialisedOnce) {
+    test::PcodeAsm a;
+    a.op(OP_LDI).imm32(10);
+    a.op(OP_RET);
+    std::uint8_t* init = a.finish();
+    enter("MAINP");   // level 1, whose end would end the STATIC too
+    for (int call = 0; call < 3; ++call) {
+        enter("COUNTER");
+        declare(rtn_CMD_STATIC, {ref("N")}, {w(init)});
+        set("#COUNTER:N", static_cast<std::uint16_t>(get("#COUNTER:N") + 1));
+        leave();
+    }
+    EXPECT_EQ(get("#COUNTER:N"), 13);   // 10, then one per call
+    EXPECT_EQ(rpn_depth(), 0);
+}
+
+TEST_F(Scopes, InitialisersAssignTheirValue) {
+    test::PcodeAsm a;
+    a.op(OP_LDI).imm32(77);
+    a.op(OP_RET);
+    std::uint8_t* init = a.finish();
+    enter("P");
+    declare(rtn_CMD_PRIVATE, {ref("PI"), ref("PJ")}, {w(init), kNoArg});
+    EXPECT_EQ(get("PI"), 77);
+    EXPECT_FALSE(defined("PJ"));
+    declare(rtn_CMD_LOCAL, {ref("LI")}, {w(init)});
+    EXPECT_EQ(get("@P:LI"), 77);
+    EXPECT_EQ(rpn_depth(), 0);
+    leave();
+}
+
+TEST_F(Scopes, ParametersByValue) {
+    enter("MAINP");
+    set("A", 100);   // hidden by the parameter of the same name
+    enter("CALLEE", {i16(1), text("two"), kind_only(OK_NIL)});
+    const VWord pc[1] = {0};
+    call_routine(rtn_PCOUNT, pc, 1);
+    EXPECT_EQ(top_kxrpn()->v.i16, 3);
+    pop_kxrpn();
+    params(rtn_CMD_PARAM, {ref("A"), ref("B"), ref("C"), ref("D")});
+    EXPECT_EQ(get("A"), 1);
+    VarCell* b = cell("B");
+    ASSERT_EQ(b->kind, OK_TEXTZ);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cell_data(b)), b->length), "two");
+    EXPECT_EQ(cell("C")->kind, OK_NIL);
+    EXPECT_FALSE(defined("D"));            // beyond the arguments: undefined until assigned
+    leave();
+    EXPECT_EQ(get("A"), 100);
+    EXPECT_FALSE(defined("B"));
+}
+
+TEST_F(Scopes, CodeBlockParametersArriveLastFirst) {
+    enter("BLOCK", {i16(1), i16(2)});
+    params(rtn_PRM_CODEB, {ref("Q2"), ref("Q1")});
+    EXPECT_EQ(get("Q1"), 1);
+    EXPECT_EQ(get("Q2"), 2);
+    leave();
+}
+
+TEST_F(Scopes, ParameterByReference) {
+    enter("MAINP");
+    set("V", 1);
+    set("P", 50);                          // an outer variable named like the parameter
+    enter("CALLEE", {ref("V")});
+    params(rtn_CMD_PARAM, {ref("P")});
+    EXPECT_EQ(get("P"), 1);
+    set("P", 2);                           // assigns through to the caller's V
+    EXPECT_EQ(ref_aliases_live(), 1);
+    leave();
+    EXPECT_EQ(get("V"), 2);
+    EXPECT_EQ(get("P"), 50);               // the parameter name is detached; P is back
+    EXPECT_EQ(ref_aliases_live(), 0);
+}
+
+TEST_F(Scopes, ParameterKindsThatCannotBeBound) {
+    enter("CALLEE", {kind_only(OK_NULL)});
+    auto e = test::catch_vok_error([&] { params(rtn_CMD_PARAM, {ref("A")}); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 4);
+}
+
+TEST_F(Scopes, TooManyPrivates) {
+    enter("MAINP");
+    for (int i = 0; i < 171; ++i) set("PV" + std::to_string(i), 1);
+    enter("CALLEE");
+    for (int i = 0; i < 170; ++i) declare(rtn_CMD_PRIVATE, {ref("PV" + std::to_string(i))});
+    EXPECT_EQ(private_saves_live(), 170);
+    EXPECT_VOK_ERROR(declare(rtn_CMD_PRIVATE, {ref("PV170")}), 48);
+}
+
+TEST_F(Scopes, TooManyByReferenceParameters) {
+    enter("MAINP");
+    std::vector<const std::uint8_t*> args;
+    for (int i = 0; i < 26; ++i) {
+        set("RV" + std::to_string(i), 1);
+        args.push_back(ref("RV" + std::to_string(i)));
+    }
+    enter("CALLEE", args);
+    std::vector<const std::uint8_t*> names;
+    for (int i = 0; i < 25; ++i) names.push_back(ref("RP" + std::to_string(i)));
+    params(rtn_CMD_PARAM, names);
+    EXPECT_EQ(ref_aliases_live(), 25);
+    names.push_back(ref("RP25"));
+    EXPECT_VOK_ERROR(params(rtn_CMD_PARAM, names), 50);
+}
+
+TEST_F(Scopes, WipeVar) {
+    enter("P");
+    set("W1", 1);
+    const VWord one[2] = {1, w(text("w1"))};
+    call_routine(rtn_WIPEVAR, one, 2);
+    EXPECT_EQ(top_kxrpn()->type, VT_LOG);
+    pop_kxrpn();
+    EXPECT_EQ(sym_find_text("W1"), kNoSym);
+    const VWord two[3] = {2, w(text("a")), w(text("b"))};
+    EXPECT_VOK_ERROR(call_routine(rtn_WIPEVAR, two, 3), 5);
+    // A name saved by PRIVATE is left alone.
+    set("W2", 1);
+    enter("Q");
+    declare(rtn_CMD_PRIVATE, {ref("W2")});
+    const VWord w2[2] = {1, w(text("W2"))};
+    call_routine(rtn_WIPEVAR, w2, 2);
+    pop_kxrpn();
+    EXPECT_NE(sym_find_text("W2"), kNoSym);
+    leave();
+    EXPECT_EQ(get("W2"), 1);
+}
+
+TEST_F(Scopes, PrivateArrays) {
+    if (!routine_built(rtn_ALLOC_ARR)) GTEST_SKIP() << "arrays are not built yet";
+    enter("P");
+    declare(rtn_CMD_PRIVATE, {elem("ARR", 9)});
+    EXPECT_TRUE(defined("ARR"));
+    EXPECT_EQ(cell("ARR")->kind, OK_NAMETEXT);   // an array cell
+    leave();
+    EXPECT_FALSE(defined("ARR"));
+}
+
+TEST_F(Scopes, CallByNameErrors) {
+    const VWord bad[2] = {w(text("nosuch proc"))};
+    EXPECT_VOK_ERROR(call_routine(rtn_ADDRESS, bad, 1), 49);
+    const VWord notptr[2] = {1, w(i16(3))};
+    EXPECT_VOK_ERROR(call_routine(rtn_CALL, notptr, 2), 28);
+}
+
+TEST_F(Scopes, AddressCutsTheNameAndFindsARoutine) {
+    const VWord a[1] = {w(text("pco unt"))};   // cut at the blank: "PCO" is nothing
+    EXPECT_VOK_ERROR(call_routine(rtn_ADDRESS, a, 1), 49);
+    const VWord b[1] = {w(text("pcount()"))};
+    call_routine(rtn_ADDRESS, b, 1);
+    ASSERT_EQ(rpn_depth(), 1);
+    EXPECT_EQ(top_kxrpn()->type, VT_PTR);
+    EXPECT_EQ(top_kxrpn()->v.bytes[0], 'D');
+    // CALL of that reference runs PCOUNT with the remaining arguments.
+    std::uint8_t ptr[6];
+    ptr[0] = OK_PROCREF;
+    std::memcpy(ptr + 1, top_kxrpn()->v.bytes, 5);
+    pop_kxrpn();
+    enter("P", {i16(1), i16(2)});
+    const VWord c[4] = {3, w(ptr), w(i16(5)), w(i16(6))};
+    call_routine(rtn_CALL, c, 4);
+    ASSERT_EQ(rpn_depth(), 1);               // CALL leaves the callee's result
+    EXPECT_EQ(top_kxrpn()->v.i16, 2);        // PCOUNT of the current level
+    pop_kxrpn();
+    // DO name WITH discards the result.
+    const VWord d[2] = {1, w(text("pcount"))};
+    call_routine(rtn_CMD_DOX, d, 2);
+    EXPECT_EQ(rpn_depth(), 0);
+    leave();
+}
+
+}  // namespace
+}  // namespace vok
