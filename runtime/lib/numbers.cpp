@@ -157,13 +157,20 @@ void push_digit(char d) {
     else push_bytes("", 0);
 }
 
+// A NIL constant or a value record holding NIL.
+bool is_nil_operand(const std::uint8_t* op) {
+    return op[0] == OK_NIL || (op[0] == OK_VALUE && reinterpret_cast<const ValueRecord*>(op)->type == VT_NIL);
+}
+
 void push_str(const VWord* args, bool zero) {
     unsigned argc = lib_argc(args);
     double v = lib_arg_double(args, 1, 0);
     std::int64_t w = lib_arg_int(args, 2, kArgAbsent);
     std::int64_t d = lib_arg_int(args, 3, 0);
     int fill = zero ? '0' : ' ';
-    if (!zero && argc >= 4) {
+    if (!zero && argc >= 4 && !is_nil_operand(arg_op(args[4]))) {
+        // A given fill text gives its first byte; an empty one no fill at all. A NIL
+        // counts as not given.
         TextArg f = lib_arg_text(args, 4);
         fill = f.length > 0 ? f.data[0] : -1;
     }

@@ -88,9 +88,9 @@ void decimal_of(double a, Decimal& d) {
     for (int i = 0; i < c.n; ++i) txt[k++] = c.s[i];
     k += std::snprintf(txt + k, sizeof txt - k, "e%d", c.e);
     double back = 0;
-    std::from_chars(txt, txt + k, back);
-    double ulp = std::nextafter(a, HUGE_VAL) - a;
-    if (std::fabs(back - a) <= 4 * ulp) d = c;
+    auto res = std::from_chars(txt, txt + k, back);
+    double ulp = a - std::nextafter(a, 0.0);  // finite even at the top of the range
+    if (res.ec == std::errc() && std::fabs(back - a) <= 4 * ulp) d = c;
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ TEST_F(Numbers, StrThroughTheRoutine) {
     }
     EXPECT_EQ(lc.call(rtn_STR, {lc.num(-12.5), lc.num(8), lc.num(1), lc.text("0")}).text, "-00012.5");
     EXPECT_EQ(lc.call(rtn_STR, {lc.num(-12.5), lc.num(8), lc.num(1), lc.text("")}).text, "-12.5");
+    EXPECT_EQ(lc.call(rtn_STR, {lc.num(-12.5), lc.num(8), lc.num(1), lc.nil()}).text, "   -12.5");
     EXPECT_EQ(lc.call(rtn_STR, {lc.num(7), lc.nil(), lc.num(1)}).text, "       7.0");  // NIL width is absent
     EXPECT_EQ(lc.call(rtn_STR, {lc.i16(42), 6}, 0b10).text, "    42");                // immediate width
     EXPECT_EQ(lc.call(rtn_STRZERO, {lc.num(-5), lc.num(4)}).text, "-005");

@@ -63,6 +63,7 @@ TEST(FixedDigits, LargeAndTinyMagnitudesStayInsideTheBuffer) {
     EXPECT_EQ(big.substr(0, 17), "10000000000000000");
     std::string max = fixed(1.7976931348623157e308, kFixedMaxDecimals);
     EXPECT_EQ(max.size(), 309u + 1u + kFixedMaxDecimals);
+    EXPECT_EQ(max.substr(0, 17), "17976931348623157");  // not cleaned past the largest double
     EXPECT_EQ(fixed(5e-324, 2), "0.00");
     std::string tiny = fixed(1.5e-300, kFixedMaxDecimals);
     EXPECT_EQ(tiny.substr(0, 4), "0.00");
