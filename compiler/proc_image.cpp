@@ -93,6 +93,10 @@ void begin_proc_image(const char* name, std::uint8_t flags, unsigned line) {
     init_unit_builder(g_builder, g_image + kImageFreeBytes, kBuilderRoom, true, kCompilerSegmentMarks);
     g_builder.kind = (flags & kProcSwap) ? ((flags & kProcNative) ? UNIT_NATIVE_OWN : UNIT_PCODE)
                                          : ((flags & kProcNative) ? UNIT_NATIVE : UNIT_SHARED_PCODE);
+    // The constants-initialised byte, which the runtime sets once it has bound the
+    // unit's constants, comes first in the pool, then the unit's own name.
+    const std::uint8_t zero = 0;
+    g_builder.consts_byte = add_pool_bytes(g_builder, &zero, 1);
     g_builder.name = add_pool_bytes(g_builder, g_name.c_str(), g_name.size() + 1);
     g_builder.first_line = line;
     g_open = true;
