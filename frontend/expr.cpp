@@ -108,15 +108,6 @@ struct DepthGuard {
     ~DepthGuard() { --P.depth; }
 };
 
-// Copies a text into a fixed buffer, cut to fit (names and message texts are short).
-template <std::size_t N>
-void copy_text(char (&dst)[N], const char* src) {
-    std::size_t n = std::strlen(src);
-    if (n >= N) n = N - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = 0;
-}
-
 // ---- constants ----
 
 bool emit_text_const(const char* s, std::size_t len) {
@@ -990,38 +981,26 @@ int right_operand(int (*level)(char&), char& rt) {
     return 0;
 }
 
-int lv_pow(char& t) {
+// The numeric operator levels: "^" (and "**") above "*", "/" and "%"; left to right.
+int numeric_level(char& t, int (*operand)(char&), bool power) {
     char exp = t;
     char lt = exp;
-    TRY(lv_unary(lt));
-    while (ttype() == TT_MULOP && tsub() == '^') {
-        if (!fits('N', lt) || !fits(exp, 'N')) return FE_TYPE_MISMATCH;
-        advance();
-        char rt = 'N';
-        TRY(right_operand(lv_unary, rt));
-        EMIT(emit_binary_op('^'));
-        lt = 'N';
-    }
-    if (exp == 'A') t = lt;
-    return 0;
-}
-
-int lv_mul(char& t) {
-    char exp = t;
-    char lt = exp;
-    TRY(lv_pow(lt));
-    while (ttype() == TT_MULOP && tsub() != '^') {
+    TRY(operand(lt));
+    while (ttype() == TT_MULOP && (tsub() == '^') == power) {
         char op = static_cast<char>(tsub());
         if (!fits('N', lt) || !fits(exp, 'N')) return FE_TYPE_MISMATCH;
         advance();
         char rt = 'N';
-        TRY(right_operand(lv_pow, rt));
+        TRY(right_operand(operand, rt));
         EMIT(emit_binary_op(op));
         lt = 'N';
     }
     if (exp == 'A') t = lt;
     return 0;
 }
+
+int lv_pow(char& t) { return numeric_level(t, lv_unary, true); }
+int lv_mul(char& t) { return numeric_level(t, lv_pow, false); }
 
 int lv_add(char& t) {
     char exp = t;

@@ -9,7 +9,9 @@
 // ExternNamePool collects the names of the routines and procedures that the code being
 // compiled calls; a call site holds the name's id (its external-name number).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "frontend/scanner.h"
 
@@ -87,6 +89,15 @@ const std::uint32_t* extern_names_offsets();
 std::uint32_t extern_names_count();
 std::uint32_t extern_names_size();
 const char* extern_name_at(std::int32_t id);   // null for an unknown id
+
+// Copies a text into a fixed buffer, cut to fit (names and message texts are short).
+template <std::size_t N>
+void copy_text(char (&dst)[N], const char* src) {
+    std::size_t n = std::strlen(src);
+    if (n >= N) n = N - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
 
 // Error classes of the front end's result codes.
 enum class FrontClass { Fatal, Warning4, Warning3, ErrorNoText, Error };

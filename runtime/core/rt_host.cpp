@@ -12,6 +12,7 @@
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
+#include "runtime/core/call_gate.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
@@ -20,15 +21,6 @@
 namespace vok {
 
 namespace {
-
-// Copies a text into a fixed buffer, cut to fit (names and message texts are short).
-template <std::size_t N>
-void copy_text(char (&dst)[N], const char* src) {
-    std::size_t n = std::strlen(src);
-    if (n >= N) n = N - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = 0;
-}
 
 struct TextReader {
     const char* text = nullptr;
@@ -241,6 +233,7 @@ int rt_eval_text(const char* text, std::uint32_t length) {
     std::uint8_t unit[kMacroUnitSize];
     if (!rt_compile_text(text, length, unit, sizeof unit, false)) return g_rt.error;
     if (rt_bind_unit(unit)) return g_rt.error;
+    kx_init_const(unit);   // variable names become symbol handles
     run_unit(unit);
     return 0;
 }
