@@ -83,8 +83,8 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
     const std::uintptr_t uhi = bounded ? reinterpret_cast<std::uintptr_t>(hi) : ~std::uintptr_t{0};
     // Bounded code: the whole instruction must lie inside the code.
     auto check = [&](const std::uint8_t* p, std::uint32_t size) {
-        if (bounded && (reinterpret_cast<std::uintptr_t>(p) < ulo || uhi - reinterpret_cast<std::uintptr_t>(p) < size))
-            invalid();
+        const std::uintptr_t u = reinterpret_cast<std::uintptr_t>(p);
+        if (bounded && (u < ulo || u >= uhi || uhi - u < size)) invalid();
     };
     PcodeState st{ip, consts};
     for (;;) {
@@ -115,7 +115,7 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         case OP_REFI: push_ref('I', rd32(ip + 1)); ip += 5; break;
         case OP_PUSHDATA: {
             std::uint32_t n = rd32(ip + 1);
-            if (bounded && uhi - reinterpret_cast<std::uintptr_t>(ip + 5) < n) invalid();
+            if (bounded && uhi - reinterpret_cast<std::uintptr_t>(ip + 5) < n) invalid();  // ip + 5 <= hi: checked
             vstack_push(reinterpret_cast<VWord>(ip + 5));
             ip += 5 + static_cast<std::size_t>(n);
             break;

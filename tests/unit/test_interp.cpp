@@ -1,0 +1,370 @@
+// The interpreter: every instruction group on small units built in memory, the jumps and
+// their flags, calls with descriptors and immediates, deferred calls, the refused opcodes
+// and code that leaves its unit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/opcodes.h"
+#include "platform/bytes_le.h"
+#include "platform/rt_error.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/interp.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/varstore.h"
+#include "support/error_trap.h"
+#include "support/pcode_asm.h"
+
+using namespace vok;
+using vok::test::catch_vok_error;
+using vok::test::PcodeAsm;
+
+namespace {
+
+std::vector<VWord> g_args;
+int g_calls = 0;
+void rec(const VWord* a) {
+    g_args.assign(a, a + 8);
+    ++g_calls;
+}
+std::int32_t g_long = 0;
+void read_long(const VWord* a) { arg_long(arg_op(a[1]), g_long); }
+void set_flags(const VWord* a) { compare_flags = static_cast<std::uint8_t>(a[0]); }
+void count_to_three(const VWord*) {
+    if (++g_calls == 3) rt_error_text(2, "stop");
+}
+
+std::uint16_t top_int() {
+    ValueRecord* r = top_kxrpn();
+    EXPECT_EQ(r->type, VT_NUM);
+    return r->v.i16;
+}
+
+// A unit that sets the flags, runs one conditional jump and leaves 1 when it jumped.
+bool jumped(std::uint8_t flags, std::uint8_t opcode) {
+    PcodeAsm a;
+    a.op(OP_PUSH0).imm32(flags).call(set_flags).op(OP_DROP).imm8(4);
+    std::uint32_t j = a.jump(opcode);
+    a.op(OP_LDI).imm32(0).op(OP_RET);
+    a.land(j);
+    a.op(OP_LDI).imm32(1).op(OP_RET);
+    rpn_init();
+    run_unit(a.finish());
+    bool r = top_int() == 1;
+    pop_kxrpn();
+    return r;
+}
+
+}  // namespace
+
+TEST(Interp, ConstantsOfEveryKind) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    std::uint8_t date[8] = {'2', '0', '2', '4', '1', '2', '3', '1'};
+    std::string counted = "\x03xyz";
+    a.op(OP_LDI).imm32(0xFFFF);
+    a.ld_double(-2.5);
+    a.op(OP_LDL).imm8(1);
+    a.ld(OP_LDC, OK_TEXTZ, "text");
+    a.ld(OP_LDCX, OK_TEXTC, "xyz");
+    a.ld(OP_LDD, OK_DATE, date, 8);
+    a.op(OP_LDN).imm32(0);
+    a.op(OP_LDNL).imm32(0);
+    a.ld(OP_LDCB, OK_CODEBLOCK, nullptr, 0);
+    a.op(OP_RET);
+    run_unit(a.finish());
+    ASSERT_EQ(rpn_depth(), 9);
+    struct Expect {
+        std::uint8_t type;
+    } want[] = {{VT_NUM}, {VT_NUM}, {VT_LOG}, {VT_CHR}, {VT_CHR}, {VT_DAT}, {VT_NIL}, {VT_NULL}, {VT_CODEBLOCK}};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(rpn_at(8 - i)->type, want[i].type) << i;
+    EXPECT_EQ(rpn_at(8)->v.i16, 0xFFFF);
+    EXPECT_EQ(rpn_at(7)->v.dbl, -2.5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rpn_at(5)->ptr), 4), "text");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rpn_at(4)->ptr), 3), "xyz");
+    EXPECT_EQ(std::memcmp(rpn_at(3)->v.bytes, date, 8), 0);
+    EXPECT_EQ(rpn_at(0)->v.handle, 0xFFFFFFFFu);
+}
+
+TEST(Interp, VariablesAssignedAndPassedToARoutine) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    // x := 5; rec(x) with an ArgDesc of one argument; then x := "abc" + nothing.
+    a.ld(OP_LDV, OK_NAME, "X").op(OP_LDI).imm32(5).op(OP_ASSGNR);
+    a.ld(OP_LDV, OK_NAME, "X").op(OP_TOSTK);
+    a.op(OP_PUSH1).imm32(1);  // ArgDesc last
+    a.call(rec).call(read_long).op(OP_DROP).imm8(8).op(OP_POPSTK).imm8(1);
+    a.op(OP_RET);
+    std::uint8_t* unit = a.finish();
+    kx_init_const(unit);
+    run_unit(unit);
+    EXPECT_EQ(argdesc_count(g_args[0]), 1u);
+    EXPECT_EQ(g_long, 5);
+    EXPECT_EQ(vstack_depth(), 0);
+    EXPECT_EQ(rpn_depth(), 0);
+    EXPECT_EQ(rpn_records_live(), 0);
+}
+
+TEST(Interp, ImmediatesAreSignExtendedAndOperandsAddressed) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    a.op(OP_PUSH0).imm32(0xFFFFFFFF);                    // "absent"
+    a.op(OP_PUSHV).imm32(0x7FFFFFFF);
+    a.ld(OP_PUSHD, OK_TEXTZ, "operand");
+    a.op(OP_PUSH1).imm32(0x0203);                         // 3 arguments, 2nd... immediate bits
+    a.call(rec).op(OP_DROP).imm8(16).op(OP_RET);
+    run_unit(a.finish());
+    EXPECT_EQ(argdesc_count(g_args[0]), 3u);
+    EXPECT_TRUE(argdesc_is_immediate(g_args[0], 2));
+    EXPECT_FALSE(argdesc_is_immediate(g_args[0], 1));
+    EXPECT_STREQ(reinterpret_cast<const char*>(arg_op(g_args[1]) + 1), "operand");
+    EXPECT_EQ(arg_imm(g_args[2]), 0x7FFFFFFF);
+    EXPECT_EQ(g_args[3], kNoArg);
+}
+
+TEST(Interp, ConditionalJumpsByFlags) {
+    vok::test::CoreFixture core;
+    struct Case {
+        const char* what;
+        std::uint8_t flags;
+        bool jeq, jne, jgt, jge, jlt, jle;
+    } cases[] = {
+        {"less", kFlagLess, false, true, false, false, true, true},
+        {"equal", kFlagEqual, true, false, false, true, false, true},
+        {"greater", 0, false, true, true, true, false, false},
+        {"other bits ignored", 0x84, false, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(jumped(c.flags, OP_JEQ), c.jeq) << c.what;
+        EXPECT_EQ(jumped(c.flags, OP_JNE), c.jne) << c.what;
+        EXPECT_EQ(jumped(c.flags, OP_JGT), c.jgt) << c.what;
+        EXPECT_EQ(jumped(c.flags, OP_JGE), c.jge) << c.what;
+        EXPECT_EQ(jumped(c.flags, OP_JLT), c.jlt) << c.what;
+        EXPECT_EQ(jumped(c.flags, OP_JLE), c.jle) << c.what;
+        EXPECT_TRUE(jumped(c.flags, OP_JMP)) << c.what;
+    }
+}
+
+TEST(Interp, JumpOfZeroContinuesAndABackwardJumpLoops) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    a.op(OP_JMP).imm32(0).op(OP_LDI).imm32(9).op(OP_RET);
+    run_unit(a.finish());
+    EXPECT_EQ(top_int(), 9);
+    PcodeAsm loop;
+    loop.call(count_to_three).op(OP_JMP).imm32(static_cast<std::uint32_t>(-10)).op(OP_RET);
+    g_calls = 0;
+    auto e = catch_vok_error([&] { run_unit(loop.finish()); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->operand, "stop");
+    EXPECT_EQ(g_calls, 3);
+}
+
+TEST(Interp, InlineDataIsPushedAndSkipped) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    a.op(OP_PUSHDATA).imm32(0);
+    std::uint32_t call_at = a.pos();
+    a.call(rec);
+    a.op(OP_PUSHDATA).imm32(3).imm8('a').imm8('b').imm8('c');
+    a.call(rec).op(OP_DROP).imm8(8).op(OP_RET);
+    std::uint8_t* unit = a.finish();
+    g_calls = 0;
+    std::vector<VWord> first;
+    run_unit(unit);
+    EXPECT_EQ(g_calls, 2);
+    EXPECT_EQ(std::memcmp(arg_op(g_args[0]), "abc", 3), 0);
+    EXPECT_EQ(arg_op(g_args[1]), unit_code(unit) + call_at);  // length 0: the next instruction
+}
+
+namespace {
+void skip_next(const VWord* a) {
+    auto* st = reinterpret_cast<PcodeState*>(a[0]);
+    st->ip += 5;  // skip the LDI behind the call
+    g_args.assign(a, a + 2);
+}
+}  // namespace
+
+TEST(Interp, StateCallSeesAndMovesTheInstructionPointer) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    a.op(OP_PUSHV).imm32(77);
+    a.op(OP_CALLST).imm32(callable_index(skip_next));
+    a.op(OP_LDI).imm32(1);
+    a.op(OP_LDI).imm32(2).op(OP_DROP).imm8(8).op(OP_RET);
+    std::uint8_t* unit = a.finish();
+    run_unit(unit);
+    EXPECT_EQ(rpn_depth(), 1);
+    EXPECT_EQ(top_int(), 2);
+    EXPECT_EQ(g_args[1], 77u);
+    EXPECT_EQ(vstack_depth(), 0);
+}
+
+TEST(Interp, ReferencesPushedForOneCallStayDistinct) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    a.op(OP_REFD).imm32(5).op(OP_REFI).imm32(9).call(rec).op(OP_DROP).imm8(8).op(OP_RET);
+    run_unit(a.finish());
+    auto* i = reinterpret_cast<const ProcRef*>(g_args[0]);
+    auto* d = reinterpret_cast<const ProcRef*>(g_args[1]);
+    EXPECT_EQ(i->tag, 'I');
+    EXPECT_EQ(i->value, 9u);
+    EXPECT_EQ(d->tag, 'D');
+    EXPECT_EQ(d->value, 5u);
+}
+
+namespace {
+int g_binds = 0;
+std::uint32_t g_bind_target = 0;
+void bind_to_call(std::uint8_t* ip) {
+    ++g_binds;
+    ip[0] = OP_CALL;
+    wr32(ip + 1, g_bind_target);
+}
+Routine thunk_of(std::int32_t index) { return index == 4 ? rec : nullptr; }
+}  // namespace
+
+TEST(Interp, DeferredCallIsRewrittenOnceAndProceduresNeedRunModeR) {
+    vok::test::CoreFixture core;
+    LinkHooks saved = link_hooks;
+    link_hooks.bind = bind_to_call;
+    link_hooks.proc_thunk = thunk_of;
+    g_bind_target = callable_index(rec);
+    PcodeAsm a;
+    std::uint32_t start = a.pos();
+    a.op(OP_DEFCALL).imm32(0);
+    a.op(OP_CALLPROC).imm32(4);
+    a.op(OP_RET);
+    (void)start;
+    std::uint8_t* unit = a.finish();
+    g_binds = g_calls = 0;
+    std::uint8_t mode = run_mode;
+    run_mode = 'R';
+    run_unit(unit);
+    run_unit(unit);
+    EXPECT_EQ(g_binds, 1);
+    EXPECT_EQ(g_calls, 4);
+    EXPECT_EQ(unit_code(unit)[0], OP_CALL);
+    run_mode = 'C';
+    auto e = catch_vok_error([&] { run_unit(unit); });
+    run_mode = mode;
+    link_hooks = saved;
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->operand, "RUNPSD");
+}
+
+TEST(Interp, RefusedOpcodesAndCodeLeavingItsUnit) {
+    vok::test::CoreFixture core;
+    struct Case {
+        std::vector<std::uint8_t> code;
+        int error;
+        const char* operand;
+    } cases[] = {
+        {{12}, 2, "Nao Liberado"},
+        {{13}, 2, "Nao Liberado"},
+        {{14}, 2, "Nao Liberado"},
+        {{31}, 2, "Nao Liberado"},
+        {{75}, 171, "Recompilar..."},
+        {{76}, 171, "Recompilar..."},
+        {{77}, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {{82, 0, 0, 0, 0}, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {{84}, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {{255}, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {{OP_JMP, 100, 0, 0, 0, OP_RET}, 2, "INVALID INSTRUCTION [PSDCOD]"},        // beyond the end
+        {{OP_JMP, 0xF0, 0xFF, 0xFF, 0xFF}, 2, "INVALID INSTRUCTION [PSDCOD]"},      // before the start
+        {{OP_LDI, 1, 0, 0, 0}, 2, "INVALID INSTRUCTION [PSDCOD]"},                  // runs off the end
+        {{OP_LDI, 1}, 2, "INVALID INSTRUCTION [PSDCOD]"},                           // cut instruction
+        {{OP_PUSHDATA, 50, 0, 0, 0, OP_RET}, 2, "INVALID INSTRUCTION [PSDCOD]"},    // data beyond the end
+        {{OP_CALL, 0xFF, 0xFF, 0xFF, 0x00, OP_RET}, 2, "INVALID INSTRUCTION [PSDCOD]"},  // no such callable
+        {{OP_DEFCALL, 0, 0, 0, 0}, 2, "INVALID INSTRUCTION [PSDCOD]"},              // no bind hook
+        {{OP_VEDLLCALL, 0, 0, 0, 0}, 2, "INVALID INSTRUCTION [PSDCOD]"},            // no binder
+        {{OP_DROP, 4, OP_RET}, 2, "VStack Underflow"},
+    };
+    LinkHooks saved = link_hooks;
+    link_hooks = LinkHooks{};
+    for (const Case& c : cases) {
+        PcodeAsm a;
+        for (std::uint8_t b : c.code) a.imm8(b);
+        std::uint8_t* unit = a.finish();
+        rpn_init();
+        vstack_reset();
+        auto e = catch_vok_error([&] { run_unit(unit); });
+        ASSERT_TRUE(e) << int(c.code[0]);
+        EXPECT_EQ(e->code, c.error) << int(c.code[0]);
+        EXPECT_EQ(e->operand, c.operand) << int(c.code[0]);
+    }
+    link_hooks = saved;
+}
+
+namespace {
+std::uint32_t g_line = 99;
+std::string g_source;
+void read_line(const VWord*) {
+    const char* name = nullptr;
+    std::uint8_t step = 0;
+    linfo_get(&g_line, &name, &step);
+    g_source = name ? name : "";
+}
+}  // namespace
+
+TEST(Interp, LineOpcodesAndTheProcedureRunner) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    a.source("main.prg");
+    a.call(read_line);
+    a.op(OP_LINE8).imm8(7).call(read_line);
+    a.op(OP_PUSH0).imm32(0).op(OP_DROP).imm8(4);
+    a.op(OP_LINE32).imm32(300);
+    std::uint32_t at300 = 0;
+    a.call(read_line);
+    a.op(OP_RET);
+    (void)at300;
+    std::uint8_t* unit = a.finish();
+    linfo_set(12, "outer.prg", 0);
+    VWord args[1] = {reinterpret_cast<VWord>(unit)};
+    rtn_KXEXEPSD(args);
+    EXPECT_EQ(g_line, 300u);
+    EXPECT_EQ(g_source, "main.prg");
+    std::uint32_t line = 0;
+    const char* name = nullptr;
+    linfo_get(&line, &name, nullptr);
+    EXPECT_EQ(line, 12u);  // restored
+    EXPECT_STREQ(name, "outer.prg");
+
+    PcodeAsm b;
+    std::uint32_t off = intern_operand(b.builder(), OK_TEXTZ, "inc.prg", 7);
+    b.op(OP_LINEN8).imm8(5).imm32(off).call(read_line);
+    b.op(OP_LINEN32).imm32(70000).imm32(off).call(read_line);
+    b.op(OP_RET);
+    g_line = 0;
+    run_unit(b.finish());
+    EXPECT_EQ(g_line, 70000u);
+    EXPECT_EQ(g_source, "inc.prg");
+}
+
+TEST(Interp, ComputedIndexAndMacroThroughPcode) {
+    vok::test::CoreFixture core;
+    // An element reference gets its index from STNDX; &name reads the variable it names.
+    PcodeAsm a;
+    a.ld_elem("ARR", 1).op(OP_LDI).imm32(3).op(OP_STNDX).imm32(6);
+    a.op(OP_TOSTKX).op(OP_PUSH1).imm32(1).call(rec).op(OP_DROP).imm8(8).op(OP_POPSTK).imm8(1);
+    a.ld(OP_LDV, OK_NAME, "TARGET").ld(OP_LDC, OK_TEXTZ, "target value").op(OP_ASSGNR);
+    a.ld(OP_LDC, OK_TEXTZ, "target").op(OP_EXPNDMC);
+    a.op(OP_RET);
+    std::uint8_t* unit = a.finish();
+    kx_init_const(unit);
+    run_unit(unit);
+    const std::uint8_t* elem = arg_op(g_args[1]);
+    EXPECT_EQ(elem[0], OK_ELEMENT);
+    EXPECT_EQ(rd32(elem + 6), 2u);
+    ValueRecord* r = top_kxrpn();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(r->ptr), static_cast<std::size_t>(r->length)), "target value");
+}
