@@ -122,7 +122,10 @@ bool name_text_letter(const std::uint8_t* p, std::int32_t n, char* letter) {
     char name[kMacroNameMax + 1];
     int kind = plain_name(p, n, true, name);
     if (!kind) return false;
-    *letter = make_ref(kind, name, false, ref) ? letter_of_ref(ref) : 'U';
+    // The name is interned as the name parser does: a field can be named before any
+    // variable of that name exists.
+    make_ref(kind, name, true, ref);
+    *letter = letter_of_ref(ref);
     return true;
 }
 
@@ -301,11 +304,9 @@ namespace {
 
 // The text of the variable or field named `name` when it holds a text; false otherwise.
 bool macro_value(const char* name, std::string& out) {
-    SymHandle h = sym_find_text(name);
-    if (h == kNoSym) return false;
+    // Interned like any name the program reads: a field has no symbol until one is made.
     std::uint8_t ref[5];
-    ref[0] = OK_NAME;
-    wr32(ref + 1, h);
+    make_ref(OK_NAME, name, true, ref);
     int found = var_find(ref);
     if (found == 1) {
         VarCell* c = value_acc.cell;

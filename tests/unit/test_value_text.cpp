@@ -200,3 +200,53 @@ TEST_F(ValueText, MacroPlainName) {
         pop_kxrpn();
     }
 }
+
+namespace {
+
+const char kMemoText[] = "memo body";
+
+// A work area with one memo field MEMOF and one numeric field NUMF, as the database layer
+// would answer through the variable store's field seam.
+bool fake_field(const char* name, int) {
+    if (std::strcmp(name, "MEMOF") == 0 || std::strcmp(name, "LATEF") == 0) {
+        value_acc.kind = OK_TEXTZ;
+        value_acc.data = reinterpret_cast<const std::uint8_t*>(kMemoText);
+        value_acc.length = static_cast<std::int32_t>(std::strlen(kMemoText));
+        value_acc.cell = nullptr;
+        return true;
+    }
+    if (std::strcmp(name, "NUMF") == 0) {
+        static const std::uint8_t num[8] = {};
+        value_acc.kind = OK_DOUBLE;
+        value_acc.data = num;
+        value_acc.dbl = 0;
+        value_acc.length = 8;
+        value_acc.cell = nullptr;
+        return true;
+    }
+    return false;
+}
+
+bool fake_memo(const std::uint8_t* ref) {
+    const char* n = sym_name(rd32(ref + 1));
+    return n && std::strcmp(n, "MEMOF") == 0;
+}
+
+}  // namespace
+
+TEST_F(ValueText, FieldsGiveTheirLettersAndExpandAsMacros) {
+    varstore_set_field_hook(fake_field);
+    EXPECT_EQ(lc.call_plain(rtn_VTYPE, {lc.text("numf")}).text, "N");  // a field named first
+    EXPECT_EQ(value_type_letter(LibCalls::op(lc.name("MEMOF"))), 'C');  // no memo seam: a text
+    value_text_set_memo_hook(fake_memo);
+    EXPECT_EQ(value_type_letter(LibCalls::op(lc.name("MEMOF"))), 'M');
+    EXPECT_EQ(value_type_letter(LibCalls::op(lc.name("NUMF"))), 'N');
+    EXPECT_EQ(lc.call_plain(rtn_VTYPE, {lc.text("memof")}).text, "M");
+    EXPECT_EQ(expand("[&MEMOF.]"), "[memo body]");
+    EXPECT_EQ(sym_find_text("LATEF"), kNoSym);
+    EXPECT_EQ(expand("&latef"), "memo body");  // a field no name of the program mentioned
+    EXPECT_EQ(expand("&neverseen"), "&neverseen");
+    EXPECT_EQ(expand("[&NUMF]"), "[&NUMF]");
+    value_text_set_memo_hook(nullptr);
+    varstore_set_field_hook(nullptr);
+}
