@@ -463,6 +463,7 @@ std::int32_t phs_find(const char* name) {
 }
 
 std::int32_t proc_count() { return static_cast<std::int32_t>(pt.count); }
+std::int32_t proc_capacity() { return static_cast<std::int32_t>(pt.capacity); }
 
 bool phs_info(std::int32_t index, PhsInfo* out) {
     if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) return false;

@@ -59,6 +59,7 @@ struct PhsInfo {
 };
 bool phs_info(std::int32_t index, PhsInfo* out);  // false for an index out of range
 std::int32_t proc_count();
+std::int32_t proc_capacity();  // entries the table has room for (tests, diagnostics)
 
 // Binds the call sites of a unit (its call fix-up list) with the external names of the
 // module it came from: `ext_name(number)` gives the name, or null for a bad number. Every

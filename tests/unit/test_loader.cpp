@@ -14,9 +14,12 @@
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/fase.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
 #include "support/error_trap.h"
@@ -391,12 +394,15 @@ TEST_F(LoaderTest, TableGrowsBeyondItsFirstSizeAndKeepsEveryName) {
     link_open();
     vars_init(100);
     ASSERT_FALSE(proc_table_size(0));
-    TestModule m;
     const int n = 2000;
+    ASSERT_LT(proc_capacity(), n);
+    TestModule m;
     for (int i = 0; i < n; ++i) m.proc("P" + std::to_string(i), "x.prg", 256).line(i);
     ASSERT_EQ(load(write("big.vok", m)), MOD_OK);
     EXPECT_EQ(proc_count(), n);
+    EXPECT_GT(proc_capacity(), n);
     proc_table_finish();
+    EXPECT_EQ(proc_capacity(), n + kProcGrowEntries);
     for (int i = 0; i < n; i += 97) EXPECT_EQ(phs_find(("P" + std::to_string(i)).c_str()), i) << i;
     EXPECT_EQ(rd32(code_of("P1999") + 1), 1999u);
 }
@@ -410,6 +416,115 @@ TEST_F(LoaderTest, SizingFailsInATinyArena) {
     EXPECT_TRUE(proc_table_size(0));
     vars_init(10);
     link_open();
+}
+
+// Lines seen by a check hook, as "source:line".
+std::vector<std::string> seen_lines;
+std::uint8_t record_line(const char* source, std::uint32_t line) {
+    seen_lines.push_back(std::string(source ? source : "-") + ":" + std::to_string(line));
+    return 0;
+}
+
+class RunTest : public LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        rpn_init();
+        vstack_reset();
+        fase_reset();
+        seen_lines.clear();
+        linfo_set_hooks(record_line, record_line);
+    }
+    void TearDown() override {
+        linfo_reset();
+        fase_reset();
+        LoaderTest::TearDown();
+    }
+};
+
+TEST_F(RunTest, ProceduresRunByNameAndRestoreTheCallersLine) {
+    TestModule m;
+    m.proc("SUB", "sub.prg").line(42);
+    ASSERT_EQ(load(write("m.vok", m)), MOD_OK);
+    static const char name[] = "SUB";
+    VWord args[kGateMaxWords] = {reinterpret_cast<VWord>(name), 0, 0};
+    linfo_set(7, "caller.prg", 0);
+    rtn_KXEXESWP(args);
+    EXPECT_EQ(line_info.line, 7u);
+    EXPECT_STREQ(line_info.source, "caller.prg");
+    phs_call(phs_find("SUB"), args + 2);  // through the entry thunk
+    EXPECT_EQ(seen_lines, (std::vector<std::string>{"sub.prg:42", "sub.prg:42"}));
+    EXPECT_EQ(line_info.line, 7u);
+    EXPECT_EQ(rpn_depth(), 2);  // each call left its result
+    EXPECT_EQ(fase_depth, 0);
+    static const char nope[] = "NOPE";
+    args[0] = reinterpret_cast<VWord>(nope);
+    auto e = test::catch_vok_error([&] { rtn_KXEXESWP(args); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 49);
+    EXPECT_EQ(e->operand, "NOPE");
+}
+
+TEST_F(RunTest, CompiledCallsReachProceduresDirectlyThroughTheStubAndWhenDeferred) {
+    TestModule a, b;
+    a.proc("MAIN", "main.prg").line(1).push(0).call("SUB").drop(1).line(2).push(0).value_call("SUB").drop(1)
+        .line(3).push(0).call("LATER").drop(1);
+    a.proc("SUB", "main.prg").line(10);
+    b.proc("LATER", "b.prg").line(20);
+    ASSERT_EQ(load(write("a.vok", a)), MOD_OK);
+    std::uint8_t* code = code_of("MAIN");
+    ASSERT_NE(code, nullptr);
+    const std::uint32_t late_at = 5 + 5 + 5 + 2 + 5 + 5 + 10 + 2 + 5 + 5;  // the call of LATER
+    ASSERT_EQ(code[late_at], OP_DEFCALL);
+    // LATER comes with a module loaded after MAIN was read: bound when first executed.
+    ASSERT_EQ(load(write("b.vok", b)), MOD_OK);
+    const VWord none[kGateMaxWords] = {};
+    for (int pass = 0; pass < 2; ++pass) phs_call(phs_find("MAIN"), none);
+    EXPECT_EQ(code[late_at], OP_CALLPROC);
+    const std::vector<std::string> one = {"main.prg:1", "main.prg:10", "main.prg:2", "main.prg:10",
+                                          "main.prg:3", "b.prg:20"};
+    std::vector<std::string> want = one;
+    want.insert(want.end(), one.begin(), one.end());
+    EXPECT_EQ(seen_lines, want);
+    EXPECT_EQ(vecall_depth(), 0);
+    EXPECT_EQ(vstack_depth(), 0);
+}
+
+// A routine that calls itself through KXPSDVECALL nest_left more times.
+int nest_left = 0;
+std::uint32_t nest_index = 0;
+void nest(const VWord*) {
+    if (nest_left-- <= 0) return;
+    vstack_push(nest_index);
+    vstack_push(0);  // the interpreter state word
+    rtn_KXPSDVECALL(vstack_top());
+}
+
+TEST_F(RunTest, VecallRecordsHaveTheirLimits) {
+    nest_index = callable_index(nest);
+    // Code blocks and macros run under names that are no procedure: no error for them.
+    cur_proc_name = "{CodeBlock}";
+    nest_left = kVecallDepth;
+    nest(nullptr);
+    EXPECT_EQ(vecall_depth(), 0);
+    EXPECT_EQ(vstack_depth(), 0);
+    nest_left = kVecallDepth + 1;
+    auto e = test::catch_vok_error([] { nest(nullptr); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 2);
+    EXPECT_EQ(e->operand, "VECALL OVERFLOW");
+    cur_proc_name = "VOKRUN";
+    vstack_reset();
+    proc_table_size(1);
+    ASSERT_FALSE(proc_table_size(0));
+    EXPECT_EQ(vecall_depth(), 0);
+
+    static const VWord none[kGateMaxWords + 2] = {};
+    EXPECT_VOK_ERROR(rtn_KXREAVECALL(none), 2);
+    // A routine index that names nothing is refused before anything is recorded.
+    VWord args[kGateMaxWords + 2] = {0, 0xFFFFFFFFu};
+    EXPECT_VOK_ERROR(rtn_KXPSDVECALL(args), 2);
+    EXPECT_EQ(vecall_depth(), 0);
 }
 
 TEST_F(LoaderTest, KeptFixturesLoadWithoutCrashing) {
