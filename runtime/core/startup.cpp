@@ -457,6 +457,15 @@ void app_exit(bool use_code, int code) {
 }
 
 void app_terminate(bool use_code, int code) {
+    // An error raised by one of the steps below comes back here: end at once, with the
+    // console given back.
+    static bool terminating = false;
+    if (terminating) {
+        con_close();
+        std::fflush(nullptr);
+        std::_Exit(use_code ? (code & 0xFF) : 0);
+    }
+    terminating = true;
     con_cursor_shape(con_state.startup_top, con_state.startup_bottom);
     if (&proc_table_size) proc_table_size(1);
     if (&link_close) link_close();
