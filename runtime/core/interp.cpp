@@ -36,10 +36,8 @@ const VWord kNoWords[kGateMaxWords] = {};
 
 [[noreturn]] void invalid() { rt_error_text(2, "INVALID INSTRUCTION [PSDCOD]"); }
 
-// A text constant of the pool (a kind-4 operand) as a C text; nullptr for offset -1.
-const char* pool_text(std::uint8_t* consts, std::uint32_t off) {
-    if (off == 0xFFFFFFFFu || !consts) return nullptr;
-    const std::uint8_t* p = consts + off;
+// A text constant of the pool (a kind-4 operand) as a C text.
+const char* pool_text(const std::uint8_t* p) {
     return reinterpret_cast<const char*>(p[0] == OK_TEXTZ ? p + 1 : p);
 }
 
@@ -70,13 +68,17 @@ void run_unit(std::uint8_t* unit) { run_unit(unit, unit_consts(unit)); }
 
 void run_unit(std::uint8_t* unit, std::uint8_t* consts) {
     std::uint8_t* code = unit_code(unit);
+    std::uint32_t body = rd32(unit + kUnitBodyLen);
     std::uint32_t len = rd32(unit + 29);  // the code length (offset of the kept text)
-    if (len > rd32(unit + kUnitBodyLen)) invalid();
-    pcode_run_bounded(code, consts, code, code + len);
+    std::uint32_t pool = rd32(unit + kUnitPool);
+    if (len > body || pool > body) invalid();
+    // On its own pool an operand offset must lie inside the body behind the pool.
+    std::uint32_t pool_len = consts == code + pool ? body - pool : 0xFFFFFFFFu;
+    pcode_run_bounded(code, consts, code, code + len, pool_len);
 }
 
 void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
-                       const std::uint8_t* hi) {
+                       const std::uint8_t* hi, std::uint32_t pool_len) {
     ConstsScope scope(consts);
     const bool bounded = lo != nullptr;
     const std::uintptr_t ulo = reinterpret_cast<std::uintptr_t>(lo);
@@ -85,6 +87,12 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
     auto check = [&](const std::uint8_t* p, std::uint32_t size) {
         const std::uintptr_t u = reinterpret_cast<std::uintptr_t>(p);
         if (bounded && (u < ulo || u >= uhi || uhi - u < size)) invalid();
+    };
+    // D + imm32: an operand of the constant area.
+    auto D = [&](const std::uint8_t* at) -> std::uint8_t* {
+        std::uint32_t off = rd32(at);
+        if (off >= pool_len) invalid();
+        return consts + off;
     };
     PcodeState st{ip, consts};
     for (;;) {
@@ -97,7 +105,7 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
             ip += 5;
             break;
         case OP_PUSHD:
-            vstack_push(reinterpret_cast<VWord>(consts + rd32(ip + 1)));
+            vstack_push(reinterpret_cast<VWord>(D(ip + 1)));
             ip += 5;
             break;
         case OP_CALL: {
@@ -144,16 +152,16 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         case 12: case 13: case 14: case 31:
             rt_error_text(2, "Nao Liberado");
         case OP_LDI: ldi_kxrpn(rd16(ip + 1)); ip += 5; break;
-        case OP_LDF: ldf_kxrpn(consts + rd32(ip + 1)); ip += 5; break;
+        case OP_LDF: ldf_kxrpn(D(ip + 1)); ip += 5; break;
         case OP_LDL: ldl_kxrpn(ip[1]); ip += 2; break;
-        case OP_LDC: ldc_kxrpn(consts + rd32(ip + 1)); ip += 5; break;
-        case OP_LDCX: ldcx_kxrpn(consts + rd32(ip + 1)); ip += 5; break;
-        case OP_LDD: ldd_kxrpn(consts + rd32(ip + 1)); ip += 5; break;
-        case OP_LDV: ldv_kxrpn(consts + rd32(ip + 1)); ip += 5; break;
-        case OP_LDP: ldp_kxrpn(consts + rd32(ip + 1)); ip += 5; break;
+        case OP_LDC: ldc_kxrpn(D(ip + 1)); ip += 5; break;
+        case OP_LDCX: ldcx_kxrpn(D(ip + 1)); ip += 5; break;
+        case OP_LDD: ldd_kxrpn(D(ip + 1)); ip += 5; break;
+        case OP_LDV: ldv_kxrpn(D(ip + 1)); ip += 5; break;
+        case OP_LDP: ldp_kxrpn(D(ip + 1)); ip += 5; break;
         case OP_LDN: ldn_kxrpn(); ip += 5; break;
         case OP_LDNL: ldnl_kxrpn(); ip += 5; break;
-        case OP_LDCB: ldcb_kxrpn(consts + rd32(ip + 1)); ip += 5; break;
+        case OP_LDCB: ldcb_kxrpn(D(ip + 1)); ip += 5; break;
         case OP_TOSTK: vstack_push(reinterpret_cast<VWord>(tostk_kxrpn())); ip += 1; break;
         case OP_TOSTKA: vstack_push(reinterpret_cast<VWord>(tostka_kxrpn())); ip += 1; break;
         case OP_TOSTKX: vstack_push(reinterpret_cast<VWord>(tostkx_kxrpn())); ip += 1; break;
@@ -214,8 +222,8 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         }
         case OP_LINE8: linfo_line(ip[1]); ip += 2; break;
         case OP_LINE32: linfo_line(rd32(ip + 1)); ip += 5; break;
-        case OP_LINEN8: linfo_line_named(ip[1], pool_text(consts, rd32(ip + 2))); ip += 6; break;
-        case OP_LINEN32: linfo_line_named(rd32(ip + 1), pool_text(consts, rd32(ip + 5))); ip += 9; break;
+        case OP_LINEN8: linfo_line_named(ip[1], pool_text(D(ip + 2))); ip += 6; break;
+        case OP_LINEN32: linfo_line_named(rd32(ip + 1), pool_text(D(ip + 5))); ip += 9; break;
         case 75: case 76:
             rt_error_text(171, "Recompilar...");
         case OP_DEFCALL: case OP_DEFVAL: case OP_DEFREF: {
@@ -246,7 +254,10 @@ void rtn_KXEXEPSD(const VWord* args) {
     fase_set_consts(consts);
     kx_init_const(unit);
     LineSave saved = linfo_save();
-    linfo_set(0, pool_text(consts, rd32(unit + kUnitSourceName)), 0);
+    std::uint32_t source = rd32(unit + kUnitSourceName);
+    std::uint32_t body = rd32(unit + kUnitBodyLen), pool = rd32(unit + kUnitPool);
+    std::uint32_t room = pool < body ? body - pool : 0;
+    linfo_set(0, source < room ? pool_text(consts + source) : nullptr, 0);
     run_unit(unit, consts);
     linfo_restore(saved);
 }

@@ -44,11 +44,12 @@ void run_unit(std::uint8_t* unit, std::uint8_t* consts);
 // The constant area of the innermost running loop (nullptr when none runs).
 std::uint8_t* pcode_current_consts();
 
-// The unit's code bounds, when known, guard the jumps: a jump outside [lo, hi) raises
-// error 2 "INVALID INSTRUCTION [PSDCOD]". pcode_run without bounds trusts its code
-// (module units are checked when they are loaded); run_unit knows the unit's bounds.
+// The unit's code bounds, when known, guard the code: an instruction or a jump outside
+// [lo, hi), or an operand offset at or beyond pool_len, raises error 2 "INVALID
+// INSTRUCTION [PSDCOD]". pcode_run without bounds trusts its code; run_unit knows the
+// unit's bounds (and its pool's length when it runs on its own pool).
 void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
-                       const std::uint8_t* hi);
+                       const std::uint8_t* hi, std::uint32_t pool_len = 0xFFFFFFFFu);
 
 // The loop dispatches calls through the link table's callables (opcodes 3, 10, 'D'
 // references), the loader's procedure thunk (opcode 11), its bind hook (78-80) and the

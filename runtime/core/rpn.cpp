@@ -13,6 +13,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/varstore.h"
+#include "runtime/lib/numtext.h"
 
 namespace vok {
 
@@ -465,7 +466,7 @@ void expndmc_kxrpn() {
         return;
     }
     double d = value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.kind == OK_INT16 ? value_acc.u16 : value_acc.dbl;
-    int n = std::snprintf(g_digits, sizeof g_digits, "%lld", static_cast<long long>(trunc_to_i64(d)));
+    int n = int64_to_text(trunc_to_i64(d), g_digits);
     out = new_top(VT_CHR);
     out->ptr = reinterpret_cast<std::uint8_t*>(g_digits);
     out->length = n;

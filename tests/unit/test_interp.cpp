@@ -286,6 +286,7 @@ TEST(Interp, RefusedOpcodesAndCodeLeavingItsUnit) {
         {{OP_CALL, 0xFF, 0xFF, 0xFF, 0x00, OP_RET}, 2, "INVALID INSTRUCTION [PSDCOD]"},  // no such callable
         {{OP_DEFCALL, 0, 0, 0, 0}, 2, "INVALID INSTRUCTION [PSDCOD]"},              // no bind hook
         {{OP_VEDLLCALL, 0, 0, 0, 0}, 2, "INVALID INSTRUCTION [PSDCOD]"},            // no binder
+        {{OP_LDC, 0xFF, 0xFF, 0, 0, OP_RET}, 2, "INVALID INSTRUCTION [PSDCOD]"},  // operand outside
         {{OP_DROP, 4, OP_RET}, 2, "VStack Underflow"},
     };
     LinkHooks saved = link_hooks;
