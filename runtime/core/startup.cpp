@@ -62,7 +62,7 @@ __attribute__((weak)) extern ValueAcc value_acc;
 __attribute__((weak)) void quit_shutdown();
 __attribute__((weak)) void vedll_release_all();
 __attribute__((weak)) void user_exit_call();
-__attribute__((weak)) void debugger_attach(bool stop_at_first_line);
+__attribute__((weak)) void debugger_hook_init(bool stop_at_first_line);
 
 std::uint8_t app_running = 0;
 std::uint8_t run_mode = 0;
@@ -370,7 +370,7 @@ bool app_start(int argc, char** argv, char* entry) {
     if (&proc_table_finish) proc_table_finish();
     std::int32_t index = &phs_find ? phs_find(entry) : -1;
     if (index < 0) rt_error_text(49, entry);
-    if (&debugger_attach) debugger_attach(debug_flag != 0);
+    if (&debugger_hook_init) debugger_hook_init(debug_flag != 0);
     blank_row(68);
     app_running = 1;
     // The parameters as tagged texts. More than the entry call carries are dropped; each
