@@ -11,6 +11,9 @@ namespace vok {
 namespace {
 
 UnitBuilder g_own_builder;
+// The payload of operands that have none (NIL, NULL, an unbound code block): never a null
+// pointer, so that comparisons of payloads stay defined.
+const std::uint8_t kNoPayload[8] = {};
 
 struct Emitter {
     UnitBuilder* b = &g_own_builder;
@@ -240,8 +243,8 @@ bool emit_load_const(std::uint8_t kind, const void* data, std::uint32_t length) 
     }
     case OK_DATE: return op_operand(OP_LDD, kind, data, length, LO_LDD);
     case OK_PROCREF: return op_operand(OP_LDP, kind, data, length, LO_LDP);
-    case OK_NIL: return op_operand(OP_LDN, kind, nullptr, 0, LO_LDN);
-    case OK_NULL: return op_operand(OP_LDNL, kind, nullptr, 0, LO_LDNL);
+    case OK_NIL: return op_operand(OP_LDN, kind, kNoPayload, 0, LO_LDN);
+    case OK_NULL: return op_operand(OP_LDNL, kind, kNoPayload, 0, LO_LDNL);
     case OK_NAMETEXT: case OK_ELEMENT: return op_operand(OP_LDV, kind, data, length, LO_LDV_ARRAY);
     case OK_CODEBLOCK: return op_operand(OP_LDCB, kind, data, length, LO_LDCB);
     case OK_ALIASED: case OK_NAME: case OK_MEMVAR: case OK_NAMETEXT_MOD: case OK_BYREF:
@@ -279,7 +282,7 @@ bool emit_stfield() { return emit_call_named("KLR_STFIELD"); }
 
 bool emit_code_block(const std::uint8_t* unit) {
     if (emit_inline_unit(unit)) return true;
-    if (op_operand(OP_PUSHD, OK_CODEBLOCK, nullptr, 0, LO_PUSH_OPERAND)) return true;
+    if (op_operand(OP_PUSHD, OK_CODEBLOCK, kNoPayload, 0, LO_PUSH_OPERAND)) return true;
     return emit_call_named("KXSTCODEB", 2);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -516,6 +517,194 @@ TEST_F(ExprFixture, FuzzRandomAndMutatedTexts) {
             EXPECT_TRUE(unit_is_valid(unit, kUnitHeaderSize + h.body_length)) << text;
         }
     }
+}
+
+}  // namespace
+}  // namespace vok
+
+namespace vok {
+namespace {
+
+// A host that records what the front end reports, over the runtime's own routines.
+struct Report {
+    int code;
+    std::string text;
+};
+std::vector<Report> g_reports;
+void capture_report(int code, const char* text) {
+    g_reports.push_back({code, text ? text : current_token().text});
+}
+
+struct ReportFixture : ExprFixture {
+    CompilerHost host;
+    std::uint8_t unit[kMacroUnitSize];
+    // Sets the front end up over a text as the runtime does, with the capturing host.
+    void start(const std::string& text) {
+        std::uint8_t scratch[kMacroUnitSize];
+        rt_compile_text("1", 1, scratch, sizeof scratch, false);   // scanner, pool and dictionary
+        g_reports.clear();
+        src = text;
+        in_at = 0;
+        ScannerSetup st;
+        st.reader = [](void* ctx, char* dst, std::uint32_t count) -> std::uint32_t {
+            auto* f = static_cast<ReportFixture*>(ctx);
+            if (f->in_at > f->src.size() || count < 2) return 0;
+            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(f->src.size() - f->in_at, count - 1));
+            std::memcpy(dst, f->src.data() + f->in_at, n);
+            f->in_at += n;
+            if (f->in_at == f->src.size()) {
+                dst[n++] = 0x1A;
+                f->in_at = f->src.size() + 1;
+            }
+            return n;
+        };
+        st.reader_ctx = this;
+        init_scanner(st);
+        cmdword_off();
+        reset_token_stream();
+        host = runtime_host();
+        host.report_error = capture_report;
+        set_compiler_host(&host);
+        read_raw_token();
+    }
+    int unit_of(char expected = 'A', bool keep = false, std::uint32_t* size = nullptr) {
+        CompileRequest req;
+        req.expected = expected;
+        req.buffer = unit;
+        req.size = sizeof unit;
+        std::uint32_t n = 0;
+        req.unit_size = &n;
+        req.ret = true;
+        req.keep_text = keep;
+        int r = compile_unit(req);
+        if (size) *size = n;
+        return r;
+    }
+    std::string src;
+    std::size_t in_at = 0;
+};
+
+TEST_F(ReportFixture, ArgumentMessagesAndWarnings) {
+    struct Case {
+        const char* text;
+        int code;
+        const char* message_text;
+    };
+    const Case cases[] = {
+        {"ABS(1, 2)", FE_TOO_MANY_ARGS, "ABS()"},
+        {"ABS()", FE_ARGS_MISSING, "ABS()"},
+        {"SUBSTR(1, 2)", FE_ARG_TYPE, "SUBSTR() : param 1"},
+        {"SUBSTR(, 2)", FE_ARG_OMITTED, "SUBSTR() : param 1"},
+        {"UPPER(@x)", FE_AT_NOT_ALLOWED, "UPPER() : param 1"},
+        {"FREAD(1, @5, 2)", FE_ARG_TYPE, "FREAD() : param 2"},
+        {"TERMNAME()", FE_NOT_AVAILABLE, "TERMNAME"},
+    };
+    for (const Case& c : cases) {
+        start(c.text);
+        unit_of();
+        ASSERT_EQ(g_reports.size(), 1u) << c.text;
+        EXPECT_EQ(g_reports[0].code, c.code) << c.text;
+        EXPECT_EQ(g_reports[0].text, c.message_text) << c.text;
+    }
+    // SUBSTR with one argument passes: the last upper-case position before "[" may be left out
+    start("SUBSTR('abc')");
+    EXPECT_EQ(unit_of(), 0);
+    EXPECT_TRUE(g_reports.empty());
+    // a discarded result of a function marked for it
+    start("UPPER('a')");
+    init_unit_builder(emit_builder(), unit, sizeof unit, true);   // the statement's own unit
+    EXPECT_EQ(compile_func_call('D'), 0);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].code, FE_RESULT_DISCARDED);
+}
+
+TEST_F(ReportFixture, ExpectedTypes) {
+    struct Case {
+        const char* text;
+        char expected;
+        int result;
+        int warning;   // 0: none
+    };
+    const Case cases[] = {
+        {"1 < 2", 'L', 0, 0},     {"x", 'L', 0, 0},          {"'a'", 'L', 0, FE_DIFFERENT_TYPE},
+        {"1 + 2", 'N', 0, 0},     {"'a'", 'N', FE_TYPE_MISMATCH, 0},
+        {"1 < 2", 'N', 0, 0},     // a numeric expression stops before the comparison
+        {"'a' + 'b'", 'C', 0, 0}, {"1", 'C', FE_TYPE_MISMATCH, 0}, {"1 < 2", 'C', FE_TYPE_MISMATCH, 0},
+        {"x < 2", 'C', FE_COMPARE_MISMATCH, 0}, {"x .AND. y", 'C', FE_LOGICAL_MISMATCH, 0},
+        {"!x", 'C', FE_LOGICAL_MISMATCH, 0}, {"1", 'Q', FE_BAD_EXPECTED_TYPE, 0},
+    };
+    for (const Case& c : cases) {
+        start(c.text);
+        EXPECT_EQ(unit_of(c.expected), c.result) << c.text << " " << c.expected;
+        if (c.warning) {
+            ASSERT_EQ(g_reports.size(), 1u) << c.text;
+            EXPECT_EQ(g_reports[0].code, c.warning);
+        } else {
+            EXPECT_TRUE(g_reports.empty()) << c.text;
+        }
+    }
+    start("'a' + 1");
+    char t = 'A';
+    EXPECT_EQ(unit_of(t), FE_TYPE_MISMATCH);
+    start("UPPER(x) + 'b'");
+    CompileRequest req;
+    req.buffer = unit;
+    req.size = sizeof unit;
+    EXPECT_EQ(compile_unit(req), 0);
+    EXPECT_EQ(req.expected, 'C');
+}
+
+TEST_F(ReportFixture, KeptTextAndNestedUnits) {
+    start("UPPER( 'a' )+x  ,next");
+    std::uint32_t size = 0;
+    ASSERT_EQ(unit_of('A', true, &size), 0);
+    UnitHeader h;
+    unit_header_read(unit, h);
+    ASSERT_GT(h.text_length, 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(unit + kUnitHeaderSize + h.text_offset), "UPPER ( 'a' ) + X");
+    EXPECT_EQ(current_token().type, ',');
+
+    // IIF with "?" and ":" compiles the same as with two commas
+    start("IIF(x, 1, 2)");
+    std::uint32_t a = 0, b = 0;
+    ASSERT_EQ(unit_of('A', false, &a), 0);
+    std::vector<std::uint8_t> first(unit, unit + a);
+    start("IIF(x ? 1 : 2)");
+    ASSERT_EQ(unit_of('A', false, &b), 0);
+    EXPECT_EQ(first, std::vector<std::uint8_t>(unit, unit + b));
+
+    // a code block inside an argument list inside an array literal leaves the outer unit intact
+    start("{UPPER(EVAL({|a| a + 'x'}, 'y')), 2}");
+    ASSERT_EQ(unit_of('A', false, &size), 0);
+    EXPECT_TRUE(unit_is_valid(unit, size));
+    std::vector<std::string> calls;
+    for (auto& in : disassemble(unit))
+        if (in.op == OP_CALL) calls.push_back(call_name(in));
+    const std::vector<std::string> want = {"CREAT_TMPARR", "KXSTCODEB", "EVAL", "UPPER", "APPEND_TMPARR", "TORPN_TMPARR"};
+    EXPECT_EQ(calls, want);
+}
+
+TEST_F(ReportFixture, StringUnits) {
+    // the text is pushed by address (the pass rewrite); a text with "&" is expanded first
+    struct Case {
+        const char* text;
+        std::vector<std::uint8_t> ops;
+    };
+    const Case cases[] = {{"'abc'", {OP_PUSHD}},
+                          {"\"a&b\"", {OP_LDCX, OP_CALL, OP_DROP, OP_TOSTK}},
+                          {"{{a&b}}", {OP_PUSHD}}};
+    for (const Case& c : cases) {
+        start(c.text);
+        std::uint32_t size = 0;
+        ASSERT_EQ(compile_string_unit(unit, sizeof unit, &size, false, true), 0) << c.text;
+        std::vector<std::uint8_t> ops;
+        for (auto& in : disassemble(unit)) ops.push_back(in.op);
+        EXPECT_EQ(ops, c.ops) << c.text;
+    }
+    start("x");
+    std::uint32_t size = 0;
+    EXPECT_EQ(compile_string_unit(unit, sizeof unit, &size, false, false), FE_SYNTAX);
+    EXPECT_EQ(size, 0u);
 }
 
 }  // namespace
