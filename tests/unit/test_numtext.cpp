@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,60 @@ TEST(IntText, SignedDecimal) {
     EXPECT_EQ(std::string(buf, int64_to_text(0, buf)), "0");
     EXPECT_EQ(std::string(buf, int64_to_text(-123, buf)), "-123");
     EXPECT_EQ(std::string(buf, int64_to_text(-9223372036854775807LL - 1, buf)), "-9223372036854775808");
+}
+
+namespace {
+
+// A fixed pseudo-random sequence, so that every run checks the same inputs.
+struct Lcg {
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    std::uint64_t next() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(NumberTextRandom, EveryDoubleGivesBoundedTextNearItsValue) {
+    Lcg r;
+    char buf[kFixedTextMax];
+    char sbuf[kStrTextMax];
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = r.next();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        FixedDigits f;
+        int dec = static_cast<int>(r.next() % 60) - 10;
+        fixed_digits(v, dec, f);
+        ASSERT_TRUE(f.finite);
+        ASSERT_LE(f.int_len, kFixedMaxIntDigits);
+        int n = fixed_to_text(f, '.', buf);
+        ASSERT_LE(n, kFixedTextMax);
+        // At full precision the text reads back within a few units in the last place.
+        double back = round_decimal(v, kFixedMaxDecimals);
+        double ulp = std::fabs(v - std::nextafter(v, 0.0));
+        ASSERT_LE(std::fabs(back - v), 4 * ulp + 1e-300) << v;
+        int width = static_cast<int>(r.next() % 120) - 10;
+        int sdec = static_cast<int>(r.next() % 20);
+        int len = format_str(v, width, sdec, ' ', '.', sbuf);
+        ASSERT_LE(len, kStrTextMax);
+        if (width >= 0) ASSERT_LE(len, width > 100 ? 100 : width) << v << " " << width;
+    }
+}
+
+TEST(NumberTextRandom, ScannerReadsOnlyItsInput) {
+    Lcg r;
+    const char alphabet[] = "0123456789+-.eE ,x\t";
+    for (int i = 0; i < 20000; ++i) {
+        std::size_t n = r.next() % 40;
+        std::string s;
+        for (std::size_t k = 0; k < n; ++k) s.push_back(alphabet[r.next() % (sizeof alphabet - 1)]);
+        std::vector<char> exact(s.begin(), s.end());  // no terminator: a read past the end shows under ASan
+        double v = 0;
+        std::size_t used = scan_number(exact.data(), exact.size(), i % 2 ? ',' : '.', &v);
+        ASSERT_LE(used, n) << s;
+        if (used == 0) ASSERT_EQ(v, 0.0) << s;
+    }
 }

@@ -1,8 +1,10 @@
 // String built-ins: boundaries of positions and lengths, the result limits, the code page
 // 860 tables, the wildcard matcher's no-backtracking rule, SET EXACT, and memo files.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -345,4 +347,37 @@ TEST_F(Strings, InPlaceResultsReuseAnOwnedArgument) {
     }
     EXPECT_EQ(rpn_depth(), 0);
     EXPECT_EQ(rpn_records_live(), 0) << "no record is lost or kept";
+}
+
+TEST(StringsRandom, SearchesAgreeWithTheNaiveOnesAndStayInBounds) {
+    std::uint64_t s = 12345;
+    auto next = [&s] { return (s = s * 6364136223846793005ull + 1442695040888963407ull) >> 33; };
+    const char alphabet[] = "AB*?";
+    for (int i = 0; i < 20000; ++i) {
+        std::string tx, nd, sk;
+        for (std::size_t k = next() % 12; k > 0; --k) tx.push_back(alphabet[next() % 2]);
+        for (std::size_t k = next() % 4; k > 0; --k) nd.push_back(alphabet[next() % 2]);
+        for (std::size_t k = next() % 6; k > 0; --k) sk.push_back(alphabet[next() % 4]);
+        // Exact-size copies: a read past either end shows under ASan.
+        std::vector<std::uint8_t> t(tx.begin(), tx.end()), n(nd.begin(), nd.end()), k(sk.begin(), sk.end());
+        std::int64_t start = static_cast<std::int64_t>(next() % 16) - 2;
+        std::size_t at = text_at(n.data(), n.size(), t.data(), t.size(), start);
+        std::size_t from = start <= 1 ? 0 : static_cast<std::size_t>(start - 1);
+        std::size_t naive = nd.empty() || from > tx.size() ? std::string::npos : tx.find(nd, from);
+        ASSERT_EQ(at, naive == std::string::npos ? 0 : naive + 1) << nd << " in " << tx << " from " << start;
+        std::size_t rat = text_rat(n.data(), n.size(), t.data(), t.size(), start);
+        if (!nd.empty() && start >= 0) {
+            std::size_t e = std::min<std::size_t>(start, tx.size());
+            std::size_t last = e >= nd.size() ? tx.rfind(nd, e - nd.size()) : std::string::npos;
+            ASSERT_EQ(rat, last == std::string::npos ? 0 : last + 1) << nd << " in " << tx << " to " << start;
+        }
+        wildcard_match(k.data(), k.size(), t.data(), t.size());
+        char code[4];
+        soundex_code(t.data(), t.size(), code);
+        initcap_bytes(t.data(), t.size());
+        std::size_t sfrom = 0;
+        std::size_t cnt = substr_range(t.size(), static_cast<double>(start) * 1.5, next() % 2, start, &sfrom);
+        ASSERT_LE(sfrom + cnt, t.size() + (cnt == 0 ? sfrom : 0));
+        if (cnt) ASSERT_LT(sfrom, t.size());
+    }
 }
