@@ -21,8 +21,8 @@ std::uint8_t compare_flags = 0;
 
 namespace {
 
-constexpr int kScratchBytes = 300;
-constexpr int kScratchDescs = 50;
+constexpr int kScratchBytes = kRpnScratchBytes;
+constexpr int kScratchDescs = kRpnScratchDescs;
 
 struct ScratchDesc {
     std::uint8_t used;
