@@ -383,6 +383,9 @@ void rt_error(int code, const void* operand) {
     }
     std::vector<std::string> pieces = screen_pieces(code, operand);
     err_stage = 3;
+    // The program's own screen takes the error screen, also when the debugger's screen
+    // was the one drawn on: closing the console shows buffer 0, and the screen must be there.
+    if (con_state.selected != 0 || con_state.shown != 0) con_show_buffer(0);
     con_set_attr(kConStartAttr);
     con_set_pos(con_last_row(), 0);
     for (const std::string& piece : pieces) con_write(piece.data(), piece.size());

@@ -165,6 +165,26 @@ TEST_F(ErrorTest, ErrorScreenOfARunThroughTheHeadlessDump) {
     EXPECT_EQ(dump, want);
 }
 
+// An error while the debugger's screen is the one drawn on still lands on the program's
+// screen, which is what stays after the console closes.
+TEST_F(ErrorTest, ErrorScreenGoesToTheProgramsScreenFromTheDebuggersBuffer) {
+    char path[] = "/tmp/vok_errscreen_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EXIT(
+        {
+            setenv("VOK_SCREEN", path, 1);
+            con_open_with(make_headless_presenter(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+            con_show_buffer(1);
+            rt_error(95);
+        },
+        ::testing::ExitedWithCode(95), "");
+    const std::string dump = read_file(path);
+    std::remove(path);
+    EXPECT_NE(dump.find("\n** ERROR R0095: interrupted\n"), std::string::npos) << dump;
+}
+
 // An error raised while the error screen or the exit path runs ends the process at once
 // with its own number and writes no second screen.
 TEST_F(ErrorTest, ErrorAfterTheScreenEndsAtOnce) {
