@@ -792,6 +792,10 @@ void wslot_to_var(const std::uint8_t* ref, std::int32_t h, std::int32_t n) {
         if (!g_element) rt_error(17, ref);
         c = g_element(ref, true);
         if (!c) rt_error(17, ref);
+    } else if (cell_find(ref)) {
+        // An existing variable keeps its storage until the move decides (its block may
+        // take the text without a new allocation).
+        c = value_acc.cell;
     } else {
         c = cell_make(ref, OK_NIL, 0);
     }

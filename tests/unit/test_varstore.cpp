@@ -273,6 +273,21 @@ TEST(VarStoreTemps, MovingIntoACellAdoptsOrCopies) {
     }
 }
 
+TEST(VarStoreTemps, CopyIntoAnExistingVariableKeepsItsBlock) {
+    vok::test::CoreFixture core;
+    auto x = ref_of(OK_NAME, "X");
+    set_text(x.data(), std::string(150, 'o'));
+    cell_find(x.data());
+    std::uint8_t* block = value_acc.cell->blk.ptr;
+    WslotBlock b = wslot_new(200);  // 224 bytes: too wasteful to adopt for 140
+    std::memset(b.ptr, 'p', 140);
+    wslot_to_var(x.data(), b.handle, 140);
+    cell_find(x.data());
+    EXPECT_EQ(value_acc.cell->blk.ptr, block);
+    EXPECT_EQ(text_of(x.data()), std::string(140, 'p'));
+    EXPECT_EQ(wslot_live(), 0);
+}
+
 TEST(VarStoreTemps, TakingACellsTextLeavesItNil) {
     vok::test::CoreFixture core;
     auto x = ref_of(OK_NAME, "X");
