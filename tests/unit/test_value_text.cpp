@@ -250,3 +250,16 @@ TEST_F(ValueText, FieldsGiveTheirLettersAndExpandAsMacros) {
     value_text_set_memo_hook(nullptr);
     varstore_set_field_hook(nullptr);
 }
+
+TEST_F(ValueText, ArrayVariablesShowAsArrays) {
+    // An array cell as the array component leaves it: kind 14, the element count as length.
+    VarCell* c = cell_make(LibCalls::op(lc.name("ARR")), OK_NAMETEXT, 3);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->kind, OK_NAMETEXT);
+    EXPECT_EQ(value_type_letter(LibCalls::op(lc.name("ARR"))), 'A');
+    EXPECT_EQ(lc.call_plain(rtn_uTYPE, {lc.name("ARR")}).text, "A");
+    EXPECT_EQ(shown(lc.name("ARR")), "<ARR>");
+    EXPECT_EQ(lc.call_plain(rtn_LEN, {lc.name("ARR")}).num, 3);
+    EXPECT_EQ(lc.call_plain(rtn_EMPTY, {lc.name("ARR")}).log, false);
+    EXPECT_VOK_ERROR(lc.call_plain(rtn_UPPER, {lc.name("ARR")}), 4);
+}
