@@ -195,7 +195,11 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
 void compiler_report_error(int code, const char* text) {
     const unsigned number = 6000u + static_cast<unsigned>(code);
     const FrontClass c = classify_front_code(code);
-    const char* t = text ? text : tok().text;
+    // At the end of the statement the message belongs to its line, and the line end has
+    // no text to show.
+    const bool ended = at_end(tok().type);
+    if (ended) unread_token();
+    const char* t = text ? text : (ended ? "" : tok().text);
     const bool call = !text && tok().type == TT_WORD && tok().subtype == ST_CALL;
     switch (c) {
     case FrontClass::Fatal: report('F', number, call ? ": %s()" : ": %s", t); break;
@@ -204,10 +208,7 @@ void compiler_report_error(int code, const char* text) {
     case FrontClass::ErrorNoText: report('I', number); break;
     case FrontClass::Error: report('I', number, call ? ": %s()" : ": %s", t); break;
     }
-    if (c == FrontClass::ErrorNoText || c == FrontClass::Error) {
-        if (!at_end(tok().type)) skip_statement();
-        else unread_token();
-    }
+    if ((c == FrontClass::ErrorNoText || c == FrontClass::Error) && !ended) skip_statement();
 }
 
 // The scanner's errors: messages 3001, 3006 and 3007, errors of the file.
@@ -449,7 +450,8 @@ bool compile_target() {
         }
         return true;
     }
-    if (tok().type == TT_WORD && tok().subtype >= ST_CALL) {
+    // A plain name, also one spelled like a statement keyword (do=1 assigns to DO).
+    if (tok().type == TT_WORD && tok().subtype != ST_CALL) {
         const std::string name = tok().text;
         if (next() == TT_ALIAS) {
             syntax_error();  // fields are changed with REPLACE

@@ -96,8 +96,16 @@ inline std::string disassemble(const std::vector<std::uint8_t>& file, const Modu
         }
         out << info.name;
         std::uint32_t size = info.size;
+        std::uint32_t first_operand = pc + 1;
+        if (op == OP_LINEN8) {
+            out << " " << int(code[pc + 1]);
+            first_operand = pc + 2;
+        } else if (op == OP_LINEN32) {
+            out << " " << rd32(code + pc + 1);
+            first_operand = pc + 5;
+        }
         if (op == OP_PUSHDATA) size += rd32(code + pc + 1);
-        for (std::uint32_t p = pc + 1; p + 4 <= pc + info.size; ++p) {
+        for (std::uint32_t p = first_operand; p + 4 <= pc + info.size; ++p) {
             if (fixup[p]) {
                 const std::uint32_t n = rd32(code + p);
                 out << " " << (n < img.ext_names.size() ? img.ext_names[n] : "?");
@@ -106,6 +114,8 @@ inline std::string disassemble(const std::vector<std::uint8_t>& file, const Modu
                 const std::uint8_t* entry = pool + rd32(code + p);
                 if (entry[0] == 4 || entry[0] == 16)
                     out << " \"" << reinterpret_cast<const char*>(entry + 1) << "\"";
+                else if (entry[0] == 5)
+                    out << " \"" << std::string(reinterpret_cast<const char*>(entry + 2), entry[1]) << "\"";
                 else if (entry[0] == 12 || entry[0] == 13)
                     out << " @" << reinterpret_cast<const char*>(unit_names(u) + rd32(entry + 1));
                 else if (entry[0] == 2)
@@ -118,8 +128,7 @@ inline std::string disassemble(const std::vector<std::uint8_t>& file, const Modu
             }
         }
         if (op == OP_LINE8 || op == OP_DROP || op == OP_POPSTK || op == OP_LDL) out << " " << int(code[pc + 1]);
-        if (op == OP_LINEN8) out << " " << int(code[pc + 1]);
-        if (op == OP_LINE32 || op == OP_LINEN32 || op == OP_PUSH0 || op == OP_PUSH1 || op == OP_LDI)
+        if (op == OP_LINE32 || op == OP_PUSH0 || op == OP_PUSH1 || op == OP_LDI)
             out << " " << rd32(code + pc + 1);
         out << "\n";
         pc += size;

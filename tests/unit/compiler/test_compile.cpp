@@ -1,18 +1,122 @@
 // The statement compiler end to end: a source through `vok`, the module read back, and
-// each procedure's code as a listing.
+// a procedure's code compared as a listing (one instruction a line; call targets by their
+// external names, operands as "text", @name or #number).
 #include "compiler_test_util.h"
 
 namespace vok::test {
 namespace {
 
-TEST(Compile, Smoke) {
+struct ListingCase {
+    const char* name;
+    std::string source;  // compiled as t.prg
+    const char* args;    // further vok arguments
+    const char* proc;    // the procedure listed
+    std::string listing;
+};
+
+std::string lines_then(int blank, const std::string& stmt) { return std::string(blank, '\n') + stmt; }
+
+const std::vector<ListingCase>& listing_cases() {
+    static const std::vector<ListingCase> cases = {
+        {"main_procedure_named_after_file", "? \"x\"\n", "", "T",
+         "LINE8 1\nPUSHD \"x\"\nPUSH0 1\nCALL CMDO_PRIN\nDROP 8\nRET\n"},
+        {"print_values_in_source_order", "? a, b\n", "", "T",
+         "LINE8 1\nLDV @B\nTOSTK\nLDV @A\nTOSTK\nPUSH0 2\nCALL CMDO_PRIN\nDROP 12\nPOPSTK 2\nRET\n"},
+        {"print_nothing", "?\n??\n", "", "T",
+         "LINE8 1\nPUSH0 0\nCALL CMDO_PRIN\nDROP 4\nLINE8 2\nPUSH0 0\nCALL CMDO_PPRI\nDROP 4\nRET\n"},
+        {"print_without_newline", "?? 'a'\n", "", "T", "LINE8 1\nPUSHD \"a\"\nPUSH0 1\nCALL CMDO_PPRI\nDROP 8\nRET\n"},
+        {"assignments", "x := 1\nx = 2\nx += 3\nx++\n--x\nM->y = 4\nMEMVAR->z := 5\n", "", "T",
+         "LINE8 1\nLDV @X\nLDI 1\nASSGNR\n"
+         "LINE8 2\nLDV @X\nLDI 2\nASSGNR\n"
+         "LINE8 3\nLDV @X\nLDI 3\nCPADD\nCALL POP_KXRPN\nDROP 0\n"
+         "LINE8 4\nLDV @X\nPSINCR\n"
+         "LINE8 5\nLDV @X\nPRDECR\n"
+         "LINE8 6\nLDV @Y\nLDI 4\nASSGNR\n"
+         "LINE8 7\nLDV @Z\nLDI 5\nASSGNR\nRET\n"},
+        {"keyword_spelled_names", "do=1\nfor=2\nuse = 3\n", "", "T",
+         "LINE8 1\nLDV @DO\nLDI 1\nASSGNR\nLINE8 2\nLDV @FOR\nLDI 2\nASSGNR\nLINE8 3\nLDV @USE\nLDI 3\nASSGNR\nRET\n"},
+        {"line_32_bit", lines_then(299, "x := 1\n"), "", "T", "LINE32 300\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
+        {"line_255_still_8_bit", lines_then(254, "x := 1\n"), "", "T", "LINE8 255\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
+        {"no_line_information", "x := 1\n? x\n", "-NOLINE", "T", "LDV @X\nLDI 1\nASSGNR\nLDV @X\nTOSTK\nPUSH0 1\nCALL CMDO_PRIN\nDROP 8\nPOPSTK 1\nRET\n"},
+        {"lineinfo_directives", "$NOLINEINFO\nx := 1\n$LINEINFO\nx := 2\n", "", "T",
+         "LDV @X\nLDI 1\nASSGNR\nLINE8 4\nLDV @X\nLDI 2\nASSGNR\nRET\n"},
+        {"linnum_directive", "$_LINNUM 100\nx := 1\n", "", "T", "LINE8 100\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
+        {"source_name_change", "x := 1\n$_SRCNAME \"other.prg\"\nx := 2\n", "", "T",
+         "LINE8 1\nLDV @X\nLDI 1\nASSGNR\nLINEN8 2 \"other.prg\"\nLDV @X\nLDI 2\nASSGNR\nRET\n"},
+        {"procedure_with_parameters", "PROCEDURE P(a, b)\nRETURN\n", "", "P",
+         "LINE8 1\nPUSHD @B\nPUSHD @A\nPUSH0 2\nCALL CMD_PARAM\nDROP 12\nLINE8 2\nRET\nRET\n"},
+        {"function_returns_value", "FUNCTION F(n)\nRETURN n\n", "", "F",
+         "LINE8 1\nPUSHD @N\nPUSH0 1\nCALL CMD_PARAM\nDROP 8\nLINE8 2\nLDV @N\nTOSTK\nPUSHV KLR_RETURN\nCALLST KXPSDVECALL\nDROP 4\nPOPSTK 1\nRET\nRET\n"},
+        {"return_call_form", "FUNCTION F\nRETURN(5)\n", "", "F", "LINE8 1\nLINE8 2\nPUSHD #5\nPUSH0 1\nCALL _RETU\nDROP 8\nRET\nRET\n"},
+        {"do_with_arguments", "DO sub WITH a, b[1], @c\n", "", "T",
+         "LINE8 1\nLDV @C\nTOSTKX\nLDV k15\nTOSTK\nLDV @A\nTOSTKX\nPUSHD \"SUB\"\nPUSH0 4\nPUSHV CMD_DOX\nCALLST KXPSDVECALL\nDROP 20\nPOPSTK 3\nRET\n"},
+        {"do_name_in_variable", "DO (cName)\n", "", "T",
+         "LINE8 1\nLDV @CNAME\nTOSTK\nPUSH0 1\nPUSHV CMD_DOX\nCALLST KXPSDVECALL\nDROP 8\nPOPSTK 1\nRET\n"},
+        {"do_name_extended_is_an_expression", "DO sub\n", "-EXTENDED", "T",
+         "LINE8 1\nLDV @SUB\nTOSTK\nPUSH0 1\nPUSHV CMD_DOX\nCALLST KXPSDVECALL\nDROP 8\nPOPSTK 1\nRET\n"},
+        {"compatibility_variant", "? CDOW(d)\n", "", "T",
+         "LINE8 1\nLDV @D\nTOSTK\nCALL CDOW_\nDROP 4\nPOPSTK 1\nTOSTK\nPUSH0 1\nCALL CMDO_PRIN\nDROP 8\nPOPSTK 1\nRET\n"},
+        {"extended_calls_the_plain_routine", "? CDOW(d)\n", "-EXTENDED", "T",
+         "LINE8 1\nLDV @D\nTOSTK\nCALL CDOW\nDROP 4\nPOPSTK 1\nTOSTK\nPUSH0 1\nCALL CMDO_PRIN\nDROP 8\nPOPSTK 1\nRET\n"},
+        {"eval_goes_through_the_pcode_gate", "EVAL(b)\n", "", "T",
+         "LINE8 1\nLDV @B\nTOSTK\nPUSH0 1\nPUSHV EVAL\nCALLST KXPSDVECALL\nDROP 8\nPOPSTK 1\nCALL POP_KXRPN\nDROP 0\nRET\n"},
+        {"statement_call_discards_result", "ABS(1)\n", "", "T", "LINE8 1\nPUSH1 1\nPUSH0 257\nCALL _ABS\nDROP 8\nCALL POP_KXRPN\nDROP 0\nRET\n"},
+        {"extra_characters_are_ignored", "x = 1 y\n", "", "T", "LINE8 1\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
+        {"comments", "* c\n&& c\n// c\nNOTE c\nx := 1 // c\n", "", "T", "LINE8 5\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
+    };
+    return cases;
+}
+
+TEST(Compile, Listings) {
+    for (const ListingCase& c : listing_cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir d;
+        d.write("t.prg", c.source);
+        const RunResult r = run_vok(d.dir(), std::string(c.args) + " t.prg");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const Module m = read_module(d.path("t.vok"));
+        ASSERT_EQ(m.result, 0);
+        EXPECT_EQ(m.code(c.proc), c.listing);
+    }
+}
+
+TEST(Compile, IncludedLinesNameTheirFile) {
     ScratchDir d;
-    d.write("hello.prg", "? \"Hello\"\nx := 5\n? x, x + 1\nDO sub WITH x\n? twice(4)\n\nPROCEDURE sub(a)\n  ? \"in sub\", a\nRETURN\n\nFUNCTION twice(n)\nRETURN n * 2\n");
-    RunResult r = run_vok(d.dir(), "hello.prg");
-    std::printf("%s\n", r.out.c_str());
-    Module m = read_module(d.path("hello.vok"));
+    d.write("inc.ch", "x := 2\n");
+    d.write("t.prg", "x := 1\n#include \"inc.ch\"\nx := 3\n");
+    const RunResult r = run_vok(d.dir(), "t.prg");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Module m = read_module(d.path("t.vok"));
     ASSERT_EQ(m.result, 0);
-    for (auto& n : m.img.proc_names) std::printf("== %s\n%s", n.c_str(), m.code(n).c_str());
+    EXPECT_EQ(m.code("T"),
+              "LINE8 1\nLDV @X\nLDI 1\nASSGNR\nLINEN8 1 \"inc.ch\"\nLDV @X\nLDI 2\nASSGNR\nLINE8 3\nLDV @X\nLDI 3\nASSGNR\nRET\n");
+}
+
+TEST(Compile, ProceduresInSourceOrderAfterTheMainProcedure) {
+    ScratchDir d;
+    d.write("Prog.PRG", "? 1\nPROCEDURE B\nFUNCTION A\nRETURN 1\n");
+    const RunResult r = run_vok(d.dir(), "Prog.PRG");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Module m = read_module(d.path("prog.vok"));
+    ASSERT_EQ(m.result, 0);
+    EXPECT_EQ(m.img.proc_names, (std::vector<std::string>{"PROG", "B", "A"}));
+    EXPECT_EQ(m.img.header.kind, 'r');
+    for (std::size_t i = 0; i < m.img.procs.size(); ++i) {
+        const std::uint8_t* u = m.file.data() + m.img.procs[i].unit_offset;
+        EXPECT_EQ(u[0], 0x83);
+        EXPECT_EQ(rd32(u + 13), 0u);
+        EXPECT_STREQ(unit_name(u), m.img.proc_names[i].c_str());
+        EXPECT_STREQ(unit_source_name(u), "prog.prg");
+    }
+}
+
+TEST(Compile, ErrorsOfEveryStatementAreReported) {
+    ScratchDir d;
+    d.write("t.prg", "x\n? (1\ny := \nPROCEDURE P\nz\n");
+    const RunResult r = run_vok(d.dir(), "t.prg");
+    EXPECT_EQ(r.status, 1);
+    for (const char* frag : {"t.prg(1): error E1004", "t.prg(2): error E6001", "t.prg(3): error E2011", "t.prg(5): error E1004"})
+        EXPECT_NE(r.out.find(frag), std::string::npos) << frag << "\n" << r.out;
 }
 
 }  // namespace
