@@ -130,9 +130,10 @@ double number_value(const char* text) {
 
 // After an alias (its value on the stack, or memvar): the operand behind "->" or ".".
 int compile_after_alias(bool memvar, char& t) {
+    const bool keywords = current_scanner().keywords;
     keywords_off();
     advance();
-    keywords_on();
+    if (keywords) keywords_on();
     if (ttype() == '(') {
         if (memvar) return FE_INVALID_ALIAS;
         EMIT(emit_call_named("KLR_PSHTMPSEL"));
@@ -849,11 +850,12 @@ int primary(char& t, bool negate, bool* absorbed) {
         if (t == 'A') t = 'A';
         return 0;
     case '(': {
+        const bool keywords = current_scanner().keywords;
         keywords_off();
         advance();
         char it = 'A';
         int r = lv_bar(it);
-        keywords_on();
+        if (keywords) keywords_on();
         if (r) return r;
         if (ttype() != ')') return ttype() == TT_EOF ? FE_INCOMPLETE : FE_MISSING_RPAREN;
         advance();
@@ -1064,6 +1066,8 @@ int lv_rel(char& t) {
 
 int lv_not(char& t) {
     if (ttype() == TT_NOT) {
+        DepthGuard guard;
+        if (!guard.ok) return FE_TOO_LARGE;
         if (t != 'A' && t != 'L') return FE_LOGICAL_MISMATCH;
         advance();
         char it = 'L';

@@ -19,6 +19,7 @@
 #include "frontend/unit_builder.h"
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
+#include "runtime/core/call_gate.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/rt_host.h"
 #include "support/error_trap.h"
@@ -705,6 +706,48 @@ TEST_F(ReportFixture, StringUnits) {
     std::uint32_t size = 0;
     EXPECT_EQ(compile_string_unit(unit, sizeof unit, &size, false, false), FE_SYNTAX);
     EXPECT_EQ(size, 0u);
+}
+
+}  // namespace
+}  // namespace vok
+
+namespace vok {
+namespace {
+
+// Random texts of constants and operators are compiled and run: each gives a value, a
+// front-end error or a run-time error, and the value stack is left as it was.
+TEST_F(ExprFixture, FuzzEvaluation) {
+    static const char* const pieces[] = {"1", "0", "2.5", "65535", "40000", "'ab'", "''", ".T.", ".F.",
+                                         "+", "-", "*", "/", "%", "^", "=", "==", "<", ">", "#", "$",
+                                         ".AND.", ".OR.", "!", "(", ")", "IIF(", ",", "?", ":", "LEN(",
+                                         "UPPER(", "SUBSTR(", "SPACE(", " "};
+    std::mt19937 rng(777);
+    int values = 0;
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        int n = 1 + static_cast<int>(rng() % 9);
+        for (int i = 0; i < n; ++i) text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        int depth = rpn_depth();
+        std::string r = eval(text);
+        if (r.rfind("RT ", 0) == 0) {
+            // a run-time error ends a program; start the machine afresh
+            rpn_init();
+            vstack_reset();
+            continue;
+        }
+        EXPECT_NE(r, "DEPTH") << text;
+        EXPECT_EQ(rpn_depth(), depth) << text;
+        if (r.rfind("ERR ", 0) != 0) ++values;
+    }
+    EXPECT_GT(values, 100);
+}
+
+TEST_F(ExprFixture, LongChainsOfPrefixes) {
+    EXPECT_EQ(compile_error(std::string(5000, '!') + "x"), 6200);
+    EXPECT_EQ(eval(std::string(10, '!') + ".T."), "L:T");
+    std::string minus;
+    for (int i = 0; i < 3001; ++i) minus += "- ";
+    EXPECT_EQ(eval(minus + "1"), "D:-1");
 }
 
 }  // namespace
