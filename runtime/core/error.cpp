@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/text.h"
+#include "runtime/core/companion.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/startup.h"
@@ -33,10 +34,6 @@ __attribute__((weak)) int fixed_to_text(const FixedDigits& f, char point, char* 
 __attribute__((weak)) extern SetState set_state;
 __attribute__((weak)) extern char set_point;
 __attribute__((weak)) extern ValueAcc value_acc;
-
-// The companion module's USERERROR call: false when it returned .F. (no error screen).
-// Its component is not in the tree yet; until it is, the call counts as having returned .T.
-__attribute__((weak)) bool user_error_hook(int code, const char* message, const char* operand_text);
 
 std::uint8_t err_stage = 0;
 
@@ -369,7 +366,7 @@ void rt_error(int code, const void* operand) {
 
     if (err_stage == 0 && !skips_user_error(code)) {
         err_stage = 1;
-        if (app_running && &user_error_hook) {
+        if (app_running) {
             std::string text = operand_text(operand);
             if (!user_error_hook(code, err_message(code), text.c_str())) {
                 app_close_down();

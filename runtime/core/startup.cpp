@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/companion.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/error.h"
 #include "runtime/core/line_info.h"
@@ -58,10 +59,9 @@ __attribute__((weak)) extern ValueAcc value_acc;
 
 // Components whose interfaces are not in the tree yet (minimal declarations, weak):
 // closing the work areas, printers and debugger (QUIT's closing steps), releasing the
-// VEDLL libraries, the companion module's USEREXIT call, and attaching the debugger.
+// VEDLL libraries, and attaching the debugger.
 __attribute__((weak)) void quit_shutdown();
 __attribute__((weak)) void vedll_release_all();
-__attribute__((weak)) void user_exit_call();
 __attribute__((weak)) void debugger_hook_init(bool stop_at_first_line);
 
 std::uint8_t app_running = 0;
@@ -452,7 +452,7 @@ void vm_main(int argc, char** argv) {
 }
 
 void app_exit(bool use_code, int code) {
-    if (app_running && &user_exit_call) user_exit_call();
+    if (app_running) user_exit_call();
     app_terminate(use_code, code);
 }
 

@@ -15,11 +15,14 @@
 #include "platform/bytes_le.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "runtime/core/core_limits.h"
 #include "runtime/core/error.h"
+#include "runtime/core/loader.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/vm_types.h"
 #include "runtime/lib/set_state.h"
+#include "support/module_writer.h"
 
 namespace vok {
 namespace {
@@ -136,25 +139,37 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+// A fresh file name for a screen dump; taken() reads the dump and removes the file.
+struct DumpFile {
+    DumpFile() {
+        char name[] = "/tmp/vok_errscreen_XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) ::close(fd);
+        path = name;
+    }
+    std::string taken() {
+        std::string text = read_file(path);
+        std::remove(path.c_str());
+        return text;
+    }
+    std::string path;
+};
+
 // A run that raises error 95 before the application runs: the screen at the bottom rows,
 // the status 95.
 TEST_F(ErrorTest, ErrorScreenOfARunThroughTheHeadlessDump) {
-    char path[] = "/tmp/vok_errscreen_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    DumpFile dump_file;
     EXPECT_EXIT(
         {
             set_state_startup();
             set_state.b[SET_CENTURY] = 0;
-            setenv("VOK_SCREEN", path, 1);
+            setenv("VOK_SCREEN", dump_file.path.c_str(), 1);
             con_open_with(make_headless_presenter(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
             con_puts("before");
             rt_error(95);
         },
         ::testing::ExitedWithCode(95), "");
-    const std::string dump = read_file(path);
-    std::remove(path);
+    const std::string dump = dump_file.taken();
     // "before" has scrolled off the top; the cursor stays behind the last text written.
     std::string want = "--- exit cursor 24,14 ---\n";
     for (int r = 0; r < 21; ++r) want += "\n";
@@ -168,20 +183,16 @@ TEST_F(ErrorTest, ErrorScreenOfARunThroughTheHeadlessDump) {
 // An error while the debugger's screen is the one drawn on still lands on the program's
 // screen, which is what stays after the console closes.
 TEST_F(ErrorTest, ErrorScreenGoesToTheProgramsScreenFromTheDebuggersBuffer) {
-    char path[] = "/tmp/vok_errscreen_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    DumpFile dump_file;
     EXPECT_EXIT(
         {
-            setenv("VOK_SCREEN", path, 1);
+            setenv("VOK_SCREEN", dump_file.path.c_str(), 1);
             con_open_with(make_headless_presenter(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
             con_show_buffer(1);
             rt_error(95);
         },
         ::testing::ExitedWithCode(95), "");
-    const std::string dump = read_file(path);
-    std::remove(path);
+    const std::string dump = dump_file.taken();
     EXPECT_NE(dump.find("\n** ERROR R0095: interrupted\n"), std::string::npos) << dump;
 }
 
@@ -206,6 +217,55 @@ TEST_F(ErrorTest, EarlyErrorMessageAfterTheConsoleCloses) {
             rt_error_early(49, "KLR_TYPEF");
         },
         ::testing::ExitedWithCode(49), "\\*\\*\\* ERROR: procedure/function not found : KLR_TYPEF");
+}
+
+// The stages with a companion module whose USERERROR answers .F.: the error screen is
+// suppressed for an ordinary error, while the errors of broken internals and exhausted
+// memory skip USERERROR and show it.
+class UserErrorTest : public ErrorTest {
+protected:
+    void SetUp() override {
+        ErrorTest::SetUp();
+        dir = test::make_temp_dir("usererror");
+        test::TestModule companion;
+        const std::uint8_t no = 0;
+        companion.proc("USERERROR", "vokrun.prg").line(1).push_operand(OK_LOGICAL, &no, 1).call("KLR_RETURN").drop(1);
+        companion.proc("USEREXIT", "vokrun.prg").line(2);
+        companion.end_proc();
+        char exe[4096];
+        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string own(exe, n > 0 ? static_cast<std::size_t>(n) : 0);
+        ASSERT_TRUE(companion.write(dir + own.substr(own.rfind('/')) + ".vok"));
+    }
+
+    // In the child: the core started, the companion loaded (the application runs), then
+    // the error.
+    void raise_running(int code) {
+        setenv("PATH", dir.c_str(), 1);
+        setenv("VOK_SCREEN", dump.path.c_str(), 1);
+        vm_init(kMaxNames);
+        proc_table_size(0);
+        if (companion_load("vokrun")) std::_Exit(201);
+        rt_error(code);
+    }
+
+    std::string dir;
+    DumpFile dump;
+};
+
+TEST_F(UserErrorTest, FalseFromUsererrorSuppressesTheScreen) {
+    EXPECT_EXIT(raise_running(95), ::testing::ExitedWithCode(95), "");
+    const std::string shown = dump.taken();
+    EXPECT_NE(shown.find("--- exit"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("** ERROR"), std::string::npos) << shown;
+}
+
+TEST_F(UserErrorTest, InternalAndMemoryErrorsSkipUsererror) {
+    for (int code : {2, 87, 97, 105}) {
+        SCOPED_TRACE(code);
+        EXPECT_EXIT(raise_running(code), ::testing::ExitedWithCode(code), "");
+        EXPECT_NE(dump.taken().find("\n** ERROR R0"), std::string::npos);
+    }
 }
 
 }  // namespace
