@@ -255,13 +255,15 @@ void level_release() {
 }
 
 void close_fase() {
-    if (fase_depth > 0) {
+    const bool open = fase_depth > 0;
+    if (open) {
         level_release();
         --fase_depth;
     }
     if (!result_set) pshfalse_kxrpn();
     result_set = 0;
-    cur_proc_name = fase[fase_depth].proc_name;
+    // With no level open there is no saved name to go back to.
+    if (open) cur_proc_name = fase[fase_depth].proc_name;
 }
 
 const char* proc_name_at(int level) {
@@ -461,6 +463,7 @@ void rtn_WIPEVAR(const VWord* args) {
 }
 
 void rtn_CMD_DOX(const VWord* args) {
+    if (argdesc_count(args[0]) < 1) rt_error(5);   // no name to call
     const int depth = rpn_depth();
     ProcRef target = *ref_by_value(arg_op(args[1]));   // error 49 when nothing has the name
     call_rest(reinterpret_cast<const std::uint8_t*>(&target), args);
@@ -468,6 +471,7 @@ void rtn_CMD_DOX(const VWord* args) {
 }
 
 void rtn_CALL(const VWord* args) {
+    if (argdesc_count(args[0]) < 1) rt_error(5);   // no reference to call
     const std::uint8_t* op = arg_op(args[1]);
     if (operand_eval(op, KM_PTR) != 0) rt_error(28, op);
     std::uint8_t procref[5];

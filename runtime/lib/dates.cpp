@@ -488,6 +488,7 @@ void push_datetime(DateTimeValue v) {
 
 // A number argument, through the ArgDesc when the routine takes one (position n, 1-based).
 double number_arg(const VWord* args, unsigned n) {
+    if (n > argdesc_count(args[0])) return 0;   // not passed
     if (argdesc_is_immediate(args[0], n)) return static_cast<double>(arg_imm(args[n]));
     double v = 0;
     arg_double(arg_op(args[n]), v);

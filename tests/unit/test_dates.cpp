@@ -388,6 +388,7 @@ TEST_F(DateRoutines, DateTimes) {
     EXPECT_EQ(lc.call(rtn_DAYS, {lc.num(200000)}).num, 2);
     EXPECT_EQ(lc.call(rtn_DAYS, {static_cast<VWord>(200000)}, 1).num, 2);   // an immediate
     EXPECT_EQ(lc.call(rtn_DAYS, {lc.num(-200000)}).num, -2);
+    EXPECT_EQ(lc.call(rtn_DAYS, {}).num, 0);   // no argument reads as 0, never as an address
 }
 
 TEST_F(DateRoutines, ClockFunctionsOnTheVirtualClock) {

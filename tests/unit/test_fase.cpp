@@ -108,6 +108,14 @@ struct Scopes : ::testing::Test {
     }
 };
 
+TEST_F(Scopes, ClosingWithNoLevelOpenKeepsTheName) {
+    close_fase();
+    EXPECT_STREQ(cur_proc_name, "MAIN");
+    EXPECT_EQ(fase_depth, 0);
+    EXPECT_EQ(rpn_depth(), 1);
+    pop_kxrpn();
+}
+
 TEST_F(Scopes, LevelsAndProcedureNames) {
     EXPECT_EQ(fase_depth, 0);
     enter("P1");
@@ -398,6 +406,11 @@ TEST_F(Scopes, CallByNameErrors) {
     EXPECT_VOK_ERROR(call_routine(rtn_ADDRESS, bad, 1), 49);
     const VWord notptr[2] = {1, w(i16(3))};
     EXPECT_VOK_ERROR(call_routine(rtn_CALL, notptr, 2), 28);
+    const VWord nothing[1] = {0};
+    EXPECT_VOK_ERROR(call_routine(rtn_CALL, nothing, 1), 5);
+    EXPECT_VOK_ERROR(call_routine(rtn_CMD_DOX, nothing, 1), 5);
+    const VWord unknown[2] = {1, w(text("nosuchproc"))};
+    EXPECT_VOK_ERROR(call_routine(rtn_CMD_DOX, unknown, 2), 49);
 }
 
 TEST_F(Scopes, AddressCutsTheNameAndFindsARoutine) {
