@@ -48,6 +48,9 @@ inline void vstack_push(VWord w) {
 }
 
 // Calls the routine with the top words of the stack, the most recent first; pops nothing.
+// The routine's pointer stays valid while its words are on the stack (an activation may
+// keep it for the procedure's run); a routine must not drop the words it was handed and
+// then push new ones while it still reads them.
 inline void call_gate(Routine r) { r(vstack_top()); }
 
 // The number of words the gate passes for n words above the reserve: the smallest of

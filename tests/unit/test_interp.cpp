@@ -369,3 +369,43 @@ TEST(Interp, ComputedIndexAndMacroThroughPcode) {
     ValueRecord* r = top_kxrpn();
     EXPECT_EQ(std::string(reinterpret_cast<char*>(r->ptr), static_cast<std::size_t>(r->length)), "target value");
 }
+
+namespace {
+std::uint8_t* g_inner_unit = nullptr;
+std::uint8_t* g_seen_consts = nullptr;
+void see_consts(const VWord*) { g_seen_consts = pcode_current_consts(); }
+void run_inner(const VWord* a) {
+    g_args.assign(a, a + 3);
+    run_unit(g_inner_unit);
+}
+Routine inner_thunk(std::int32_t index) { return index == 1 ? run_inner : nullptr; }
+}  // namespace
+
+TEST(Interp, ProcedureCallsNestLoopsAndRestoreTheConstantArea) {
+    vok::test::CoreFixture core;
+    LinkHooks saved = link_hooks;
+    link_hooks.proc_thunk = inner_thunk;
+    std::uint8_t mode = run_mode;
+    run_mode = 'R';
+    PcodeAsm inner;
+    inner.call(see_consts).op(OP_LDI).imm32(42).op(OP_RET);
+    g_inner_unit = inner.finish();
+    PcodeAsm outer;
+    outer.ld(OP_PUSHD, OK_TEXTZ, "arg").op(OP_PUSH1).imm32(1);
+    outer.op(OP_CALLPROC).imm32(1).op(OP_DROP).imm8(8).call(see_consts).op(OP_RET);
+    std::uint8_t* unit = outer.finish();
+    run_unit(unit);
+    EXPECT_EQ(argdesc_count(g_args[0]), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(arg_op(g_args[1]) + 1), "arg");
+    EXPECT_EQ(top_int(), 42);  // the procedure's result stays for its caller
+    EXPECT_EQ(g_seen_consts, unit_consts(unit));
+    EXPECT_EQ(pcode_current_consts(), nullptr);
+    // A procedure reference reaches the same thunk.
+    VWord words[1] = {7};
+    g_args.clear();
+    call_ref_args(1, words, 'I', 1);
+    EXPECT_EQ(g_args[0], 1u);
+    EXPECT_EQ(g_args[1], 7u);
+    run_mode = mode;
+    link_hooks = saved;
+}
