@@ -719,7 +719,7 @@ int compile_call(char used, char& t) {
             EMIT(emit_pass_value(false, nullptr));
         } else if (ttype() == '@') {
             advance();
-            if (!pos.at_allowed && pos.type != 'I') {
+            if (!pos.at_allowed) {
                 call_text(text, sizeof text, routine, nargs);
                 report(FE_AT_NOT_ALLOWED, text);
             }

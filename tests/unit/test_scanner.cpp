@@ -205,7 +205,16 @@ TEST_F(ScanFixture, Errors) {
     }
 }
 
+std::uint32_t silent_reader(void*, char*, std::uint32_t) { return 0; }
+
 TEST_F(ScanFixture, EndOfInputRepeats) {
+    // a reader that gives nothing and no end byte still ends the input
+    ScannerSetup st;
+    st.reader = silent_reader;
+    init_scanner(st);
+    EXPECT_EQ(read_raw_token(), TT_EOF);
+    EXPECT_TRUE(read_token());
+
     start("x");
     EXPECT_EQ(read_raw_token(), 'I');
     for (int i = 0; i < 3; ++i) EXPECT_EQ(read_raw_token(), TT_EOF);
