@@ -16,7 +16,6 @@
 
 namespace vok {
 
-inline constexpr int kParamAreaBytes = 100;     // the -P parameters as tagged texts
 inline constexpr int kEntryNameMax = 200;       // entry procedure name buffer
 inline constexpr int kModuleNameMax = 200;      // longer module names are "File Not Found"
 
