@@ -153,6 +153,26 @@ TEST(Interp, ConditionalJumpsByFlags) {
     }
 }
 
+TEST(Interp, JumpsAfterComparingTwoAndThree) {
+    vok::test::CoreFixture core;
+    struct Case {
+        std::uint8_t opcode;
+        bool jumps;
+    } cases[] = {{OP_JEQ, false}, {OP_JNE, true}, {OP_JGT, false}, {OP_JGE, false}, {OP_JLT, true}, {OP_JLE, true}};
+    for (const Case& c : cases) {
+        PcodeAsm a;
+        a.op(OP_LDI).imm32(2).op(OP_LDI).imm32(3).op(OP_CMP);
+        std::uint32_t j = a.jump(c.opcode);
+        a.op(OP_LDI).imm32(0).op(OP_RET);
+        a.land(j);
+        a.op(OP_LDI).imm32(1).op(OP_RET);
+        rpn_init();
+        run_unit(a.finish());
+        EXPECT_EQ(top_int() == 1, c.jumps) << int(c.opcode);
+        EXPECT_EQ(rpn_depth(), 1) << int(c.opcode);  // the comparison consumed both values
+    }
+}
+
 TEST(Interp, JumpOfZeroContinuesAndABackwardJumpLoops) {
     vok::test::CoreFixture core;
     PcodeAsm a;
