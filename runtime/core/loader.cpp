@@ -128,6 +128,9 @@ void index_rebuild() {
 
 // A new table of `capacity` entries (kept only when it can be had), or a new pool.
 bool table_resize(std::uint32_t capacity) {
+    // A table larger than the hash service can index is refused like one the arena cannot
+    // hold: the old table stays, and the procedures that do not fit are reported.
+    if (htab_bucket_count_for(index_buckets(capacity)) == 0) return false;
     auto* e = static_cast<ProcEntry*>(arena_take(std::uint64_t{capacity} * sizeof(ProcEntry)));
     if (!e) return false;
     if (pt.count) std::memcpy(e, pt.entries, pt.count * sizeof(ProcEntry));

@@ -407,6 +407,46 @@ TEST_F(LoaderTest, TableGrowsBeyondItsFirstSizeAndKeepsEveryName) {
     EXPECT_EQ(rd32(code_of("P1999") + 1), 1999u);
 }
 
+TEST_F(LoaderTest, AModuleWithMoreProceduresThanTheTableCanIndexIsTableFull) {
+    // 45,000 directory entries, all naming the one unit: more than the index can hold.
+    TestModule m;
+    m.proc("P0").line(1);
+    std::vector<std::uint8_t> f = m.bytes();
+    const std::uint32_t unit_at = kModuleHeaderSize, unit_size = static_cast<std::uint32_t>(m.units()[0].size());
+    f.resize(unit_at + unit_size);
+    const std::uint32_t n = 45000;
+    std::string names;
+    std::vector<std::uint8_t> dir(12 * n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        ModuleProcEntry e{static_cast<std::uint32_t>(names.size()), unit_at, unit_size};
+        module_entry_encode(e, dir.data() + 12 * i);
+        names += "P" + std::to_string(i);
+        names.push_back('\0');
+    }
+    ModuleHeader h;
+    h.kind = 'r';
+    h.mode = 1;
+    h.dir_offset = static_cast<std::uint32_t>(f.size());
+    h.proc_count = n;
+    h.name_block_size = static_cast<std::uint32_t>(names.size());
+    f.insert(f.end(), dir.begin(), dir.end());
+    f.insert(f.end(), names.begin(), names.end());
+    h.ext_table_offset = h.ext_text_offset = static_cast<std::uint32_t>(f.size());
+    module_header_encode(h, f.data());
+    proc_table_size(1);
+    link_close();
+    vars_close();
+    fmbuf_close();
+    fmbuf_create(40000000);
+    vars_init(100);
+    link_open();
+    ASSERT_FALSE(proc_table_size(0));
+    EXPECT_EQ(load(write_bytes("huge.vok", f)), MOD_TABLE_FULL);
+    EXPECT_GT(proc_count(), 9000);
+    EXPECT_LT(proc_count(), static_cast<std::int32_t>(n));
+    EXPECT_EQ(phs_find("P9000"), 9000);
+}
+
 TEST_F(LoaderTest, SizingFailsInATinyArena) {
     proc_table_size(1);
     link_close();
