@@ -191,7 +191,7 @@ void arg_expect(const std::uint8_t* op, std::uint8_t kind) {
         if (value_acc.kind != kind && value_acc.kind != OK_NIL) rt_error(4, op);
         return;
     default:
-        if (op[0] == kind && kind != OK_TEXTZ) {
+        if (op[0] == kind || (kind == OK_TEXTZ && op[0] == OK_TEXTC)) {
             operand_eval(op, 0);
             return;
         }

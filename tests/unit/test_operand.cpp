@@ -258,6 +258,18 @@ TEST(OperandRefs, SizesClassesAndMessageNames) {
     EXPECT_EQ(ref_class(reinterpret_cast<const std::uint8_t*>(top_kxrpn())), OK_DOUBLE);
 }
 
+TEST(OperandReaders, ExpectAcceptsTheKindItself) {
+    vok::test::CoreFixture core;
+    Bytes text = k5("ab");
+    arg_expect(text.data(), OK_TEXTZ);
+    EXPECT_EQ(value_acc.kind, OK_TEXTZ);
+    EXPECT_EQ(value_acc.length, 2);
+    Bytes logical{OK_LOGICAL, 1};
+    arg_expect(logical.data(), OK_LOGICAL);
+    EXPECT_EQ(value_acc.data[0], 1);
+    EXPECT_VOK_ERROR(arg_expect(logical.data(), OK_DATE), 4);
+}
+
 TEST(OperandReaders, CopiesOfTheAccumulator) {
     vok::test::CoreFixture core;
     std::uint8_t buf[16];
