@@ -50,12 +50,34 @@ if [ -f "$stem.env" ]; then
   done < "$stem.env"
 fi
 
+# The companion module belongs beside vokrun. When the build has not put it there yet, it
+# is compiled from companion/vokrun.prg into a directory beside the binary and renamed into
+# place, so that cases running side by side never see half a file.
+ensure_companion() {
+  local bindir companion src tmp
+  bindir=$(cd "$(dirname "$vokrun")" && pwd)
+  companion="$bindir/$(basename "$vokrun").vok"
+  src="$(cd "$(dirname "$0")/../.." && pwd)/companion/vokrun.prg"
+  [ -f "$companion" ] || [ -z "$vok" ] || [ ! -f "$src" ] || {
+    tmp=$(mktemp -d "$bindir/.companion.XXXXXX")
+    cp "$src" "$tmp/vokrun.prg"
+    if (cd "$tmp" && "$vok" vokrun.prg > compile.log 2>&1) && [ -f "$tmp/vokrun.vok" ]; then
+      mv -f "$tmp/vokrun.vok" "$companion"
+    else
+      echo "compiling the companion module failed:"
+      cat "$tmp/compile.log"
+    fi
+    rm -rf "$tmp"
+  }
+}
+
 args=()
 if [ "$kind" = prg ]; then
   if [ -z "$vok" ]; then
     echo "skipped: the compiler is not built"
     exit 77
   fi
+  ensure_companion
   cp "$case_file" "$work/"
   if ! (cd "$work" && "$vok" "$base" > "$work/.compile.log" 2>&1); then
     echo "compiling $base failed:"
