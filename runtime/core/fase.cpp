@@ -231,14 +231,18 @@ void level_release() {
         const PrivSave& e = g_priv[--g_npriv];
         const std::int32_t cur = sym_slot_offset(e.sym);
         VarSlot* s = slot_at(cur);
+        // A hidden variable that was freed meanwhile is not brought back: its slot may
+        // belong to another name by now.
+        const VarSlot* saved = slot_at(e.slot);
+        const std::int32_t back = (saved && saved->level != kFreeLevel) ? e.slot : kNoSlot;
         if (cur < 0 || !s || s->level == kFreeLevel) {
-            sym_set_slot_offset(e.sym, e.slot);
+            sym_set_slot_offset(e.sym, back);
         } else if (s->level < d) {
             // Declared PUBLIC meanwhile: the public variable stays, the hidden one goes.
             slot_free(e.slot);
         } else {
             slot_free(cur);
-            sym_set_slot_offset(e.sym, e.slot);
+            sym_set_slot_offset(e.sym, back);
         }
     }
     // 3. Everything else the level made ends with it.
@@ -314,6 +318,17 @@ void var_alias(const void* name_ref_in, const void* target_ref_in) {
     if (g_nalias >= kMaxByRefAliases) rt_error(50);
     g_alias[g_nalias++] = {hn, fase_depth};
     sym_set_slot_offset(hn, toff);
+}
+
+void fase_forget_saves() {
+    g_npriv = 0;
+    g_nalias = 0;
+}
+
+bool var_is_ref_alias(std::uint32_t sym) {
+    for (int i = 0; i < g_nalias; ++i)
+        if (g_alias[i].sym == sym) return true;
+    return false;
 }
 
 int private_saves_live() { return g_npriv; }
@@ -456,7 +471,9 @@ void rtn_WIPEVAR(const VWord* args) {
     name[n] = 0;
     upcase_text(name);
     const SymHandle h = sym_find_text(name);
-    bool saved = false;
+    // Names the levels will still touch when they close (saved by PRIVATE, or by-reference
+    // parameters) are left alone: deleting one would let a later name take its row.
+    bool saved = var_is_ref_alias(h);
     for (int i = 0; i < g_npriv && !saved; ++i) saved = g_priv[i].sym == h;
     if (h != kNoSym && !saved) sym_delete(h);
     pshfalse_kxrpn();

@@ -67,6 +67,15 @@ bool var_hide(const void* ref);
 // stack (25 entries; error 50).
 void var_alias(const void* name_ref, const void* target_ref);
 
+// CLEAR MEMORY: forgets every PRIVATE save and alias (the variables they named are freed by
+// the store; nothing may bring them back when the levels close).
+void fase_forget_saves();
+
+// True while the name (a symbol handle) is a by-reference parameter sharing a caller's
+// variable. RELEASE of such a name must only detach the name (set its slot to none), never
+// free the caller's variable.
+bool var_is_ref_alias(std::uint32_t sym);
+
 // Number of live PRIVATE saves and aliases (for tests and the debugger).
 int private_saves_live();
 int ref_aliases_live();

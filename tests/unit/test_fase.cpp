@@ -391,6 +391,49 @@ TEST_F(Scopes, WipeVar) {
     EXPECT_EQ(get("W2"), 1);
 }
 
+TEST_F(Scopes, AliasesAreKnownAndLeftAloneByWipeVar) {
+    enter("MAINP");
+    set("AV", 1);
+    enter("CALLEE", {ref("AV")});
+    params(rtn_CMD_PARAM, {ref("AP")});
+    EXPECT_TRUE(var_is_ref_alias(sym_find_text("AP")));
+    EXPECT_FALSE(var_is_ref_alias(sym_find_text("AV")));
+    const VWord w1[2] = {1, w(text("AP"))};
+    call_routine(rtn_WIPEVAR, w1, 2);
+    pop_kxrpn();
+    EXPECT_NE(sym_find_text("AP"), kNoSym);
+    leave();
+    EXPECT_FALSE(var_is_ref_alias(sym_find_text("AP")));
+    EXPECT_EQ(get("AV"), 1);
+}
+
+TEST_F(Scopes, ClearMemoryForgetsTheSaves) {
+    enter("MAINP");
+    set("CM", 1);
+    enter("CALLEE");
+    declare(rtn_CMD_PRIVATE, {ref("CM")});
+    vars_clear();
+    fase_forget_saves();
+    declare(rtn_CMD_PUBLIC, {ref("OTHER")});   // may take the freed slot
+    set("OTHER", 5);
+    leave();
+    EXPECT_FALSE(defined("CM"));
+    EXPECT_EQ(get("OTHER"), 5);
+}
+
+TEST_F(Scopes, AFreedHiddenVariableIsNotBroughtBack) {
+    enter("MAINP");
+    set("FH", 1);
+    enter("CALLEE");
+    declare(rtn_CMD_PRIVATE, {ref("FH")});
+    vars_clear();      // as CLEAR MEMORY would, before the saves are forgotten
+    declare(rtn_CMD_PUBLIC, {ref("TAKER")});   // the freed slot goes to another name
+    set("TAKER", 7);
+    leave();
+    EXPECT_EQ(get("TAKER"), 7);
+    EXPECT_FALSE(defined("FH")) << "the name must not point at a freed slot";
+}
+
 TEST_F(Scopes, PrivateArrays) {
     if (!routine_built(rtn_ALLOC_ARR)) GTEST_SKIP() << "arrays are not built yet";
     enter("P");
