@@ -43,7 +43,7 @@ bool flush_buffer() {
 // a piece as large as the buffer goes out directly after the buffer has been emptied; a
 // write elsewhere (the final header at offset 0) empties the buffer first.
 bool buffered_write(void*, std::uint64_t offset, const void* data, std::size_t n) {
-    if (offset != g_mod.buffer_at + g_mod.fill || n >= g_buffer_size) {
+    if (!g_mod.buffer || offset != g_mod.buffer_at + g_mod.fill || n >= g_buffer_size) {
         if (!flush_buffer()) return false;
         if (cf_seek(g_mod.handle, 0, static_cast<long>(offset)) != static_cast<long>(offset) ||
             cf_write(g_mod.handle, data, n) != static_cast<long>(n))
@@ -80,10 +80,12 @@ int add_module_unit(const std::string& module_name, const std::uint8_t* unit, st
         if (h <= 0) return ADD_CANNOT_CREATE;
         g_mod.handle = h;
         g_mod.name = module_name;
-        g_mod.buffer = static_cast<std::uint8_t*>(cm_alloc(g_buffer_size));
-        if (!g_mod.buffer) return ADD_CANNOT_CREATE;
+        // The header template goes to the file at once (the buffer does not exist yet), so
+        // a module left by a stop on the way is recognisable by its kind byte 'o'.
         g_mod.writer = std::make_unique<ModuleWriter>(ModuleSink{nullptr, buffered_write});
         if (!g_mod.writer->begin()) return ADD_CANNOT_CREATE;
+        g_mod.buffer = static_cast<std::uint8_t*>(cm_alloc(g_buffer_size));
+        if (!g_mod.buffer) return ADD_CANNOT_CREATE;
     }
     const char* name = unit_name(unit);
     if (!name) name = "";
