@@ -257,7 +257,12 @@ int compare_records(ValueRecord* l, ValueRecord* r, CmpRule rule) {
         const int m = std::memcmp(a, b, kDateLen);
         c = (m > 0) - (m < 0);
     } else {
-        type_conflict(l, '=', r);
+        // Named by kind, as the variables' cells are: a variable still a VAR here holds an
+        // array, which has no type name.
+        char buf[64];
+        auto name = [](const ValueRecord* v) { return v->type == VT_VAR ? kUnknownType : value_type_name(v->type); };
+        std::snprintf(buf, sizeof buf, "%s = %s", name(l), name(r));
+        rt_error_text(8, buf);
     }
     if (rule == CmpRule::Dollar) {
         char buf[32];

@@ -243,6 +243,24 @@ TEST_F(RpnOps, MixedKindsAreTypeConflicts) {
     EXPECT_EQ(e->operand, "<} : '$'");
 }
 
+TEST_F(RpnOps, AnArrayComparedIsNamedByKind) {
+    VarCell* a = cell_make(ref("ARRV"), OK_NAMETEXT, 0);   // an array cell (no elements)
+    a->array = nullptr;
+    ldv_kxrpn(ref("ARRV"));
+    push(V::i(1));
+    auto e = test::catch_vok_error([] { rtn_CMP_KXRPN(nullptr); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 8);
+    EXPECT_EQ(e->operand, "<} = <NUM>");
+    rpn_init();
+    ldv_kxrpn(ref("ARRV"));
+    push(V::i(1));
+    e = test::catch_vok_error([] { rtn_ADD_KXRPN(nullptr); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->operand, "<VAR> + <NUM>");
+    cell_make(ref("ARRV"), OK_NIL, 0);
+}
+
 TEST_F(RpnOps, TooFewOperands) {
     push(V::i(1));
     EXPECT_VOK_ERROR(rtn_ADD_KXRPN(nullptr), 104);
