@@ -132,6 +132,28 @@ TEST_F(ErrorTest, ScreenFollowsSetHoursAndCentury) {
         << error_screen_text(95, nullptr);
 }
 
+// The virtual clock behind the date line: a fixed start, moved only by reads and sleeps.
+TEST(VirtualClock, StartsAtItsFixedInstantAndMovesOnlyByReadsAndSleeps) {
+    setenv("VOK_CLOCK", "virtual", 1);
+    clock_init();
+    WallTime w;
+    ASSERT_TRUE(clock_wall(w));
+    EXPECT_EQ(w.year, 2025);
+    EXPECT_EQ(w.month, 3);
+    EXPECT_EQ(w.day, 14);
+    EXPECT_EQ(w.hour * 10000 + w.minute * 100 + w.second, 150926);
+    EXPECT_EQ(w.weekday, 5);  // a Friday
+    const std::int64_t a = clock_monotonic_ms();
+    const std::int64_t b = clock_monotonic_ms();
+    EXPECT_GT(b, a);
+    clock_sleep_ms(90000);
+    ASSERT_TRUE(clock_wall(w));
+    EXPECT_EQ(w.minute * 100 + w.second, 1056);  // 15:10:56
+    EXPECT_GE(clock_monotonic_ms() - b, 90000);
+    EXPECT_NEAR(clock_local_seconds(), static_cast<double>(kVirtualEpoch) + 90.0, 0.1);
+    clock_init();
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/arena.h"
+#include "platform/break_flag.h"
 #include "platform/bytes_le.h"
 #include "platform/console.h"
 #include "runtime/core/core_limits.h"
@@ -110,6 +112,22 @@ TEST_F(StartupTest, StartupMessageWithAndWithoutOperand) {
     startup_message("Error Loading Module", "a.vok reason");
     EXPECT_EQ(con_screen_text(0, false),
               "\n\nVOKRUN Error : Entry Point Not Found\n\n\nVOKRUN Error : Error Loading Module: a.vok reason\n");
+}
+
+// The interrupt signal only sets the break flag while the handler is on; off, the signal is
+// ignored and the process goes on.
+TEST(BreakFlag, InterruptSetsTheFlagOrIsIgnored) {
+    break_flag_clear();
+    break_enable(true);
+    std::raise(SIGINT);
+    EXPECT_TRUE(break_flag_test());
+    EXPECT_TRUE(break_flag_take());
+    EXPECT_FALSE(break_flag_test());
+    break_enable(false);
+    std::raise(SIGINT);
+    EXPECT_FALSE(break_flag_take());
+    break_flag_set();
+    EXPECT_TRUE(break_flag_take());
 }
 
 // Typed operands for the exit-code table.
