@@ -22,20 +22,16 @@ namespace {
 
 // ---- keyword tables ---------------------------------------------------------------------
 
-// Statement keywords: the command-word lookup at a statement start (index = keyword code).
-enum StmtKeyword {
-    KW_CASE, KW_DO, KW_ELSE, KW_ELSEIF, KW_END, KW_ENDCASE, KW_ENDDO, KW_ENDIF, KW_ENDLOOP,
-    KW_EXIT, KW_FOR, KW_FUNCTION, KW_IF, KW_LOOP, KW_NEXT, KW_NOTE, KW_OTHERWISE, KW_PROCEDURE,
-    KW_WHILE,
-};
+// Statement keywords: the command-word lookup at a statement start (index = keyword code,
+// StatementKeyword).
 const WordEntry kStatementKeywords[] = {
     {"CASE", 0}, {"DO", 0}, {"ELSE", 0}, {"ELSEIF", 0}, {"END", 0}, {"ENDCASE", 0}, {"ENDDO", 0},
     {"ENDIF", 0}, {"ENDLOOP", 0}, {"EXIT", 0}, {"FOR", 0}, {"FUNCTION", 0}, {"IF", 0}, {"LOOP", 0},
     {"NEXT", 0}, {"NOTE", 0}, {"OTHERWISE", 0}, {"PROCEDURE", 0}, {"WHILE", 0}, {nullptr, 0},
 };
 
-// Header keywords: the clause-word lookup after the first word of a statement.
-enum HeaderKeyword { HK_CASE, HK_LOOP, HK_NOSWAP, HK_STEP, HK_SWAP, HK_TO, HK_WHILE, HK_WITH };
+// Header keywords: the clause-word lookup after the first word of a statement
+// (HeaderKeyword).
 const WordEntry kHeaderKeywords[] = {
     {"CASE", 0}, {"LOOP", 0}, {"NOSWAP", 0}, {"STEP", 0}, {"SWAP", 0}, {"TO", 0}, {"WHILE", 0},
     {"WITH", 0}, {nullptr, 0},
@@ -116,7 +112,7 @@ std::uint8_t raw() {
 }
 
 // Reads tokens to the end of the line or input and pushes that end back.
-void skip_statement() {
+void skip_to_end() {
     for (;;) {
         const std::uint8_t t = raw();
         if (at_end(t)) {
@@ -126,20 +122,23 @@ void skip_statement() {
     }
 }
 
-void syntax_error() {
+void syntax_err() {
     if (tok().type == TT_EOL) {
         unread_token();
         report('I', 1002, ": %s", "");
     } else {
         report('I', 1002, ": %s", tok().text);
     }
-    skip_statement();
+    skip_to_end();
 }
 
-[[noreturn]] void report_too_big() {
+[[noreturn]] void too_big() {
     report('F', 1005);
     compiler_exit(kExitCompilerFatal);  // not reached: a fatal message ends the run
 }
+
+ControlCompiler g_control = nullptr;
+CommandCompiler g_command = nullptr;
 
 // ---- host routines ----------------------------------------------------------------------
 
@@ -208,7 +207,7 @@ void compiler_report_error(int code, const char* text) {
     case FrontClass::ErrorNoText: report('I', number); break;
     case FrontClass::Error: report('I', number, call ? ": %s()" : ": %s", t); break;
     }
-    if ((c == FrontClass::ErrorNoText || c == FrontClass::Error) && !ended) skip_statement();
+    if ((c == FrontClass::ErrorNoText || c == FrontClass::Error) && !ended) skip_to_end();
 }
 
 // The scanner's errors: messages 3001, 3006 and 3007, errors of the file.
@@ -282,16 +281,16 @@ void start_proc_lines() {
 }
 
 // The line opcode before a statement.
-void emit_statement_line() {
+void statement_line() {
     if (!g_ctx->line_info) return;
     const std::string now = without_dir(g_ctx->line_source_name);
     const bool full = now == g_proc_source ? emit_line(line_number()) : emit_line_src(now.c_str(), line_number());
-    if (full) report_too_big();
+    if (full) too_big();
     host_callbacks().on_compiler_event(EV_NOTHING_7, nullptr, 0, nullptr);
 }
 
 void check_emit(bool full) {
-    if (full) report_too_big();
+    if (full) too_big();
 }
 
 void emit_param_reception() {
@@ -304,18 +303,18 @@ void emit_param_reception() {
     check_emit(emit_call(id, form != 0, static_cast<std::uint32_t>(g_params.size() + 1)));
 }
 
-int compile_statements();
+int statements(bool exit_allowed, std::int32_t loop_target);
 
 // Statements until the procedure ends: PROCEDURE, FUNCTION or the end of input. Any other
 // block-end keyword at this level is a syntax error and is skipped.
 void compile_proc_body() {
     for (;;) {
-        compile_statements();
+        statements(false, -1);
         const Token& t = tok();
         if (t.type == TT_EOF) break;
         if (t.type == TT_WORD && (t.subtype == KW_PROCEDURE || t.subtype == KW_FUNCTION)) break;
         raw();
-        syntax_error();
+        syntax_err();
     }
     check_emit(emit_return());
 }
@@ -323,7 +322,7 @@ void compile_proc_body() {
 void begin_proc_code() {
     set_swap_mode(true);
     start_proc_lines();
-    emit_statement_line();
+    statement_line();
     emit_param_reception();
     compile_proc_body();
 }
@@ -380,7 +379,7 @@ void compile_proc_header(int kind) {
             break;
         }
         if (t == TT_COMMENT) {
-            skip_statement();
+            skip_to_end();
             break;
         }
         if (t == TT_WORD && tok().subtype == HK_SWAP && !swap_seen) {
@@ -390,7 +389,7 @@ void compile_proc_header(int kind) {
             noswap_seen = true;
             flags &= static_cast<std::uint8_t>(~kProcSwap);
         } else {
-            syntax_error();
+            syntax_err();
             break;
         }
     }
@@ -417,14 +416,14 @@ void end_statement() {
         return;
     }
     report('1', 2012, ": %s", t.text);
-    skip_statement();
+    skip_to_end();
 }
 
 // A failed front-end call: its result code is reported once, here.
 void front_failed(int code) { compiler_report_error(code, nullptr); }
 
 void load_by_name(const std::string& name) {
-    if (name.size() > kMaxTargetName) report_too_big();
+    if (name.size() > kMaxTargetName) too_big();
     check_emit(emit_load_const(12 /* variable by name */, name.c_str(), static_cast<std::uint32_t>(name.size())));
 }
 
@@ -441,10 +440,17 @@ bool compile_target() {
         }
         next();
     }
+    if (tok().type == '&') {
+        if (const int r = compile_macro_name()) {
+            front_failed(r);
+            return false;
+        }
+        return true;
+    }
     if (tok().type == TT_WORD && tok().subtype == ST_ELEMENT) {
         if (compile_element_ref('D') != 0) {
             report('I', 2004);
-            if (!at_end(tok().type)) skip_statement();
+            if (!at_end(tok().type)) skip_to_end();
             else unread_token();
             return false;
         }
@@ -454,20 +460,20 @@ bool compile_target() {
     if (tok().type == TT_WORD && tok().subtype != ST_CALL) {
         const std::string name = tok().text;
         if (next() == TT_ALIAS) {
-            syntax_error();  // fields are changed with REPLACE
+            syntax_err();  // fields are changed with REPLACE
             return false;
         }
         load_by_name(name);
         return true;
     }
     report('I', 2004);
-    if (!at_end(tok().type)) skip_statement();
+    if (!at_end(tok().type)) skip_to_end();
     else unread_token();
     return false;
 }
 
 void compile_assignment() {
-    emit_statement_line();
+    statement_line();
     cmdword_off();
     if (!compile_target()) return;
     const Token& op = tok();
@@ -506,11 +512,11 @@ void compile_assignment() {
         return;
     }
     report('I', 1004, ": %s", op.text);
-    skip_statement();
+    skip_to_end();
 }
 
 void compile_increment() {
-    emit_statement_line();
+    statement_line();
     const char sign = tok().subtype == ST_INC ? '+' : '-';
     cmdword_off();
     next();
@@ -524,7 +530,7 @@ bool is_return_word(const char* w) {
 }
 
 void compile_call_statement() {
-    emit_statement_line();
+    statement_line();
     cmdword_off();
     const bool ret = is_return_word(tok().text);
     if (const int r = compile_func_call(ret ? 'R' : 'D')) {
@@ -570,13 +576,13 @@ struct ArgSegments {
         b.mark_count = count;
         const bool full = reverse_code_segments(b, 0);
         b.mark_count = saved;
-        if (full) report_too_big();
+        if (full) too_big();
     }
 };
 
 void too_many_arguments() {
     report('I', 6020);
-    skip_statement();
+    skip_to_end();
 }
 
 // Calls a routine by name with `words` argument words already pushed, then releases the
@@ -588,7 +594,7 @@ bool call_routine(const char* routine, std::uint32_t words) {
     const std::int32_t id = compiler_routine_lookup(routine, &form);
     if (emit_call(id, form != 0, words)) {
         if (words > 63) return false;
-        report_too_big();
+        too_big();
     }
     if (temps) check_emit(emit_drop_temps(temps));
     reset_temporaries();
@@ -599,7 +605,7 @@ bool call_routine(const char* routine, std::uint32_t words) {
 // segments reversed (the routine gets its operands in source order after the
 // descriptor), the descriptor, one call.
 void compile_print(const char* routine) {
-    emit_statement_line();
+    statement_line();
     cmdword_off();
     ArgSegments segs;
     std::uint32_t count = 0;
@@ -621,7 +627,7 @@ void compile_print(const char* routine) {
 
 // RETURN [value].
 void compile_return() {
-    emit_statement_line();
+    statement_line();
     cmdword_off();
     reset_temporaries();
     if (!at_end(next())) {
@@ -634,7 +640,7 @@ void compile_return() {
 
 // DO name [WITH arguments]: CMD_DOX with the name and the arguments, the name in slot 0.
 void compile_do_call() {
-    emit_statement_line();
+    statement_line();
     cmdword_off();
     ArgSegments segs;
     reset_temporaries();
@@ -656,12 +662,12 @@ void compile_do_call() {
     if (tok().type == TT_WORD && tok().subtype == HK_WITH) {
         next();
         for (;;) {
-            if (static_cast<int>(slots) == kMaxDoSlots) report_too_big();
+            if (static_cast<int>(slots) == kMaxDoSlots) too_big();
             if (!segs.mark()) return too_many_arguments();
             if (tok().type == '@') {
                 if (next() != TT_WORD || tok().subtype < ST_CALL || tok().subtype == ST_ELEMENT) {
                     report('I', 2004);
-                    if (!at_end(tok().type)) skip_statement();
+                    if (!at_end(tok().type)) skip_to_end();
                     else unread_token();
                     return;
                 }
@@ -702,7 +708,7 @@ bool directive_text(std::string& out) {
         return false;
     }
     if (t != TT_STRING) {
-        syntax_error();
+        syntax_err();
         return false;
     }
     const std::size_t n = std::strlen(tok().text);
@@ -718,7 +724,7 @@ bool directive_number(long& out, std::string& text) {
         return false;
     }
     if (t != TT_NUMBER) {
-        syntax_error();
+        syntax_err();
         return false;
     }
     text = tok().text;
@@ -739,7 +745,7 @@ void compile_directive() {
     }
     const int d = t == TT_WORD ? word_table_lookup(kDirectives, tok().text) : 255;
     if (d == 255) {
-        syntax_error();
+        syntax_err();
         return;
     }
     std::string text;
@@ -803,10 +809,10 @@ void compile_directive() {
         prev_line();
         break;
     default:  // CHR, DAT, LOG, NUM, VAR, RESPONSE
-        syntax_error();
+        syntax_err();
         return;
     }
-    skip_statement();
+    skip_to_end();
 }
 
 // ---- the statement loop -----------------------------------------------------------------
@@ -820,18 +826,26 @@ bool is_dollar(const Token& t) { return t.type == TT_RELOP && t.subtype == '$'; 
 
 void skip_line() {
     skipline_on();
-    skip_statement();
+    skip_to_end();
     skipline_off();
 }
 
+// A statement form this layer does not compile: the message of a word that is no command.
+void unknown_command(const std::string& word) {
+    report('I', 1004, ": %s", word.c_str());
+    skip_to_end();
+}
+
 // Compiles one statement that starts with a plain name or DO, FOR, IF.
-void compile_statement() {
+void compile_statement(bool exit_allowed, std::int32_t loop_target) {
     const Token& t = tok();
+    const int kw = t.subtype;
+    const std::string word = t.text;
     if (peek_assign_op()) {
         compile_assignment();
         return;
     }
-    if (t.subtype == KW_DO) {
+    if (kw == KW_DO) {
         keywords_on();
         cmdword_off();
         const std::uint8_t n = raw();
@@ -842,13 +856,13 @@ void compile_statement() {
             compile_do_call();
             return;
         }
-        report('I', 1001);  // control structures are not compiled by this statement layer
-        skip_statement();
-        return;
     }
-    if (t.subtype == KW_FOR || t.subtype == KW_IF) {
-        report('I', 1001);
-        skip_statement();
+    if (kw == KW_DO || kw == KW_FOR || kw == KW_IF) {
+        if (g_control) {
+            g_control(kw, exit_allowed, loop_target);
+            return;
+        }
+        unknown_command(word);
         return;
     }
     if (std::strcmp(t.text, "?") == 0) {
@@ -863,11 +877,15 @@ void compile_statement() {
         compile_return();
         return;
     }
+    if (g_command) {
+        const int r = g_command();
+        if (r != 2) return;
+    }
     compile_assignment();
 }
 
 // Statements until a block-end keyword or the end of input (both left to be read again).
-int compile_statements() {
+int statements(bool exit_allowed, std::int32_t loop_target) {
     for (;;) {
         cmdword_on();
         bracket_off();
@@ -880,8 +898,7 @@ int compile_statements() {
             return 1;
         }
         if (type == '&') {
-            report('I', 1001);  // macro statements need the run-time macro form
-            skip_statement();
+            compile_assignment();
             continue;
         }
         if (type == TT_COMMENT) {
@@ -909,19 +926,29 @@ int compile_statements() {
             } else if (kw == ST_ELEMENT) {
                 compile_assignment();
             } else if (kw == ST_NAME || kw == KW_DO || kw == KW_FOR || kw == KW_IF) {
-                compile_statement();
+                compile_statement(exit_allowed, loop_target);
             } else {
                 unread_token();
                 return 1;
             }
             continue;
         }
-        syntax_error();
+        syntax_err();
         cmdword_off();
     }
 }
 
 }  // namespace
+
+// ---- the statement layer ----------------------------------------------------------------
+
+void set_control_compiler(ControlCompiler fn) { g_control = fn; }
+void set_command_compiler(CommandCompiler fn) { g_command = fn; }
+int compile_statements(bool exit_allowed, std::int32_t loop_target) { return statements(exit_allowed, loop_target); }
+void syntax_error() { syntax_err(); }
+void skip_statement() { skip_to_end(); }
+void report_too_big() { too_big(); }
+void emit_statement_line() { statement_line(); }
 
 // ---- driver -----------------------------------------------------------------------------
 
@@ -989,7 +1016,7 @@ void compile_source(CompileContext& ctx) {
             compile_main_proc();
             continue;
         }
-        syntax_error();
+        syntax_err();
         cmdword_off();
     }
 }

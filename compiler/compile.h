@@ -2,6 +2,7 @@
 // procedures, reading it through the host callbacks of the run (compiler/cmdline.h) and
 // emitting into the procedure images (compiler/proc_image.h).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,41 @@ std::vector<std::string> compile_extern_names();
 void reset_compile_extern_names();
 // End of run.
 void compile_free();
+
+// ---- the statement layer, for the statement forms compiled elsewhere -------------------
+
+// Statement keywords: the keyword codes of a word at a statement start.
+enum StatementKeyword : int {
+    KW_CASE, KW_DO, KW_ELSE, KW_ELSEIF, KW_END, KW_ENDCASE, KW_ENDDO, KW_ENDIF, KW_ENDLOOP,
+    KW_EXIT, KW_FOR, KW_FUNCTION, KW_IF, KW_LOOP, KW_NEXT, KW_NOTE, KW_OTHERWISE, KW_PROCEDURE,
+    KW_WHILE,
+};
+// Header keywords: the clause-word codes after the first word of a statement.
+enum HeaderKeyword : int { HK_CASE, HK_LOOP, HK_NOSWAP, HK_STEP, HK_SWAP, HK_TO, HK_WHILE, HK_WITH };
+
+// Control structures (DO WHILE, DO CASE, DO LOOP, DO ... WHILE, FOR, IF): called after the
+// statement's first word (KW_DO, KW_FOR or KW_IF), the next token read being the one
+// behind it, with EXIT allowed and the LOOP target as compile_statements has them.
+// Returns 0, or 1 after an error.
+using ControlCompiler = int (*)(int keyword, bool exit_allowed, std::int32_t loop_target);
+// Commands: called with the command word as the current token. Returns 0 compiled, 1 after
+// an error (the statement skipped), 2 when the word is no command (the statement is then
+// compiled as an assignment).
+using CommandCompiler = int (*)();
+// Without them these statements give "unknown command".
+void set_control_compiler(ControlCompiler fn);
+void set_command_compiler(CommandCompiler fn);
+
+// Compiles statements until a block-end keyword or the end of input, which are left to be
+// read again; returns 1 then.
+int compile_statements(bool exit_allowed, std::int32_t loop_target);
+// Error 1002 with the current token, then the rest of the statement skipped.
+void syntax_error();
+// Reads to the end of the line or input and pushes that end back.
+void skip_statement();
+// Fatal 1005: the procedure's unit is full.
+[[noreturn]] void report_too_big();
+// The line opcode before a statement, while line information is on.
+void emit_statement_line();
 
 }  // namespace vok
