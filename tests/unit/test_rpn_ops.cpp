@@ -7,12 +7,16 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/opcodes.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/interp.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/rpn_ops.h"
 #include "runtime/core/varstore.h"
 #include "runtime/lib/set_state.h"
 #include "support/lib_calls.h"
+#include "support/pcode_asm.h"
 
 namespace vok {
 namespace {
@@ -502,6 +506,67 @@ TEST(TextRules, Exported) {
     EXPECT_STREQ(kind_type_name(OK_INT8), "<NUM>");
     EXPECT_STREQ(kind_type_name(OK_TEXTC), "<CHR>");
     EXPECT_STREQ(kind_type_name(OK_ELEMENT), "<}");
+}
+
+// The interpreter's conditional jumps read the flags the comparisons leave.
+TEST(RpnOpsInCode, JumpsFollowTheComparisons) {
+    test::CoreFixture core;
+    struct { unsigned a, b; std::uint8_t jump; bool taken; } cases[] = {
+        {1, 1, OP_JEQ, true},  {1, 2, OP_JEQ, false}, {1, 2, OP_JNE, true},  {2, 2, OP_JNE, false},
+        {1, 2, OP_JLT, true},  {2, 1, OP_JLT, false}, {2, 2, OP_JLT, false}, {2, 2, OP_JLE, true},
+        {1, 2, OP_JLE, true},  {3, 2, OP_JLE, false}, {3, 2, OP_JGT, true},  {2, 2, OP_JGT, false},
+        {2, 2, OP_JGE, true},  {1, 2, OP_JGE, false}, {65535, 1, OP_JGT, true},
+    };
+    for (auto& c : cases) {
+        test::PcodeAsm a;
+        a.op(OP_LDI).imm32(c.a);
+        a.op(OP_LDI).imm32(c.b);
+        a.op(OP_CMP);
+        std::uint32_t to_true = a.jump(c.jump);
+        a.op(OP_LDL).imm8(0);
+        std::uint32_t to_end = a.jump(OP_JMP);
+        a.land(to_true);
+        a.op(OP_LDL).imm8(1);
+        a.land(to_end);
+        a.op(OP_RET);
+        run_unit(a.finish());
+        ASSERT_EQ(rpn_depth(), 1);
+        EXPECT_EQ(top_kxrpn()->v.log != 0, c.taken) << c.a << " vs " << c.b << " jump " << int(c.jump);
+        pop_kxrpn();
+    }
+}
+
+TEST(RpnOpsInCode, CountingLoopCrossesTheIntegerLimit) {
+    test::CoreFixture core;
+    // n := 65530; DO WHILE n < 65540: n++; ENDDO; RETURN n
+    test::PcodeAsm a;
+    a.ld(OP_LDV, OK_NAME, "N");
+    a.op(OP_LDI).imm32(65530);
+    a.op(OP_ASSGNR);
+    std::uint32_t top = a.pos();
+    a.ld(OP_LDV, OK_NAME, "N");
+    a.ld_double(65540);
+    a.op(OP_CMP);
+    std::uint32_t out = a.jump(OP_JGE);
+    a.ld(OP_LDV, OK_NAME, "N");
+    a.op(OP_PSINCR);
+    std::uint32_t back = a.jump(OP_JMP);
+    a.land(out);
+    a.ld(OP_LDV, OK_NAME, "N");
+    a.op(OP_LDI).imm32(1);
+    a.op(OP_ADD);
+    a.op(OP_RET);
+    std::uint8_t* unit = a.finish();
+    // Patch the backward jump: the displacement counts from behind the instruction.
+    const std::int32_t disp = static_cast<std::int32_t>(top) - static_cast<std::int32_t>(back + 4);
+    std::uint8_t* code = unit_code(unit);
+    std::memcpy(code + back, &disp, 4);
+    kx_init_const(unit);   // the variable names become symbols
+    run_unit(unit);
+    ASSERT_EQ(rpn_depth(), 1);
+    EXPECT_EQ(top_kxrpn()->subtype, kNumDouble);
+    EXPECT_EQ(top_kxrpn()->v.dbl, 65541);
+    pop_kxrpn();
 }
 
 }  // namespace
