@@ -93,10 +93,14 @@ const char* src_name() { return g_ctx->line_source_name.c_str(); }
 
 std::string without_dir(const std::string& name) { return name.substr(name_part_start(name)); }
 
+inline constexpr std::size_t kShownTextLimit = 249;  // token texts in messages
+
 void report(char severity, unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
-    if (fmt)
-        compiler_message(severity, number, src_name(), line_number(), fmt, arg);
-    else
+    if (fmt) {
+        // A token can be nearly 30,000 bytes long; a message shows its beginning.
+        const std::string shown = std::string(arg ? arg : "").substr(0, kShownTextLimit);
+        compiler_message(severity, number, src_name(), line_number(), fmt, shown.c_str());
+    } else
         compiler_message(severity, number, src_name(), line_number());
 }
 
