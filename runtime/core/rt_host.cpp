@@ -67,8 +67,9 @@ void scanner_error(void*, int code) {
     skipline_on();
 }
 
+// The dictionary is indexed once per run (again only if something has closed it since).
 void ensure_dictionary() {
-    if (g_rt.dict_ready) return;
+    if (g_rt.dict_ready && lookup_func_row("ABS") >= 0) return;
     if (init_func_dict(kBuiltinFuncs, kNoUserWords)) rt_error_text(97, "FUNCDICT");
     g_rt.dict_ready = true;
 }
