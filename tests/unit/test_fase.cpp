@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,14 @@
 #include "runtime/core/call_gate.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
 #include "support/error_trap.h"
+#include "support/module_writer.h"
 #include "support/pcode_asm.h"
 
 namespace vok {
@@ -480,6 +483,68 @@ TEST_F(Scopes, AddressCutsTheNameAndFindsARoutine) {
     call_routine(rtn_CMD_DOX, d, 2);
     EXPECT_EQ(rpn_depth(), 0);
     leave();
+}
+
+// Procedures of a loaded module calling each other through the entry thunk.
+struct ModuleCalls : ::testing::Test {
+    test::CoreFixture core;
+    std::string dir;
+    void SetUp() override {
+        link_open();
+        run_mode = 'R';
+        ASSERT_FALSE(proc_table_size(0));
+        link_hooks_install(loader_hooks());
+        dir = test::make_temp_dir("fase");
+        ASSERT_FALSE(dir.empty());
+        cur_proc_name = "VOKRUN";
+    }
+    void TearDown() override {
+        proc_table_size(1);
+        link_hooks_install(LinkHooks{});
+        link_close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        cur_proc_name = "VOKRUN";
+    }
+    void load(test::TestModule& m) {
+        const std::string path = dir + "/m.vok";
+        ASSERT_TRUE(m.write(path));
+        int code = -1;
+        const char* text = nullptr;
+        ASSERT_FALSE(mod_load(path.c_str(), &code, &text, nullptr)) << code;
+        proc_table_finish();
+    }
+};
+
+TEST_F(ModuleCalls, RecursionEndsAtTheThirtyFirstLevel) {
+    test::TestModule m;
+    m.proc("REC").push(0).call("REC").drop(1);   // calls itself with no arguments
+    m.end_proc();
+    load(m);
+    const VWord none[1] = {0};
+    auto e = test::catch_vok_error([&] { phs_call(phs_find("REC"), none); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 2);
+    EXPECT_EQ(e->operand, "Phase Overflow");
+    EXPECT_EQ(fase_depth, 30);
+    EXPECT_STREQ(cur_proc_name, "REC");
+    fase_reset();
+}
+
+TEST_F(ModuleCalls, AProcedureWithoutReturnGivesFalseAndRestoresTheName) {
+    test::TestModule m;
+    m.proc("INNER");
+    m.end_proc();
+    m.proc("OUTER").push(0).call("INNER").drop(1);
+    m.end_proc();
+    load(m);
+    const VWord none[1] = {0};
+    phs_call(phs_find("OUTER"), none);
+    // INNER's .F. stays on the stack for OUTER, which leaves its own .F. too.
+    EXPECT_EQ(rpn_depth(), 2);
+    EXPECT_EQ(top_kxrpn()->type, VT_LOG);
+    EXPECT_EQ(fase_depth, 0);
+    EXPECT_STREQ(cur_proc_name, "VOKRUN");
 }
 
 }  // namespace
