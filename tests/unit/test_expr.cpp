@@ -127,6 +127,10 @@ TEST_F(ExprFixture, VariablesAssignmentsAndShortCircuit) {
         // the right operands are skipped: x keeps its value
         {".T. .OR. (x := 1) = 1", "L:T"}, {".F. .AND. (x := 1) = 1", "L:F"}, {"x + 0", "I:8"},
         {".F. .OR. (x := 1) = 1", "L:T"}, {"x + 0", "I:1"},
+        // array literals and element references, constant and computed subscripts
+        {"a := {10, 20, 30}", "VAR"}, {"LEN(a)", "I:3"}, {"a[2] + 0", "I:20"},
+        {"a[x + 1] + 0", "I:20"},     {"(a[3] := 5) + a[1]", "I:15"}, {"a[3] + 0", "I:5"},
+        {"LEN({1, 'b', .T.})", "I:3"},
     };
     for (const Step& s : steps) EXPECT_EQ(eval(s.text), s.value) << s.text;
 }
