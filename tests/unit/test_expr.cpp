@@ -432,6 +432,37 @@ TEST_F(EmitFixture, CompareFusion) {
     EXPECT_EQ(b.code.base[3], OP_JNE);
 }
 
+std::int32_t fake_lookup(const char* name, std::uint32_t* form) {
+    *form = 0;
+    return std::strcmp(name, "KXPSDVECALL") == 0 ? 9 : 4;
+}
+
+TEST_F(EmitFixture, CallForms) {
+    init_emitter(fake_lookup);
+    struct Case {
+        bool pcode_form, swap, marked;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {false, true, true, {OP_CALL, 7, 0, 0, 0, OP_DROP, 8}},
+        {true, false, true, {OP_CALL, 7, 0, 0, 0, OP_DROP, 8}},
+        {true, true, false, {OP_CALL, 7, 0, 0, 0, OP_DROP, 8}},
+        // a marked call in SWAP mode goes through KXPSDVECALL
+        {true, true, true, {OP_PUSHV, 7, 0, 0, 0, OP_CALLST, 9, 0, 0, 0, OP_DROP, 8}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        init_emitter(fake_lookup);
+        set_pcode_call_form(c.pcode_form);
+        set_swap_mode(c.swap);
+        ASSERT_FALSE(emit_call(7, c.marked, 2));
+        EXPECT_EQ(code(), c.bytes);
+        EXPECT_EQ(builder_fixup_count(b), c.bytes[0] == OP_PUSHV ? 2u : 1u);
+    }
+    set_pcode_call_form(false);
+    set_swap_mode(false);
+}
+
 TEST_F(EmitFixture, RefusedOperations) {
     EXPECT_TRUE(emit_binary_op('x'));
     EXPECT_TRUE(emit_compound_assign('?'));
