@@ -71,13 +71,14 @@ struct DecoratedRef {
 void decorate(const std::uint8_t* ref, char prefix, DecoratedRef& out) {
     const char* name = sym_name(ref_symbol(ref));
     if (!name) rt_error(4, ref);
-    char buf[kMaxNameLen * 3 + 4];
+    // Names hold at most kMaxNameLen characters; a longer decorated name is cut there.
+    char buf[kMaxNameLen + 1];
     const char* proc = cur_proc_name ? cur_proc_name : "";
     std::size_t n = 0;
     buf[n++] = prefix;
-    for (const char* p = proc; *p && n < sizeof buf / 2; ++p) buf[n++] = *p;
-    buf[n++] = ':';
-    for (const char* p = name; *p && n < sizeof buf - 1; ++p) buf[n++] = *p;
+    for (const char* p = proc; *p && n < kMaxNameLen; ++p) buf[n++] = *p;
+    if (n < kMaxNameLen) buf[n++] = ':';
+    for (const char* p = name; *p && n < kMaxNameLen; ++p) buf[n++] = *p;
     buf[n] = 0;
     const SymHandle h = sym_intern(buf);
     if (ref[0] == OK_ELEMENT) {

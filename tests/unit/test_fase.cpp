@@ -266,6 +266,15 @@ TEST_F(Scopes, LocalsUnderDecoratedNames) {
     EXPECT_FALSE(defined("@PROCA:L1"));
 }
 
+TEST_F(Scopes, LongDecoratedNamesAreCut) {
+    const std::string proc(60, 'P');
+    enter(proc.c_str());
+    declare(rtn_CMD_LOCAL, {ref("LONGNAME")});
+    const std::string full = "@" + proc + ":" + "LONGNAME";
+    EXPECT_TRUE(defined(full.substr(0, kMaxNameLen)));
+    leave();
+}
+
 TEST_F(Scopes, StaticKeptAcrossCallsAndInitialisedOnce) {
     test::PcodeAsm a;
     a.op(OP_LDI).imm32(10);
