@@ -29,6 +29,12 @@ std::string procedures(int n) {
     return s;
 }
 
+std::string many_prints(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "? \"" + std::string(50, 'x') + std::to_string(i) + "\"\n";
+    return s;
+}
+
 const SourceFile kGood{"a.prg", "? 1\n"};
 
 const std::vector<CliCase>& cli_cases() {
@@ -59,6 +65,8 @@ const std::vector<CliCase>& cli_cases() {
         {"link_with_a_failed_file_leaves_no_module", {kGood, {"bad.prg", "x\n"}}, "-LINK out a.prg bad.prg", 1, {"E1004"}, {}, {"out.vok"}},
         {"output_directory", {kGood}, "-Osub -LINK x/out a.prg", 0, {}, {"sub/out.vok"}, {"out.vok", "a.vok"}},
         {"output_cannot_be_created", {kGood}, "-O/nonexistent/dir a.prg", 2, {"fatal error F2308 : cannot create output file \n"}, {}, {}},
+        {"output_cannot_be_written", {{"a.prg", many_prints(200)}}, "a.prg", 2,
+         {"\nfatal error F2308 : cannot write to output file \n\n"}, {}, {}, "trap '' XFSZ; ulimit -f 2;"},
         {"ppo_file", {{"a.prg", "#define A 1\n? A && c\n"}}, "-ppo a.prg", 0, {}, {"a.ppo", "a.vok"}, {}},
         {"ppo_cannot_be_created", {{"a.prg", "? 1\n"}, {"a.ppo/x", ""}}, "-PPO a.prg", 2, {"fatal error F2308 : a.ppo: could not create \n"}, {}, {}},
         {"missing_include", {{"a.prg", "? 1\n#include \"nothere.ch\"\n"}}, "a.prg", 3,
