@@ -652,9 +652,14 @@ void compile_do_call() {
     std::string reported;
     next();
     if (g_ctx->compatibility && tok().type == TT_WORD && tok().subtype != ST_CALL && tok().subtype != ST_ELEMENT) {
-        // A name is taken as written: its text is the procedure's name.
-        reported = tok().text;
-        check_emit(emit_push_text_addr(tok().text));
+        // A name is read again as a raw word: its text as written is the procedure's name.
+        rescan_token();
+        rawword_on();
+        read_raw_token();
+        rawword_off();
+        const std::size_t n = std::strlen(tok().text);
+        reported.assign(tok().text + 1, n >= 2 ? n - 2 : 0);
+        check_emit(emit_push_text_addr(reported.c_str()));
         next();
     } else {
         if (tok().type == TT_STRING && std::strlen(tok().text) >= 2)

@@ -49,7 +49,7 @@ const std::vector<ListingCase>& listing_cases() {
          "LINE8 1\nPUSHD @N\nPUSH0 1\nCALL CMD_PARAM\nDROP 8\nLINE8 2\nLDV @N\nTOSTK\nPUSHV KLR_RETURN\nCALLST KXPSDVECALL\nDROP 4\nPOPSTK 1\nRET\nRET\n"},
         {"return_call_form", "FUNCTION F\nRETURN(5)\n", "", "F", "LINE8 1\nLINE8 2\nPUSHD #5\nPUSH0 1\nCALL _RETU\nDROP 8\nRET\nRET\n"},
         {"do_with_arguments", "DO sub WITH a, b[1], @c\n", "", "T",
-         "LINE8 1\nLDV @C\nTOSTKX\nLDV k15\nTOSTK\nLDV @A\nTOSTKX\nPUSHD \"SUB\"\nPUSH0 4\nPUSHV CMD_DOX\nCALLST KXPSDVECALL\nDROP 20\nPOPSTK 3\nRET\n"},
+         "LINE8 1\nLDV @C\nTOSTKX\nLDV k15\nTOSTK\nLDV @A\nTOSTKX\nPUSHD \"sub\"\nPUSH0 4\nPUSHV CMD_DOX\nCALLST KXPSDVECALL\nDROP 20\nPOPSTK 3\nRET\n"},
         {"do_name_in_variable", "DO (cName)\n", "", "T",
          "LINE8 1\nLDV @CNAME\nTOSTK\nPUSH0 1\nPUSHV CMD_DOX\nCALLST KXPSDVECALL\nDROP 8\nPOPSTK 1\nRET\n"},
         {"do_name_extended_is_an_expression", "DO sub\n", "-EXTENDED", "T",
