@@ -347,7 +347,14 @@ bool drop_operand_ref(UnitBuilder& b, std::uint32_t pos, std::uint8_t kind, std:
     for (std::uint32_t i = 0; i < b.orefs.length; ++i)
         if (oref_target(b, i) == off) return false;
     b.pool.length = off;
-    if (b.nrefs.length && list_get(b.nrefs, b.nrefs.length - 1) == off) --b.nrefs.length;
+    // Its name reference need not be the last one: an element reference inserted in front
+    // of the entry records its own behind it.
+    for (std::uint32_t i = 0; i < b.nrefs.length; ++i) {
+        if (list_get(b.nrefs, i) == off) {
+            list_remove(b.nrefs, i);
+            break;
+        }
+    }
     return false;
 }
 
@@ -417,17 +424,21 @@ void set_mark_count(UnitBuilder& b, int n) {
 bool reverse_code_segments(UnitBuilder& b, int mark) {
     if (mark < 0 || mark >= b.mark_count) return false;
     const std::uint32_t end = b.code.length;
-    const std::uint32_t start = b.marks[mark].code_length < end ? b.marks[mark].code_length : end;
+    // Marks left behind by code that was taken back since (beyond the end, or out of order)
+    // cannot describe segments; moving by them would scramble the code.
+    for (int k = mark; k < b.mark_count; ++k) {
+        if (b.marks[k].code_length > end || (k > mark && b.marks[k].code_length < b.marks[k - 1].code_length))
+            return true;
+    }
+    const std::uint32_t start = b.marks[mark].code_length;
     const std::uint32_t span = end - start;
     if (bytes_full(b.code, span)) return true;
     std::uint8_t* scratch = b.code.base + end;
     std::uint32_t written = 0;
     for (int k = b.mark_count - 1; k >= mark; --k) {
-        std::uint32_t s = b.marks[k].code_length;
-        std::uint32_t e = k + 1 < b.mark_count ? b.marks[k + 1].code_length : end;
-        if (s < start) s = start;
-        if (e > end) e = end;
-        if (e <= s) continue;
+        const std::uint32_t s = b.marks[k].code_length;
+        const std::uint32_t e = k + 1 < b.mark_count ? b.marks[k + 1].code_length : end;
+        if (e == s) continue;
         std::memcpy(scratch + written, b.code.base + s, e - s);
         // References inside the segment move with it; the move is computed against the
         // positions before the reversal, so each reference is moved exactly once.

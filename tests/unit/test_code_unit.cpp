@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,26 @@ TEST(UnitBuilderEdit, ReverseNeedsFreeRoomBehindTheCode) {
     EXPECT_TRUE(reverse_code_segments(u.b, m));  // 28 + 18 would reach 35
 }
 
+TEST(UnitBuilderEdit, ReverseRefusesMarksOverCodeTakenBackSince) {
+    // Marks beyond the end, or out of order, after code was taken back: refused, unchanged.
+    for (bool regrow : {false, true}) {
+        Built u;
+        emit_code_bytes(u.b, "\x01\x02", 2);
+        mark_code_segment(u.b);                 // at 2
+        emit_code_bytes(u.b, "\x03\x04\x05", 3);
+        mark_code_segment(u.b);                 // at 5
+        u.b.code.length = 4;
+        if (regrow) {
+            u.b.code.length = 3;
+            mark_code_segment(u.b);             // at 3, behind the mark at 5
+            emit_code_bytes(u.b, "\x06\x07\x08", 3);
+        }
+        std::vector<std::uint8_t> before(u.b.code.base, u.b.code.base + u.b.code.length);
+        EXPECT_TRUE(reverse_code_segments(u.b, regrow ? 1 : 0)) << regrow;
+        EXPECT_EQ(std::vector<std::uint8_t>(u.b.code.base, u.b.code.base + u.b.code.length), before) << regrow;
+    }
+}
+
 TEST(UnitBuilderEdit, MarksRunOutAtTheirLimit) {
     Built u;
     for (int i = 0; i < kRuntimeSegmentMarks; ++i) EXPECT_EQ(mark_code_segment(u.b), i);
@@ -445,6 +467,140 @@ TEST(UnitBuilderState, SaveAndRestoreAroundANestedUnit) {
     restore_builder_state(u.b, saved);
     EXPECT_EQ(u.b.code.length, 1u);
     EXPECT_EQ(u.b.code.base, u.buf.data() + kUnitHeaderSize);
+}
+
+// Random sequences of appends and edits, at instruction boundaries, must always leave a
+// unit whose references still land on their instructions and pool entries.
+TEST(UnitBuilderEdit, RandomEditsKeepEveryReferenceOnItsInstruction) {
+    std::mt19937 rng(7);
+    // Instruction starts of the code: 9 is one byte, 2 and 3 carry a 32-bit operand.
+    auto starts = [](const UnitBuilder& b) {
+        std::vector<std::uint32_t> v;
+        for (std::uint32_t p = 0; p < b.code.length; p += b.code.base[p] == 9 ? 1 : 5) v.push_back(p);
+        return v;
+    };
+    // Pool entries behind the constants-bound byte at offset 0.
+    auto entries = [](const std::uint8_t* pool, std::uint32_t len) {
+        std::set<std::uint32_t> v;
+        for (std::uint32_t p = 1; p < len;) {
+            std::uint32_t n = operand_entry_size(pool + p, len - p);
+            if (n == 0) break;
+            v.insert(p);
+            p += n;
+        }
+        return v;
+    };
+    const char* names[] = {"A", "BB", "A", "CCC"};
+    for (int unit = 0; unit < 300; ++unit) {
+        Built u(2048);
+        UnitBuilder& b = u.b;
+        b.consts_byte = add_pool_bytes(b, "", 1);
+        std::uint32_t next_call = 1000;
+        std::set<std::uint32_t> live_calls;
+        for (int step = 0; step < 60; ++step) {
+            switch (rng() % 9) {
+                case 0: emit_code_byte(b, 9); break;
+                case 1: case 2: {
+                    if (emit_code_byte(b, 2)) break;
+                    std::uint8_t v = static_cast<std::uint8_t>(rng() % 3);
+                    const char* n = names[rng() % 4];
+                    static const std::uint8_t kinds[] = {1, 3, 4, 12, 13, 19, 11};
+                    std::uint8_t k = kinds[rng() % 7];
+                    std::uint8_t dbl[8] = {v};
+                    int rc = k == 1 ? emit_operand_ref(b, k, &v, 1)
+                             : k == 3 ? emit_operand_ref(b, k, dbl, 8)
+                             : k == 19 ? emit_operand_ref(b, k, nullptr, 0)
+                                       : emit_operand_ref(b, k, n, std::strlen(n));
+                    if (rc) --b.code.length;
+                    break;
+                }
+                case 3: {
+                    if (emit_code_byte(b, 3)) break;
+                    if (add_call_fixup(b, b.code.length) || emit_code_dword(b, next_call)) {
+                        b.code.length = 0;  // give up this unit's tail cleanly
+                        b.orefs.length = b.fixups.length = b.nrefs.length = 0;
+                        set_mark_count(b, 0);
+                        live_calls.clear();
+                        break;
+                    }
+                    live_calls.insert(next_call++);
+                    break;
+                }
+                case 4: {
+                    std::vector<std::uint32_t> at = starts(b);
+                    if (at.empty()) break;
+                    std::uint32_t p = at[rng() % at.size()];
+                    std::uint32_t n = b.code.base[p] == 9 ? 1 : 5;
+                    if (b.code.base[p] == 3) live_calls.erase(rd32(b.code.base + p + 1));
+                    delete_code(b, p, n);
+                    set_mark_count(b, 0);
+                    break;
+                }
+                case 5: mark_code_segment(b); break;
+                case 6:
+                    if (b.mark_count) {
+                        reverse_code_segments(b, static_cast<int>(rng() % b.mark_count));
+                        set_mark_count(b, 0);
+                    }
+                    break;
+                case 7: {
+                    // An element reference inserted at an entry boundary of the pool.
+                    std::set<std::uint32_t> e = entries(b.pool.base, b.pool.length);
+                    e.insert(b.pool.length);
+                    auto it = e.begin();
+                    std::advance(it, rng() % e.size());
+                    if (emit_code_byte(b, 2)) break;
+                    std::uint32_t slot = b.code.length;
+                    if (reserve_code(b, 4)) {
+                        --b.code.length;
+                        break;
+                    }
+                    std::uint32_t name = intern_name(b, "ARR", 3);
+                    const std::uint32_t subs[1] = {3};
+                    if (name == kNoOffset || insert_element_ref(b, *it, slot, name, 1, subs)) b.code.length -= 5;
+                    break;
+                }
+                case 8: {
+                    // Take back the last operand when it is the last thing emitted.
+                    if (!builder_oref_count(b)) break;
+                    std::uint32_t pos = builder_oref_pos(b, builder_oref_count(b) - 1);
+                    if (pos + 4 != b.code.length) break;
+                    std::uint32_t off = rd32(b.code.base + pos);
+                    std::uint8_t kind = b.pool.base[off];
+                    if (!drop_operand_ref(b, pos, kind, operand_entry_size(b.pool.base + off, b.pool.length - off))) {
+                        b.code.length -= 5;
+                        set_mark_count(b, 0);  // marks are only valid over code that stays
+                    }
+                    break;
+                }
+            }
+        }
+        std::uint32_t size = finish_unit(b);
+        const std::uint8_t* p = u.unit();
+        ASSERT_TRUE(unit_is_valid(p, size)) << unit;
+        const std::uint8_t* code = unit_code(p);
+        const std::uint8_t* pool = unit_pool(p);
+        const std::uint32_t pool_len = rd32(p + unit_hdr::oref_offset) - rd32(p + unit_hdr::pool_offset);
+        std::set<std::uint32_t> e = entries(pool, pool_len);
+        for (std::uint32_t i = 0; i < unit_oref_count(p); ++i) {
+            std::uint32_t pos = unit_oref_pos(p, i);
+            ASSERT_EQ(code[pos - 1], 2) << unit;
+            ASSERT_TRUE(e.count(rd32(code + pos))) << unit;
+        }
+        std::set<std::uint32_t> calls;
+        for (std::uint32_t i = 0; i < unit_fixup_count(p); ++i) {
+            std::uint32_t pos = unit_fixup_pos(p, i);
+            ASSERT_EQ(code[pos - 1], 3) << unit;
+            calls.insert(rd32(code + pos));
+        }
+        EXPECT_EQ(calls, live_calls) << unit;
+        for (std::uint32_t i = 0; i < unit_nref_count(p); ++i) {
+            std::uint32_t off = unit_nref(p, i);
+            ASSERT_TRUE(e.count(off)) << unit;
+            std::uint8_t k = pool[off];
+            EXPECT_TRUE(k == 11 || k == 12 || k == 13 || k == 15 || k == 17) << unit << " kind " << int(k);
+        }
+    }
 }
 
 TEST(CodeUnitFormat, OperandEntrySizes) {
