@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bytes_le.h"
+#include "runtime/core/arrays.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/varstore.h"
@@ -181,7 +182,6 @@ TEST(VarStoreCells, ReferenceErrors) {
         {"aliased cell_find", [&] { cell_find(aliased.data()); }, 13},
         {"name text cell_find", [&] { cell_find(nametext); }, 17},
         {"constant cell_find", [&] { cell_find(constant); }, 28},
-        {"element without arrays", [&] { cell_find(element); }, 17},
         {"cell_make aliased", [&] { cell_make(aliased.data(), OK_INT8, 1); }, 17},
         {"cell_make module text", [&] { cell_make(modtext, OK_INT8, 1); }, 28},
         {"cell_make constant", [&] { cell_make(constant, OK_INT8, 1); }, 28},
@@ -192,6 +192,12 @@ TEST(VarStoreCells, ReferenceErrors) {
         ASSERT_TRUE(e) << c.what;
         EXPECT_EQ(e->code, c.code) << c.what;
     }
+    // Without the array component's hook an element reference cannot be resolved.
+    varstore_set_element_hook(nullptr);
+    auto e = catch_vok_error([&] { cell_find(element); });
+    arrays_install_hooks();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 17);
 }
 
 namespace {
