@@ -1,0 +1,3 @@
+#define PROCNAME "Q1"
+
+DO (PROCNAME)
