@@ -450,9 +450,12 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
 
 void proc_table_finish() {
     if (!pt.entries) rt_error(97);
+    // The table becomes count + spare entries, unless that is more than the name index can
+    // hold: then the table it has (the largest the index allows) stays.
     const std::uint32_t cap = pt.count + kProcGrowEntries;
     const std::uint32_t pool = pt.pool_used + kProcGrowPool;
-    if (!table_resize(cap) || !pool_resize(pool)) rt_error(97);
+    const bool indexable = htab_bucket_count_for(index_buckets(cap)) != 0;
+    if ((indexable && !table_resize(cap)) || !pool_resize(pool)) rt_error(97);
 }
 
 std::int32_t phs_find(const char* name) {
