@@ -341,17 +341,23 @@ void compile_main_proc() {
     compile_proc_body();
 }
 
+// A header that ends too early: fatal 2011, reported on the header's own line.
+void incomplete_header() {
+    unread_token();
+    report('F', 2011);
+}
+
 void compile_param_list() {
     // The current token is "(".
     for (;;) {
         std::uint8_t t = raw();
-        if (at_end(t)) report('F', 2011);
+        if (at_end(t)) incomplete_header();
         if (t == ')' && g_params.empty()) return;
         if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
         if (static_cast<int>(g_params.size()) == kMaxParams) report('F', 1003);
         g_params.emplace_back(tok().text);
         t = raw();
-        if (at_end(t)) report('F', 2011);
+        if (at_end(t)) incomplete_header();
         if (t == ')') return;
         if (t != ',') report('F', 1002, ": %s", tok().text);
     }
@@ -363,7 +369,7 @@ void compile_proc_header(int kind) {
     g_params.clear();
     std::uint8_t flags = g_ctx->file_start_flags;
     std::uint8_t t = raw();
-    if (at_end(t)) report('F', 2011);
+    if (at_end(t)) incomplete_header();
     if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
     const std::string name = tok().text;
     const char* routine = nullptr;

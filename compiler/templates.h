@@ -95,6 +95,12 @@ struct CodeOp {
     const char* text = nullptr; // ARG_TEXT
 };
 
+// A condition of the code program: true when any of the elements matched (negated: none).
+struct CodeCond {
+    std::vector<std::uint32_t> elems;
+    bool negate = false;
+};
+
 struct CommandTemplate {
     std::uint8_t command = 0;        // index in the command-word table
     bool descriptor = false;         // every routine call pushes an argument descriptor
@@ -102,7 +108,9 @@ struct CommandTemplate {
     std::vector<SyntaxElem> syntax;  // ends with EL_END
     std::vector<CodeOp> code;
     std::vector<std::uint32_t> clauses;  // clause-word indexes; element k means clauses[k]
-    std::vector<std::vector<std::uint32_t>> conds;  // element sets tested by OPC_UNLESS
+    std::vector<WordEntry> clause_table;  // the same as a word table (the clause lookup)
+    std::vector<CodeCond> conds;          // tested by OPC_UNLESS
+    bool repeats = false;                 // the program holds OPC_REPEAT
 };
 
 // A template as the tables write it: the command word, the syntax in the notation of the

@@ -29,6 +29,12 @@ std::string procedures(int n) {
     return s;
 }
 
+std::string param_names(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i ? ", p" : "p") + std::to_string(i);
+    return s;
+}
+
 std::string many_prints(int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += "? \"" + std::string(50, 'x') + std::to_string(i) + "\"\n";
@@ -90,6 +96,12 @@ const std::vector<CliCase>& cli_cases() {
          {"fatal error F9005 : internal library func name not allowed : SUBSTR\n\n"}, {}, {}},
         {"procedure_defined_twice", {{"a.prg", "PROCEDURE P\nPROCEDURE P\n"}}, "a.prg", 3,
          {"a.prg(2): fatal error F1007 : procedure/function redefined : P\n\n"}, {}, {}},
+        {"header_without_name", {{"a.prg", "PROCEDURE\n"}}, "a.prg", 3, {"a.prg(1): fatal error F2011 : incomplete command \n\n"}, {}, {}},
+        {"parameter_list_not_closed", {{"a.prg", "PROCEDURE P(a,\n"}}, "a.prg", 3, {"fatal error F2011 : incomplete command"}, {}, {}},
+        {"parameter_not_a_name", {{"a.prg", "FUNCTION F(1)\n"}}, "a.prg", 3, {"fatal error F1002 : syntax error : 1"}, {}, {}},
+        {"forty_one_parameters", {{"a.prg", "PROCEDURE P(" + param_names(41) + ")\n"}}, "a.prg", 3,
+         {"fatal error F1003 : internal error (Overflow PRMCTRL) "}, {}, {}},
+        {"forty_parameters", {{"a.prg", "PROCEDURE P(" + param_names(40) + ")\n? 1\n"}}, "a.prg", 0, {}, {"a.vok"}, {}},
         {"header_word_repeated", {{"a.prg", "PROCEDURE A SWAP SWAP\n? 1\n"}}, "a.prg", 1, {"a.prg(1): error E1002  : syntax error : SWAP"}, {}, {}},
         {"stray_block_end", {{"a.prg", "? 1\nENDIF\n? 2\nx\n"}}, "a.prg", 1, {"a.prg(2): error E1002  : syntax error : ENDIF", "a.prg(4): error E1004"}, {}, {}},
         {"extra_characters_warning", {{"a.prg", "x = 1 y\n"}}, "-w0 a.prg", 0, {"a.prg(1): warning W2012 : extra characters ignored : Y"}, {"a.vok"}, {}},
