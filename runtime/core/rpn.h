@@ -100,7 +100,7 @@ void ldc_kxrpn(const std::uint8_t* op);  // kind-4 operand; another kind: error 
 void ldcx_kxrpn(const std::uint8_t* op); // kind-5 operand
 void ldd_kxrpn(const std::uint8_t* op);  // kind-7 operand
 void ldv_kxrpn(const std::uint8_t* op);  // reference operand, unresolved
-void ldp_kxrpn(const std::uint8_t* op);  // pushes a PTR record (see rpn.cpp)
+void ldp_kxrpn(const std::uint8_t* op);  // a PTR record, so the stack stays balanced
 void ldn_kxrpn();
 void ldnl_kxrpn();
 void ldcb_kxrpn(const std::uint8_t* op); // kind-19 operand
