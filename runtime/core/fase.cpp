@@ -195,10 +195,13 @@ Routine ref_target(const std::uint8_t* procref) {
 void call_rest(const std::uint8_t* procref, const VWord* args) {
     const unsigned count = argdesc_count(args[0]);
     VWord words[kGateMaxWords] = {};
-    const unsigned rest = count > 1 ? count - 1 : 0;
+    // A routine is handed at most kGateMaxWords words, its descriptor and the name among
+    // them: no more arguments than that are read or passed on.
+    unsigned rest = count > 1 ? count - 1 : 0;
+    if (rest > kGateMaxWords - 2) rest = kGateMaxWords - 2;
     const VWord imm = (args[0] >> 9) & 0x7F;
     words[0] = static_cast<VWord>(rest) | (imm << 8);
-    for (unsigned i = 0; i < rest && i + 1 < kGateMaxWords; ++i) words[1 + i] = args[2 + i];
+    for (unsigned i = 0; i < rest; ++i) words[1 + i] = args[2 + i];
     Routine r = ref_target(procref);
     call_routine(r, words, static_cast<int>(rest + 1));
 }
