@@ -29,6 +29,12 @@ std::string procedures(int n) {
     return s;
 }
 
+std::string assignments(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "x := " + std::to_string(i) + "\n";
+    return s;
+}
+
 std::string param_names(int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += (i ? ", p" : "p") + std::to_string(i);
@@ -110,6 +116,7 @@ const std::vector<CliCase>& cli_cases() {
          {"warning W2016 : prototype not provided : MYFUNC", "warning W2017 : parameter data types not checked : MYFUNC"}, {"a.vok"}, {}},
         {"thousand_procedures", {{"a.prg", procedures(1000)}}, "a.prg", 4,
          {"\n\ninternal error: too many modules \n                           please contact support.\n\n"}, {}, {}},
+        {"procedure_too_big", {{"a.prg", assignments(20000)}}, "a.prg", 3, {"fatal error F1005 : procedure or function too big \n\n"}, {}, {"a.vok"}},
         {"nine_hundred_ninety_nine_procedures", {{"a.prg", procedures(999)}}, "a.prg", 0, {}, {"a.vok"}, {}},
         {"tree_compile_pulls_in_called_file", {{"main.prg", "DO proc1\nDO proc2\n"}, {"proc1.prg", "? 1\n"}}, "-M main.prg", 0,
          {"proc1\n", "\n* unresolved procedures: \n\n  proc2\n"}, {"main.vok"}, {"proc1.vok"}},
