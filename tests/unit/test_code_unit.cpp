@@ -379,7 +379,7 @@ TEST(UnitBuilderOperands, InsertElementRefMovesEverythingBehindIt) {
 }
 
 // A small finished unit: 2 <X> 3 <fix-up> 9, with kept text.
-std::vector<std::uint8_t> small_unit(const char* var, const char* text) {
+std::vector<std::uint8_t> small_unit(const char* var, const char* text, std::uint32_t call = 4) {
     std::vector<std::uint8_t> buf(1024);
     UnitBuilder b;
     init_unit_builder(b, buf.data(), buf.size(), true);
@@ -389,7 +389,7 @@ std::vector<std::uint8_t> small_unit(const char* var, const char* text) {
     emit_operand_ref(b, 13, var, std::strlen(var));
     emit_code_byte(b, 3);
     add_call_fixup(b, b.code.length);
-    emit_code_dword(b, 4);
+    emit_code_dword(b, call);
     emit_code_byte(b, 9);
     if (text) add_text(b, text, std::strlen(text) + 1);
     buf.resize(finish_unit(b));
@@ -498,8 +498,22 @@ TEST(UnitBuilderEdit, RandomEditsKeepEveryReferenceOnItsInstruction) {
         std::uint32_t next_call = 1000;
         std::set<std::uint32_t> live_calls;
         for (int step = 0; step < 60; ++step) {
-            switch (rng() % 9) {
+            switch (rng() % 10) {
                 case 0: emit_code_byte(b, 9); break;
+                case 9: {
+                    // Another unit's code joins this one, with its operand and its call.
+                    std::vector<std::uint8_t> other = small_unit(names[rng() % 4], "t", next_call);
+                    const std::uint32_t before = b.code.length;
+                    UnitBuilder saved;
+                    save_builder_state(b, saved);
+                    if (append_unit(b, other.data())) {
+                        restore_builder_state(b, saved);  // a half-joined unit is given up
+                        b.code.length = before;
+                    } else {
+                        live_calls.insert(next_call++);
+                    }
+                    break;
+                }
                 case 1: case 2: {
                     if (emit_code_byte(b, 2)) break;
                     std::uint8_t v = static_cast<std::uint8_t>(rng() % 3);
