@@ -48,6 +48,7 @@ int g_nalias = 0;
 
 // The reference operand behind an argument: a VAR record's reference, or the operand.
 const std::uint8_t* as_ref(const std::uint8_t* op) {
+    if (!op) rt_error(4);   // a word that was never pushed: the descriptor claims too much
     if (op[0] == OK_VALUE) {
         const auto* r = reinterpret_cast<const ValueRecord*>(op);
         if (r->type == VT_VAR && r->ptr) return r->ptr;
@@ -109,13 +110,22 @@ void alloc_array(const std::uint8_t* ref) {
     call_routine(rtn_ALLOC_ARR, w, 1);
 }
 
+// The most argument words a routine reads behind its descriptor: the call gate hands it no
+// more, so a descriptor that claims more is held to this.
+constexpr unsigned kMaxArgWords = kGateMaxWords - 1;
+unsigned arg_count(VWord desc) {
+    const unsigned n = argdesc_count(desc);
+    return n < kMaxArgWords ? n : kMaxArgWords;
+}
+
 // The number of declarations of PRIVATE, PUBLIC, LOCAL and STATIC: pairs after the ArgDesc.
-unsigned pair_count(const VWord* args) { return argdesc_count(args[0]) / 2; }
+unsigned pair_count(const VWord* args) { return arg_count(args[0]) / 2; }
 const std::uint8_t* pair_ref(const VWord* args, unsigned i) { return arg_op(args[1 + 2 * i]); }
 VWord pair_init(const VWord* args, unsigned i) { return args[2 + 2 * i]; }
 
 // Binds one PARAMETERS name to an argument operand of the current level.
 void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
+    if (!arg) rt_error(4);
     const std::uint8_t k = arg[0];
     switch (k) {
         case OK_INT8: case OK_INT16: case OK_DOUBLE: case OK_LOGICAL: case OK_DATE: case OK_NIL: {
@@ -215,7 +225,7 @@ void open_fase(const char* name, const VWord* arg_list) {
     fase[fase_depth].proc_name = cur_proc_name;
     ++fase_depth;
     Fase& f = fase[fase_depth];
-    f.argc = arg_list ? static_cast<std::uint8_t>(argdesc_count(arg_list[0])) : 0;
+    f.argc = arg_list ? static_cast<std::uint8_t>(arg_count(arg_list[0])) : 0;
     f.args = arg_list;
     f.consts = nullptr;
     f.proc_name = name;
@@ -448,7 +458,7 @@ namespace {
 // the current level; names beyond the arguments are hidden only, and stay undefined until
 // assigned.
 void bind_parameters(const VWord* args, bool last_first) {
-    const unsigned names = argdesc_count(args[0]);
+    const unsigned names = arg_count(args[0]);
     const unsigned argc = fase_argc();
     const unsigned n = names < argc ? names : argc;
     for (unsigned k = 1; k <= names; ++k) {

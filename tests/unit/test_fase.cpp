@@ -356,6 +356,21 @@ TEST_F(Scopes, ParameterKindsThatCannotBeBound) {
     EXPECT_EQ(e->code, 4);
 }
 
+TEST_F(Scopes, DescriptorsClaimingMoreThanWasPassed) {
+    // 255 names claimed, two passed: the rest of the gate's window is zero words.
+    enter("P", {i16(1)});
+    const VWord p[3] = {255, w(ref("D1")), w(ref("D2"))};
+    EXPECT_VOK_ERROR(call_routine(rtn_CMD_PARAM, p, 3), 4);
+    const VWord d[3] = {254, w(ref("D3")), kNoArg};
+    EXPECT_VOK_ERROR(call_routine(rtn_CMD_PRIVATE, d, 3), 4);
+    // A level opened with such a descriptor counts what the gate can hand over.
+    std::vector<VWord> list(1, 255);
+    open_fase("Q", list.data());
+    EXPECT_LE(fase_argc(), 89u);
+    close_fase();
+    pop_kxrpn();
+}
+
 TEST_F(Scopes, TooManyPrivates) {
     enter("MAINP");
     for (int i = 0; i < 171; ++i) set("PV" + std::to_string(i), 1);
