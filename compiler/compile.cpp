@@ -9,6 +9,10 @@
 #include "compiler/emitter.h"
 #include "compiler/messages.h"
 #include "compiler/proc_image.h"
+#if __has_include("compiler/templates.h")
+#include "compiler/templates.h"
+#define VOK_HAVE_TEMPLATES 1
+#endif
 #include "frontend/expr.h"
 #include "frontend/funcdict.h"
 #include "frontend/host.h"
@@ -18,7 +22,27 @@
 
 namespace vok {
 
+// The command templates are built beside this statement layer; until their engine is part
+// of the build these references stay empty and the statement layer compiles its own
+// forms (?, ??, RETURN) and gives "unknown command" for every other command word.
+#ifdef VOK_HAVE_TEMPLATES
+[[gnu::weak]] bool select_template_set(bool vsp);
+[[gnu::weak]] const TemplateSet& active_template_set();
+[[gnu::weak]] const WordEntry* template_routine_names();
+[[gnu::weak]] int command_word_lookup(const char* word);
+[[gnu::weak]] int compile_command(const TemplateHost& host);
+#endif
+
 namespace {
+
+[[maybe_unused]] bool templates_built() {
+#ifdef VOK_HAVE_TEMPLATES
+    return select_template_set && active_template_set && template_routine_names && command_word_lookup &&
+           compile_command;
+#else
+    return false;
+#endif
+}
 
 // ---- keyword tables ---------------------------------------------------------------------
 
@@ -67,7 +91,12 @@ const WordEntry kDirectives[] = {
 
 int statement_lookup(const char* w) { return word_table_lookup(kStatementKeywords, w); }
 int header_lookup(const char* w) { return word_table_lookup(kHeaderKeywords, w); }
-int command_test(const char* w) { return word_table_lookup(kCommandWords, w); }
+int command_test(const char* w) {
+#ifdef VOK_HAVE_TEMPLATES
+    if (templates_built()) return command_word_lookup(w);
+#endif
+    return word_table_lookup(kCommandWords, w);
+}
 
 // ---- state ------------------------------------------------------------------------------
 
@@ -264,9 +293,37 @@ void setup_host() {
     configure_compiler_emitter();
 }
 
+// ---- what the command templates reach through their host --------------------------------
+#ifdef VOK_HAVE_TEMPLATES
+
+void template_message(char severity, unsigned number, const char* fmt, const char* arg) {
+    report(severity, number, fmt, arg);
+}
+
+int template_event(int code, const char* name, unsigned data) {
+    return host_callbacks().on_compiler_event(code, name, data, nullptr);
+}
+
+bool template_header_has_params();
+void statement_line();
+
+TemplateHost make_template_host() {
+    TemplateHost h;
+    h.message = template_message;
+    h.statement_line = statement_line;
+    h.header_has_params = template_header_has_params;
+    h.event = template_event;
+    h.routine_lookup = compiler_routine_lookup;
+    h.compatibility = g_ctx->compatibility;
+    return h;
+}
+#endif
+
 // ---- procedures -------------------------------------------------------------------------
 
 // The duplicate check of a source's procedures.
+[[maybe_unused]] bool template_header_has_params() { return !g_params.empty(); }
+
 void check_proc_defined(const char* name) {
     const std::int32_t id = intern_or_fatal(name);
     for (std::int32_t d : g_defined)
@@ -880,6 +937,11 @@ void compile_statement(bool exit_allowed, std::int32_t loop_target) {
         unknown_command(word);
         return;
     }
+#ifdef VOK_HAVE_TEMPLATES
+    if (templates_built()) {
+        if (compile_command(make_template_host()) != 2) return;
+    }
+#endif
     if (std::strcmp(t.text, "?") == 0) {
         compile_print("CMDO_PRIN");
         return;
@@ -975,7 +1037,17 @@ bool compile_init(CompileContext& ctx) {
         if (!g_extern_offsets || !g_extern_block) return false;
     }
     init_extern_names(g_extern_offsets, kExternCapacity, g_extern_block, kExternBlock);
-    return !init_func_dict(kBuiltinFuncs, kRoutineNames);
+    const WordEntry* routines = kRoutineNames;
+#ifdef VOK_HAVE_TEMPLATES
+    if (templates_built()) {
+        // The VSP set under -VSP, else the normal one; its routine names are the function
+        // dictionary's user table.
+        if (!select_template_set(ctx.vsp))
+            compiler_message('F', 9001, nullptr, 0, "%s", active_template_set().error.c_str());
+        routines = template_routine_names();
+    }
+#endif
+    return !init_func_dict(kBuiltinFuncs, routines);
 }
 
 void compile_source(CompileContext& ctx) {
