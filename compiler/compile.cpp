@@ -1068,17 +1068,15 @@ void compile_source(CompileContext& ctx) {
         if (type == TT_EOF) {
             std::string next_main;
             if (host_callbacks().on_compiler_event(EV_SOURCE_END, nullptr, 0, &next_main) == 1) break;
-            // A further source (-M) continues in the same module.
+            // A further source (-M) continues in the same module. Its implicit main
+            // procedure (named after the file, as the host's answer says) begins, as in any
+            // source, only at a statement before the first PROCEDURE or FUNCTION: a file that
+            // holds just "FUNCTION name" must not get a second, empty unit of that name.
             ctx.line_source_name = ctx.source_name;
             g_defined.clear();
+            g_main_started = false;
             setup_scanner();
             setup_host();
-            check_proc_defined(next_main.c_str());
-            host_callbacks().on_compiler_event(EV_MAIN_BEGIN, next_main.c_str(), ctx.file_start_flags, nullptr);
-            g_main_started = true;
-            set_swap_mode(true);
-            start_proc_lines();
-            compile_proc_body();
             continue;
         }
         if (type == TT_WORD && (t.subtype == KW_PROCEDURE || t.subtype == KW_FUNCTION)) {

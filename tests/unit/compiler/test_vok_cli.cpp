@@ -145,6 +145,22 @@ TEST(VokCli, CommandLines) {
     }
 }
 
+TEST(VokCli, TreeCompilePutsCalledFilesIntoTheModule) {
+    ScratchDir d;
+    d.write("main.prg", "DO proc1\nx := proc3(1)\n");
+    d.write("proc1.prg", "DO proc2\n");
+    d.write("proc2.prg", "? 2\n");
+    d.write("proc3.prg", "FUNCTION proc3(a)\nRETURN a\n");
+    const RunResult r = run_vok(d.dir(), "-M main.prg");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("unresolved"), std::string::npos) << r.out;
+    const Module m = read_module(d.path("main.vok"));
+    ASSERT_EQ(m.result, 0);
+    // proc3.prg has no statements before its FUNCTION: no implicit main procedure.
+    EXPECT_EQ(m.img.proc_names, (std::vector<std::string>{"MAIN", "PROC1", "PROC3", "PROC2"}));
+    EXPECT_FALSE(d.exists("proc1.vok"));
+}
+
 TEST(VokCli, SameFileNamedTwiceCompilesOnce) {
     ScratchDir d;
     d.write("a.prg", "? 1\n");
