@@ -1,0 +1,225 @@
+// The code-block table: registering, evaluating and freeing blocks, and KXSTCODEB, the
+// code-block constant of compiled code.
+#include "runtime/core/codeblocks.h"
+
+#include <cstring>
+
+#include "frontend/code_unit.h"
+#include "platform/bytes_le.h"
+#include "platform/rt_error.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/fase.h"
+#include "runtime/core/interp.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/varstore.h"
+
+namespace vok {
+
+namespace {
+
+struct Table {
+    CodeBlockEntry e[kMaxCodeBlocks];
+    int handed = 0;   // entries handed out so far
+    int live = 0;
+};
+Table g;
+
+CbHasMacro g_has_macro = nullptr;
+CbCompileAgain g_compile_again = nullptr;
+
+const VWord kNoWords[kGateMaxWords] = {};
+
+[[noreturn]] void not_executable(const char* tag) { rt_error_text(kErrNotExecutable, tag); }
+
+bool valid_kind(std::uint8_t k) { return k >= UNIT_NATIVE && k <= UNIT_MACRO_ONCE; }
+
+// The entry a registration would take, or -1.
+int free_entry() {
+    if (g.handed < kMaxCodeBlocks) return g.handed;
+    for (int i = 0; i < kMaxCodeBlocks; ++i)
+        if (!g.e[i].unit && !g.e[i].busy) return i;
+    return -1;
+}
+
+int commit(int h, std::uint8_t* unit, std::int32_t wslot, std::uint8_t* consts, const std::uint8_t* origin) {
+    if (h == g.handed) ++g.handed;
+    g.e[h] = {0, unit, wslot, consts, origin, 0, false};
+    ++g.live;
+    return h;
+}
+
+void release(CodeBlockEntry& e) {
+    const std::int32_t ws = e.wslot;
+    e.unit = nullptr;
+    e.wslot = kNoWslot;
+    e.consts = nullptr;
+    e.origin = nullptr;
+    e.free_pending = false;
+    --g.live;
+    if (ws != kNoWslot) wslot_free(ws);
+}
+
+// A unit copied into a temporary string of its own size and bound there.
+std::uint8_t* own_copy(const std::uint8_t* unit, std::int32_t& wslot) {
+    const std::uint32_t size = unit_size(unit);
+    WslotBlock b = wslot_new(size);
+    std::memcpy(b.ptr, unit, size);
+    kx_init_const(b.ptr);
+    wslot = b.handle;
+    return b.ptr;
+}
+
+bool holds_macro(const std::uint8_t* unit) {
+    if (!g_has_macro || !g_compile_again) return false;
+    const TextArg t = unit_text(unit);
+    return t.length > 0 && g_has_macro(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length));
+}
+
+// The unit's kept text compiled again; the new unit is kept as an owned copy of kind 0x83
+// and the temporary string of the compilation released.
+std::uint8_t* compile_again(const std::uint8_t* unit, std::int32_t& wslot) {
+    const TextArg t = unit_text(unit);
+    std::int32_t compiled = kNoWslot;
+    std::uint8_t* fresh = g_compile_again(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length), &compiled);
+    if (!fresh) rt_error(120);
+    fresh[0] = UNIT_PCODE;
+    std::uint8_t* copy = own_copy(fresh, wslot);
+    wslot_free(compiled);
+    return copy;
+}
+
+// Counts a running evaluation, so that a block freed while it runs is released only
+// when the evaluation is over.
+struct BusyScope {
+    int h;
+    explicit BusyScope(int handle) : h(handle) { ++g.e[h].busy; }
+    ~BusyScope() {
+        CodeBlockEntry& e = g.e[h];
+        if (--e.busy == 0 && e.free_pending) release(e);
+    }
+};
+
+}  // namespace
+
+void cb_set_macro_hooks(CbHasMacro has_macro, CbCompileAgain compile_again_hook) {
+    g_has_macro = has_macro;
+    g_compile_again = compile_again_hook;
+}
+
+void cb_get_macro_hooks(CbHasMacro& has_macro, CbCompileAgain& compile_again_hook) {
+    has_macro = g_has_macro;
+    compile_again_hook = g_compile_again;
+}
+
+void cb_reset() {
+    for (auto& e : g.e) e = {0, nullptr, kNoWslot, nullptr, nullptr, 0, false};
+    g.handed = 0;
+    g.live = 0;
+}
+
+int cb_register(std::uint8_t* unit) {
+    if (!unit || reinterpret_cast<VWord>(unit) == kNoArg || !valid_kind(unit[0])) not_executable("STRXP");
+    const int h = free_entry();
+    if (h < 0) return -1;
+    std::int32_t ws = kNoWslot;
+    switch (unit[0]) {
+    case UNIT_MACRO_ONCE:
+        kx_init_const(unit);
+        return commit(h, unit, kNoWslot, nullptr, unit);
+    case UNIT_NATIVE_OWN: case UNIT_PCODE: {
+        std::uint8_t* kept = holds_macro(unit) ? compile_again(unit, ws) : own_copy(unit, ws);
+        return commit(h, kept, ws, nullptr, unit);
+    }
+    default: {   // 0x80, 0x81
+        if (holds_macro(unit)) {
+            std::uint8_t* kept = compile_again(unit, ws);
+            return commit(h, kept, ws, nullptr, unit);
+        }
+        // The constant area of the code registering it: the running loop's (a procedure
+        // or a macro unit), else the current level's.
+        std::uint8_t* consts = pcode_current_consts();
+        if (!consts) consts = static_cast<std::uint8_t*>(const_cast<void*>(fase_consts()));
+        if (!consts && unit[0] == UNIT_SHARED_PCODE) not_executable("STRXP");
+        return commit(h, unit, kNoWslot, consts, unit);
+    }
+    }
+}
+
+int cb_register_or_raise(std::uint8_t* unit, int code) {
+    const int h = cb_register(unit);
+    if (h < 0) rt_error(code);
+    return h;
+}
+
+int cb_register_cmd(std::uint8_t* unit) { return cb_register_or_raise(unit, kErrBlockOverflow); }
+
+ValueRecord* cb_eval(int h) {
+    if (h < 0 || h >= g.handed || !g.e[h].unit || g.e[h].free_pending) not_executable("EXECEXP");
+    CodeBlockEntry& e = g.e[h];
+    const std::uint8_t k = e.unit[0];
+    if (k != UNIT_SHARED_PCODE && k != UNIT_PCODE && k != UNIT_MACRO_ONCE) not_executable("EXECEXP");
+    const int depth = rpn_depth();
+    {
+        BusyScope busy(h);
+        if (e.consts) run_unit(e.unit, e.consts);
+        else run_unit(e.unit);
+    }
+    // An expression leaves its one value; anything else would hand the caller a record
+    // that is not the block's.
+    if (rpn_depth() <= depth) rt_error(kErrRpnUnderflow);
+    return top_kxrpn();
+}
+
+bool cb_test(int h) {
+    cb_eval(h);
+    rtn_CMPT_KXRPN(kNoWords);
+    return (compare_flags & kFlagEqual) != 0;
+}
+
+TextArg unit_text(const std::uint8_t* unit) {
+    if (!unit || reinterpret_cast<VWord>(unit) == kNoArg) return {nullptr, 0};
+    const std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    const std::uint32_t off = rd32(unit + unit_hdr::text_offset);
+    const std::uint32_t len = rd32(unit + unit_hdr::text_length);
+    // A text that does not lie inside the body counts as none.
+    if (len == 0 || off > body || len > body - off) return {nullptr, 0};
+    return {unit + kUnitHeaderSize + off, static_cast<std::int32_t>(len)};
+}
+
+TextArg cb_text(int h) {
+    if (h < 0 || h >= g.handed || !g.e[h].unit) return {nullptr, 0};
+    return unit_text(g.e[h].unit);
+}
+
+void cb_free(int h) {
+    if (h < 0 || h >= g.handed) return;
+    CodeBlockEntry& e = g.e[h];
+    if (!e.unit || e.free_pending) return;
+    if (e.busy) {
+        e.free_pending = true;
+        return;
+    }
+    release(e);
+}
+
+const CodeBlockEntry* cb_entry(int h) { return h >= 0 && h < kMaxCodeBlocks ? &g.e[h] : nullptr; }
+int cb_live() { return g.live; }
+int cb_handed_out() { return g.handed; }
+
+// KXSTCODEB(constant, unit): the kind-19 constant holds -1 until the block's first use;
+// then the unit is registered and its handle kept in the constant. A handle whose entry
+// no longer holds this unit (the block was freed) registers it again. The block is then
+// pushed on the value stack.
+void rtn_KXSTCODEB(const VWord* args) {
+    auto* constant = reinterpret_cast<std::uint8_t*>(args[0]);
+    auto* unit = reinterpret_cast<std::uint8_t*>(args[1]);
+    if (!constant || constant[0] != OK_CODEBLOCK) rt_error(28, constant);
+    const std::uint32_t h = rd32(constant + 1);
+    const bool bound = h < static_cast<std::uint32_t>(g.handed) && g.e[h].unit && !g.e[h].free_pending &&
+                       g.e[h].origin == unit;
+    if (!bound) wr32(constant + 1, static_cast<std::uint32_t>(cb_register_or_raise(unit, 97)));
+    ldcb_kxrpn(constant);
+}
+
+}  // namespace vok
