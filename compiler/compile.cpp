@@ -173,6 +173,54 @@ void syntax_err() {
 ControlCompiler g_control = nullptr;
 CommandCompiler g_command = nullptr;
 
+// ---- procedure-qualified names -------------------------------------------------------------
+//
+// LOCAL and STATIC variables are ordinary variables under names that source text cannot
+// spell: the kind ('@' LOCAL, '#' STATIC), the procedure's name, ":" and the variable's
+// name. Every reference inside the declaring procedure is compiled under that name. The
+// table has the room of the image buffer's qualified-name area: 36 names and 20 bytes of
+// text for each.
+
+inline constexpr int kQualifiedCapacity = static_cast<int>(kQualifiedAreaSize / 28);
+inline constexpr std::size_t kQualifiedText = kQualifiedCapacity * 20;
+inline constexpr std::size_t kQualifiedProcName = 68;
+
+struct QualifiedName {
+    std::string name;       // upper case
+    std::string decorated;  // kind, procedure, ":", name
+};
+QualifiedName g_qnames[kQualifiedCapacity];
+int g_qcount = 0;
+std::size_t g_qtext = 0;
+std::string g_qproc;
+
+void reset_qualified_names(const std::string& proc) {
+    g_qcount = 0;
+    g_qtext = 0;
+    g_qproc = proc.substr(0, kQualifiedProcName);
+}
+
+// True when the table is full; a name declared before keeps its first kind.
+[[maybe_unused]] bool declare_qualified(const char* given, char kind) {
+    std::string name(given);
+    ascii_upper_str(name);
+    for (int i = 0; i < g_qcount; ++i)
+        if (g_qnames[i].name == name) return false;
+    if (g_qcount == kQualifiedCapacity || g_qtext + name.size() + 1 > kQualifiedText) return true;
+    g_qnames[g_qcount++] = {name, std::string(1, kind) + g_qproc + ":" + name};
+    g_qtext += name.size() + 1;
+    return false;
+}
+
+const char* qualified_lookup(const char* given) {
+    if (g_qcount == 0) return nullptr;
+    std::string name(given);
+    ascii_upper_str(name);
+    for (int i = 0; i < g_qcount; ++i)
+        if (g_qnames[i].name == name) return g_qnames[i].decorated.c_str();
+    return nullptr;
+}
+
 // ---- host routines ----------------------------------------------------------------------
 
 std::int32_t intern_or_fatal(const char* name) {
@@ -286,7 +334,7 @@ void setup_host() {
     g_host.function_lookup = compiler_function_lookup;
     g_host.extern_name_at = extern_name_at;
     g_host.report_error = compiler_report_error;
-    g_host.qualified_lookup = nullptr;
+    g_host.qualified_lookup = qualified_lookup;
     g_host.segment_marks = kCompilerSegmentMarks;
     g_host.deduplicate = true;
     set_compiler_host(&g_host);
@@ -312,6 +360,7 @@ TemplateHost make_template_host() {
     h.message = template_message;
     h.statement_line = statement_line;
     h.header_has_params = template_header_has_params;
+    h.declare_qualified = declare_qualified;
     h.event = template_event;
     h.routine_lookup = compiler_routine_lookup;
     h.compatibility = g_ctx->compatibility;
@@ -334,6 +383,7 @@ void check_proc_defined(const char* name) {
 
 // Header fields of the procedure's unit and the source its line opcodes start with.
 void start_proc_lines() {
+    reset_qualified_names(current_proc_name());
     UnitBuilder& b = proc_builder();
     g_proc_source = without_dir(g_ctx->line_source_name);
     b.source_name = add_pool_bytes(b, g_proc_source.c_str(), g_proc_source.size() + 1);
@@ -489,8 +539,10 @@ void end_statement() {
 // A failed front-end call: its result code is reported once, here.
 void front_failed(int code) { compiler_report_error(code, nullptr); }
 
-void load_by_name(const std::string& name) {
-    if (name.size() > kMaxTargetName) too_big();
+void load_by_name(const std::string& given) {
+    if (given.size() > kMaxTargetName) too_big();
+    const char* q = qualified_lookup(given.c_str());
+    const std::string name = q ? q : given;
     check_emit(emit_load_const(12 /* variable by name */, name.c_str(), static_cast<std::uint32_t>(name.size())));
 }
 
