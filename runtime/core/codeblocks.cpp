@@ -146,13 +146,15 @@ int cb_register(std::uint8_t* unit) {
     }
 }
 
-int cb_register_or_raise(std::uint8_t* unit, int code) {
+int cb_register_or_raise(std::uint8_t* unit, int code, const void* operand) {
     const int h = cb_register(unit);
-    if (h < 0) rt_error(code);
+    if (h < 0) rt_error(code, operand);
     return h;
 }
 
-int cb_register_cmd(std::uint8_t* unit) { return cb_register_or_raise(unit, kErrBlockOverflow); }
+int cb_register_cmd(std::uint8_t* unit, const void* operand) {
+    return cb_register_or_raise(unit, kErrBlockOverflow, operand);
+}
 
 ValueRecord* cb_eval(int h) {
     if (h < 0 || h >= g.handed || !g.e[h].unit || g.e[h].free_pending) not_executable("EXECEXP");

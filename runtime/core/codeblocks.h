@@ -44,10 +44,10 @@ struct CodeBlockEntry {
 // Registers a unit: its handle 0..kMaxCodeBlocks-1, or -1 when the table is full. A unit
 // of a kind outside 0x80-0x84 raises error 121 "STRXP".
 int cb_register(std::uint8_t* unit);
-// cb_register that raises `code` (no operand) when the table is full.
-int cb_register_or_raise(std::uint8_t* unit, int code);
+// cb_register that raises `code` with the operand (a tag, or none) when the table is full.
+int cb_register_or_raise(std::uint8_t* unit, int code, const void* operand = nullptr);
 // The command path: a condition unit that cannot be registered raises error 90.
-int cb_register_cmd(std::uint8_t* unit);
+int cb_register_cmd(std::uint8_t* unit, const void* operand = nullptr);
 
 // Runs the block; its result is the value record left on top of the value stack. A free
 // entry, a handle outside the table, or a unit that is not p-code (0x81, 0x83, 0x84)

@@ -148,6 +148,11 @@ TEST_F(CodeBlocks, HandlesComeInOrderThenTheLowestFree) {
     EXPECT_EQ(cb_register(u), -1);  // the 351st live block
     EXPECT_EQ(cb_live(), kMaxCodeBlocks);
     EXPECT_VOK_ERROR(cb_register_cmd(u), 90);
+    const std::uint8_t tag[] = {OK_TEXTZ, 'C', 'U', 'S', 'T', 0};
+    auto e = test::catch_vok_error([&] { cb_register_cmd(u, tag); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->code, 90);
+    EXPECT_EQ(e->operand, "CUST");
     EXPECT_VOK_ERROR(cb_register_or_raise(u, 97), 97);
     cb_free(200);
     cb_free(5);
