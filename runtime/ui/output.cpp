@@ -1,0 +1,137 @@
+// Output of the print commands (? and ??) through the console channel.
+#include "runtime/ui/output.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/bytes_le.h"
+#include "platform/console.h"
+#include "platform/rt_error.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/routines.h"
+#include "runtime/lib/set_state.h"
+#include "runtime/lib/value_text.h"
+
+namespace vok {
+
+namespace {
+
+// The most item words a print routine reads behind its descriptor: the call gate hands it
+// no more, so a descriptor that claims more is held to this.
+constexpr unsigned kMaxItems = kGateMaxWords - 1;
+
+bool console_on() { return set_state.on(SET_CONSOLE); }
+
+// A print list is gathered into one run before it goes out, so that the teletype writer
+// sees it as one write: a piece that ends in the last column would otherwise leave the
+// cursor there, and the next piece would overwrite that cell. Runs longer than the buffer
+// go out in parts.
+constexpr std::size_t kRunBytes = 4096;
+
+struct PrintRun {
+    int destination;
+    std::size_t fill = 0;
+    char bytes[kRunBytes];
+
+    void flush() {
+        if (fill) say_to_destination(bytes, fill, destination);
+        fill = 0;
+    }
+    void add(const char* p, std::size_t n) {
+        while (n) {
+            if (fill == kRunBytes) flush();
+            std::size_t k = kRunBytes - fill;
+            if (k > n) k = n;
+            std::memcpy(bytes + fill, p, k);
+            fill += k;
+            p += k;
+            n -= k;
+        }
+    }
+};
+
+// One item of a print list. A word marked immediate is a whole number given directly and
+// shows as a number value would; any other word points at an operand. A word that was never
+// pushed reads as zero: the descriptor claimed more items than were passed.
+void print_item(VWord word, bool immediate, PrintRun& run) {
+    std::int32_t len = 0;
+    const char* text;
+    if (immediate) {
+        // Shown as the number value it stands for, through the same display text.
+        const std::int32_t v = arg_imm(word);
+        std::uint8_t num[9];
+        if (v >= 0 && v <= 0xFFFF) {
+            num[0] = OK_INT16;
+            wr16(num + 1, static_cast<std::uint16_t>(v));
+        } else {
+            num[0] = OK_DOUBLE;
+            wrf64(num + 1, static_cast<double>(v));
+        }
+        text = value_to_text(num, &len);
+    } else {
+        const std::uint8_t* op = arg_op(word);
+        if (!op) rt_error(4);
+        text = value_to_text(op, &len);
+    }
+    if (len > 0) run.add(text, static_cast<std::size_t>(len));
+}
+
+}  // namespace
+
+void say_to_destination(const char* text, std::size_t length, int destination) {
+    if (destination != kOutPrint || length == 0) return;
+    if (console_on()) {
+        con_write(text, length);
+        con_sync_cursor();
+        // The alternate file (SET ALTERNATE) receives the same text here once it is built.
+    }
+    // The printer channel (SET PRINT) joins here once it is built.
+}
+
+void print_newline(int column) {
+    if (!console_on()) return;
+    con_newline();
+    if (column < 0) column = 0;
+    if (column > con_last_col()) column = con_last_col();
+    con_set_pos(con_row(), column);
+    con_sync_cursor();
+}
+
+void print_col_sync(int column, int /*print_column*/) {
+    if (!console_on()) return;
+    if (column > con_last_col()) {
+        con_newline();
+    } else {
+        con_set_pos(con_row(), column < 0 ? 0 : column);
+    }
+    con_sync_cursor();
+}
+
+void print_items(const VWord* args, int destination) {
+    const VWord desc = args[0];
+    unsigned n = argdesc_count(desc);
+    if (n > kMaxItems) n = kMaxItems;
+    static PrintRun run;
+    run.destination = destination;
+    run.fill = 0;
+    for (unsigned i = 1; i <= n; ++i) {
+        if (i > 1) run.add(" ", 1);
+        print_item(args[i], argdesc_is_immediate(desc, i), run);
+    }
+    run.flush();
+}
+
+// ? list: a new line, then the items.
+void rtn_CMDO_PRIN(const VWord* args) {
+    print_newline(0);
+    print_items(args, kOutPrint);
+}
+
+// ?? list: the items where the cursor stands.
+void rtn_CMDO_PPRI(const VWord* args) {
+    print_col_sync(con_col(), 0);
+    print_items(args, kOutPrint);
+}
+
+}  // namespace vok
