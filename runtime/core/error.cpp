@@ -24,6 +24,7 @@ namespace vok {
 // (weak: a missing one is skipped, so the error routine works in every build).
 __attribute__((weak)) void linfo_get(std::uint32_t* line, const char** name, std::uint8_t* step);
 __attribute__((weak)) const char* ref_name(const std::uint8_t* op);
+__attribute__((weak)) std::size_t arr_elem_text(const std::uint8_t* ref, char* buffer, std::size_t cap);
 __attribute__((weak)) int operand_eval(const std::uint8_t* op, KindMask mask);
 __attribute__((weak)) std::size_t date_to_text(const char* d8, char* out);
 __attribute__((weak)) std::size_t datetime_to_text(DateTimeValue t, char* out);
@@ -34,6 +35,7 @@ __attribute__((weak)) int fixed_to_text(const FixedDigits& f, char point, char* 
 __attribute__((weak)) extern SetState set_state;
 __attribute__((weak)) extern char set_point;
 __attribute__((weak)) extern ValueAcc value_acc;
+__attribute__((weak)) extern std::uint8_t null_strict;
 
 std::uint8_t err_stage = 0;
 
@@ -330,10 +332,16 @@ std::string operand_text(const void* operand) {
     case OK_NIL: return "<NIL>";
     case OK_NULL: return "<NULL>";
     case OK_BINARY: return "<BIN>";
+    case OK_ELEMENT:
+        // The element with its subscripts counted from 1: A[ 2, 3 ].
+        if (&arr_elem_text) {
+            char buf[kOperandTextMax + 1];
+            return std::string(buf, arr_elem_text(p, buf, sizeof buf));
+        }
+        [[fallthrough]];
     case OK_ALIASED:
     case OK_NAME:
     case OK_MEMVAR:
-    case OK_ELEMENT:
         if (&ref_name) {
             const char* n = ref_name(p);
             return n ? cut(n, std::strlen(n)) : "";
@@ -341,7 +349,12 @@ std::string operand_text(const void* operand) {
         return "";
     case OK_VALUE:
         if (&operand_eval && &value_acc) {
+            // A NULL value is shown as "<NULL>": reading it must not raise a second error
+            // from inside the one being reported.
+            std::uint8_t strict = &null_strict ? null_strict : 0;
+            if (&null_strict) null_strict = 0;
             operand_eval(p, KM_ANY_VALUE);
+            if (&null_strict) null_strict = strict;
             return acc_text();
         }
         return "";

@@ -22,7 +22,13 @@
 #include "runtime/core/startup.h"
 #include "runtime/core/vm_types.h"
 #include "runtime/lib/set_state.h"
+#include "runtime/core/arrays.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/varstore.h"
+#include "support/error_trap.h"
 #include "support/module_writer.h"
+#include "support/pcode_asm.h"
 
 namespace vok {
 namespace {
@@ -104,6 +110,31 @@ TEST_F(ErrorTest, OperandTexts) {
     for (const OperandCase& c : cases) EXPECT_EQ(operand_text(c.op.data()), c.text) << c.name;
     EXPECT_EQ(operand_text(nullptr), "");
     EXPECT_EQ(operand_text(reinterpret_cast<const void*>(kNoArg)), "");
+}
+
+// Operands that are read before they are shown: an element reference names its element
+// with subscripts from 1, and a value record holding NULL shows "<NULL>" even while NULL
+// values are refused, instead of raising a second error from inside the first.
+TEST_F(ErrorTest, OperandTextsOfElementsAndValueRecords) {
+    test::CoreFixture core;
+    test::ErrorTrap trap;
+    std::vector<std::uint8_t> elem(14, 0);
+    elem[0] = OK_ELEMENT;
+    wr32(elem.data() + 1, sym_intern("A"));
+    elem[5] = 2;
+    wr32(elem.data() + 6, 1);
+    wr32(elem.data() + 10, 2);
+    EXPECT_EQ(operand_text(elem.data()), "A[ 2, 3 ]");
+
+    null_strict = 1;
+    ldnl_kxrpn();
+    const ValueRecord* null_rec = top_kxrpn();
+    std::string shown;
+    auto e = test::catch_vok_error([&] { shown = operand_text(null_rec); });
+    EXPECT_FALSE(e.has_value()) << (e ? e->code : 0);
+    EXPECT_EQ(shown, "<NULL>");
+    EXPECT_EQ(null_strict, 1);
+    EXPECT_NE(error_screen_text(28, null_rec).find("R0028: invalid parameter type: <NULL>\r\n"), std::string::npos);
 }
 
 TEST_F(ErrorTest, ScreenBeforeAnyProcedureNamesVokrunWithoutLine) {
