@@ -443,7 +443,7 @@ void stndx_kxrpn(std::uint32_t slot_offset) {
     std::uint32_t first = 6, end = 6 + 4u * target->ptr[5];
     if (slot_offset < first || slot_offset + 4 > end || (slot_offset - first) % 4) rt_error_text(2, "STNDX");
     pop_kxrpn();
-    wr32(target->ptr + slot_offset, static_cast<std::uint32_t>(v - 1));
+    wr32(target->ptr + slot_offset, static_cast<std::uint32_t>(v) - 1u);
 }
 
 void expndmc_kxrpn() {

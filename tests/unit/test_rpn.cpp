@@ -299,6 +299,31 @@ TEST(RpnIndexes, StndxStoresTheIndexLessOneAndChecksTheSlot) {
     EXPECT_VOK_ERROR(stndx_kxrpn(6), 28);
 }
 
+// The index less one wraps as a 32-bit value for every number a program can give, the
+// smallest 32-bit one included (no signed overflow on the way).
+TEST(RpnIndexes, StndxWrapsTheExtremeIndexes) {
+    vok::test::CoreFixture core;
+    struct Case {
+        double index;
+        std::uint32_t slot;
+    };
+    const Case cases[] = {
+        {-2147483648.0, 0x7FFFFFFFu},
+        {2147483647.0, 0x7FFFFFFEu},
+        {0.0, 0xFFFFFFFFu},
+        {-1.0, 0xFFFFFFFEu},
+    };
+    for (const Case& c : cases) {
+        rpn_init();
+        Bytes elem{OK_ELEMENT, 0, 0, 0, 0, 1, 9, 9, 9, 9};
+        wr32(elem.data() + 1, sym_intern("A"));
+        ldv_kxrpn(elem.data());
+        pshf_kxrpn(c.index);
+        stndx_kxrpn(6);
+        EXPECT_EQ(rd32(elem.data() + 6), c.slot) << c.index;
+    }
+}
+
 TEST(RpnMacro, ExpandsANameToItsTextOrDigits) {
     vok::test::CoreFixture core;
     Bytes x = name_ref("X"), n = name_ref("N"), l = name_ref("L");
