@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/opcodes.h"
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/arrays.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/interp.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
@@ -245,6 +247,27 @@ TEST_F(Arrays, ElementErrors) {
     }
     EXPECT_FALSE(cell_find(elem("Z", {0})));   // a missing variable is not found
     EXPECT_EQ(contents("M"), "F,F,F,F,F,F");
+}
+
+// Compiled code: a[i] with a computed index written into the reference by STNDX.
+TEST_F(Arrays, ComputedIndexesInCompiledCode) {
+    declare("A", {3});
+    auto run = [](std::uint16_t index, bool store) {
+        test::PcodeAsm a;
+        a.ld_elem("A", 1).op(OP_LDI).imm32(index).op(OP_STNDX).imm32(6);
+        if (store) a.op(OP_LDI).imm32(9).op(OP_ASSGNR);
+        else a.op(OP_TOSTK).op(OP_DROP).imm8(4);
+        a.op(OP_RET);
+        std::uint8_t* u = a.finish();
+        kx_init_const(u);
+        run_unit(u);
+    };
+    run(2, true);
+    EXPECT_EQ(contents("A"), "F,9,F");
+    EXPECT_VOK_ERROR(run(0, true), 17);
+    EXPECT_VOK_ERROR(run(4, true), 17);
+    EXPECT_VOK_ERROR(run(0, false), 102);
+    EXPECT_VOK_ERROR(run(4, false), 102);
 }
 
 TEST_F(Arrays, ARowReadsAsTheArrayItself) {
