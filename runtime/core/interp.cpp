@@ -88,11 +88,35 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         const std::uintptr_t u = reinterpret_cast<std::uintptr_t>(p);
         if (bounded && (u < ulo || u >= uhi || uhi - u < size)) invalid();
     };
-    // D + imm32: an operand of the constant area.
-    auto D = [&](const std::uint8_t* at) -> std::uint8_t* {
+    // D + imm32: an operand of the constant area. On a pool of known length the operand's
+    // bytes (need of them) must lie inside it, so that a damaged unit cannot make a load
+    // read beyond its pool.
+    const bool pool_known = pool_len != 0xFFFFFFFFu;
+    auto D = [&](const std::uint8_t* at, std::uint32_t need = 1) -> std::uint8_t* {
         std::uint32_t off = rd32(at);
-        if (off >= pool_len) invalid();
+        if (off >= pool_len || pool_len - off < need) invalid();
         return consts + off;
+    };
+    // A NUL-ended operand (a text constant, a name): its NUL inside the pool.
+    auto Dtext = [&](const std::uint8_t* at) -> std::uint8_t* {
+        std::uint8_t* p = D(at);
+        if (pool_known && !std::memchr(p, 0, pool_len - static_cast<std::uint32_t>(p - consts))) invalid();
+        return p;
+    };
+    // A counted text: its length byte and that many bytes.
+    auto Dcounted = [&](const std::uint8_t* at) -> std::uint8_t* {
+        std::uint8_t* p = D(at, 2);
+        return D(at, 2u + p[1]);
+    };
+    // A variable reference, by its kind's size.
+    auto Dref = [&](const std::uint8_t* at) -> std::uint8_t* {
+        std::uint8_t* p = D(at);
+        switch (p[0]) {
+        case OK_NAMETEXT: case OK_NAMETEXT_MOD: return Dtext(at);
+        case OK_ELEMENT: return D(at, 6u + 4u * D(at, 6)[5]);
+        case OK_ALIASED: return D(at, 6);
+        default: return D(at, 5);
+        }
     };
     PcodeState st{ip, consts};
     for (;;) {
@@ -152,16 +176,16 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         case 12: case 13: case 14: case 31:
             rt_error_text(2, "Nao Liberado");
         case OP_LDI: ldi_kxrpn(rd16(ip + 1)); ip += 5; break;
-        case OP_LDF: ldf_kxrpn(D(ip + 1)); ip += 5; break;
+        case OP_LDF: ldf_kxrpn(D(ip + 1, 9)); ip += 5; break;
         case OP_LDL: ldl_kxrpn(ip[1]); ip += 2; break;
-        case OP_LDC: ldc_kxrpn(D(ip + 1)); ip += 5; break;
-        case OP_LDCX: ldcx_kxrpn(D(ip + 1)); ip += 5; break;
-        case OP_LDD: ldd_kxrpn(D(ip + 1)); ip += 5; break;
-        case OP_LDV: ldv_kxrpn(D(ip + 1)); ip += 5; break;
-        case OP_LDP: ldp_kxrpn(D(ip + 1)); ip += 5; break;
+        case OP_LDC: ldc_kxrpn(Dtext(ip + 1)); ip += 5; break;
+        case OP_LDCX: ldcx_kxrpn(Dcounted(ip + 1)); ip += 5; break;
+        case OP_LDD: ldd_kxrpn(D(ip + 1, 9)); ip += 5; break;
+        case OP_LDV: ldv_kxrpn(Dref(ip + 1)); ip += 5; break;
+        case OP_LDP: ldp_kxrpn(D(ip + 1, 6)); ip += 5; break;
         case OP_LDN: ldn_kxrpn(); ip += 5; break;
         case OP_LDNL: ldnl_kxrpn(); ip += 5; break;
-        case OP_LDCB: ldcb_kxrpn(D(ip + 1)); ip += 5; break;
+        case OP_LDCB: ldcb_kxrpn(D(ip + 1, 5)); ip += 5; break;
         case OP_TOSTK: vstack_push(reinterpret_cast<VWord>(tostk_kxrpn())); ip += 1; break;
         case OP_TOSTKA: vstack_push(reinterpret_cast<VWord>(tostka_kxrpn())); ip += 1; break;
         case OP_TOSTKX: vstack_push(reinterpret_cast<VWord>(tostkx_kxrpn())); ip += 1; break;
@@ -222,8 +246,8 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         }
         case OP_LINE8: linfo_line(ip[1]); ip += 2; break;
         case OP_LINE32: linfo_line(rd32(ip + 1)); ip += 5; break;
-        case OP_LINEN8: linfo_line_named(ip[1], pool_text(D(ip + 2))); ip += 6; break;
-        case OP_LINEN32: linfo_line_named(rd32(ip + 1), pool_text(D(ip + 5))); ip += 9; break;
+        case OP_LINEN8: linfo_line_named(ip[1], pool_text(Dtext(ip + 2))); ip += 6; break;
+        case OP_LINEN32: linfo_line_named(rd32(ip + 1), pool_text(Dtext(ip + 5))); ip += 9; break;
         case 75: case 76:
             rt_error_text(171, "Recompilar...");
         case OP_DEFCALL: case OP_DEFVAL: case OP_DEFREF: {

@@ -325,6 +325,55 @@ TEST(Interp, RefusedOpcodesAndCodeLeavingItsUnit) {
     link_hooks = saved;
 }
 
+// A damaged unit whose operand starts inside its pool but runs past the pool's end: the
+// load is refused instead of reading beyond the unit.
+TEST(Interp, OperandsRunningPastThePoolAreRefused) {
+    vok::test::CoreFixture core;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> tail;  // the pool's last bytes, where the operand is moved
+        std::uint8_t opcode;
+    } cases[] = {
+        {"double", {OK_DOUBLE}, OP_LDF},
+        {"date", {OK_DATE, '2', '0'}, OP_LDD},
+        {"code block", {OK_CODEBLOCK, 1}, OP_LDCB},
+        {"text without its NUL", {OK_TEXTZ, 'x', 'y'}, OP_LDC},
+        {"counted text longer than the pool", {OK_TEXTC, 9, 'x'}, OP_LDCX},
+        {"element reference with its indexes cut", {OK_ELEMENT, 0, 0, 0, 0, 3, 0, 0}, OP_LDV},
+        {"name without its NUL", {OK_NAMETEXT_MOD, 'A', 'B'}, OP_LDV},
+    };
+    for (const Case& c : cases) {
+        PcodeAsm a;
+        a.op(c.opcode).imm32(0).op(OP_RET);
+        a.ld(OP_LDC, OK_TEXTZ, "padding of the pool");
+        std::uint8_t* unit = a.finish();
+        std::uint8_t* consts = unit_consts(unit);
+        const std::uint32_t pool_len = rd32(unit + kUnitBodyLen) - rd32(unit + kUnitPool);
+        const std::uint32_t at = pool_len - static_cast<std::uint32_t>(c.tail.size());
+        std::memcpy(consts + at, c.tail.data(), c.tail.size());
+        wr32(unit_code(unit) + 1, at);
+        rpn_init();
+        auto e = catch_vok_error([&] { run_unit(unit); });
+        if (!e) {
+            ADD_FAILURE() << "no error: " << c.name;
+            continue;
+        }
+        EXPECT_EQ(e->code, 2) << c.name;
+        EXPECT_EQ(e->operand, "INVALID INSTRUCTION [PSDCOD]") << c.name;
+    }
+    // A line instruction's source name at the pool's end without its NUL.
+    PcodeAsm a;
+    a.op(OP_LINEN8).imm8(3).imm32(0).op(OP_RET);
+    a.ld(OP_LDC, OK_TEXTZ, "padding");
+    std::uint8_t* unit = a.finish();
+    const std::uint32_t pool_len = rd32(unit + kUnitBodyLen) - rd32(unit + kUnitPool);
+    unit_consts(unit)[pool_len - 1] = 'Z';
+    wr32(unit_code(unit) + 2, pool_len - 1);
+    auto e = catch_vok_error([&] { run_unit(unit); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->operand, "INVALID INSTRUCTION [PSDCOD]");
+}
+
 namespace {
 std::uint32_t g_line = 99;
 std::string g_source;
