@@ -38,6 +38,11 @@ const std::vector<ListingCase>& listing_cases() {
         {"line_32_bit", lines_then(299, "x := 1\n"), "", "T", "LINE32 300\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
         {"line_255_still_8_bit", lines_then(254, "x := 1\n"), "", "T", "LINE8 255\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
         {"no_line_information", "x := 1\n? x\n", "-NOLINE", "T", "LDV @X\nLDI 1\nASSGNR\nLDV @X\nTOSTK\nPUSH0 1\nCALL CMDO_PRIN\nDROP 8\nPOPSTK 1\nRET\n"},
+        {"noline_abbreviated_lower_case", "x := 1\n", "-noli", "T", "LDV @X\nLDI 1\nASSGNR\nRET\n"},
+        {"ext_is_extended", "? CDOW(d)\n", "-Ext", "T",
+         "LINE8 1\nLDV @D\nTOSTK\nCALL CDOW\nDROP 4\nPOPSTK 1\nTOSTK\nPUSH0 1\nCALL CMDO_PRIN\nDROP 8\nPOPSTK 1\nRET\n"},
+        {"clipper_directive_turns_compatibility_on", "$CLIPPER\n? CDOW(d)\n", "-EXTENDED", "T",
+         "LINE8 2\nLDV @D\nTOSTK\nCALL CDOW_\nDROP 4\nPOPSTK 1\nTOSTK\nPUSH0 1\nCALL CMDO_PRIN\nDROP 8\nPOPSTK 1\nRET\n"},
         {"lineinfo_directives", "$NOLINEINFO\nx := 1\n$LINEINFO\nx := 2\n", "", "T",
          "LDV @X\nLDI 1\nASSGNR\nLINE8 4\nLDV @X\nLDI 2\nASSGNR\nRET\n"},
         {"linnum_directive", "$_LINNUM 100\nx := 1\n", "", "T", "LINE8 100\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
@@ -78,6 +83,23 @@ TEST(Compile, Listings) {
         ASSERT_EQ(m.result, 0);
         EXPECT_EQ(m.code(c.proc), c.listing);
     }
+}
+
+TEST(Compile, FileSettingsLastUntilTheEndOfTheirFile) {
+    // $CLIPPER and $NOLINEINFO in the first file: compatibility goes back to the command
+    // line's setting for the next file, line information stays off.
+    ScratchDir d;
+    d.write("a.prg", "$CLIPPER\n$NOLINEINFO\n? CDOW(x)\n");
+    d.write("b.prg", "? CDOW(x)\n");
+    const RunResult r = run_vok(d.dir(), "-EXTENDED a.prg b.prg");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Module a = read_module(d.path("a.vok"));
+    const Module b = read_module(d.path("b.vok"));
+    ASSERT_EQ(a.result, 0);
+    ASSERT_EQ(b.result, 0);
+    EXPECT_NE(a.code("A").find("CALL CDOW_\n"), std::string::npos) << a.code("A");
+    EXPECT_NE(b.code("B").find("CALL CDOW\n"), std::string::npos) << b.code("B");
+    EXPECT_EQ(b.code("B").find("LINE"), std::string::npos) << b.code("B");
 }
 
 TEST(Compile, IncludedLinesNameTheirFile) {

@@ -58,6 +58,7 @@ const std::vector<CliCase>& cli_cases() {
         {"warning_level_out_of_range", {kGood}, "-W4 a.prg", 2,
          {"\nfatal error F2308 : value out of range in option -W [0-3] \n\n"}, {}, {"a.vok"}},
         {"web_reads_as_level_0", {kGood}, "-web a.prg", 0, {"a.prg\n"}, {"a.vok"}, {}},
+        {"option_spellings", {kGood}, "-pausa -EXT -noli -Main m -vsp -Ppo -W3 a.prg", 0, {}, {"a.vok", "a.ppo"}, {"m.vok"}},
         {"help", {}, "-HELP", 0, {"-- Code Generation --", "-- Warning Levels --", "-- Pre-processor --", "-- Compiler --",
                                   "define constant", "tree/modular compiling", "suppress line information"}, {}, {}},
         {"help_short", {}, "-h", 0, {"-- Compiler --"}, {}, {}},
