@@ -281,7 +281,9 @@ void rtn_KXEXEPSD(const VWord* args) {
     std::uint32_t source = rd32(unit + kUnitSourceName);
     std::uint32_t body = rd32(unit + kUnitBodyLen), pool = rd32(unit + kUnitPool);
     std::uint32_t room = pool < body ? body - pool : 0;
-    linfo_set(0, source < room ? pool_text(consts + source) : nullptr, 0);
+    // The name counts only when it ends inside the pool (a damaged unit has no name).
+    const bool named = source < room && std::memchr(consts + source, 0, room - source);
+    linfo_set(0, named ? pool_text(consts + source) : nullptr, 0);
     run_unit(unit, consts);
     linfo_restore(saved);
 }

@@ -420,6 +420,26 @@ TEST(Interp, LineOpcodesAndTheProcedureRunner) {
     EXPECT_EQ(g_source, "inc.prg");
 }
 
+// A damaged unit whose source name runs to the end of its pool without a NUL: the
+// procedure runner does not read the bytes behind the unit as the name.
+TEST(Interp, ProcedureRunnerIgnoresASourceNameWithoutItsEnd) {
+    vok::test::CoreFixture core;
+    PcodeAsm a;
+    a.source("main.prg");
+    a.op(OP_LINE8).imm8(1).call(read_line);
+    a.op(OP_RET);
+    std::uint8_t* unit = a.finish();
+    const std::uint32_t body = rd32(unit + kUnitBodyLen);
+    const std::uint32_t pool_len = body - rd32(unit + kUnitPool);
+    unit_consts(unit)[pool_len - 1] = 'Z';
+    wr32(unit + kUnitSourceName, pool_len - 1);
+    std::memset(unit_code(unit) + body, 'Q', 32);  // what follows the unit in its buffer
+    g_source = "unread";
+    VWord args[1] = {reinterpret_cast<VWord>(unit)};
+    rtn_KXEXEPSD(args);
+    EXPECT_EQ(g_source.find('Q'), std::string::npos) << g_source;
+}
+
 TEST(Interp, ComputedIndexAndMacroThroughPcode) {
     vok::test::CoreFixture core;
     // An element reference gets its index from STNDX; &name reads the variable it names.
