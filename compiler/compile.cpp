@@ -221,6 +221,30 @@ const char* qualified_lookup(const char* given) {
     return nullptr;
 }
 
+// ---- function prototypes ($PROTOTYPE) ---------------------------------------------------
+
+inline constexpr int kMaxPrototypes = 500;           // "too many prototypes"
+inline constexpr std::size_t kPrototypeText = 8072;  // names and signatures
+inline constexpr std::size_t kMaxSignature = 50;
+
+struct Prototype {
+    std::string name;
+    std::string signature;
+};
+std::vector<Prototype> g_protos;
+std::size_t g_proto_text = 0;
+
+void reset_prototypes() {
+    g_protos.clear();
+    g_proto_text = 0;
+}
+
+const Prototype* find_prototype(const std::string& name) {
+    for (const Prototype& p : g_protos)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
 // ---- host routines ----------------------------------------------------------------------
 
 std::int32_t intern_or_fatal(const char* name) {
@@ -257,11 +281,15 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
     std::uint32_t f = 0;
     const std::string key = upper(name);
     if (lookup_func(key.c_str(), &routine, &sig, &f)) {
-        // A procedure or function of some module: bound by name when it is loaded.
-        if (signature) *signature = kUnknownSignature;
+        // A procedure or function of some module: bound by name when it is loaded. Its
+        // prototype, when one was declared, says its argument types.
+        const Prototype* p = find_prototype(key);
+        if (signature) *signature = p ? p->signature.c_str() : kUnknownSignature;
         if (flags) *flags = kUnknownFlags;
-        compiler_message('4', 2016, src_name(), line_number(), ": %s", key.c_str());
-        compiler_message('4', 2017, src_name(), line_number(), ": %s", key.c_str());
+        if (!p) {
+            compiler_message('4', 2016, src_name(), line_number(), ": %s", key.c_str());
+            compiler_message('4', 2017, src_name(), line_number(), ": %s", key.c_str());
+        }
         host_callbacks().on_compiler_event(EV_EXTERN_REF, key.c_str(), 1, nullptr);
         return intern_or_fatal(key.c_str());
     }
@@ -856,6 +884,101 @@ bool directive_number(long& out, std::string& text) {
     return true;
 }
 
+// The type word of a prototype: CHR, DAT, LOG, NUM (and VAR for an argument) by the
+// directive table's four-letter rule, or "?"; 0 for anything else.
+char prototype_type(bool argument) {
+    const Token& t = tok();
+    if (t.type == '?') return '*';
+    if (t.type != TT_WORD) return 0;
+    switch (word_table_lookup(kDirectives, t.text)) {
+    case DIR_CHR: return 'C';
+    case DIR_DAT: return 'D';
+    case DIR_LOG: return 'L';
+    case DIR_NUM: return 'N';
+    case DIR_VAR: return argument ? 'I' : 0;
+    default: return 0;
+    }
+}
+
+// $PROTOTYPE type NAME(arguments): the signature a function of some module is checked
+// against. A part in [ ] is optional (lower-case letters; a nested part writes "["), "@"
+// marks an argument passed by reference, "..." any further arguments.
+void compile_prototype() {
+    keywords_off();  // a function may be named like a clause word
+    bracket_on();
+    std::uint8_t t = raw();
+    if (at_end(t)) {
+        unread_token();
+        report('I', 2011);
+        return;
+    }
+    const char result = prototype_type(false);
+    if (!result) return syntax_err();
+    t = raw();
+    if (t != TT_WORD || tok().subtype != ST_CALL) {
+        if (at_end(t)) {
+            unread_token();
+            report('I', 2011);
+            return;
+        }
+        return syntax_err();
+    }
+    std::string name = tok().text;
+    ascii_upper_str(name);
+    raw();  // "("
+    std::string sig(1, result);
+    int depth = 0;
+    bool at_ref = false;
+    for (;;) {
+        t = raw();
+        if (at_end(t)) {
+            unread_token();
+            report('I', depth ? 6004 : 2011);
+            return;
+        }
+        if (t == ')') break;
+        if (t == ',') continue;
+        if (t == '[') {
+            if (depth++ > 0) sig += '[';
+            continue;
+        }
+        if (t == ']') {
+            if (depth == 0) return syntax_err();
+            --depth;
+            continue;
+        }
+        if (t == '@') {
+            at_ref = true;
+            continue;
+        }
+        if (t == '.') {
+            if (raw() != '.' || raw() != '.') return syntax_err();
+            sig += ';';
+            continue;
+        }
+        char c = prototype_type(true);
+        if (!c) return syntax_err();
+        if (depth > 0) c = c == '*' ? '#' : ascii_lower(c);
+        if (at_ref) sig += '@';
+        at_ref = false;
+        sig += c;
+    }
+    if (depth > 0) {
+        report('I', 6004);
+        return;
+    }
+    if (sig.size() > kMaxSignature) report('F', 9004);
+    if (const Prototype* p = find_prototype(name)) {
+        if (p->signature != sig) report('3', 2015, ": %s", name.c_str());
+        return;
+    }
+    if (static_cast<int>(g_protos.size()) == kMaxPrototypes ||
+        g_proto_text + name.size() + sig.size() + 2 > kPrototypeText)
+        report('F', 9004);
+    g_protos.push_back({name, sig});
+    g_proto_text += name.size() + sig.size() + 2;
+}
+
 void compile_directive() {
     CompileContext& ctx = *g_ctx;
     cmdword_off();
@@ -910,8 +1033,7 @@ void compile_directive() {
     case DIR_PAUSE: ctx.pause = true; break;
     case DIR_TREE: ctx.tree_compile = true; break;
     case DIR_PROTOTYPE:
-        // Prototypes only refine argument checks; without them calls are accepted with
-        // any arguments.
+        compile_prototype();
         break;
     case DIR_VARIABLES:
         if (!directive_number(n, text)) return;
@@ -1108,6 +1230,7 @@ void compile_source(CompileContext& ctx) {
     g_main_started = false;
     g_defined.clear();
     g_params.clear();
+    reset_prototypes();
     setup_scanner();
     setup_host();
     for (;;) {

@@ -99,6 +99,13 @@ const std::vector<CliCase>& cli_cases() {
         {"variables_directive_range", {{"a.prg", "$VARIABLES 999\n? 1\n"}}, "a.prg", 1, {"error E9003  : invalid value : 999"}, {}, {}},
         {"directive_needs_argument", {{"a.prg", "$ECHO\n"}}, "a.prg", 1, {"error E2011  : incomplete command"}, {}, {}},
         {"echo_directive", {{"a.prg", "$ECHO \"hello there\"\n? 1\n"}}, "a.prg", 0, {"\nhello there"}, {"a.vok"}, {}},
+        {"prototype_checks_arguments", {{"a.prg", "$PROTOTYPE NUM F(CHR, [NUM])\n? F()\n"}}, "a.prg", 3,
+         {"a.prg(2): fatal error F6022 : arguments missing in function : F()\n\n"}, {}, {}},
+        {"prototype_redefinition", {{"a.prg", "$PROTOTYPE NUM F(CHR)\n$PROTOTYPE NUM F(NUM)\n? F(\"x\")\n"}}, "a.prg", 0,
+         {"a.prg(2): warning W2015 : prototype redefinition : F"}, {"a.vok"}, {}},
+        {"prototype_bracket_not_closed", {{"a.prg", "$PROTOTYPE NUM F([NUM)\n"}}, "a.prg", 1, {"error E6004  : missing ']'"}, {}, {}},
+        {"prototype_without_type", {{"a.prg", "$PROTOTYPE\n"}}, "a.prg", 1, {"a.prg(1): error E2011  : incomplete command"}, {}, {}},
+        {"prototype_unknown_type", {{"a.prg", "$PROTOTYPE INT F()\n"}}, "a.prg", 1, {"error E1002  : syntax error : INT"}, {}, {}},
         {"library_name_as_procedure", {{"a.prg", "PROCEDURE SUBSTR\n"}}, "a.prg", 3,
          {"fatal error F9005 : internal library func name not allowed : SUBSTR\n\n"}, {}, {}},
         {"procedure_defined_twice", {{"a.prg", "PROCEDURE P\nPROCEDURE P\n"}}, "a.prg", 3,
@@ -160,6 +167,15 @@ TEST(VokCli, TreeCompilePutsCalledFilesIntoTheModule) {
     // proc3.prg has no statements before its FUNCTION: no implicit main procedure.
     EXPECT_EQ(m.img.proc_names, (std::vector<std::string>{"MAIN", "PROC1", "PROC3", "PROC2"}));
     EXPECT_FALSE(d.exists("proc1.vok"));
+}
+
+TEST(VokCli, PrototypedFunctionsGetNoWarnings) {
+    ScratchDir d;
+    d.write("a.prg", "$PROTOTYPE CHR G(@VAR, ?, [NUM [, CHR]], ...)\n$PROTOTYPE NUM F(CHR, [NUM])\n? F(\"x\"), F(\"x\", 2)\n? H(1)\n");
+    const RunResult r = run_vok(d.dir(), "-W3 a.prg");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("W2016 : prototype not provided : F"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a.prg(4): warning W2016 : prototype not provided : H"), std::string::npos) << r.out;
 }
 
 TEST(VokCli, SameFileNamedTwiceCompilesOnce) {
