@@ -263,6 +263,47 @@ bool expand_into(Output& o, const char* text, std::uint32_t length) {
 
 // ---- compiling and running --------------------------------------------------------------
 
+// True when a code block registered in the table lives inside [unit, unit + size).
+bool blocks_inside(const std::uint8_t* unit, std::uint32_t size) {
+    for (int h = 0; h < cb_handed_out(); ++h) {
+        const CodeBlockEntry* e = cb_entry(h);
+        if (e && e->unit && e->unit >= unit && e->unit < unit + size) return true;
+    }
+    return false;
+}
+
+// Runs a unit once on its own pool (kind 0x84 is used in place). True when the run left
+// code blocks inside the unit (a block written in the macro's text: its code and constants
+// are the unit's), so that the unit's memory must stay for as long as the program runs.
+bool run_in_place(std::uint8_t* unit) {
+    if (g.run_depth >= kMacroRunDepth) {
+        // A macro that runs itself (directly or through other macros) stops here.
+        record(kMacroCodeOverflow, "");
+        raise_error_kxmac(kErrMacroEval);
+    }
+    DepthScope depth(g.run_depth);
+    const int live = cb_live();
+    {
+        BlockScope block{cb_register(unit)};
+        if (block.handle < 0) rt_error_text(97, "KXMAC");
+        cb_eval(block.handle);
+        own_kxrpn();
+    }
+    return cb_live() > live && blocks_inside(unit, unit_size(unit));
+}
+
+// A unit compiled into the temporary string ws, run once in place; the string is released
+// unless the run left code blocks in it.
+void run_compiled_once(std::uint8_t* unit, std::int32_t ws) {
+    WslotScope scope{ws};
+    unit[0] = UNIT_MACRO_ONCE;
+    if (run_in_place(unit)) {
+        wslot_forget(ws);
+        scope.handle = kNoWslot;
+    }
+}
+
+
 void take_compile_error() { record(rt_compile_error(), rt_compile_error_text()); }
 
 // The reference of a VAR record on top, taken off the stack (the caller frees it).
@@ -282,10 +323,8 @@ void run_text_once(int entries) {
     std::uint8_t* unit = compile_kxmac(reinterpret_cast<const char*>(value_acc.data),
                                        static_cast<std::uint32_t>(value_acc.length), &ws);
     if (!unit) raise_error_kxmac(kErrMacroEval);
-    WslotScope scope{ws};
     for (int i = 0; i < entries; ++i) pop_kxrpn();
-    unit[0] = UNIT_MACRO_ONCE;
-    run_kxmac(unit);
+    run_compiled_once(unit, ws);
 }
 
 // The kept text of a code block that holds & macros, expanded and compiled again.
@@ -336,16 +375,21 @@ void keep_text_kxmac() { g.keep_text = true; }
 // ---- run ------------------------------------------------------------------------------
 
 void run_kxmac(std::uint8_t* unit) {
-    if (g.run_depth >= kMacroRunDepth) {
-        // A macro that runs itself (directly or through other macros) stops here.
-        record(kMacroCodeOverflow, "");
-        raise_error_kxmac(kErrMacroEval);
+    if (unit && reinterpret_cast<VWord>(unit) != kNoArg && unit[0] == UNIT_PCODE) {
+        // The copy that registering would make, made here, so that it can stay when the
+        // run has left code blocks in it.
+        const std::uint32_t size = unit_size(unit);
+        WslotBlock b = wslot_new(size);
+        std::memcpy(b.ptr, unit, size);
+        b.ptr[0] = UNIT_MACRO_ONCE;
+        WslotScope scope{b.handle};
+        if (run_in_place(b.ptr)) {
+            wslot_forget(b.handle);
+            scope.handle = kNoWslot;
+        }
+        return;
     }
-    DepthScope depth(g.run_depth);
-    BlockScope block{cb_register(unit)};
-    if (block.handle < 0) rt_error_text(97, "KXMAC");
-    cb_eval(block.handle);
-    own_kxrpn();
+    run_in_place(unit);
 }
 
 bool run_checked_kxmac(std::uint8_t* unit) {
@@ -390,8 +434,7 @@ void eval_kxmac(const char* text, std::uint32_t length, bool* failed) {
     std::uint8_t* unit = compile_kxmac(text, length, &ws);
     if (failed) *failed = unit == nullptr;
     if (!unit) return;
-    WslotScope scope{ws};
-    run_kxmac(unit);
+    run_compiled_once(unit, ws);
 }
 
 bool is_code_unit(const std::uint8_t* block) {

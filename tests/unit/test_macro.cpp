@@ -457,6 +457,39 @@ TEST_F(MacroFixture, BlocksFromTextAreCompiledAgainWhenTheyHoldMacros) {
     EXPECT_EQ(wslot_live(), strings);
 }
 
+// A code block written in a macro's text lives on after the macro's run, though the
+// unit it was compiled in has run: its code and constants (the unit's) must stay where
+// the block finds them, whatever later macros do with the memory given back.
+TEST_F(MacroFixture, BlocksMadeByAMacroRunOutliveTheRun) {
+    set_text("SRC", "{|| 'forty' + 'two'}");
+    set_text("SET", "bb := {|| 'kept'}");
+    for (const char* text : {"&src", "&set", "{|| 'direct'}"}) {
+        int handle = -1;
+        std::string code, consts;
+        auto e = test::catch_vok_error([&] {
+            bool failed = true;
+            eval_kxmac(text, static_cast<std::uint32_t>(std::strlen(text)), &failed);
+            ASSERT_FALSE(failed);
+            ASSERT_EQ(top_kxrpn()->type, VT_CODEBLOCK);
+            handle = static_cast<int>(top_kxrpn()->v.handle);
+            pop_kxrpn();
+            const CodeBlockEntry* b = cb_entry(handle);
+            ASSERT_TRUE(b && b->unit && b->consts);
+            code.assign(reinterpret_cast<const char*>(b->unit), unit_size(b->unit));
+            consts.assign(reinterpret_cast<const char*>(b->consts), 16);
+            // later macros take whatever memory was given back
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(eval("'zzzzzzzz' + 'yyyyyyyy' + UPPER('x')"), "C:zzzzzzzzyyyyyyyyX");
+            std::int32_t ws[6];
+            for (auto& h : ws) ASSERT_NE(compile_kxmac("1 + 2 + 3 + 4 + 5", 17, &h), nullptr);
+            for (auto h : ws) wslot_free(h);
+        });
+        ASSERT_FALSE(e.has_value()) << text << ": " << e->code;
+        const CodeBlockEntry* b = cb_entry(handle);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->unit), code.size()), code) << text;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->consts), 16), consts) << text;
+    }
+}
+
 TEST_F(MacroFixture, BlockTableFullRaisesTheCallersError) {
     // The table filled with one unit used in place (a copy per block would need more
     // temporary strings than there are).
