@@ -13,6 +13,10 @@
 #include "compiler/templates.h"
 #define VOK_HAVE_TEMPLATES 1
 #endif
+#if __has_include("compiler/declare.h")
+#include "compiler/declare.h"
+#define VOK_HAVE_TARGETS 1
+#endif
 #include "frontend/expr.h"
 #include "frontend/funcdict.h"
 #include "frontend/host.h"
@@ -31,6 +35,9 @@ namespace vok {
 [[gnu::weak]] const WordEntry* template_routine_names();
 [[gnu::weak]] int command_word_lookup(const char* word);
 [[gnu::weak]] int compile_command(const TemplateHost& host);
+#endif
+#ifdef VOK_HAVE_TARGETS
+[[gnu::weak]] bool compile_assign_target(int target_kind, bool pass_ref);
 #endif
 
 namespace {
@@ -389,6 +396,10 @@ TemplateHost make_template_host() {
     h.statement_line = statement_line;
     h.header_has_params = template_header_has_params;
     h.declare_qualified = declare_qualified;
+#ifdef VOK_HAVE_TARGETS
+    // The full target compiler (aliases and fields among them) when it is built.
+    if (compile_assign_target) h.assign_target = [](int kind) { return compile_assign_target(kind, true); };
+#endif
     h.event = template_event;
     h.routine_lookup = compiler_routine_lookup;
     h.compatibility = g_ctx->compatibility;
