@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "frontend/code_unit.h"
@@ -563,6 +564,44 @@ TEST_F(MacroFixture, TypeOfAnExpressionText) {
     call_routine(rtn_uTYPE_, w, 1);
     EXPECT_EQ(describe(top_kxrpn()), "C:N");
     pop_kxrpn();
+}
+
+// Random and mutated texts through expansion, the macro test and evaluation: the answer
+// is a result or the system's error, never a crash, a hang or a write past the buffer.
+TEST_F(MacroFixture, FuzzedTextsGiveResultsOrErrors) {
+    set_text("F", "CUST");
+    set_text("G", "&f + &g");
+    set_text("H", "&");
+    set_text("E", "");
+    set_num("N", 65535);
+    const std::string seeds[] = {"USE &f", "? &n + &g", "&h.&e", "a[&n] + {{&f}} 'x&f'", "&f.f.&f",
+                                 "&g[1]", "&&f", "x->&f", "&f(&n)", "[&f]"};
+    const char alphabet[] = "&.[]{}()'\"\n\r; aFfGgHhNnE1_->:=+*";
+    std::mt19937 rng(20250314);
+    for (int round = 0; round < 3000; ++round) {
+        std::string t = seeds[rng() % std::size(seeds)];
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < edits; ++k) {
+            const std::size_t at = t.empty() ? 0 : rng() % (t.size() + 1);
+            const char c = (rng() % 8 == 0) ? static_cast<char>(rng() % 256) : alphabet[rng() % (sizeof alphabet - 1)];
+            if (rng() % 3 == 0 && !t.empty() && at < t.size()) t.erase(at, 1);
+            else t.insert(at, 1, c);
+        }
+        const std::uint32_t cap = 1 + rng() % 64;
+        std::string buf(cap + 8, '\x55');
+        auto e = test::catch_vok_error([&] {
+            bool failed = expand_kxmac(t.data(), static_cast<std::uint32_t>(t.size()), buf.data(), cap);
+            if (!failed) ASSERT_LT(std::strlen(buf.c_str()), cap) << t;
+            has_macro_kxmac(t.data(), static_cast<std::uint32_t>(t.size()));
+        });
+        if (e) EXPECT_TRUE(e->code == 28 || e->code == 7 || e->code == 4) << t << " -> " << e->code;
+        EXPECT_EQ(buf.substr(cap), std::string(8, '\x55')) << "nothing written past the capacity: " << t;
+        if (round % 10 == 0) {
+            rpn_init();
+            (void)eval(t);   // any outcome but a crash
+            rpn_init();
+        }
+    }
 }
 
 }  // namespace
