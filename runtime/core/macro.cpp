@@ -282,18 +282,18 @@ bool run_in_place(std::uint8_t* unit) {
         raise_error_kxmac(kErrMacroEval);
     }
     DepthScope depth(g.run_depth);
-    const int live = cb_live();
     {
         BlockScope block{cb_register(unit)};
         if (block.handle < 0) rt_error_text(97, "KXMAC");
         cb_eval(block.handle);
         own_kxrpn();
     }
-    return cb_live() > live && blocks_inside(unit, unit_size(unit));
+    // Counting live blocks would miss a run that freed one block and made another.
+    return blocks_inside(unit, unit_size(unit));
 }
 
-// A unit compiled into the temporary string ws, run once in place; the string is released
-// unless the run left code blocks in it.
+// A unit in the temporary string ws (a compilation's, or a copy), run once in place; the
+// string is released unless the run left code blocks in it.
 void run_compiled_once(std::uint8_t* unit, std::int32_t ws) {
     WslotScope scope{ws};
     unit[0] = UNIT_MACRO_ONCE;
@@ -302,7 +302,6 @@ void run_compiled_once(std::uint8_t* unit, std::int32_t ws) {
         scope.handle = kNoWslot;
     }
 }
-
 
 void take_compile_error() { record(rt_compile_error(), rt_compile_error_text()); }
 
@@ -381,12 +380,7 @@ void run_kxmac(std::uint8_t* unit) {
         const std::uint32_t size = unit_size(unit);
         WslotBlock b = wslot_new(size);
         std::memcpy(b.ptr, unit, size);
-        b.ptr[0] = UNIT_MACRO_ONCE;
-        WslotScope scope{b.handle};
-        if (run_in_place(b.ptr)) {
-            wslot_forget(b.handle);
-            scope.handle = kNoWslot;
-        }
+        run_compiled_once(b.ptr, b.handle);
         return;
     }
     run_in_place(unit);
