@@ -464,13 +464,22 @@ TEST_F(MacroFixture, BlocksFromTextAreCompiledAgainWhenTheyHoldMacros) {
 TEST_F(MacroFixture, BlocksMadeByAMacroRunOutliveTheRun) {
     set_text("SRC", "{|| 'forty' + 'two'}");
     set_text("SET", "bb := {|| 'kept'}");
-    for (const char* text : {"&src", "&set", "{|| 'direct'}"}) {
+    // the last text goes through the guarded run of a compiled unit, which runs a copy
+    for (const char* text : {"&src", "&set", "{|| 'direct'}", "{|| 'guarded'}"}) {
         int handle = -1;
         std::string code, consts;
         auto e = test::catch_vok_error([&] {
-            bool failed = true;
-            eval_kxmac(text, static_cast<std::uint32_t>(std::strlen(text)), &failed);
-            ASSERT_FALSE(failed);
+            if (std::strcmp(text, "{|| 'guarded'}") == 0) {
+                std::int32_t ws = kNoWslot;
+                std::uint8_t* u = compile_kxmac(text, static_cast<std::uint32_t>(std::strlen(text)), &ws);
+                ASSERT_NE(u, nullptr);
+                ASSERT_FALSE(run_checked_kxmac(u));
+                wslot_free(ws);
+            } else {
+                bool failed = true;
+                eval_kxmac(text, static_cast<std::uint32_t>(std::strlen(text)), &failed);
+                ASSERT_FALSE(failed);
+            }
             ASSERT_EQ(top_kxrpn()->type, VT_CODEBLOCK);
             handle = static_cast<int>(top_kxrpn()->v.handle);
             pop_kxrpn();
@@ -480,8 +489,13 @@ TEST_F(MacroFixture, BlocksMadeByAMacroRunOutliveTheRun) {
             consts.assign(reinterpret_cast<const char*>(b->consts), 16);
             // later macros take whatever memory was given back
             for (int i = 0; i < 4; ++i) EXPECT_EQ(eval("'zzzzzzzz' + 'yyyyyyyy' + UPPER('x')"), "C:zzzzzzzzyyyyyyyyX");
-            std::int32_t ws[6];
-            for (auto& h : ws) ASSERT_NE(compile_kxmac("1 + 2 + 3 + 4 + 5", 17, &h), nullptr);
+            // and every hole the size of a unit is filled and written over
+            std::int32_t ws[200];
+            for (auto& h : ws) {
+                WslotBlock wb = wslot_new(kMacroUnitSize);
+                std::memset(wb.ptr, 0x55, kMacroUnitSize);
+                h = wb.handle;
+            }
             for (auto h : ws) wslot_free(h);
         });
         ASSERT_FALSE(e.has_value()) << text << ": " << e->code;
