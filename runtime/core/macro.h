@@ -52,7 +52,11 @@ std::uint8_t* compile_kxmac(const char* text, std::uint32_t length, std::int32_t
 void keep_text_kxmac();
 
 // Runs the unit once: registered as a code block (table full: error 97), evaluated, its
-// result made self-contained and left on the value stack, the block freed.
+// result made self-contained and left on the value stack, the block freed. A unit of kind
+// 0x83 runs as a copy of its own; when the run leaves code blocks in that copy (a block
+// written in the macro's text runs on the copy's code and constants), the copy stays for
+// the rest of the run instead of being released. A 0x84 unit runs in place, so its owner
+// must not release it while blocks made by it live (the facility's own callers do not).
 void run_kxmac(std::uint8_t* unit);
 // The guarded run: the unit must be executable (kind 0x80-0x84, else error 121); when a
 // variable name it refers to (not an & name, not an array) names neither a variable nor a
