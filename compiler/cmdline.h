@@ -7,14 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compiler_limits.h"
 namespace vok {
-
-inline constexpr int kMaxArguments = 500;         // program name included
-inline constexpr int kMaxSourceFiles = 500;       // "too many files to compile"
-inline constexpr std::size_t kSourceNameCut = 245;
-inline constexpr std::size_t kOptionNameCut = 249;  // -LINK and -MAIN names
-inline constexpr int kTreeEntries = 2000;         // "Proc/Func table overflow"
-inline constexpr std::size_t kTreeNameLimit = 150;  // longer names are not entered
 
 // The options and file names of the run (one instance).
 struct CompileContext {

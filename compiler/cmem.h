@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compiler_limits.h"
 namespace vok {
 
 // ---- memory pool ----------------------------------------------------------------------
-
-inline constexpr std::size_t kCompilerPoolSize = 1200000;              // bytes
-inline constexpr std::size_t kCompilerPoolDescs = kCompilerPoolSize / 200;  // 6,000 blocks
 
 // A block of n 16-byte units, first fit; nullptr when no free block is large enough or
 // the block table is full.
@@ -33,9 +31,6 @@ bool cm_pool_created();
 void cm_pool_release();
 
 // ---- files ----------------------------------------------------------------------------
-
-inline constexpr int kCompilerFiles = 500;
-inline constexpr int kCompilerFirstHandle = 1000;
 
 // Opens a file: mode "c" creates or replaces it (read and write), "r"/"rs" reads an
 // existing one. An existing file is looked up by its exact name first, then by a

@@ -107,12 +107,6 @@ int command_test(const char* w) {
 
 // ---- state ------------------------------------------------------------------------------
 
-inline constexpr std::uint32_t kExternCapacity = 10000;
-inline constexpr std::uint32_t kExternBlock = 102400;
-inline constexpr int kMaxParams = 40;
-inline constexpr int kMaxDoSlots = 400;
-inline constexpr std::size_t kMaxTargetName = 48;
-inline constexpr int kMaxProcsPerFile = 1000;
 
 CompileContext* g_ctx = nullptr;
 CompilerHost g_host;
@@ -129,7 +123,6 @@ const char* src_name() { return g_ctx->line_source_name.c_str(); }
 
 std::string without_dir(const std::string& name) { return name.substr(name_part_start(name)); }
 
-inline constexpr std::size_t kShownTextLimit = 249;  // token texts in messages
 
 void report(char severity, unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
     if (fmt) {
@@ -188,9 +181,6 @@ CommandCompiler g_command = nullptr;
 // table has the room of the image buffer's qualified-name area: 36 names and 20 bytes of
 // text for each.
 
-inline constexpr int kQualifiedCapacity = static_cast<int>(kQualifiedAreaSize / 28);
-inline constexpr std::size_t kQualifiedText = kQualifiedCapacity * 20;
-inline constexpr std::size_t kQualifiedProcName = 68;
 
 struct QualifiedName {
     std::string name;       // upper case
@@ -230,9 +220,6 @@ const char* qualified_lookup(const char* given) {
 
 // ---- function prototypes ($PROTOTYPE) ---------------------------------------------------
 
-inline constexpr int kMaxPrototypes = 500;           // "too many prototypes"
-inline constexpr std::size_t kPrototypeText = 8072;  // names and signatures
-inline constexpr std::size_t kMaxSignature = 50;
 
 struct Prototype {
     std::string name;

@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compiler_limits.h"
 namespace vok {
-
-inline constexpr std::uint32_t kModuleCapacity = 10000;       // procedures per module
-inline constexpr std::uint32_t kModuleWriteBuffer = 10240;    // bytes
-inline constexpr std::uint32_t kModuleNameBlockRoom = 10;     // name-block bytes per procedure
 
 enum AddUnitResult : int {
     ADD_OK = 0,

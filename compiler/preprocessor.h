@@ -17,18 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compiler_limits.h"
 namespace vok {
-
-inline constexpr std::size_t kPpOutputRequest = 102400;  // output buffer asked for
-inline constexpr std::size_t kPpOutputMinimum = 2048;    // below this: "out of memory"
-inline constexpr int kPpSpoolBlocks = 50;                // a 51st spill: "PREPROCESSOR: overflow"
-inline constexpr int kPpMaxDefines = 800;                // an 801st name: "#DEFINE: space exceeded"
-inline constexpr std::size_t kPpDefinePool = 15360;      // "#DEFINE: quantity exceeded"
-inline constexpr std::uint32_t kPpDefineSlots = 1000;    // hash index of the defines
-inline constexpr int kPpMaxIncludes = 10;                // "#INCLUDE: Too deeply nested"
-inline constexpr std::size_t kPpIncludeNamePool = 300;   // "#INCLUDE: nesting buffer overflow"
-inline constexpr std::size_t kPpPredefBlock = 976;       // the -D name list
-inline constexpr std::size_t kPpNameRoom = 249;          // error text and file names
 
 // Message numbers of the preprocessor.
 enum PpError : int {

@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compiler_limits.h"
 #include "frontend/unit_builder.h"
 
 namespace vok {
-
-inline constexpr std::uint32_t kImageBufferSize = 307200;  // "Procedure/UDF too big"
-inline constexpr std::uint32_t kImageFreeBytes = 17;       // kept free in front of the unit
-inline constexpr std::uint32_t kQualifiedAreaSize = 1024;  // the image buffer's last bytes
-inline constexpr int kMaxImagesPerFile = 999;              // the 1000th: "too many modules"
-inline constexpr std::size_t kProcNameLimit = 99;          // longer names are cut to 98
 
 // Procedure flags.
 inline constexpr std::uint8_t kProcSwap = 0x01;    // p-code called by name (always set)
