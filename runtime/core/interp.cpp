@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "frontend/code_unit.h"
 #include "frontend/opcodes.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
@@ -71,9 +72,12 @@ void run_unit(std::uint8_t* unit, std::uint8_t* consts) {
     std::uint32_t body = rd32(unit + kUnitBodyLen);
     std::uint32_t len = rd32(unit + 29);  // the code length (offset of the kept text)
     std::uint32_t pool = rd32(unit + kUnitPool);
-    if (len > body || pool > body) invalid();
+    // A unit of shared p-code (an inline code block) has no pool of its own (-1): it runs
+    // on the constant area of its user, whose length is not known here.
+    const bool own_pool = unit[0] != UNIT_SHARED_PCODE;
+    if (len > body || (own_pool && pool > body)) invalid();
     // On its own pool an operand offset must lie inside the body behind the pool.
-    std::uint32_t pool_len = consts == code + pool ? body - pool : 0xFFFFFFFFu;
+    std::uint32_t pool_len = own_pool && consts == code + pool ? body - pool : 0xFFFFFFFFu;
     pcode_run_bounded(code, consts, code, code + len, pool_len);
 }
 

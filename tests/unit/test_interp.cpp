@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/code_unit.h"
 #include "frontend/opcodes.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
@@ -497,4 +498,26 @@ TEST(Interp, ProcedureCallsNestLoopsAndRestoreTheConstantArea) {
     EXPECT_EQ(g_args[1], 7u);
     run_mode = mode;
     link_hooks = saved;
+}
+
+// An inline code block is a unit of shared p-code: it has no pool of its own (-1) and runs
+// on the constant area of the code that uses it.
+TEST(Interp, SharedPcodeRunsOnItsUsersConstantArea) {
+    vok::test::CoreFixture core;
+    PcodeAsm user;
+    user.ld(OP_LDC, OK_TEXTZ, "shared");
+    user.op(OP_RET);
+    std::uint8_t* owner = user.finish();
+    std::uint8_t* consts = unit_consts(owner);
+    std::uint32_t text_off = rd32(unit_code(owner) + 1);
+
+    PcodeAsm block;
+    block.op(OP_LDC).imm32(text_off);
+    block.op(OP_RET);
+    std::uint8_t* unit = block.finish();
+    unit[0] = UNIT_SHARED_PCODE;
+    wr32(unit + kUnitPool, 0xFFFFFFFFu);
+    run_unit(unit, consts);
+    ASSERT_EQ(rpn_depth(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rpn_at(0)->ptr), 6), "shared");
 }
