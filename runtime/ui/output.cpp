@@ -7,9 +7,12 @@
 #include "platform/bytes_le.h"
 #include "platform/console.h"
 #include "platform/rt_error.h"
+#include "runtime/core/arrays.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/varstore.h"
 #include "runtime/lib/set_state.h"
 #include "runtime/lib/value_text.h"
 
@@ -51,12 +54,75 @@ struct PrintRun {
     }
 };
 
+// The text of one scalar operand into the run.
+void add_value(const std::uint8_t* op, PrintRun& run) {
+    std::int32_t len = 0;
+    const char* text = value_to_text(op, &len);
+    if (len > 0) run.add(text, static_cast<std::size_t>(len));
+}
+
+// The reference behind an operand: a value record of a variable stands for its reference.
+const std::uint8_t* plain_reference(const std::uint8_t* op) {
+    if (op[0] != OK_VALUE) return op;
+    const auto* r = reinterpret_cast<const ValueRecord*>(op);
+    return r->type == VT_VAR ? r->ptr : nullptr;
+}
+
+// The symbol a reference to an array names, or kNoSym.
+SymHandle array_symbol(const std::uint8_t* ref) {
+    switch (ref[0]) {
+    case OK_ALIASED: case OK_NAME: case OK_MEMVAR: case OK_ELEMENT: case OK_BYREF:
+        return rd32(ref + 1);
+    case OK_NAMETEXT: case OK_NAMETEXT_MOD:
+        return sym_find_text(reinterpret_cast<const char*>(ref + 1));
+    default:
+        return kNoSym;
+    }
+}
+
+// True when the operand is (or names) an array.
+bool is_array(const std::uint8_t* op) {
+    if (operand_is_null(op)) return false;
+    return operand_eval(op, KM_ANY_VALUE) == 0 && value_acc.kind == OK_NAMETEXT;
+}
+
+// An array item: every element of the level the reference addresses, in order (the
+// elements of its rows too), each after the first on a new line. Each element is read
+// through an element reference with one index per dimension, so it shows exactly as
+// the same element written in the program would.
+void print_array(const std::uint8_t* op, PrintRun& run) {
+    const std::uint8_t* ref = plain_reference(op);
+    const SymHandle sym = ref ? array_symbol(ref) : kNoSym;
+    if (sym == kNoSym) {
+        add_value(op, run);
+        return;
+    }
+    const ArrayLevel lv = arr_locate(op);
+    const std::uint32_t ndims = lv.desc->ndims;
+    std::uint8_t elem[6 + 4 * 255];
+    if (ndims > 255) rt_error(kErrArrayShape, op);
+    elem[0] = OK_ELEMENT;
+    wr32(elem + 1, sym);
+    elem[5] = static_cast<std::uint8_t>(ndims);
+    const std::uint32_t count = lv.length * lv.stride;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (k > 0) {
+            run.flush();
+            print_newline(0);
+        }
+        const std::uint32_t logical = lv.base + k;
+        for (std::uint32_t j = 0; j < ndims; ++j) {
+            const ArrayDim& d = lv.desc->dims()[j];
+            wr32(elem + 6 + 4 * j, (logical / d.stride) % d.size);
+        }
+        add_value(elem, run);
+    }
+}
+
 // One item of a print list. A word marked immediate is a whole number given directly and
 // shows as a number value would; any other word points at an operand. A word that was never
 // pushed reads as zero: the descriptor claimed more items than were passed.
 void print_item(VWord word, bool immediate, PrintRun& run) {
-    std::int32_t len = 0;
-    const char* text;
     if (immediate) {
         // Shown as the number value it stands for, through the same display text.
         const std::int32_t v = arg_imm(word);
@@ -68,13 +134,13 @@ void print_item(VWord word, bool immediate, PrintRun& run) {
             num[0] = OK_DOUBLE;
             wrf64(num + 1, static_cast<double>(v));
         }
-        text = value_to_text(num, &len);
-    } else {
-        const std::uint8_t* op = arg_op(word);
-        if (!op) rt_error(4);
-        text = value_to_text(op, &len);
+        add_value(num, run);
+        return;
     }
-    if (len > 0) run.add(text, static_cast<std::size_t>(len));
+    const std::uint8_t* op = arg_op(word);
+    if (!op) rt_error(4);
+    if (is_array(op)) print_array(op, run);
+    else add_value(op, run);
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 // The print commands on the console channel: where ? and ?? put their items, the blank
-// between items, SET CONSOLE OFF, scrolling at the bottom, and descriptors that claim more
-// items than were passed.
+// between items, SET CONSOLE OFF, scrolling at the bottom, descriptors that claim more
+// items than were passed, and arrays printed element by element.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/bytes_le.h"
 #include "platform/console.h"
+#include "runtime/core/arrays.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/routines.h"
+#include "runtime/core/varstore.h"
 #include "runtime/lib/set_state.h"
 #include "runtime/ui/output.h"
 #include "support/lib_calls.h"
+#include "support/pcode_asm.h"
 
 namespace vok {
 namespace {
@@ -24,7 +28,9 @@ public:
 class Output : public ::testing::Test {
 protected:
     test::ErrorTrap trap;
+    test::CoreFixture core;
     test::LibCalls lc;
+    std::vector<std::vector<std::uint8_t>> refs;
 
     void SetUp() override {
         con_open_with(new QuietPresenter);
@@ -40,6 +46,29 @@ protected:
         std::vector<VWord> w{static_cast<VWord>(items.size() | (imm << 8))};
         w.insert(w.end(), items.begin(), items.end());
         call_routine(r, w.data(), static_cast<int>(w.size()));
+    }
+    // An element reference with indexes counted from 0, as compiled code holds them.
+    VWord elem(const char* n, const std::vector<std::uint32_t>& idx) {
+        auto& o = refs.emplace_back(6 + 4 * idx.size(), 0);
+        o[0] = OK_ELEMENT;
+        wr32(o.data() + 1, sym_intern(n));
+        o[5] = static_cast<std::uint8_t>(idx.size());
+        for (std::size_t j = 0; j < idx.size(); ++j) wr32(o.data() + 6 + 4 * j, idx[j]);
+        return reinterpret_cast<VWord>(o.data());
+    }
+    // DECLARE n[sizes...], the elements then 1, 2, 3, ... in logical order.
+    void numbered(const char* n, std::vector<std::uint32_t> sizes) {
+        for (auto& v : sizes) v -= 1;
+        const VWord w[1] = {elem(n, sizes)};
+        call_routine(rtn_ALLOC_ARR, w, 1);
+        const std::uint8_t* ref = test::LibCalls::op(lc.name(n));
+        const std::uint32_t count = arr_locate(ref).length * arr_locate(ref).stride;
+        auto* d = static_cast<ArrayDesc*>(sym_slot(sym_intern(n))->cell.array);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            VarCell* c = d->element(i);
+            ASSERT_TRUE(cell_reshape(c, OK_INT16, 2));
+            c->u16 = static_cast<std::uint16_t>(i + 1);
+        }
     }
 };
 
@@ -147,6 +176,35 @@ TEST_F(Output, NewLineAndColumnSyncLimits) {
         else print_col_sync(c.column, 0);
         EXPECT_EQ(con_row(), c.end_row) << c.name;
         EXPECT_EQ(con_col(), c.end_col) << c.name;
+    }
+}
+
+TEST_F(Output, ArraysPrintEveryElementEachAfterTheFirstOnANewLine) {
+    numbered("A", {3});
+    numbered("B", {2, 3});
+    struct Case {
+        const char* name;
+        Routine routine;
+        std::vector<VWord> items;
+        std::vector<std::string> rows;  // from row 1 on (? starts a line; ?? writes on row 0 after "x")
+    } cases[] = {
+        {"one_dimension", rtn_CMDO_PRIN, {lc.text("a"), lc.name("A"), lc.text("end")},
+         {"a          1", "         2", "         3 end"}},
+        {"two_dimensions_in_row_order", rtn_CMDO_PRIN, {lc.name("B")},
+         {"         1", "         2", "         3", "         4", "         5", "         6"}},
+        {"one_row", rtn_CMDO_PRIN, {elem("B", {1})}, {"         4", "         5", "         6"}},
+        {"one_element_is_a_value", rtn_CMDO_PRIN, {elem("B", {1, 2})}, {"         6"}},
+        {"double_question_mark", rtn_CMDO_PPRI, {lc.name("A")}, {"         2", "         3"}},
+    };
+    for (const auto& c : cases) {
+        con_clear();
+        at(0, 0);
+        write("x");
+        print(c.routine, c.items);
+        const bool same_line = c.routine == rtn_CMDO_PPRI;
+        if (same_line) EXPECT_EQ(row(0), "x         1") << c.name;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(row(static_cast<int>(i) + 1), c.rows[i]) << c.name << " row " << i + 1;
+        EXPECT_EQ(row(static_cast<int>(c.rows.size()) + 1), "") << c.name;
     }
 }
 

@@ -1,0 +1,12 @@
+* Where ? and ?? put their items: ? starts a new line, ?? goes on where the cursor
+* stands, one blank between items, a bare ? is an empty line, a list that fills the
+* line exactly goes on on the next line, and an array prints its elements one a line.
+? "one", "two"
+?? "-more"
+?? " and", 3
+?
+? REPLICATE("a", 80), "b"
+a := {1, "x", .T.}
+? "arr", a, "end"
+?? "|", a
+? "last"
