@@ -29,6 +29,7 @@
 ? "big", 123456789012.5
 ? "txt +", "ab" + "cd" + ""
 ? "txt -", "[" + ("ab  " - "cd") + "]", LEN("ab  " - "cd")
+? "txt |", "a" | 1, 1 | .T., CTOD("15/03/01") | "x"
 ? "txt $", "ab" $ "xaby", "ba" $ "xaby", "y" $ "xaby"
 ? "eq", "abc" = "ab", "ab" = "abc", "abc" = "", "" = "abc"
 ? "ne", "abc" <> "ab", "ab" # "abc", "ab" != "ab"

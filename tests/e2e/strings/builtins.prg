@@ -5,6 +5,9 @@
 ? "trim", "[" + ALLTRIM("  ab  ") + "]", "[" + LTRIM("  ab  ") + "]", "[" + RTRIM("  ab  ") + "]", "[" + TRIM("x ") + "]"
 ? "trim nul", "[" + ALLTRIM(CHR(0) + " x " + CHR(0)) + "]", LEN(RTRIM("ab" + CHR(0) + CHR(0))), LEN(ALLTRIM("  "))
 ? "case", UPPER("abcXYZ1"), LOWER("ABCxyz1")
+* Code page 860 letters: the case pairs, the plain capitals of RAW, the letter classes.
+? "cp860", UPPER(CHR(135) + CHR(149) + "a"), LOWER(CHR(128) + CHR(169)), RAW(CHR(135) + CHR(160)), ASC(UPPER(CHR(155)))
+? "cp860 2", ISUPPER(CHR(128)), ISLOWER(CHR(135)), ISALPHA(CHR(128)), ISUPPER(CHR(135))
 ? "left", LEFT("abcdef", 2), LEFT("abc", 5), "[" + LEFT("abc", 0) + "]", LEFT("abc", -1)
 ? "right", RIGHT("abcdef", 2), RIGHT("abc", 10), "[" + RIGHT("abc", 0) + "]"
 ? "substr", SUBSTR("abcdef", 0, 2), SUBSTR("abcdef", 1, 2), SUBSTR("abcdef", -2), "[" + SUBSTR("abc", 5) + "]"
