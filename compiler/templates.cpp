@@ -1,0 +1,1190 @@
+// The command-template engine (see templates.h): the builder that turns the tables'
+// notation into element lists and code programs, the matcher, the parameter slots and
+// the code-program runner.
+#include "compiler/templates.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "frontend/code_unit.h"
+#include "frontend/host.h"
+#include "frontend/opcodes.h"
+#include "frontend/rt_emitter.h"
+#include "frontend/unit_builder.h"
+#include "platform/bytes_le.h"
+#include "runtime/core/vm_types.h"
+
+namespace vok {
+
+// ---- building a set from its notation ---------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> split_words(const char* s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char* p = s ? s : ""; *p; ++p) {
+        if (*p == ' ' || *p == '\t' || *p == '\n') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+int exact_index(const WordEntry* table, const std::string& w) {
+    for (int i = 0; table && table[i].name; ++i)
+        if (w == table[i].name) return i;
+    return -1;
+}
+
+int command_index(const WordEntry* table, const char* w) {
+    if (std::strcmp(w, "@") == 0) w = "AT";
+    else if (std::strcmp(w, "?") == 0) w = "PRINT";
+    else if (std::strcmp(w, "!") == 0) w = "RUN";
+    return exact_index(table, w);
+}
+
+bool parse_int(const std::string& s, std::size_t from, long& v) {
+    if (from >= s.size()) return false;
+    char* end = nullptr;
+    v = std::strtol(s.c_str() + from, &end, 10);
+    return end && *end == 0;
+}
+
+class TemplateBuilder {
+public:
+    TemplateBuilder(const TemplateSetSource& set, CommandTemplate& t) : set_(set), t_(t) {}
+
+    bool build(const TemplateSource& src) {
+        const int cmd = command_index(set_.command_words, src.command);
+        if (cmd < 0) return false;
+        t_.command = static_cast<std::uint8_t>(cmd);
+        t_.descriptor = src.descriptor;
+        return params(src.params) && syntax(src.syntax) && code(src.code);
+    }
+
+private:
+    bool params(const char* text) {
+        for (const std::string& w : split_words(text)) {
+            const std::size_t colon = w.find(':');
+            if (colon == std::string::npos || colon == 0 || w.size() < colon + 3) return false;
+            const long n = std::strtol(w.c_str(), nullptr, 10);
+            if (n < 0 || n >= kParamSlots) return false;
+            std::size_t p = colon + 1;
+            long kind = 0;
+            while (p < w.size() && w[p] >= '0' && w[p] <= '9') kind = kind * 10 + (w[p++] - '0');
+            while (p < w.size() && w[p] == '+') {
+                // Two hexadecimal digits ("+40"); the default letter may itself be one.
+                if (p + 3 > w.size()) return false;
+                const long bits = std::strtol(w.substr(p + 1, 2).c_str(), nullptr, 16);
+                kind |= bits;
+                p += 3;
+            }
+            if (kind < 1 || (kind & 0x0F) > 14 || kind > 0xFF || p + 1 != w.size()) return false;
+            const char d = w[p];
+            if (!std::strchr("01NSnE", d)) return false;
+            if (static_cast<std::size_t>(n) >= t_.params.size()) t_.params.resize(n + 1, ParamDef{0, 0});
+            t_.params[n] = ParamDef{static_cast<std::uint8_t>(kind), d};
+        }
+        return true;
+    }
+
+    int clause(const std::string& word) {
+        const int c = exact_index(set_.clause_words, word);
+        if (c < 0) return -1;
+        for (std::size_t k = 0; k < t_.clauses.size(); ++k)
+            if (t_.clauses[k] == static_cast<std::uint32_t>(c)) return static_cast<int>(k);
+        if (t_.clauses.size() >= static_cast<std::size_t>(kClauseComma)) return -1;
+        t_.clauses.push_back(static_cast<std::uint32_t>(c));
+        return static_cast<int>(t_.clauses.size() - 1);
+    }
+
+    bool syntax(const char* text) {
+        std::vector<std::uint32_t> open;  // indexes of "[" and "(" and of the last "|"
+        auto push = [&](std::uint8_t type, std::uint32_t arg) {
+            t_.syntax.push_back(SyntaxElem{type, arg, 0});
+            return static_cast<std::uint32_t>(t_.syntax.size() - 1);
+        };
+        for (const std::string& w : split_words(text)) {
+            if (w == "[" || w == "(") {
+                open.push_back(push(w[0], 0));
+            } else if (w == "|") {
+                if (open.empty()) return false;
+                SyntaxElem& last = t_.syntax[open.back()];
+                if (last.type != EL_ALT && last.type != EL_BAR) return false;
+                const std::uint32_t bar = push(EL_BAR, 0);
+                t_.syntax[open.back()].link = bar;
+                if (t_.syntax[open.back()].type == EL_BAR) open.back() = bar;
+                else open.push_back(bar);
+            } else if (w == "]") {
+                if (open.empty() || t_.syntax[open.back()].type != EL_OPT) return false;
+                t_.syntax[open.back()].link = push(EL_OPT_END, 0);
+                open.pop_back();
+            } else if (w == ")") {
+                if (open.empty()) return false;
+                const std::uint32_t end = push(EL_ALT_END, 0);
+                if (t_.syntax[open.back()].type == EL_BAR) {
+                    t_.syntax[open.back()].link = end;
+                    open.pop_back();
+                }
+                if (open.empty() || t_.syntax[open.back()].type != EL_ALT) return false;
+                if (t_.syntax[open.back()].link == 0) t_.syntax[open.back()].link = end;
+                open.pop_back();
+            } else if (w.size() >= 3 && w.front() == '<' && w.back() == '>') {
+                long n;
+                if (!parse_int(w.substr(0, w.size() - 1), 1, n) || n < 0 ||
+                    static_cast<std::size_t>(n) >= t_.params.size() || t_.params[n].kind == 0)
+                    return false;
+                push(EL_PARAM, static_cast<std::uint32_t>(n));
+            } else if (w == ",") {
+                push(EL_COMMA, 0);
+            } else if (w == ":=") {
+                push(EL_ASSIGN, 0);
+            } else if (w.size() == 2 && w[0] == '/') {
+                push(EL_OPTION, static_cast<std::uint8_t>(w[1]));
+            } else {
+                const int k = clause(w);
+                if (k < 0) return false;
+                push(EL_CLAUSE, static_cast<std::uint32_t>(k));
+            }
+        }
+        if (!open.empty()) return false;
+        push(EL_END, 0);
+        for (std::uint32_t c : t_.clauses) t_.clause_table.push_back(set_.clause_words[c]);
+        t_.clause_table.push_back(WordEntry{nullptr, 0});
+        return true;
+    }
+
+    // A condition: clause words and <n> joined by "|", "!" in front negating.
+    bool condition(const std::string& text, std::int32_t& index) {
+        CodeCond c;
+        std::string s = text;
+        if (!s.empty() && s[0] == '!') {
+            c.negate = true;
+            s.erase(0, 1);
+        }
+        std::size_t from = 0;
+        while (from <= s.size()) {
+            std::size_t bar = s.find('|', from);
+            if (bar == std::string::npos) bar = s.size();
+            const std::string item = s.substr(from, bar - from);
+            bool found = false;
+            if (item.size() >= 3 && item.front() == '<' && item.back() == '>') {
+                long n;
+                if (!parse_int(item.substr(0, item.size() - 1), 1, n)) return false;
+                for (std::uint32_t i = 0; i < t_.syntax.size(); ++i)
+                    if (t_.syntax[i].type == EL_PARAM && t_.syntax[i].arg == static_cast<std::uint32_t>(n)) {
+                        c.elems.push_back(i);
+                        found = true;
+                    }
+            } else {
+                // A clause word or "/" and an option letter; ".k" picks its k-th occurrence.
+                std::string name = item;
+                long nth = 0;
+                const std::size_t dot = item.find('.');
+                if (dot != std::string::npos) {
+                    if (!parse_int(item, dot + 1, nth) || nth < 1) return false;
+                    name = item.substr(0, dot);
+                }
+                const bool option = name.size() == 2 && name[0] == '/';
+                const int w = option ? -1 : exact_index(set_.clause_words, name);
+                long seen = 0;
+                for (std::uint32_t i = 0; i < t_.syntax.size(); ++i) {
+                    const SyntaxElem& e = t_.syntax[i];
+                    const bool hit = option ? (e.type == EL_OPTION && e.arg == static_cast<std::uint8_t>(name[1]))
+                                            : (w >= 0 && e.type == EL_CLAUSE && t_.clauses[e.arg] == static_cast<std::uint32_t>(w));
+                    if (!hit || (nth && ++seen != nth)) continue;
+                    c.elems.push_back(i);
+                    found = true;
+                }
+            }
+            if (!found) return false;
+            from = bar + 1;
+        }
+        t_.conds.push_back(c);
+        index = static_cast<std::int32_t>(t_.conds.size() - 1);
+        return true;
+    }
+
+    bool block(const std::vector<std::string>& w, std::size_t& i, bool nested) {
+        auto& code = t_.code;
+        while (i < w.size()) {
+            const std::string& s = w[i];
+            if (s == "}") {
+                if (!nested) return false;
+                ++i;
+                return true;
+            }
+            ++i;
+            CodeOp op{};
+            long n = 0;
+            if ((s[0] == 'E' || s[0] == 'U') && s.size() > 1 && parse_int(s, 1, n)) {
+                if (n < 0 || static_cast<std::size_t>(n) >= t_.params.size() || t_.params[n].kind == 0) return false;
+                op = CodeOp{OPC_ARG, static_cast<std::uint8_t>(s[0] == 'E' ? ARG_VALUE : ARG_INLINE),
+                            static_cast<std::int32_t>(n)};
+            } else if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+                texts_.push_back(s.substr(1, s.size() - 2));
+                op = CodeOp{OPC_ARG, ARG_TEXT, static_cast<std::int32_t>(texts_.size() - 1)};
+            } else if (s == ".T." || s == ".F.") {
+                op = CodeOp{OPC_ARG, ARG_LOGICAL, s == ".T." ? 1 : 0};
+            } else if (s[0] == '#' && parse_int(s, 1, n)) {
+                op = CodeOp{OPC_ARG, ARG_IMM, static_cast<std::int32_t>(n)};
+            } else if (s == "NIL") {
+                op = CodeOp{OPC_ARG, ARG_NIL, 0};
+            } else if (s == "DESC") {
+                op = CodeOp{OPC_DESC};
+            } else if (s == "REPEAT") {
+                op = CodeOp{OPC_REPEAT};
+                t_.repeats = true;
+            } else if (s.rfind("CALL:", 0) == 0) {
+                const int r = exact_index(set_.routine_names, s.substr(5));
+                if (r < 0) return false;
+                op = CodeOp{OPC_CALL, 0, r};
+            } else if (s.rfind("ACT:", 0) == 0 && parse_int(s, 4, n) && n >= 1 && n <= 6) {
+                op = CodeOp{OPC_ACTION, 0, static_cast<std::int32_t>(n)};
+            } else if (s[0] == '?' && s.size() > 1) {
+                std::int32_t c = 0;
+                if (!condition(s.substr(1), c) || i >= w.size() || w[i] != "{") return false;
+                ++i;
+                const std::size_t unless = code.size();
+                code.push_back(CodeOp{OPC_UNLESS, 0, c});
+                if (!block(w, i, true)) return false;
+                if (i < w.size() && w[i] == "ELSE") {
+                    if (++i >= w.size() || w[i] != "{") return false;
+                    ++i;
+                    const std::size_t jump = code.size();
+                    code.push_back(CodeOp{OPC_JUMP});
+                    code[unless].target = static_cast<std::uint32_t>(code.size());
+                    if (!block(w, i, true)) return false;
+                    code[jump].target = static_cast<std::uint32_t>(code.size());
+                } else {
+                    code[unless].target = static_cast<std::uint32_t>(code.size());
+                }
+                continue;
+            } else {
+                return false;
+            }
+            code.push_back(op);
+        }
+        return !nested;
+    }
+
+    bool code(const char* text) {
+        const std::vector<std::string> w = split_words(text);
+        std::size_t i = 0;
+        texts_.clear();
+        if (!block(w, i, false)) return false;
+        // Texts live as long as the set: kept in a list that never moves its strings.
+        for (CodeOp& op : t_.code)
+            if (op.op == OPC_ARG && op.sub == ARG_TEXT) op.text = intern_text(texts_[op.value]);
+        return true;
+    }
+
+    static const char* intern_text(const std::string& s) {
+        static std::vector<std::unique_ptr<std::string>> pool;
+        for (const auto& p : pool)
+            if (*p == s) return p->c_str();
+        pool.push_back(std::make_unique<std::string>(s));
+        return pool.back()->c_str();
+    }
+
+    const TemplateSetSource& set_;
+    CommandTemplate& t_;
+    std::vector<std::string> texts_;
+};
+
+}  // namespace
+
+std::vector<const TemplateSource*> set_templates(const TemplateSetSource& src) {
+    std::vector<const TemplateSource*> list;
+    std::size_t next_replacement = 0;
+    for (std::size_t i = 0; i < src.template_count; ++i) {
+        const TemplateSource& t = src.templates[i];
+        if (!src.vsp || t.vsp == 'Y') {
+            list.push_back(&t);
+        } else if (t.vsp == 'R' && next_replacement < src.replacement_count) {
+            list.push_back(&src.replacements[next_replacement++]);
+        }
+    }
+    return list;
+}
+
+void build_template_set(const TemplateSetSource& src, TemplateSet& out) {
+    out.source = &src;
+    out.templates.clear();
+    out.error.clear();
+    const std::vector<const TemplateSource*> list = set_templates(src);
+    out.templates.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        TemplateBuilder b(src, out.templates[i]);
+        if (!b.build(*list[i]) && out.error.empty()) out.error = "Invalid template: " + std::to_string(i + 1);
+    }
+}
+
+// ---- the active set ---------------------------------------------------------------------------
+
+namespace {
+
+TemplateSet g_sets[2];
+bool g_built[2] = {false, false};
+const TemplateSet* g_active = nullptr;
+const CommandTemplate* g_current = nullptr;   // the template being matched
+int g_last_template = -1;
+
+const TemplateSet& set_for(bool vsp) {
+    const int i = vsp ? 1 : 0;
+    if (!g_built[i]) {
+        build_template_set(vsp ? vsp_template_set() : normal_template_set(), g_sets[i]);
+        g_built[i] = true;
+    }
+    return g_sets[i];
+}
+
+int current_clause_lookup(const char* word) {
+    return g_current ? word_table_lookup(g_current->clause_table.data(), word) : 255;
+}
+
+}  // namespace
+
+bool select_template_set(bool vsp) {
+    g_active = &set_for(vsp);
+    return g_active->error.empty();
+}
+
+const TemplateSet& active_template_set() {
+    if (!g_active) g_active = &set_for(false);
+    return *g_active;
+}
+
+const WordEntry* template_command_words() { return active_template_set().source->command_words; }
+const WordEntry* template_routine_names() { return active_template_set().source->routine_names; }
+
+int command_word_lookup(const char* word) {
+    if (std::strcmp(word, "@") == 0) word = "AT";
+    else if (std::strcmp(word, "?") == 0) word = "PRINT";
+    else if (std::strcmp(word, "!") == 0) word = "RUN";
+    return word_table_lookup(template_command_words(), word);
+}
+
+// ---- parameter slots ----------------------------------------------------------------------------
+
+namespace {
+
+struct ParamSlot {
+    char kind = 0;                // 'P' code unit, 'C' constant operand, 'I' immediate, 'F' routine
+    bool folded = false;
+    std::uint8_t const_kind = 0;  // 'C': the operand kind
+    std::uint32_t offset = 0;     // into the value area
+    std::uint32_t length = 0;
+    std::uint32_t temps = 0;      // values the unit hands over
+    std::int32_t value = 0;       // 'I' the immediate, 'F' the external-name id
+    std::string text;             // the name or text written (LOCAL names, SET PROCEDURE)
+};
+
+alignas(8) std::uint8_t g_area[kParamValueArea];
+std::uint32_t g_area_used = 0;
+ParamSlot g_slots[kParamSlots];
+
+}  // namespace
+
+void reset_param_slots() {
+    for (ParamSlot& s : g_slots) s = ParamSlot{};
+    g_area_used = 0;
+}
+
+// ---- the engine ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kMaxTargetName = 48;
+
+class Engine {
+public:
+    Engine(const TemplateHost& host, const CommandTemplate& t) : h_(host), t_(t), matched_(t.syntax.size(), 0) {}
+
+    // Matching, completeness and the code program for one statement; 0 or 1. On entry the
+    // current token is the statement's first token behind the command word.
+    int run(bool first_matched);
+    // A form word that names no form of the command: a syntax error.
+    int refuse() { return fail(1002, true); }
+
+private:
+    enum Take { NO, TOOK_PLAIN, TOOK_GROUP, FAIL };
+
+    Token& tok() { return current_token(); }
+    bool at_end() const { return current_token().type == TT_EOL || current_token().type == TT_EOF; }
+    void advance() { read_token(); }
+
+    void msg(char severity, unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
+        if (h_.message) h_.message(severity, number, fmt, arg);
+    }
+    [[noreturn]] void fatal(unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
+        msg('F', number, fmt, arg);
+        std::abort();  // a fatal message ends the run; not reached
+    }
+    void check(bool full) {
+        if (full) fatal(1005);
+    }
+
+    // Reads to the end of the line and pushes that end back.
+    void skip_rest() {
+        for (;;) {
+            const std::uint8_t t = read_raw_token();
+            if (t == TT_EOL) next_line();
+            if (t == TT_EOL || t == TT_EOF) {
+                unread_token();
+                return;
+            }
+        }
+    }
+    // An error of the statement: at its line end the message belongs to that line;
+    // elsewhere it shows the token and the rest of the statement is skipped.
+    int fail(unsigned number, bool with_text) {
+        if (at_end()) {
+            unread_token();
+            msg('I', number, with_text ? ": %s" : nullptr, "");
+        } else {
+            msg('I', number, with_text ? ": %s" : nullptr, tok().text);
+            skip_rest();
+        }
+        return 1;
+    }
+    // After a failure the front end reported (and skipped), the line end is pushed back.
+    void front_failed(int code) {
+        if (compiler_host() && compiler_host()->report_error) compiler_host()->report_error(code, nullptr);
+        else if (!at_end()) skip_rest();
+        else unread_token();
+    }
+
+    // Token classes of the matcher: 'E' end, ',' comma, 'K' clause word, 'O' "/",
+    // 'A' the colon-equals token, 'N' what can start an expression, 'X' anything else.
+    char token_class() {
+        const Token& t = tok();
+        switch (t.type) {
+        case TT_EOL: case TT_EOF: return 'E';
+        case ',': return ',';
+        case TT_WORD: return t.subtype < ST_CALL ? 'K' : 'N';
+        case TT_MULOP: return t.subtype == '/' ? 'O' : t.subtype == '*' ? 'N' : 'X';
+        case TT_ASSIGNOP: return t.subtype == ST_ASSIGN ? 'A' : 'X';
+        case ')': case '.': case '@': case ']': case '}': case ':': case '|': case '\\': case ';':
+        case TT_ALIAS: case TT_RELOP: case TT_LOGOP: case TT_ERROR: case TT_COMMENT:
+            return 'X';
+        default: return 'N';
+        }
+    }
+
+    std::uint32_t sibling(std::uint32_t i) const {
+        const SyntaxElem& e = t_.syntax[i];
+        if (e.type == EL_OPT) return e.link + 1;
+        if (e.type == EL_ALT) {
+            std::uint32_t j = e.link;
+            while (t_.syntax[j].type == EL_BAR) j = t_.syntax[j].link;
+            return j + 1;
+        }
+        return i + 1;
+    }
+    // The alternatives of the "(" at i as [first, end) ranges.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> alternatives(std::uint32_t i) const {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> alts;
+        std::uint32_t start = i + 1;
+        std::uint32_t j = t_.syntax[i].link;
+        for (;;) {
+            alts.emplace_back(start, j);
+            if (t_.syntax[j].type != EL_BAR) break;
+            start = j + 1;
+            j = t_.syntax[j].link;
+        }
+        return alts;
+    }
+
+    Take try_elem(std::uint32_t i);
+    Take match_level(std::uint32_t b, std::uint32_t e, bool entry, bool& took_any);
+    bool complete(std::uint32_t b, std::uint32_t e) const;
+    bool clause_matched(std::uint32_t k) const {
+        for (std::uint32_t i = 0; i < t_.syntax.size(); ++i)
+            if (t_.syntax[i].type == EL_CLAUSE && t_.syntax[i].arg == k && matched_[i]) return true;
+        return false;
+    }
+    int match_statement(std::uint32_t start_at);
+
+    // Parameters.
+    std::uint32_t area_free() {
+        const std::uint32_t free = kParamValueArea - g_area_used;
+        if (free < kParamMinFree) fatal(1003);
+        return free;
+    }
+    void take_area(ParamSlot& s, std::uint32_t n) {
+        s.offset = g_area_used;
+        s.length = n;
+        g_area_used += (n + 7u) & ~7u;
+    }
+    bool compile_param(std::uint32_t n);
+    bool compile_value_unit(ParamSlot& s, char expected, bool fold);
+    bool compile_raw_word(ParamSlot& s, const ParamDef& d);
+    bool compile_target_slot(ParamSlot& s, int target_kind);
+    bool default_target(int target_kind);
+
+    // The code program.
+    int run_program();
+    bool emit_arg(const CodeOp& op, bool& immediate);
+    bool emit_default(char d, bool& immediate);
+    void do_action(int action);
+
+    const TemplateHost& h_;
+    const CommandTemplate& t_;
+    std::vector<std::uint8_t> matched_;
+    bool filled_[kParamSlots] = {};
+    bool repeat_ = false;
+    bool return_after_ = false;
+};
+
+Engine::Take Engine::try_elem(std::uint32_t i) {
+    const SyntaxElem& e = t_.syntax[i];
+    const char c = token_class();
+    switch (e.type) {
+    case EL_PARAM:
+        if (matched_[i] || c != 'N') return NO;
+        if (!compile_param(e.arg)) return FAIL;
+        matched_[i] = 1;
+        return TOOK_PLAIN;
+    case EL_CLAUSE:
+        if (matched_[i]) return NO;
+        if (e.arg == static_cast<std::uint32_t>(kClauseComma) ? c != ',' : (c != 'K' || tok().subtype != e.arg))
+            return NO;
+        matched_[i] = 1;
+        advance();
+        return TOOK_PLAIN;
+    case EL_COMMA:
+        if (matched_[i] || c != ',') return NO;
+        matched_[i] = 1;
+        advance();
+        return TOOK_PLAIN;
+    case EL_ASSIGN:
+        if (matched_[i] || c != 'A') return NO;
+        matched_[i] = 1;
+        advance();
+        return TOOK_PLAIN;
+    case EL_OPTION: {
+        if (matched_[i] || c != 'O') return NO;
+        // "/" and its letter; another letter leaves the scanner where it was.
+        TokenState saved;
+        save_token_state(saved);
+        mark_scan();
+        keywords_off();
+        read_raw_token();
+        keywords_on();
+        if (tok().type == TT_WORD && tok().text[0] == static_cast<char>(e.arg) && tok().text[1] == 0) {
+            matched_[i] = 1;
+            advance();
+            return TOOK_PLAIN;
+        }
+        rewind_scan();
+        restore_token_state(saved);
+        return NO;
+    }
+    case EL_OPT: {
+        if (matched_[i]) return NO;
+        bool took = false;
+        if (match_level(i + 1, e.link, true, took) == FAIL) return FAIL;
+        if (!took) return NO;
+        matched_[i] = 1;
+        return TOOK_GROUP;
+    }
+    case EL_ALT: {
+        if (matched_[i]) return NO;
+        std::uint8_t k = 0;
+        for (const auto& [b, end] : alternatives(i)) {
+            ++k;
+            bool took = false;
+            if (match_level(b, end, true, took) == FAIL) return FAIL;
+            if (took) {
+                matched_[i] = k;
+                return TOOK_GROUP;
+            }
+        }
+        return NO;
+    }
+    default: return NO;
+    }
+}
+
+// Matches tokens into the level [b, e). A group's level (`entry`) is entered only when its
+// first element takes the token. After a plain element the scan goes on behind it; after
+// a group it starts again from the same place, so that optional clauses behind the last
+// plain element may come in any order.
+Engine::Take Engine::match_level(std::uint32_t b, std::uint32_t e, bool entry, bool& took_any) {
+    std::uint32_t start = b;
+    for (;;) {
+        if (at_end()) return took_any ? TOOK_GROUP : NO;
+        bool took = false;
+        bool lead_optional = true;   // every element so far was an optional group
+        for (std::uint32_t i = start; i < e; i = sibling(i)) {
+            // Entering a group: its first element must take the token; optional groups in
+            // front of it may be passed over.
+            if (entry && !took_any && !lead_optional) break;
+            lead_optional = lead_optional && t_.syntax[i].type == EL_OPT;
+            const Take r = try_elem(i);
+            if (r == FAIL) return FAIL;
+            if (r == NO) continue;
+            took = true;
+            took_any = true;
+            if (r == TOOK_PLAIN) start = i + 1;
+            break;
+        }
+        if (!took) return took_any ? TOOK_GROUP : NO;
+    }
+}
+
+// Every element outside optional groups, and inside a chosen alternative or a matched
+// group, must have matched.
+bool Engine::complete(std::uint32_t b, std::uint32_t e) const {
+    for (std::uint32_t i = b; i < e; i = sibling(i)) {
+        const SyntaxElem& el = t_.syntax[i];
+        switch (el.type) {
+        case EL_PARAM: case EL_CLAUSE: case EL_OPTION: case EL_COMMA: case EL_ASSIGN:
+            if (!matched_[i]) return false;
+            break;
+        case EL_OPT:
+            if (matched_[i] && !complete(i + 1, el.link)) return false;
+            break;
+        case EL_ALT: {
+            if (!matched_[i]) return false;
+            const auto alts = alternatives(i);
+            const auto& [ab, ae] = alts[matched_[i] - 1];
+            if (!complete(ab, ae)) return false;
+            break;
+        }
+        default: break;
+        }
+    }
+    return true;
+}
+
+// Matches the whole statement from the current token; on success the current token is
+// the statement's end (pushed back) or, for a repeating template, a ",". 0 or 1.
+int Engine::match_statement(std::uint32_t start_at) {
+    bool took = false;
+    const std::uint32_t end = static_cast<std::uint32_t>(t_.syntax.size() - 1);
+    if (match_level(start_at, end, false, took) == FAIL) return 1;
+    const char c = token_class();
+    if (c == 'E') {
+        if (!complete(0, end)) return fail(2011, false);
+        unread_token();
+        return 0;
+    }
+    if (c == ',' && t_.repeats) {
+        if (!complete(0, end)) return fail(2011, false);
+        return 0;
+    }
+    if (c == 'K' && clause_matched(tok().subtype)) return fail(2001, true);
+    return fail(1002, true);
+}
+
+// ---- compiling parameters ----
+
+// Whether the last instruction of a unit's code hands a value over (one to release).
+std::uint32_t unit_temps(const std::uint8_t* unit) {
+    const std::uint32_t n = unit_code_length(unit);
+    const std::uint8_t* code = unit_code(unit);
+    std::uint32_t pc = 0;
+    std::uint8_t last = 0xFF;
+    while (pc < n) {
+        const std::uint8_t op = code[pc];
+        std::uint32_t size = kOpcodeTable[op].size;
+        if (size == 0) return 0;
+        if (op == OP_PUSHDATA && pc + 5 <= n) size += rd32(code + pc + 1);
+        last = op;
+        pc += size;
+    }
+    return last == OP_TOSTK || last == OP_TOSTKX ? 1 : 0;
+}
+
+bool Engine::compile_value_unit(ParamSlot& s, char expected, bool fold) {
+    CompileRequest req;
+    std::uint32_t size = 0;
+    bool folded = false;
+    req.expected = expected;
+    req.kind = emit_builder().kind;
+    req.buffer = g_area + g_area_used;
+    req.size = area_free();
+    req.unit_size = &size;
+    req.pass = fold ? kPassFold : 0x1;
+    req.swap = get_swap_mode();
+    req.folded = &folded;
+    if (const int r = compile_unit(req)) {
+        front_failed(r);
+        return false;
+    }
+    s.kind = 'P';
+    s.folded = folded;
+    take_area(s, size);
+    s.temps = unit_temps(g_area + s.offset);
+    return true;
+}
+
+bool Engine::compile_raw_word(ParamSlot& s, const ParamDef& d) {
+    rescan_token();
+    rawword_on();
+    if (d.kind & PK_RAW_COMMA) rawcomma_on();
+    if (d.kind & PK_RAW_LINE) rawline_on();
+    read_raw_token();
+    rawword_off();
+    rawcomma_off();
+    rawline_off();
+    if (tok().type != TT_STRING) return fail(1002, true), false;
+    const std::size_t len = std::strlen(tok().text);
+    s.text.assign(tok().text + 1, len >= 2 ? len - 2 : 0);
+    std::uint32_t size = 0;
+    if (const int r = compile_string_unit(g_area + g_area_used, area_free(), &size, get_swap_mode(), true)) {
+        front_failed(r);
+        return false;
+    }
+    s.kind = 'P';
+    take_area(s, size);
+    s.temps = unit_temps(g_area + s.offset);
+    advance();
+    return true;
+}
+
+// Plain names, M-> names, elements and macros, passed by reference.
+bool Engine::default_target(int target_kind) {
+    Token& t = tok();
+    if (t.type == '&') {
+        if (const int r = compile_macro_name()) {
+            front_failed(r);
+            return false;
+        }
+    } else if (t.type == TT_WORD && t.subtype == ST_ELEMENT) {
+        if (!(target_kind & 2)) return fail(1002, true), false;
+        if (compile_element_ref('D') != 0) return fail(2004, false), false;
+    } else if (t.type == TT_WORD && t.subtype != ST_CALL) {
+        std::string name = t.text;
+        advance();
+        if ((name == "M" || name == "MEMVAR") && tok().type == TT_ALIAS) {
+            advance();
+            if (tok().type != TT_WORD) return fail(2004, false), false;
+            name = tok().text;
+            advance();
+        }
+        if (!(target_kind & 1)) return fail(1002, true), false;
+        if (name.size() > kMaxTargetName) fatal(1005);
+        const CompilerHost* host = compiler_host();
+        const char* q = host && host->qualified_lookup ? host->qualified_lookup(name.c_str()) : nullptr;
+        if (q) name = q;
+        check(emit_load_const(OK_NAME, name.c_str(), static_cast<std::uint32_t>(name.size())));
+    } else {
+        return fail(2004, false), false;
+    }
+    check(emit_pass_ref());
+    return true;
+}
+
+bool Engine::compile_target_slot(ParamSlot& s, int target_kind) {
+    if (tok().type == TT_WORD && tok().subtype == ST_NAME) s.text = tok().text;
+    UnitBuilder& b = emit_builder();
+    UnitBuilder saved;
+    save_builder_state(b, saved);
+    const EmitterMark em = save_emitter();
+    const std::uint8_t kind = b.kind;
+    init_unit_builder(b, g_area + g_area_used, area_free(), true, kCompilerSegmentMarks);
+    b.kind = kind;
+    clear_last_op();
+    reset_temporaries();
+    const bool ok = h_.assign_target ? h_.assign_target(target_kind) : default_target(target_kind);
+    const std::uint32_t size = ok ? finish_unit(b) : 0;
+    restore_builder_state(b, saved);
+    restore_emitter(em);
+    if (!ok) return false;
+    if (size == 0) fatal(1005);
+    s.kind = 'P';
+    take_area(s, size);
+    return true;
+}
+
+bool Engine::compile_param(std::uint32_t n) {
+    const ParamDef& d = t_.params[n];
+    ParamSlot& s = g_slots[n];
+    s = ParamSlot{};
+    const std::uint8_t kind = d.kind & 0x0F;
+    const Token& t = tok();
+    bool ok = false;
+    const bool opens_expr = t.type == '(' || t.type == TT_STRING || (t.type == TT_WORD && t.subtype == ST_CALL);
+    if (h_.compatibility && (d.kind & PK_AREA)) {
+        if (opens_expr) {
+            ok = compile_value_unit(s, 'A', false);
+        } else if (t.type == TT_WORD || t.type == '&') {
+            ok = compile_raw_word(s, d);
+        } else if (t.type == TT_NUMBER && std::strspn(t.text, "0123456789") == std::strlen(t.text) &&
+                   std::strlen(t.text) <= 3 && std::atoi(t.text) <= 255) {
+            s.kind = 'C';
+            s.const_kind = OK_INT8;
+            s.value = std::atoi(t.text);
+            s.text = t.text;
+            advance();
+            ok = true;
+        } else {
+            return fail(1002, true), false;
+        }
+    } else if (h_.compatibility && (d.kind & (PK_RAW | PK_RAW_COMMA | PK_RAW_LINE))) {
+        ok = opens_expr ? compile_value_unit(s, 'A', false) : compile_raw_word(s, d);
+        if (ok && opens_expr && s.text.empty() && t.type == TT_STRING) s.text = "";
+    } else {
+        switch (kind) {
+        case PK_ANY: case PK_ANY_FOLD: case PK_CHAR: case PK_NUM: {
+            if (t.type == TT_STRING) {
+                const std::size_t len = std::strlen(t.text);
+                s.text.assign(t.text + 1, len >= 2 ? len - 2 : 0);
+            }
+            const char expected = kind == PK_CHAR ? 'C' : kind == PK_NUM ? 'N' : 'A';
+            const bool fold = (kind == PK_ANY_FOLD || kind == PK_NUM) && t_.descriptor;
+            ok = compile_value_unit(s, expected, fold);
+            break;
+        }
+        case PK_UNIT: {
+            CompileRequest req;
+            std::uint32_t size = 0;
+            req.expected = 'A';
+            req.kind = emit_builder().kind;
+            req.buffer = g_area + g_area_used;
+            req.size = area_free();
+            req.unit_size = &size;
+            req.ret = true;
+            req.keep_text = true;
+            req.swap = get_swap_mode();
+            if (const int r = compile_unit(req)) {
+                front_failed(r);
+                return false;
+            }
+            s.kind = 'P';
+            take_area(s, size);
+            ok = true;
+            break;
+        }
+        case PK_FUNC: {
+            if (t.type != TT_WORD || (t.subtype != ST_NAME && t.subtype != ST_CALL)) return fail(2007, false), false;
+            const std::string name = t.text;
+            if (t.subtype == ST_CALL) {
+                advance();   // "("
+                advance();
+                if (at_end()) return fail(3102, false), false;
+                if (tok().type != ')') return fail(2008, false), false;
+            }
+            const std::int32_t id = intern_extern_name(name.c_str());
+            if (id < 0) fatal(9001, "%s", "No Memory");
+            if (h_.event) h_.event(6, name.c_str(), 1);
+            s.kind = 'F';
+            s.value = id;
+            s.text = name;
+            advance();
+            ok = true;
+            break;
+        }
+        case PK_STRING: {
+            if (t.type != TT_STRING) return fail(1002, true), false;
+            const std::size_t len = std::strlen(t.text);
+            s.text.assign(t.text + 1, len >= 2 ? len - 2 : 0);
+            s.kind = 'C';
+            s.const_kind = OK_TEXTZ;
+            advance();
+            ok = true;
+            break;
+        }
+        case PK_VARREF: ok = compile_target_slot(s, 9); break;
+        case PK_REPLACE: ok = compile_target_slot(s, 5); break;
+        case PK_ARRAY: case PK_ARRAY2: ok = compile_target_slot(s, 2); break;
+        case PK_RECEIVE: case PK_RECEIVE2: ok = compile_target_slot(s, 11); break;
+        case PK_NAMEREF: ok = compile_target_slot(s, 7); break;
+        default: fatal(9001, "Invalid Template: %s", std::to_string(n).c_str());
+        }
+    }
+    if (ok) filled_[n] = true;
+    return ok;
+}
+
+// ---- the code program ----
+
+// The NIL constant (its payload is empty; the builder still gets a valid pointer).
+bool emit_nil() {
+    static const std::uint8_t none = 0;
+    return emit_push_operand_addr(OK_NIL, &none, 0);
+}
+
+bool Engine::emit_default(char d, bool& immediate) {
+    switch (d) {
+    case '0': immediate = true; check(emit_push_imm(0)); return true;
+    case '1': immediate = true; check(emit_push_imm(1)); return true;
+    case 'N': immediate = true; check(emit_push_imm(0xFFFFFFFFu)); return true;
+    case 'S': check(emit_push_text_addr("")); return true;
+    case 'n': check(emit_nil()); return true;
+    default: fail(2011, false); return false;
+    }
+}
+
+bool Engine::emit_arg(const CodeOp& op, bool& immediate) {
+    immediate = false;
+    switch (op.sub) {
+    case ARG_TEXT: check(emit_push_text_addr(op.text)); return true;
+    case ARG_NIL: check(emit_nil()); return true;
+    case ARG_IMM: immediate = true; check(emit_push_imm(static_cast<std::uint32_t>(op.value))); return true;
+    case ARG_LOGICAL:
+        if (t_.descriptor) {
+            immediate = true;
+            check(emit_push_imm(op.value ? 1 : 0));
+        } else {
+            check(emit_push_logical_addr(op.value != 0));
+        }
+        return true;
+    default: break;
+    }
+    const std::uint32_t n = static_cast<std::uint32_t>(op.value);
+    if (!filled_[n]) return emit_default(t_.params[n].dflt, immediate);
+    const ParamSlot& s = g_slots[n];
+    switch (s.kind) {
+    case 'P':
+        if (op.sub == ARG_INLINE) {
+            check(emit_inline_unit(g_area + s.offset));
+        } else {
+            check(append_unit(emit_builder(), g_area + s.offset));
+            clear_last_op();
+            set_temporaries(temporaries() + s.temps);
+            immediate = s.folded;
+        }
+        return true;
+    case 'C':
+        if (s.const_kind == OK_INT8) {
+            const std::uint8_t v = static_cast<std::uint8_t>(s.value);
+            check(emit_push_operand_addr(OK_INT8, &v, 1));
+        } else {
+            check(emit_push_text_addr(s.text.c_str()));
+        }
+        return true;
+    case 'F': check(emit_push_routine_addr(s.value)); return true;
+    case 'I': immediate = true; check(emit_push_imm(static_cast<std::uint32_t>(s.value))); return true;
+    default: return emit_default(t_.params[n].dflt, immediate);
+    }
+}
+
+void Engine::do_action(int action) {
+    switch (action) {
+    case 1: return_after_ = true; break;
+    case 2:
+        if (filled_[0] && !g_slots[0].text.empty() && h_.event) h_.event(3, g_slots[0].text.c_str(), 0);
+        break;
+    case 3:
+        for (std::size_t i = 0; i < t_.params.size(); ++i)
+            if (filled_[i] && !g_slots[i].text.empty() && h_.event) h_.event(3, g_slots[i].text.c_str(), 0);
+        break;
+    case 4:
+    case 5:
+        for (std::size_t i = 0; i < t_.params.size(); ++i) {
+            const std::uint8_t k = t_.params[i].kind & 0x0F;
+            if (!filled_[i] || (k != PK_RECEIVE && k != PK_RECEIVE2) || g_slots[i].text.empty()) continue;
+            if (h_.declare_qualified && h_.declare_qualified(g_slots[i].text.c_str(), action == 4 ? '@' : '#'))
+                fatal(1005);
+        }
+        break;
+    case 6:
+        if (h_.header_has_params && h_.header_has_params()) fatal(1009);
+        break;
+    default: break;
+    }
+}
+
+// The arguments go into code segments of their own; before each call the segments are
+// put in reverse order so that the routine receives them in program order behind the
+// descriptor. A call with more arguments than the segment marks or the argument drop can
+// hold is refused; its arguments are never left in the wrong order.
+int Engine::run_program() {
+    SegmentMark marks[kCompilerSegmentMarks];
+    int count = 0;
+    std::uint32_t fold_bits = 0;
+    bool desc_once = false;
+    bool too_many = false;
+    UnitBuilder& b = emit_builder();
+    std::size_t pc = 0;
+    while (pc < t_.code.size()) {
+        const CodeOp& op = t_.code[pc];
+        switch (op.op) {
+        case OPC_ARG: {
+            if (count >= kCompilerSegmentMarks) {
+                too_many = true;
+            } else {
+                marks[count] = {b.code.length, b.orefs.length, b.fixups.length};
+            }
+            bool immediate = false;
+            if (!emit_arg(op, immediate)) return 1;
+            if (immediate && count < 8) fold_bits |= 1u << count;
+            ++count;
+            ++pc;
+            break;
+        }
+        case OPC_UNLESS: {
+            const CodeCond& c = t_.conds[op.value];
+            bool any = false;
+            for (std::uint32_t e : c.elems) any = any || matched_[e] != 0;
+            pc = (any != c.negate) ? pc + 1 : op.target;
+            break;
+        }
+        case OPC_JUMP: pc = op.target; break;
+        case OPC_DESC: desc_once = true; ++pc; break;
+        case OPC_CALL: {
+            const bool desc = t_.descriptor || desc_once;
+            const std::uint32_t words = static_cast<std::uint32_t>(count) + (desc ? 1u : 0u);
+            if (too_many || words > 63) {
+                msg('I', 6020);
+                return 1;
+            }
+            if (count > 1) {
+                const int saved = b.mark_count;
+                for (int i = 0; i < count; ++i) b.marks[i] = marks[i];
+                b.mark_count = count;
+                const bool full = reverse_code_segments(b, 0);
+                b.mark_count = saved;
+                check(full);
+            }
+            if (desc) check(emit_push_imm(static_cast<std::uint32_t>(count) | (fold_bits << 8)));
+            const WordEntry& r = active_template_set().source->routine_names[op.value];
+            std::int32_t id;
+            std::uint32_t form = 0;
+            if (h_.routine_lookup) {
+                id = h_.routine_lookup(r.name, &form);
+            } else {
+                std::string name = r.name;
+                if ((r.flags & 2) && h_.compatibility) name += '_';
+                id = intern_extern_name(name.c_str());
+                form = r.flags & 1;
+            }
+            if (id < 0) fatal(9001, "%s", "No Memory");
+            check(emit_call(id, form != 0, words));
+            count = 0;
+            fold_bits = 0;
+            desc_once = false;
+            ++pc;
+            break;
+        }
+        case OPC_ACTION: do_action(op.value); ++pc; break;
+        case OPC_REPEAT: repeat_ = true; ++pc; break;
+        default: fatal(9001, "Invalid Template: %s", "?");
+        }
+    }
+    return 0;
+}
+
+void drop_handed_over() {
+    if (const std::uint32_t n = temporaries()) {
+        if (emit_drop_temps(n)) {
+            reset_temporaries();
+            return;
+        }
+    }
+    reset_temporaries();
+}
+
+int Engine::run(bool first_matched) {
+    // The word that chose the form is the template's first element: matched, and the scan
+    // goes on behind it.
+    if (first_matched) {
+        matched_[0] = 1;
+        read_token();
+    }
+    if (match_statement(first_matched ? 1 : 0) != 0) return 1;
+    for (;;) {
+        if (run_program() != 0) return 1;
+        drop_handed_over();
+        if (!repeat_ || token_class() != ',') break;
+        // The next list element: a fresh match of the same template.
+        advance();
+        reset_param_slots();
+        std::fill(matched_.begin(), matched_.end(), 0);
+        std::fill(std::begin(filled_), std::end(filled_), false);
+        repeat_ = false;
+        if (match_statement(0) != 0) return 1;
+    }
+    if (token_class() == ',') return fail(1002, true);
+    if (return_after_) check(emit_return());
+    return 0;
+}
+
+}  // namespace
+
+int last_command_template() { return g_last_template; }
+
+int compile_command(const TemplateHost& host) {
+    const TemplateSet& set = active_template_set();
+    g_last_template = -1;
+    Token& t = current_token();
+    if (t.type != TT_WORD) return 2;
+    const int cmd = command_word_lookup(t.text);
+    if (cmd == 255) return 2;
+    std::size_t first = set.templates.size();
+    for (std::size_t i = 0; i < set.templates.size(); ++i)
+        if (set.templates[i].command == cmd) {
+            first = i;
+            break;
+        }
+    if (first == set.templates.size()) return 2;
+
+    if (host.statement_line) host.statement_line();
+    cmdword_off();
+    Scanner& sc = current_scanner();
+    const WordLookup old_clause = sc.setup.clause_lookup;
+    const CommandTemplate* const old_current = g_current;
+    struct Restore {
+        Scanner& sc;
+        WordLookup clause;
+        const CommandTemplate* current;
+        ~Restore() {
+            sc.setup.clause_lookup = clause;
+            g_current = current;
+        }
+    } restore{sc, old_clause, old_current};
+
+    reset_temporaries();
+    reset_param_slots();
+    g_current = &set.templates[first];
+    set_clause_lookup(current_clause_lookup);
+
+    // The form: in a group of templates the word after the command word chooses. A word
+    // that chooses none leaves the first form when that form does not begin with a word.
+    std::size_t chosen = first;
+    bool chose_by_word = false;
+    if (first + 1 < set.templates.size() && set.templates[first + 1].command == cmd) {
+        read_token();
+        const Token& w = current_token();
+        // Any word: one that is no clause word of the first form was scanned as a name, a
+        // call or an element reference, and is classified again against each form.
+        const bool is_word = w.type == TT_WORD;
+        if (is_word) {
+            const std::string word = w.text;
+            for (std::size_t i = first; i < set.templates.size() && set.templates[i].command == cmd; ++i) {
+                const CommandTemplate& c = set.templates[i];
+                const int k = word_table_lookup(c.clause_table.data(), word.c_str());
+                if (k != 255 && c.syntax[0].type == EL_CLAUSE && c.syntax[0].arg == static_cast<std::uint32_t>(k)) {
+                    chosen = i;
+                    chose_by_word = true;
+                    break;
+                }
+            }
+            if (!chose_by_word && set.templates[first].syntax[0].type == EL_CLAUSE) {
+                Engine e(host, set.templates[first]);
+                return e.refuse();
+            }
+        }
+        if (!chose_by_word) unread_token();
+    }
+    const CommandTemplate& tpl = set.templates[chosen];
+    g_current = &tpl;
+    g_last_template = static_cast<int>(chosen);
+    Engine engine(host, tpl);
+    if (!chose_by_word) read_token();
+    return engine.run(chose_by_word);
+}
+
+}  // namespace vok
