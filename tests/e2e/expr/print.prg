@@ -1,6 +1,7 @@
 * Where ? and ?? put their items: ? starts a new line, ?? goes on where the cursor
 * stands, one blank between items, a bare ? is an empty line, a list that fills the
-* line exactly goes on on the next line, and an array prints its elements one a line.
+* line exactly goes on on the next line, an array prints its elements one a line, and
+* NULL shows as .NULL..
 ? "one", "two"
 ?? "-more"
 ?? " and", 3
@@ -9,4 +10,6 @@
 a := {1, "x", .T.}
 ? "arr", a, "end"
 ?? "|", a
+x := .NULL.
+? .NULL., "a", x, ISNULL(x)
 ? "last"
