@@ -251,6 +251,13 @@ std::uint32_t intern_operand(UnitBuilder& b, std::uint8_t kind, const void* data
     if (fixed == -2) return kNoOffset;
     const auto* d = static_cast<const std::uint8_t*>(data);
     if (fixed > 0 && (length < static_cast<std::size_t>(fixed) || !d) && kind != 19) return kNoOffset;
+    // An operand without payload bytes may come without a pointer; the comparisons and
+    // copies below then work on an empty payload rather than on a null pointer.
+    static constexpr std::uint8_t kEmpty[1] = {0};
+    if (!d) {
+        if (length > 0) return kNoOffset;
+        d = kEmpty;
+    }
     if ((kind == 5 && length > 255) || (kind == 15 && (length < 5 || length != 5 + 4 * std::size_t{d[4]})))
         return kNoOffset;
     if ((kind == 4 || kind == 16) && std::memchr(d, 0, length)) return kNoOffset;

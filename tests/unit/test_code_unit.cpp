@@ -116,6 +116,29 @@ TEST(UnitBuilderIntern, DeduplicationByKind) {
     }
 }
 
+// Operands without payload bytes (NIL, NULL, empty texts) may come with no data pointer;
+// deduplicating them compares nothing, and a claimed length without data is refused.
+TEST(UnitBuilderIntern, OperandsWithoutDataAreSharedAndRefusedSafely) {
+    struct Case {
+        std::uint8_t kind;
+        std::size_t len;
+        bool ok;
+    } cases[] = {
+        {9, 0, true}, {10, 0, true}, {4, 0, true}, {5, 0, true}, {16, 0, true},
+        {4, 3, false}, {5, 2, false}, {15, 5, false}, {15, 9, false}, {12, 4, false},
+    };
+    for (const Case& c : cases) {
+        Built u;
+        if (!c.ok) {
+            EXPECT_EQ(intern_operand(u.b, c.kind, nullptr, c.len), kNoOffset) << int(c.kind);
+            continue;
+        }
+        ASSERT_EQ(emit_operand_ref(u.b, c.kind, nullptr, 0), EMIT_OK) << int(c.kind);
+        ASSERT_EQ(emit_operand_ref(u.b, c.kind, nullptr, 0), EMIT_OK) << int(c.kind);
+        EXPECT_EQ(code_word(u.b, 0), code_word(u.b, 4)) << int(c.kind);
+    }
+}
+
 TEST(UnitBuilderIntern, EqualPayloadsOfOtherKindsOrLengthsStayApart) {
     Built u;
     std::uint8_t one = 1;
