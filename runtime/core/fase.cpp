@@ -259,17 +259,9 @@ void level_release() {
             sym_set_slot_offset(e.sym, back);
         }
     }
-    // 3. Everything else the level made ends with it.
-    vars_rewind();
-    VarWalkItem it;
-    while (vars_next(it)) {
-        if (it.level != d) continue;
-        const SymHandle h = sym_find_text(it.name);
-        if (h == kNoSym) continue;
-        const std::int32_t off = sym_slot_offset(h);
-        sym_set_slot_offset(h, kNoSlot);
-        slot_free(off);
-    }
+    // 3. Everything else the level made ends with it, also slots no name reaches any more
+    //    (a deleted name's, or a released by-reference parameter's new one).
+    slots_free_level(d);
 }
 
 void close_fase() {

@@ -628,15 +628,29 @@ void var_release(const std::uint8_t* ref) {
     SymHandle h = ref_symbol(ref);
     if (h == kNoSym) return;
     std::uint32_t row = handle_row(h, ref);
-    slot_free(g.rows[row].slot);
+    // A by-reference parameter shares its caller's slot: only the name lets go of it, so
+    // the caller's variable stays valid.
+    if (!var_is_ref_alias(h)) slot_free(g.rows[row].slot);
     g.rows[row].slot = -1;
 }
 
 void vars_clear() {
     // Hidden outer slots are freed too: nothing can reach them once the stacks are empty.
+    fase_forget_saves();
     for (int i = 0; i < g.slots_used; ++i)
         if (g.slots[i].level != kFreeLevel) slot_free(i * kSlotStride);
     for (int i = 0; i < g.used_rows; ++i) g.rows[i].slot = -1;
+}
+
+void slots_free_level(std::uint8_t level) {
+    if (level == kFreeLevel) return;
+    // Every row, deleted names included, lets go first, so no name keeps a freed slot.
+    for (int i = 0; i < g.used_rows; ++i) {
+        const VarSlot* s = slot_at(g.rows[i].slot);
+        if (s && s->level == level) g.rows[i].slot = -1;
+    }
+    for (int i = 0; i < g.slots_used; ++i)
+        if (g.slots[i].level == level) slot_free(i * kSlotStride);
 }
 
 void var_set_level(const std::uint8_t* ref, std::uint8_t level) {

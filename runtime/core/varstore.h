@@ -86,8 +86,14 @@ void cell_free(VarCell* cell);
 // True for a cell inside the slot area (only those use pool blocks).
 bool cell_in_slots(const VarCell* cell);
 void var_store_text(const std::uint8_t* p, const std::uint8_t* ref, std::int32_t length);
+// RELEASE: frees the name's slot and leaves the name without one; a by-reference
+// parameter only lets go of its caller's variable.
 void var_release(const std::uint8_t* ref);
+// CLEAR MEMORY: empties the PRIVATE and alias stacks and frees every slot.
 void vars_clear();
+// Frees every slot stamped with the level and detaches every row (deleted names too) that
+// points at one: what a closing level made can neither leak nor be reached afterwards.
+void slots_free_level(std::uint8_t level);
 void var_set_level(const std::uint8_t* ref, std::uint8_t level);
 
 // Slots by symbol (for the activations): the name's current slot (or nullptr), its slot

@@ -461,6 +461,62 @@ TEST_F(Scopes, AFreedHiddenVariableIsNotBroughtBack) {
     EXPECT_FALSE(defined("FH")) << "the name must not point at a freed slot";
 }
 
+TEST_F(Scopes, ClearMemoryEmptiesBothSaveStacks) {
+    enter("MAINP");
+    set("CS", 1);
+    set("CV", 2);
+    enter("CALLEE", {ref("CV")});
+    params(rtn_CMD_PARAM, {ref("CP")});
+    declare(rtn_CMD_PRIVATE, {ref("CS")});
+    ASSERT_EQ(private_saves_live(), 1);
+    ASSERT_EQ(ref_aliases_live(), 1);
+    vars_clear();
+    EXPECT_EQ(private_saves_live(), 0);
+    EXPECT_EQ(ref_aliases_live(), 0);
+    leave();
+    EXPECT_FALSE(defined("CS"));
+    EXPECT_FALSE(defined("CV"));
+}
+
+TEST_F(Scopes, ReleasingAByReferenceParameterKeepsTheCallersVariable) {
+    enter("MAINP");
+    set("RV", 4);
+    enter("CALLEE", {ref("RV")});
+    params(rtn_CMD_PARAM, {ref("RP")});
+    var_release(ref("RP"));
+    EXPECT_FALSE(defined("RP"));
+    EXPECT_EQ(get("RV"), 4);
+    set("RP", 9);   // a new variable of the callee's own
+    EXPECT_EQ(get("RV"), 4);
+    leave();
+    EXPECT_EQ(get("RV"), 4);
+    EXPECT_FALSE(defined("RP"));
+}
+
+// Whatever a closing level made is freed, also slots that no name reaches any more.
+TEST_F(Scopes, NoSlotOfAClosedLevelOutlivesIt) {
+    enter("MAINP");
+    set("LV", 1);
+    enter("CALLEE", {ref("LV")});
+    set("WIPED", 1);
+    const std::int32_t wiped = sym_slot_offset(sym_find_text("WIPED"));
+    const VWord wv[2] = {1, w(text("WIPED"))};
+    call_routine(rtn_WIPEVAR, wv, 2);
+    pop_kxrpn();
+    params(rtn_CMD_PARAM, {ref("LP")});
+    var_release(ref("LP"));
+    set("LP", 2);
+    const std::int32_t own = sym_slot_offset(sym_find_text("LP"));
+    set("PLAIN", 3);
+    const std::int32_t plain = sym_slot_offset(sym_find_text("PLAIN"));
+    leave();
+    for (std::int32_t off : {wiped, own, plain}) {
+        ASSERT_NE(slot_at(off), nullptr) << off;
+        EXPECT_EQ(slot_at(off)->level, kFreeLevel) << off;
+    }
+    EXPECT_EQ(get("LV"), 1);
+}
+
 TEST_F(Scopes, PrivateArrays) {
     if (!routine_built(rtn_ALLOC_ARR)) GTEST_SKIP() << "arrays are not built yet";
     enter("P");
