@@ -746,15 +746,19 @@ int compile_call(char used, char& t) {
             TRY(lv_bar(at));
             if (here() == start) return FE_SYNTAX;
             char want = pos.type;
-            if (known(want) && known(at) && want != at) {
+            const bool mismatch = known(want) && known(at) && want != at;
+            if (mismatch) {
                 call_text(text, sizeof text, routine, nargs);
                 report(FE_ARG_TYPE, text);
             }
             if (want == 'X') {
                 EMIT(emit_pass_value_or_ref());
             } else {
+                // A constant of another type than the position's stays an operand: the
+                // routine reads that position as its own type, and an immediate word read
+                // as an operand address would be a wild pointer.
                 bool folded = false;
-                bool fold = imm_ok && pos.fixed && nargs <= 8;
+                bool fold = imm_ok && pos.fixed && nargs <= 8 && !mismatch;
                 EMIT(emit_pass_value(fold, &folded));
                 if (folded) fold_bits |= 1u << (nargs - 1);
             }

@@ -35,6 +35,8 @@ double lib_arg_double(const VWord* args, unsigned i, double dflt) {
 
 TextArg lib_arg_text(const VWord* args, unsigned i) {
     if (i > lib_argc(args)) return TextArg{reinterpret_cast<const std::uint8_t*>(""), 0};
+    // An immediate is a number, never the address of a text operand.
+    if (argdesc_is_immediate(args[0], i)) rt_error(4);
     TextArg t = arg_text(arg_op(args[i]));
     if (t.length < 0) t.length = 0;
     return t;
@@ -168,7 +170,7 @@ void push_str(const VWord* args, bool zero) {
     std::int64_t w = lib_arg_int(args, 2, kArgAbsent);
     std::int64_t d = lib_arg_int(args, 3, 0);
     int fill = zero ? '0' : ' ';
-    if (!zero && argc >= 4 && !is_nil_operand(arg_op(args[4]))) {
+    if (!zero && argc >= 4 && (argdesc_is_immediate(args[0], 4) || !is_nil_operand(arg_op(args[4])))) {
         // A given fill text gives its first byte; an empty one no fill at all. A NIL
         // counts as not given.
         TextArg f = lib_arg_text(args, 4);

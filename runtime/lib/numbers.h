@@ -26,7 +26,8 @@ inline constexpr std::int64_t kArgAbsent = INT64_MIN;
 std::int64_t lib_arg_int(const VWord* args, unsigned i, std::int64_t dflt);
 // Argument i as a double (an immediate as its unsigned 32-bit value).
 double lib_arg_double(const VWord* args, unsigned i, double dflt);
-// Argument i as a text (NIL reads as the empty text); the argument must be present.
+// Argument i as a text (NIL reads as the empty text; absent, the empty text too). An
+// immediate there is error 4.
 TextArg lib_arg_text(const VWord* args, unsigned i);
 
 // ---- pure helpers, exposed for the tests and for other components ----

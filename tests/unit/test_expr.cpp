@@ -298,6 +298,31 @@ TEST_F(ExprFixture, CallsFoldImmediatesAndPushTheDescriptor) {
     EXPECT_EQ(disassemble(unit)[1].op, OP_TOSTKA);
 }
 
+TEST_F(ExprFixture, ConstantsOfTheWrongTypeAreNotImmediates) {
+    // A small number or a logical constant given where the signature wants another type is
+    // reported (warning 24) and must reach the routine as a typed operand, so that its
+    // argument reader refuses it; as an immediate it would be read as an operand address.
+    struct Case {
+        const char* text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"STR(5, 3, 0, 7)", "RT 4"}, {"SUBSTR(5, 1)", "RT 4"},   {"AT(1, 'abc')", "RT 4"},
+        {"PAD('ab', 3, 9)", "RT 4"}, {"STUFF('ab', 1, 0, 2)", "RT 4"},
+        {"SUBSTR('abc', .T.)", "RT 4"},
+        // matching constants still fold
+        {"STR(5, 3)", "C:  5"},      {"SUBSTR('abc', 2, 1)", "C:b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.value) << c.text;
+    std::uint8_t unit[kMacroUnitSize];
+    ASSERT_EQ(compile_error("SUBSTR(5, 1)", unit), 0);
+    auto code = disassemble(unit);
+    ASSERT_GE(code.size(), 3u);
+    EXPECT_EQ(code[0].op, OP_PUSH1);      // the 1 for the numeric position is folded
+    EXPECT_EQ(code[1].op, OP_PUSHD);      // the 5 for the text position is not
+    EXPECT_EQ(code[2].imm, 0x202u);       // descriptor: two arguments, only the second folded
+}
+
 TEST_F(ExprFixture, CodeBlocksAndArrayLiterals) {
     std::uint8_t unit[kMacroUnitSize];
     ASSERT_EQ(compile_error("{|a, b| a + b}", unit), 0);

@@ -125,6 +125,16 @@ TEST_F(Strings, SubstrLeftRightBoundaries) {
     EXPECT_EQ(lc.call(rtn_uRIGHT, {lc.text("abc"), lc.num(9)}).text, "abc");
 }
 
+TEST_F(Strings, TextArgumentGivenAsImmediateIsRefused) {
+    // An immediate word where a text is read is no operand address: error 4, not a read
+    // through it.
+    EXPECT_VOK_ERROR(lc.call(rtn_SUBSTR, {5, lc.num(1)}, 0b01), 4);
+    EXPECT_VOK_ERROR(lc.call(rtn_uAT, {lc.text("a"), 7}, 0b10), 4);
+    EXPECT_VOK_ERROR(lc.call(rtn_PAD, {lc.text("ab"), lc.num(3), 9}, 0b100), 4);
+    EXPECT_VOK_ERROR(lc.call(rtn_STR, {lc.num(5), lc.num(3), lc.num(0), 7}, 0b1000), 4);
+    EXPECT_VOK_ERROR(lc.call(rtn_MEMOTRAN, {lc.text("a"), 1}, 0b10), 4);
+}
+
 TEST_F(Strings, AtAndRat) {
     struct Case { const char* nd; const char* tx; double pos; double expect; } cases[] = {
         {"", "abc", -1, 0},      {"b", "abcb", 3, 4},   {"b", "abcb", 0, 2},  {"b", "abcb", -4, 2},
