@@ -23,3 +23,9 @@ t := CTOT("15/03/2001 10:30:00PM")
 ? "ctot", TTOC(t), HOUR(t), MINUTE(t), SEC(t)
 ? "ctot 2", "[" + TTOC(CTOT("10:30 PM")) + "]", "[" + TTOC(CTOT("")) + "]", TTOC(CTOT("01/02/2003"))
 ? "dtot", TTOC(DTOT(STOD("20010315"))), "[" + TTOC(DTOT(CTOD(""))) + "]"
+? "ctod 2", DTOS(CTOD("1.2.3")), DTOS(CTOD("15/3/2001")), "[" + DTOS(CTOD("abc")) + "]", DTOS(CTOD("31/12/99")), "[" + DTOS(CTOD("29/02/01")) + "]"
+? "day 0", "[" + DTOS(STOD("00010101") - 1) + "]", "[" + DTOS(STOD("00010101") - 5) + "]", DTOS(STOD("00010101") + 1), DTOC(STOD("20010305"))
+? "time 2", SECS("24:00:00"), TSTRING(86399), TSTRING(-5), ELAPTIME("10:00:00 am", "10:00:00 am")
+? "ctot 3", TTOC(CTOT("15/03/2001 10:30:00")), "[" + TTOC(CTOT("10:30:15")) + "]", HOUR(CTOT("23:59:59"))
+* The first day of year 1 has the day key 0, which is also the key of the empty date.
+? "dtot 2", "[" + TTOC(DTOT(STOD("00010101"))) + "]", TTOC(DTOT(STOD("00010102")))

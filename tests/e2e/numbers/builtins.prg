@@ -25,3 +25,10 @@
 ? "check", MOD10("7992739871"), MOD10("799273987"), MOD11("123"), "[" + MOD10("abc") + "]", "[" + MOD11("x") + "]"
 ? "ebcdic", EBC2ASC(ASC2EBC("AZ09az")), ASC(ASC2EBC("A")), ASC(EBC2ASC(CHR(34)))
 ? "shown", 65535, 1000000000000000, -7.125
+? "val 2", VAL("0x10"), VAL("inf"), VAL(" +7"), VAL("1.5e-1"), VAL(".5")
+? "val 3", VAL("1,5")
+? "mod 2", MOD(-7.5, 2), MOD(7, 7), MOD(-6, 3), MOD(6, -3)
+? "bin 3", BIN2I(I2BIN(65536)), BIN2I(I2BIN(-32769)), BIN2I(CHR(255) + CHR(255)), BIN2W(CHR(255) + CHR(255))
+? "bin 4", BIN2L(REPLICATE(CHR(255), 4))
+? "check 2", MOD11("0"), MOD11("6"), MOD11("5"), MOD10("0"), MOD10("5")
+? "misc", SQRT(0), LOG(1), EXP(1), LENNUM(-12.5), STR(-0.5)

@@ -37,3 +37,8 @@
 * Written first: the items of one ? are evaluated from the last to the first.
 w := MEMOWRIT("memo.txt", "abc")
 ? "memo file", w, MEMOREAD("memo.txt"), LEN(MEMOREAD("memo.txt")), LEN(MEMOREAD("nofile.txt"))
+? "initcap 2", INITCAP("o rei do brasil"), "[" + INITCAP("  abc") + "]", INITCAP("a-b"), INITCAP("abc123def"), INITCAP("a dona")
+? "soundex 2", SOUNDEX("Pfister"), SOUNDEX("Tymczak"), SOUNDEX("1abc"), DIFFERENCE("", "")
+? "negative", REPLICATE("ab", -1) == "", SPACE(-1) == "", PAD("abc", -1) == "", SUBSTR("", 1) == ""
+? "empty needle", AT("", ""), RAT("", "")
+? "null", LEN(.NULL.), EMPTY(.NULL.)
