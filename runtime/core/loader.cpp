@@ -600,8 +600,11 @@ int phs_link(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const 
     }
 }
 
-int phs_defer(std::uint8_t* code, std::uint32_t, std::uint32_t pos, const char* name) {
+int phs_defer(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const char* name) {
     std::uint8_t& op = code[pos - 1];
+    // The binding of a deferred value push rewrites the opcode 10 behind it as well: it
+    // must stand inside the code.
+    if (op == OP_PUSHV && std::uint64_t{pos} + 9 > length) rt_error_text(2, "RUN2FIX");
     std::uint8_t to;
     switch (op) {
         case OP_CALL: to = OP_DEFCALL; break;

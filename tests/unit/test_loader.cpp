@@ -337,6 +337,22 @@ TEST_F(LoaderTest, LinkOfAValuePushWithoutItsCallIsRefused) {
     EXPECT_EQ(jump[0], OP_JMP);
 }
 
+// A deferred value push is later bound together with the opcode 10 behind it; one whose
+// opcode 10 would stand beyond the code is refused when it is deferred, so the binding never
+// reads or writes past the code.
+TEST_F(LoaderTest, DeferOfAValuePushAtTheEndOfTheCodeIsRefused) {
+    std::vector<std::uint8_t> code = {OP_PUSHV, 0, 0, 0, 0};
+    auto e = test::catch_vok_error([&] { phs_defer(code.data(), 5, 1, "LATER"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 2);
+    EXPECT_EQ(e->operand, "RUN2FIX");
+    EXPECT_EQ(code[0], OP_PUSHV);
+    // With its opcode 10 in the code it is deferred as before.
+    std::vector<std::uint8_t> whole = {OP_PUSHV, 0, 0, 0, 0, OP_CALLST, 0, 0, 0, 0};
+    EXPECT_EQ(phs_defer(whole.data(), 10, 1, "LATER"), 1);
+    EXPECT_EQ(whole[0], OP_DEFVAL);
+}
+
 TEST_F(LoaderTest, OutsideRunModeRAnUnknownNameIsError49WhenRead) {
     TestModule m;
     m.proc("MAIN").call("NOWHERE");
