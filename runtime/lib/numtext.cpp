@@ -148,7 +148,10 @@ double round_decimal(double v, int decimals) {
     char buf[kFixedTextMax];
     int n = fixed_to_text(f, '.', buf);
     double r = 0;
-    std::from_chars(buf, buf + n, r);
+    auto res = std::from_chars(buf, buf + n, r);
+    // Rounded beyond the largest double (1.8e308 to hundreds of digits): an infinity, as
+    // the decimal reads; from_chars leaves r untouched then.
+    if (res.ec == std::errc::result_out_of_range && f.int_len > 0) r = f.negative ? -HUGE_VAL : HUGE_VAL;
     return r == 0 ? 0.0 : r;
 }
 

@@ -89,6 +89,8 @@ TEST(RoundDecimal, ReadsTheRoundedTextBack) {
         {2.5, 0, 3},        {-2.5, 0, -3},      {1234.5678, 2, 1234.57},
         {1234.5, -2, 1200}, {49, -2, 0},        {-0.001, 2, 0},
         {0.285, 2, 0.29},   {1e300, 2, 1e300},  {1.23456789, 400, 1.23456789},
+        // rounded past the largest double: the infinity of that sign, not 0
+        {1.7976931348623157e308, -308, HUGE_VAL}, {-1.7976931348623157e308, -308, -HUGE_VAL},
     };
     for (const auto& c : cases) EXPECT_EQ(round_decimal(c.v, c.dec), c.r) << c.v;
     EXPECT_FALSE(std::signbit(round_decimal(-0.001, 2)));
