@@ -13,8 +13,8 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/varstore.h"
 #include "runtime/lib/numbers.h"
-#include "runtime/lib/numtext.h"
 #include "runtime/lib/set_state.h"
+#include "runtime/lib/value_text.h"
 
 namespace vok {
 
@@ -512,10 +512,10 @@ void rtn_LEN(const VWord* args) {
 void rtn_LENNUM(const VWord* args) {
     double v = 0;
     arg_double(arg_op(args[0]), v);
-    FixedDigits f;
-    fixed_digits(v, 15, f);
-    char buf[kFixedTextMax];
-    int n = f.finite ? fixed_to_text(f, set_point, buf) : 0;
+    // The display text of the number with 15 decimals, as SET DECIMALS 15 would give it.
+    char buf[kValueTextMax];
+    std::int32_t n = 0;
+    double_text(v, 15, set_point, buf, &n);
     // Trailing zeros go, stopping at the point or the text's second byte; then a bare point.
     while (n > 1 && buf[n - 1] == '0') --n;
     if (n > 0 && buf[n - 1] == set_point) --n;
