@@ -28,8 +28,9 @@ bool console_on() { return set_state.on(SET_CONSOLE); }
 
 // A print list is gathered into one run before it goes out, so that the teletype writer
 // sees it as one write: a piece that ends in the last column would otherwise leave the
-// cursor there, and the next piece would overwrite that cell. Runs longer than the buffer
-// go out in parts.
+// cursor there, and the next piece would overwrite that cell. A run longer than the buffer
+// goes out in parts, each holding back its last byte for the next part, so that no part
+// but the last ends the write.
 constexpr std::size_t kRunBytes = 4096;
 
 struct PrintRun {
@@ -43,7 +44,11 @@ struct PrintRun {
     }
     void add(const char* p, std::size_t n) {
         while (n) {
-            if (fill == kRunBytes) flush();
+            if (fill == kRunBytes) {
+                say_to_destination(bytes, fill - 1, destination);
+                bytes[0] = bytes[fill - 1];
+                fill = 1;
+            }
             std::size_t k = kRunBytes - fill;
             if (k > n) k = n;
             std::memcpy(bytes + fill, p, k);

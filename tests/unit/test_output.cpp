@@ -142,6 +142,16 @@ TEST_F(Output, LongItemsWrapThroughTheTeletype) {
     EXPECT_EQ(con_col(), 2);
 }
 
+TEST_F(Output, RunsLongerThanTheBufferNeverEndInTheLastColumn) {
+    // From column 64, 4,096 bytes end exactly in the last column of a row: the part that
+    // goes out first must not end the write there, or the blank after it would overwrite
+    // the last "b".
+    at(0, 64);
+    print(rtn_CMDO_PPRI, {lc.text(std::string(4096, 'b')), lc.text("c")});
+    EXPECT_EQ(row(23), std::string(80, 'b'));
+    EXPECT_EQ(row(24), " c");
+}
+
 TEST_F(Output, ImmediateItemsShowAsNumbers) {
     print(rtn_CMDO_PRIN, {static_cast<VWord>(42), lc.text("x"), word_from_imm32(static_cast<std::uint32_t>(-7))}, 0b101);
     EXPECT_EQ(row(1), "        42 x         -7");
