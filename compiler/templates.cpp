@@ -490,18 +490,17 @@ private:
         }
         return i + 1;
     }
-    // The alternatives of the "(" at i as [first, end) ranges.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> alternatives(std::uint32_t i) const {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> alts;
-        std::uint32_t start = i + 1;
-        std::uint32_t j = t_.syntax[i].link;
-        for (;;) {
-            alts.emplace_back(start, j);
-            if (t_.syntax[j].type != EL_BAR) break;
-            start = j + 1;
-            j = t_.syntax[j].link;
+    // The k-th alternative (from 1) of the "(" at i as the range [first, end); false when
+    // the group has fewer.
+    bool alternative(std::uint32_t i, std::uint32_t k, std::uint32_t& first, std::uint32_t& end) const {
+        first = i + 1;
+        end = t_.syntax[i].link;
+        for (std::uint32_t n = 1; n < k; ++n) {
+            if (t_.syntax[end].type != EL_BAR) return false;
+            first = end + 1;
+            end = t_.syntax[end].link;
         }
-        return alts;
+        return true;
     }
 
     Take try_elem(std::uint32_t i);
@@ -599,13 +598,12 @@ Engine::Take Engine::try_elem(std::uint32_t i) {
     }
     case EL_ALT: {
         if (matched_[i]) return NO;
-        std::uint8_t k = 0;
-        for (const auto& [b, end] : alternatives(i)) {
-            ++k;
+        std::uint32_t b, end;
+        for (std::uint32_t k = 1; k < 256 && alternative(i, k, b, end); ++k) {
             bool took = false;
             if (match_level(b, end, true, took) == FAIL) return FAIL;
             if (took) {
-                matched_[i] = k;
+                matched_[i] = static_cast<std::uint8_t>(k);
                 return TOOK_GROUP;
             }
         }
@@ -655,10 +653,8 @@ bool Engine::complete(std::uint32_t b, std::uint32_t e) const {
             if (matched_[i] && !complete(i + 1, el.link)) return false;
             break;
         case EL_ALT: {
-            if (!matched_[i]) return false;
-            const auto alts = alternatives(i);
-            const auto& [ab, ae] = alts[matched_[i] - 1];
-            if (!complete(ab, ae)) return false;
+            std::uint32_t ab, ae;
+            if (!matched_[i] || !alternative(i, matched_[i], ab, ae) || !complete(ab, ae)) return false;
             break;
         }
         default: break;

@@ -812,6 +812,20 @@ TEST(Templates, CallsBeyondTheArgumentLimitAreRefused) {
     EXPECT_NE(l.find("PUSH0 62;"), std::string::npos);
 }
 
+// The parameters of one statement share a 40,960-byte value area: a parameter that does
+// not fit in what is left is the front end's "expression too large", and compiling goes on.
+TEST(Templates, ParameterAreaFull) {
+    auto keyboard = [](int texts, int length) {
+        std::string s = "KEYBOARD ";
+        for (int i = 0; i < texts; ++i) s += (i ? ", \"" : "\"") + std::string(length, 'k') + "\"";
+        return s + "\nQUIT\n";
+    };
+    EXPECT_EQ(compile_text(keyboard(12, 2000)).messages, "");
+    Compiled r = compile_text(keyboard(20, 2500));
+    EXPECT_EQ(r.messages.substr(0, 9), "L1 E6200:");
+    EXPECT_EQ(calls_of(r.listing), "CMD_QUIT ");
+}
+
 TEST(Templates, SpecialActions) {
     // LOCAL and STATIC declare their names; SET PROCEDURE reports each file for the tree
     // compile and emits nothing; RETURN ends the procedure.
