@@ -22,7 +22,9 @@ std::int64_t lib_arg_int(const VWord* args, unsigned i, std::int64_t dflt) {
     double d = NAN;  // NIL leaves it
     arg_double(arg_op(args[i]), d);
     if (std::isnan(d)) return dflt;
-    return trunc_to_i64(d);
+    // A given value never reads as the marker of an absent one (-1e30 saturates there).
+    std::int64_t v = trunc_to_i64(d);
+    return v == kArgAbsent ? kArgAbsent + 1 : v;
 }
 
 double lib_arg_double(const VWord* args, unsigned i, double dflt) {

@@ -92,6 +92,8 @@ TEST_F(Numbers, StrThroughTheRoutine) {
         {5, 2, 0, 0, ""},                   {5, 3, 3, 5, "***"},
         {5, 2, -3, 0, ""},                  {5, 3, 4, -2, "   5"},
         {5, 2, 1000, 0, nullptr},           {2.5, 2, 3, 0, "  3"},
+        // a width far below zero is a given width of 0, not an absent one
+        {5, 2, -1e30, 0, ""},
     };
     for (const auto& c : cases) {
         vok::test::LibResult r;

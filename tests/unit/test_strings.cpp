@@ -108,7 +108,7 @@ TEST_F(Strings, SubstrLeftRightBoundaries) {
         {"abc", 5, -99, ""},     {"abc", 3, -99, "c"},     {"abc", 4, -99, ""},
         {"abcdef", -10, 2, "ab"}, {"abcdef", 2, 100, "bcdef"}, {"abcdef", 2, -1, ""},
         {"abcdef", 2.9, 1, "b"}, {"abcdef", 1e30, 1, ""},  {"", 1, 1, ""},
-        {"abcdef", -1e30, 1, "a"},
+        {"abcdef", -1e30, 1, "a"}, {"abcdef", 2, -1e30, ""},
     };
     for (const auto& c : cases) {
         auto r = c.len == -99 ? lc.call(rtn_SUBSTR, {lc.text(c.t), lc.num(c.start)})
