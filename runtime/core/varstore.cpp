@@ -47,6 +47,7 @@ struct Store {
     VarSlot* slots = nullptr;
     int slots_used = 0;         // slots ever handed out
     std::uint8_t* pool = nullptr;
+    std::uint8_t* pool_free = nullptr;   // one byte per block, 1 while the block is free
     int pool_count = 0, pool_high = 0, pool_hint = -1;
     WslotRow* ws = nullptr;
     int ws_hint = -1;
@@ -105,7 +106,8 @@ void open_index() {
 // ---- 80-byte pool ---------------------------------------------------------------------
 
 std::uint8_t* pool_block(int i) { return g.pool + std::size_t(i) * kPoolBlock; }
-bool pool_is_free(int i) { return rd32(pool_block(i)) == kFreeMark; }
+// Kept apart from the block: a text in the block may begin with the bytes of the free mark.
+bool pool_is_free(int i) { return g.pool_free[i] != 0; }
 
 std::uint8_t* pool_take() {
     int i = -1;
@@ -119,6 +121,7 @@ std::uint8_t* pool_take() {
     }
     g.pool_hint = -1;
     if (i < 0) return nullptr;
+    g.pool_free[i] = 0;
     wr32(pool_block(i), 0);
     return pool_block(i);
 }
@@ -129,6 +132,7 @@ bool in_pool(const std::uint8_t* p) {
 
 void pool_give(std::uint8_t* p) {
     int i = static_cast<int>((p - g.pool) / kPoolBlock);
+    g.pool_free[i] = 1;
     wr32(pool_block(i), kFreeMark);
     if (i == g.pool_high - 1) {
         while (g.pool_high > 0 && pool_is_free(g.pool_high - 1)) --g.pool_high;
@@ -271,6 +275,9 @@ void vars_init(int n) {
     g.pool_count = n / 7 > 100 ? n / 7 : 100;
     g.pool = static_cast<std::uint8_t*>(items_alloc(g.pool_count, kPoolBlock));
     if (!g.pool) no_memory();
+    g.pool_free = static_cast<std::uint8_t*>(items_alloc(g.pool_count, 1));
+    if (!g.pool_free) no_memory();
+    std::memset(g.pool_free, 1, std::size_t(g.pool_count));
     g.used_rows = g.live_names = g.names_used = 0;
     g.slots_used = g.pool_high = 0;
     g.pool_hint = g.ws_hint = -1;
@@ -294,6 +301,7 @@ void vars_close() {
     if (g.htab >= 0) htab_close(g.htab);
     g.htab = -1;
     items_free_t(g.pool);
+    items_free_t(g.pool_free);
     items_free_t(g.slots);
     items_free_t(g.ws);
     items_free_t(g.names);

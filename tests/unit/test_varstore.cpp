@@ -108,6 +108,41 @@ TEST(VarStoreCells, TextStorageByLength) {
     }
 }
 
+// Whether a pool block is free must not depend on the text it holds: a text that begins
+// with four CHR(255) bytes is a used block like any other.
+TEST(VarStoreCells, PoolBlocksHoldingFFBytesStayInUse) {
+    vok::test::CoreFixture core;
+    const std::string ff(20, '\xFF');
+    struct Case {
+        const char* what;
+        bool through_temps;
+    } cases[] = {{"variables", false}, {"temporary strings", true}};
+    for (const Case& c : cases) {
+        auto a = ref_of(OK_NAME, "FFA"), b = ref_of(OK_NAME, "FFB"), d = ref_of(OK_NAME, "FFC");
+        std::int32_t ws = kNoWslot;
+        const std::uint8_t* kept = nullptr;
+        if (c.through_temps) {
+            WslotBlock blk = wslot_new(20);
+            std::memcpy(blk.ptr, ff.data(), 20);
+            ws = blk.handle;
+            kept = blk.ptr;
+        } else {
+            set_text(a.data(), ff);
+        }
+        set_text(b.data(), std::string(20, 'x'));
+        var_release(b.data());   // the highest block is given back
+        set_text(d.data(), std::string(20, 'y'));
+        if (c.through_temps) {
+            EXPECT_EQ(std::memcmp(kept, ff.data(), 20), 0) << c.what;
+            wslot_free(ws);
+        } else {
+            EXPECT_EQ(text_of(a.data()), ff) << c.what;
+        }
+        EXPECT_EQ(text_of(d.data()), std::string(20, 'y')) << c.what;
+        vars_clear();
+    }
+}
+
 TEST(VarStoreCells, ElementOutsideTheSlotsGetsAHeapBlock) {
     vok::test::CoreFixture core;
     VarCell c{};
