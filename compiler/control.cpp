@@ -16,6 +16,7 @@ namespace {
 
 std::int32_t g_jumps[3][kJumpStackSize];
 int g_top[3] = {0, 0, 0};
+int g_open = 0;   // constructs being compiled
 
 [[noreturn]] void stack_overflow() {
     statement_message('F', 1006);
@@ -549,10 +550,19 @@ void patch_jumps_from(int stack, int mark) {
     clear_last_op();
 }
 
-void reset_jump_stacks() { g_top[0] = g_top[1] = g_top[2] = 0; }
+void reset_jump_stacks() {
+    g_top[0] = g_top[1] = g_top[2] = 0;
+    g_open = 0;
+}
 
 int compile_control(int keyword, bool exit_allowed, std::int32_t loop_target) {
     (void)g_installed;
+    struct Depth {
+        Depth() {
+            if (++g_open >= kMaxOpenConstructs) stack_overflow();
+        }
+        ~Depth() { --g_open; }
+    } depth;
     switch (keyword) {
     case KW_IF: return compile_if(exit_allowed, loop_target);
     case KW_FOR: return compile_for();

@@ -118,6 +118,12 @@ std::string nested_ifs(int n) {
     return s;
 }
 
+std::string repeated(const char* line, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+}
+
 const std::vector<DiagnosticCase>& diagnostic_cases() {
     static const std::vector<DiagnosticCase> cases = {
         {"unclosed_if_at_the_end", "x := 1\nIF a\n  x := 2\n", 1,
@@ -152,6 +158,11 @@ const std::vector<DiagnosticCase>& diagnostic_cases() {
         {"two_hundred_open_branches_fit", nested_ifs(200) + std::string(200, '\n') + "", 1, {"W4007"}, {"F1006"}},
         {"the_201st_open_branch_is_fatal", nested_ifs(201), 3,
          {"t.prg(402): fatal error F1006 : internal error (Overflow RELPOI)"}, {}},
+        // Constructs that push no jump still nest only so deep: the compiler's own stack
+        // would run out before a source of a million DO CASE lines ended.
+        {"nine_hundred_ninety_nine_open_constructs_fit", repeated("DO CASE\n", 999) + repeated("ENDCASE\n", 999), 0, {}, {"F1006"}},
+        {"the_thousandth_open_construct_is_fatal", repeated("DO CASE\n", 1000), 3,
+         {"t.prg(1000): fatal error F1006 : internal error (Overflow RELPOI)"}, {}},
     };
     return cases;
 }
