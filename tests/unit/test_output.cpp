@@ -211,9 +211,12 @@ TEST_F(Output, ArraysPrintEveryElementEachAfterTheFirstOnANewLine) {
         at(0, 0);
         write("x");
         print(c.routine, c.items);
-        const bool same_line = c.routine == rtn_CMDO_PPRI;
-        if (same_line) EXPECT_EQ(row(0), "x         1") << c.name;
-        for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(row(static_cast<int>(i) + 1), c.rows[i]) << c.name << " row " << i + 1;
+        if (c.routine == rtn_CMDO_PPRI) {
+            EXPECT_EQ(row(0), "x         1") << c.name;
+        }
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(row(static_cast<int>(i) + 1), c.rows[i]) << c.name << " row " << i + 1;
+        }
         EXPECT_EQ(row(static_cast<int>(c.rows.size()) + 1), "") << c.name;
     }
 }
