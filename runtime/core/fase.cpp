@@ -35,6 +35,7 @@ struct PrivSave {
     SymHandle sym;
     std::int32_t slot;     // the hidden variable's slot offset
     std::uint8_t level;
+    bool shared;           // the slot was a caller's variable, reached through an alias
 };
 struct RefAlias {
     SymHandle sym;         // the parameter name
@@ -60,7 +61,7 @@ bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 
 void push_priv(SymHandle h, std::int32_t slot) {
     if (g_npriv >= kMaxHiddenPrivates) rt_error(48);
-    g_priv[g_npriv++] = {h, slot, fase_depth};
+    g_priv[g_npriv++] = {h, slot, fase_depth, var_is_ref_alias(h)};
 }
 
 // A decorated reference: "@" or "#", the running procedure's name, ":" and the declared
@@ -245,6 +246,20 @@ void level_release() {
         const PrivSave& e = g_priv[--g_npriv];
         const std::int32_t cur = sym_slot_offset(e.sym);
         VarSlot* s = slot_at(cur);
+        if (e.shared) {
+            // What was hidden is a caller's variable: it belongs to the caller, so it is
+            // never freed here, and the name gets it back only while the alias through
+            // which it reached it is still open (an outer level's).
+            const VarSlot* shared = slot_at(e.slot);
+            if (!var_is_ref_alias(e.sym) || !shared || shared->level == kFreeLevel) continue;
+            if (cur < 0 || !s || s->level == kFreeLevel) {
+                sym_set_slot_offset(e.sym, e.slot);
+            } else if (s->level >= d) {
+                slot_free(cur);
+                sym_set_slot_offset(e.sym, e.slot);
+            }
+            continue;
+        }
         // A hidden variable that was freed meanwhile is not brought back: its slot may
         // belong to another name by now.
         const VarSlot* saved = slot_at(e.slot);

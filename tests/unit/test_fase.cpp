@@ -517,6 +517,54 @@ TEST_F(Scopes, NoSlotOfAClosedLevelOutlivesIt) {
     EXPECT_EQ(get("LV"), 1);
 }
 
+// PRIVATE of a by-reference parameter hides the shared variable for the rest of the
+// procedure; when the level closes the parameter name lets go of the caller's variable and
+// gets back what it named before the call, and the caller's variable stays its own.
+TEST_F(Scopes, PrivateOfAByReferenceParameterEndsWithTheLevel) {
+    struct Case {
+        bool own_outer;   // the parameter name had a variable of its own before the call
+    } cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        enter("MAINP");
+        set("PX", 1);
+        if (c.own_outer) set("PP", 5);
+        enter("CALLEE", {ref("PX")});
+        params(rtn_CMD_PARAM, {ref("PP")});
+        declare(rtn_CMD_PRIVATE, {ref("PP")});
+        set("PP", 9);
+        EXPECT_EQ(get("PX"), 1);
+        leave();
+        EXPECT_EQ(get("PX"), 1);
+        if (c.own_outer) {
+            EXPECT_EQ(get("PP"), 5);
+        } else {
+            EXPECT_FALSE(defined("PP"));
+        }
+        set("PX", 2);   // the two names no longer share a variable
+        if (c.own_outer) EXPECT_EQ(get("PP"), 5);
+        EXPECT_EQ(private_saves_live(), 0);
+        leave();
+    }
+}
+
+// In a deeper level, PRIVATE of a name that is a by-reference parameter of an outer level
+// gives the shared variable back when the deeper level closes.
+TEST_F(Scopes, PrivateInADeeperLevelGivesTheSharedVariableBack) {
+    enter("MAINP");
+    set("DX", 1);
+    enter("CALLEE", {ref("DX")});
+    params(rtn_CMD_PARAM, {ref("DP")});
+    enter("INNER");
+    declare(rtn_CMD_PRIVATE, {ref("DP")});
+    set("DP", 7);
+    leave();
+    set("DP", 3);   // through the parameter again
+    leave();
+    EXPECT_EQ(get("DX"), 3);
+    EXPECT_FALSE(defined("DP"));
+    leave();
+}
+
 TEST_F(Scopes, PrivateArrays) {
     if (!routine_built(rtn_ALLOC_ARR)) GTEST_SKIP() << "arrays are not built yet";
     enter("P");
