@@ -82,7 +82,7 @@ bool compile_target_piece(CodePiece& out) {
     init_unit_builder(b, g_pieces + g_piece_used, room, true, kCompilerSegmentMarks);
     b.kind = kind;
     clear_last_op();
-    const bool ok = compile_assign_target(TK_PARAMS | TK_ELEMENT | TK_PREFIX, false);
+    const bool ok = compile_assign_target(TK_PARAMS | TK_ELEMENT, false);
     const std::uint32_t size = ok ? finish_unit(b) : 0;
     restore_builder_state(b, saved);
     restore_emitter(em);

@@ -106,10 +106,10 @@ bool compile_assign_target(int target_kind, bool pass_ref) {
         const std::string name = t.text;
         if (name.size() > kMaxTargetNameLen) report_too_big();
         const std::uint8_t after = next();
-        if ((target_kind & TK_PREFIX) && after == TT_ALIAS && (name == "M" || name == "MEMVAR")) {
-            // M->x and MEMVAR->x name the variable x.
+        if (!(target_kind & TK_ALIAS) && after == TT_ALIAS && (name == "M" || name == "MEMVAR")) {
+            // Where no alias may stand, M->x and MEMVAR->x name the variable x.
             next();
-            return compile_assign_target(target_kind & ~TK_PREFIX, pass_ref);
+            return compile_assign_target(target_kind, pass_ref);
         }
         if (after == TT_ALIAS || after == '.') {
             if (!(target_kind & TK_ALIAS)) {

@@ -22,7 +22,6 @@ enum TargetKind : int {
     TK_REPLACE = 5,     // REPLACE fields
     TK_DECLARE = 2,     // DECLARE arrays
     TK_NAMEREF = 7,
-    TK_PREFIX = 16,     // an M-> or MEMVAR-> prefix is skipped (FOR variables)
 };
 
 // ---- messages of the statement layer ------------------------------------------------------
@@ -39,6 +38,7 @@ void report_front_error(int code);
 // ---- assignment targets -----------------------------------------------------------------
 
 // Compiles the target at the current token into the emitter's current builder:
+//   An M-> or MEMVAR-> prefix is skipped where the kind has no alias bit (M->x names x).
 //   "&" a macro name; an element reference (with the element bit, else a syntax error;
 //   a failure is error 2004); a name (49 characters or more: fatal 1005) followed by "->"
 //   or "." is an alias with the alias bit (else a syntax error): the alias M makes the

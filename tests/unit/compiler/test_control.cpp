@@ -118,10 +118,18 @@ std::string nested_ifs(int n) {
     return s;
 }
 
-std::string repeated(const char* line, int n) {
+std::string repeated(const std::string& line, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += line;
     return s;
+}
+
+// Nested FOR statements whose end values are long sums: their pieces, kept while the
+// loops are open, fill the area they are kept in.
+std::string nested_long_fors(int n) {
+    std::string sum = "n";
+    for (int i = 0; i < 150; ++i) sum += "+n";
+    return repeated("FOR i = 1 TO " + sum + "\n", n);
 }
 
 const std::vector<DiagnosticCase>& diagnostic_cases() {
@@ -161,6 +169,7 @@ const std::vector<DiagnosticCase>& diagnostic_cases() {
         // Constructs that push no jump still nest only so deep: the compiler's own stack
         // would run out before a source of a million DO CASE lines ended.
         {"nine_hundred_ninety_nine_open_constructs_fit", repeated("DO CASE\n", 999) + repeated("ENDCASE\n", 999), 0, {}, {"F1006"}},
+        {"open_for_pieces_fill_their_area", nested_long_fors(60), 3, {"t.prg(21): fatal error F6200"}, {}},
         {"the_thousandth_open_construct_is_fatal", repeated("DO CASE\n", 1000), 3,
          {"t.prg(1000): fatal error F1006 : internal error (Overflow RELPOI)"}, {}},
     };

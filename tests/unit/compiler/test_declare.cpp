@@ -147,6 +147,10 @@ const TargetCase kTargets[] = {
     {"x = 1", TK_ASSIGN, "LDV @X;TOSTKA;", "="},
     {"loc := 1", TK_ASSIGN, "LDV @@T:LOC;TOSTKA;", ":="},
     {"for = 1", TK_ASSIGN, "LDV @FOR;TOSTKA;", "="},
+    // Where no alias may stand, M-> and MEMVAR-> only say that a variable is meant.
+    {"M->x TO y", TK_ASSIGN, "LDV @X;TOSTKA;", "TO"},
+    {"MEMVAR->loc = 1", TK_ASSIGN, "LDV @@T:LOC;TOSTKA;", "="},
+    {"M->a[2] = 1", TK_ASSIGN, "LDV k15;TOSTKA;", "="},
     // An element reference keeps its subscripts.
     {"a[1, i] := 2", TK_ASSIGN, "LDV k15;LDV @I;STNDX;TOSTKA;", ":="},
     // A macro names its variable at run time.
