@@ -115,6 +115,9 @@ void kx_init_const(std::uint8_t* unit) {
     // Every offset is checked against the body before it is used: a damaged unit raises
     // the system's error instead of reading outside it.
     auto bad = [] { rt_error_text(2, "KXINITCONST"); };
+    // A unit compiled without constants (a code block such as {|| 1}) has an empty pool
+    // and no constants-bound byte: there is nothing to bind.
+    if (pool <= body && body - pool == 0 && nrefs == 0) return;
     if (pool > body || bound >= body - pool) bad();
     std::uint8_t* consts = b + pool;
     if (consts[bound]) return;

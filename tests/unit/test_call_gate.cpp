@@ -160,3 +160,16 @@ TEST(InitConst, DamagedUnitsRaiseInsteadOfReadingOutside) {
     wr32(unit + kUnitHeader + rd32(unit + kUnitNameRefs), 0x00FFFFFF);
     EXPECT_VOK_ERROR(kx_init_const(unit), 2);
 }
+
+// A unit compiled without constants (the code block {|| 1}) has an empty pool and no
+// constants-bound byte: binding it does nothing and raises nothing.
+TEST(InitConst, UnitWithoutConstantsIsLeftAlone) {
+    vok::test::CoreFixture core;
+    vok::test::PcodeAsm a;
+    a.op(OP_LDI).imm32(1).op(OP_RET);
+    std::uint8_t* unit = a.finish();
+    wr32(unit + kUnitPool, rd32(unit + kUnitBodyLen));
+    wr32(unit + kUnitBoundByte, 0);
+    wr32(unit + kUnitNameRefCount, 0);
+    EXPECT_FALSE(catch_vok_error([&] { kx_init_const(unit); }));
+}
