@@ -209,6 +209,13 @@ TEST_F(ExprFixture, NestingAndSizeLimits) {
     for (int i = 0; i < 10; ++i) ok_calls += "UPPER(";
     ok_calls += "'a'" + std::string(10, ')');
     EXPECT_EQ(eval(ok_calls), "C:A");
+    // nested code blocks and array literals stop at the nesting limit, not the stack's end
+    for (const char* open : {"{||", "{ ", "{|a|", "IIF(.T., "}) {
+        std::string text;
+        for (int i = 0; i < 300; ++i) text += open;
+        text += "1";
+        EXPECT_EQ(compile_error(text), 6200) << open;
+    }
     // a long text constant is a NUL-ended operand
     std::string longtext = "'" + std::string(300, 'z') + "'";
     EXPECT_EQ(eval("LEN(" + longtext + ")"), "I:300");
