@@ -54,7 +54,7 @@ bool compile_alias_part(bool memvar) {
         syntax_error();
         return false;
     }
-    if (std::strlen(tok().text) > kMaxTargetNameLen) report_too_big();
+    if (std::strlen(tok().text) > kMaxTargetName) report_too_big();
     load_name(tok().text, memvar ? OK_MEMVAR : OK_ALIASED);
     next();
     if (!memvar) check_emit(emit_stfield());
@@ -104,7 +104,7 @@ bool compile_assign_target(int target_kind, bool pass_ref) {
         }
     } else if (is_word(t) && t.subtype != ST_CALL) {
         const std::string name = t.text;
-        if (name.size() > kMaxTargetNameLen) report_too_big();
+        if (name.size() > kMaxTargetName) report_too_big();
         const std::uint8_t after = next();
         if (!(target_kind & TK_ALIAS) && after == TT_ALIAS && (name == "M" || name == "MEMVAR")) {
             // Where no alias may stand, M->x and MEMVAR->x name the variable x.

@@ -6,11 +6,9 @@
 //
 // Also the message helpers of the statement layer that the control structures share.
 #pragma once
-#include <cstddef>
+#include "compiler/compiler_limits.h"   // kMaxTargetName
 
 namespace vok {
-
-inline constexpr std::size_t kMaxTargetNameLen = 48;   // a longer target name: fatal 1005
 
 // Target kinds: bit sets of what a target may be.
 enum TargetKind : int {
