@@ -1,0 +1,641 @@
+// System built-ins (see system.h).
+#include "runtime/lib/system.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "frontend/code_unit.h"
+#include "frontend/opcodes.h"
+#include "platform/arena.h"
+#include "platform/bytes_le.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/rt_error.h"
+#include "platform/text.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/codeblocks.h"
+#include "runtime/core/fase.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
+#include "runtime/core/macro.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/varstore.h"
+#include "runtime/lib/numbers.h"
+#include "runtime/lib/set_state.h"
+
+extern char** environ;
+
+namespace vok {
+
+namespace {
+
+// ERRORLEVEL keeps 16 bits; the start-up's code (the exit status) keeps the low 8.
+std::uint16_t g_errorlevel = 0;
+
+// Fixed operands handed to the routines of the closing sequence.
+const std::uint8_t kOpEmpty[] = {OK_TEXTZ, 0};
+const std::uint8_t kOpAll[] = {OK_TEXTZ, 'A', 0};
+const std::uint8_t kOpFalse[] = {OK_LOGICAL, 0};
+
+VWord word_of(const std::uint8_t* op) { return reinterpret_cast<VWord>(op); }
+
+// ---- reading and writing arguments ----
+
+std::string text_of(const std::uint8_t* op) {
+    TextArg t = arg_text(op);
+    if (t.length <= 0) return std::string();
+    return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
+}
+
+bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
+
+// The variable reference behind an argument (a reference operand, or a VAR record holding
+// one); nullptr when the argument is a plain value.
+const std::uint8_t* ref_of(const std::uint8_t* op) {
+    if (!op || reinterpret_cast<VWord>(op) == kNoArg) return nullptr;
+    if (op[0] == OK_VALUE) {
+        const auto* r = reinterpret_cast<const ValueRecord*>(op);
+        return r->type == VT_VAR && r->ptr ? r->ptr : nullptr;
+    }
+    return is_ref_kind(op[0]) ? op : nullptr;
+}
+
+// Assigns the value on top of the value stack to the variable an argument names and takes
+// the value off. A by-reference argument passed as a plain value has nothing to receive
+// it: the value just goes.
+void assign_top_to(const std::uint8_t* op) {
+    const std::uint8_t* ref = ref_of(op);
+    if (!ref) {
+        pop_kxrpn();
+        return;
+    }
+    ldv_kxrpn(ref);
+    swap_kxrpn();
+    assgnr_kxrpn();
+}
+
+void store_number(const std::uint8_t* op, double v) {
+    pshnum_kxrpn(v);
+    assign_top_to(op);
+}
+
+void store_text(const std::uint8_t* op, const char* text) {
+    pshz_kxrpn(text ? text : "");
+    assign_top_to(op);
+}
+
+// Pushes a copy of an argument's value: constants and value records are copied, a
+// variable reference is loaded (an array stays a reference to itself, as assignment of
+// an array expects).
+void push_copy(const VWord* args, unsigned n) {
+    if (argdesc_is_immediate(args[0], n)) {
+        pshnum_kxrpn(static_cast<double>(arg_imm(args[n])));
+        return;
+    }
+    const std::uint8_t* op = arg_op(args[n]);
+    if (!op || args[n] == kNoArg) rt_error(4);
+    if (const std::uint8_t* ref = ref_of(op)) {
+        ldv_kxrpn(ref);
+        if (var_find(ref) == 1 && value_acc.cell->kind == OK_NAMETEXT) return;
+        load_value(top_kxrpn(), 0);
+        return;
+    }
+    if (op[0] != OK_VALUE) {
+        pshop_kxrpn(op);
+        return;
+    }
+    load_kxrpn(const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(op)));
+    const ValueAcc& a = value_acc;
+    switch (a.kind) {
+    case OK_INT8: ldi_kxrpn(a.u8); break;
+    case OK_INT16: ldi_kxrpn(a.u16); break;
+    case OK_DOUBLE: pshf_kxrpn(a.dbl); break;
+    case OK_TEXTZ: pshc_kxrpn(a.data, a.length); break;
+    case OK_LOGICAL: pshl_kxrpn(a.data[0]); break;
+    case OK_DATE: pshd_kxrpn(a.data); break;
+    case OK_PROCREF: pshp_kxrpn(a.data); break;
+    case OK_NIL: pshn_kxrpn(); break;
+    case OK_NULL: pshnull_kxrpn(); break;
+    case OK_CODEBLOCK: pshcb_kxrpn(rd32(a.data)); break;
+    case OK_DATETIME: psht_kxrpn(a.data); break;
+    case OK_BINARY: pshbin_kxrpn(a.data, a.length); break;
+    default: rt_error(4, op);
+    }
+}
+
+void exactly(const VWord* args, unsigned n) {
+    if (lib_argc(args) != n) rt_error(5);
+}
+
+// ---- SET VOKLIB ----
+
+// True when the name has an extension: a '.' after its last '/', ':' or '\'.
+bool has_extension(const std::string& name) {
+    std::size_t start = name.find_last_of("/:\\");
+    start = start == std::string::npos ? 0 : start + 1;
+    return name.find('.', start) != std::string::npos;
+}
+
+bool file_exists(const std::string& name) {
+    char os[4096];
+    return fh_os_name(name.c_str(), os, sizeof os, true);
+}
+
+std::string joined(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir.back() == '/' || dir.back() == ':') return dir + name;
+    return dir + "/" + name;
+}
+
+// The file a name gives along SET DEFAULT and then SET PATH: a name with "/" or ":" is
+// taken as it is; otherwise SET DEFAULT and the name, then each SET PATH entry and the
+// name. Empty when no such file exists.
+std::string library_search(const std::string& name) {
+    if (name.find_first_of("/:") != std::string::npos) return file_exists(name) ? name : std::string();
+    std::string first = joined(set_state.default_dir, name);
+    if (file_exists(first)) return first;
+    char entry[256];
+    for (const char* p = set_path; *p;) {
+        p = path_list_next(p, entry);
+        if (!entry[0]) continue;
+        std::string cand = joined(entry, name);
+        if (file_exists(cand)) return cand;
+    }
+    return std::string();
+}
+
+// The loader's failure statuses as the errors SET VOKLIB raises.
+[[noreturn]] void library_failure(int code, const std::string& path, const char* text) {
+    switch (code) {
+    case MOD_READ_ERROR: rt_error_text(86, path.c_str());
+    case MOD_INVALID: rt_error_text(87, path.c_str());
+    case MOD_NO_MEMORY: rt_error(97);
+    case MOD_TABLE_FULL: rt_error(88);
+    case MOD_REDEFINED: rt_error_text(89, text ? text : "");
+    case MOD_BAD_VERSION: rt_error(190);
+    case MOD_NOT_VSP: rt_error(191);
+    case MOD_VSP: rt_error(192);
+    default: rt_error(2);
+    }
+}
+
+// ---- RUN: the child process ----
+
+// Waits for the child until it ends or the limit runs out; then it is killed and reaped.
+// The wait is on real time even under the virtual clock: the child runs in real time.
+RunOutcome wait_child(pid_t pid, int limit_ms) {
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + std::chrono::milliseconds(limit_ms < 0 ? 0 : limit_ms);
+    const int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    RunOutcome outcome = RunOutcome::Ended;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0) {
+            // The whole group: a shell's own children must not outlive the limit.
+            ::kill(-pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            outcome = RunOutcome::Killed;
+            break;
+        }
+        if (pfd >= 0) {
+            pollfd p{pfd, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(left));
+        } else {
+            // No process descriptors on this kernel: look again every 10 ms.
+            const long step = left < 10 ? left : 10;
+            timespec ts{0, step * 1000000L};
+            ::nanosleep(&ts, nullptr);
+        }
+    }
+    if (pfd >= 0) ::close(pfd);
+    return outcome;
+}
+
+// The two signals a terminal sends to its foreground group: the child gets them, the
+// runtime, waiting, ignores them (as the C library's system() does).
+struct SignalsIgnored {
+    struct sigaction old_int {}, old_quit {};
+    SignalsIgnored() {
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        ::sigaction(SIGINT, &ign, &old_int);
+        ::sigaction(SIGQUIT, &ign, &old_quit);
+    }
+    ~SignalsIgnored() {
+        ::sigaction(SIGINT, &old_int, nullptr);
+        ::sigaction(SIGQUIT, &old_quit, nullptr);
+    }
+};
+
+// The terminal the runtime runs on (standard input, output or error), or -1.
+int terminal_fd() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::isatty(fd)) return fd;
+    return -1;
+}
+
+// The child runs as a process group of its own, so that the limit can end everything it
+// started; while it runs, that group is the terminal's foreground group (it reads the
+// keyboard and gets the terminal's signals), and the runtime's group is again afterwards.
+struct ForegroundChild {
+    int fd = -1;
+    pid_t own = 0;
+    explicit ForegroundChild(pid_t child) {
+        fd = terminal_fd();
+        if (fd < 0 || ::tcgetpgrp(fd) != ::getpgrp()) {
+            fd = -1;
+            return;
+        }
+        own = ::getpgrp();
+        hand_over(child);
+    }
+    ~ForegroundChild() {
+        if (fd >= 0) hand_over(own);
+    }
+    // A group that is not in the foreground gets SIGTTOU when it changes the foreground.
+    void hand_over(pid_t group) {
+        struct sigaction ign {}, old {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        ::sigaction(SIGTTOU, &ign, &old);
+        ::tcsetpgrp(fd, group);
+        ::sigaction(SIGTTOU, &old, nullptr);
+    }
+};
+
+// ---- EVALEXEC's check ----
+
+bool is_jump(std::uint8_t op) { return op >= OP_JMP && op <= OP_JLE; }
+
+}  // namespace
+
+// ======================= the closing sequence =======================
+
+Routine built_routine(const char* name) {
+    Routine r = rtn_by_name(name);
+    return routine_built(r) ? r : nullptr;
+}
+
+void close_all_tables(RoutineFinder find) {
+    if (Routine close = find("CMD_CLOSE")) {
+        call_routine(close, {word_of(kOpAll), word_of(kOpEmpty)});
+        return;
+    }
+    Routine use = find("CMD_USE");
+    if (!use) return;
+    Routine select = find("CMD_SELECT");
+    for (int area = 0; area < 250; ++area) {
+        // An 8-bit number n names area n - 1.
+        const std::uint8_t num[2] = {OK_INT8, static_cast<std::uint8_t>(area + 1)};
+        if (select) call_routine(select, {word_of(num)});
+        // Without SELECT the area is named to USE itself, so that each is still closed.
+        const std::uint8_t* where = select ? kOpEmpty : num;
+        call_routine(use, {word_of(kOpEmpty), word_of(where), word_of(kOpEmpty), word_of(kOpFalse),
+                           word_of(kOpFalse), word_of(kOpEmpty), word_of(kOpEmpty), word_of(kOpEmpty)});
+    }
+    if (select) {
+        const std::uint8_t first[2] = {OK_INT8, 1};
+        call_routine(select, {word_of(first)});
+    }
+}
+
+void quit_shutdown_with(RoutineFinder find) {
+    close_all_tables(find);
+    const VWord none[1] = {0};   // an argument descriptor of no arguments
+    if (Routine flush = find("KLR_PRN_FLUSHALL")) call_routine(flush, none, 1);
+    if (Routine release = find("KDB_FREE_KDEBUG")) call_routine(release, none, 1);
+}
+
+void quit_shutdown() { quit_shutdown_with(built_routine); }
+
+// ======================= RUN =======================
+
+std::string run_interpreter() {
+    const char* comspec = std::getenv("COMSPEC");
+    return comspec && *comspec ? std::string(comspec) : std::string(kRunDefaultShell);
+}
+
+RunOutcome run_command(const std::string& text, int limit_ms) {
+    // A NUL cannot be handed on; cutting the command there could change what it does.
+    if (text.find('\0') != std::string::npos) return RunOutcome::NotStarted;
+    std::string shell = run_interpreter();
+    std::string dash_c = "-c";
+    std::string command = text;
+    char* argv[] = {shell.data(), dash_c.data(), command.data(), nullptr};
+
+    posix_spawnattr_t attr;
+    if (::posix_spawnattr_init(&attr) != 0) return RunOutcome::NotStarted;
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attr, &defaults);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setpgroup(&attr, 0);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+    RunOutcome outcome = RunOutcome::NotStarted;
+    {
+        SignalsIgnored quiet;
+        con_suspend();
+        std::fflush(nullptr);
+        pid_t pid = 0;
+        // A bare interpreter name is looked up along PATH; a path is used as it is.
+        const int rc = shell.find('/') == std::string::npos
+                           ? ::posix_spawnp(&pid, shell.c_str(), nullptr, &attr, argv, environ)
+                           : ::posix_spawn(&pid, shell.c_str(), nullptr, &attr, argv, environ);
+        if (rc == 0) {
+            ForegroundChild terminal(pid);
+            outcome = wait_child(pid, limit_ms);
+        }
+        con_resume();
+    }
+    ::posix_spawnattr_destroy(&attr);
+    return outcome;
+}
+
+void rtn_CMD_RUN(const VWord* args) { run_command(text_of(arg_op(args[0])), kRunTimeLimitMs); }
+
+// ======================= QUIT, ERRORLEVEL, STORE =======================
+
+void rtn_CMD_QUIT(const VWord*) {
+    quit_hook();
+    quit_shutdown();
+    app_exit(false, 0);
+}
+
+std::uint16_t errorlevel_value() {
+    // Someone else may have set the exit code since; then it is the one in force.
+    return (g_errorlevel & 0xFF) == errorlevel_code ? g_errorlevel : errorlevel_code;
+}
+
+void rtn_ERRORLEVEL(const VWord* args) {
+    const std::uint16_t old = errorlevel_value();
+    if (lib_argc(args) >= 1) {
+        const std::int64_t n = lib_arg_int(args, 1, kArgAbsent);
+        if (n != kArgAbsent) {
+            g_errorlevel = static_cast<std::uint16_t>(n);
+            errorlevel_code = static_cast<std::uint8_t>(g_errorlevel & 0xFF);
+        }
+    }
+    pshnum_kxrpn(old);
+}
+
+void rtn_CMD_STORE(const VWord* args) {
+    const unsigned n = lib_argc(args) < kGateMaxWords - 1 ? lib_argc(args) : kGateMaxWords - 1;
+    if (n < 1) rt_error(5);
+    push_copy(args, 1);
+    for (unsigned i = 2; i <= n; ++i) {
+        const std::uint8_t* ref = ref_of(arg_op(args[i]));
+        if (!ref) rt_error(kErrNotVariable, arg_op(args[i]));
+        ldv_kxrpn(ref);
+        swap_kxrpn();
+        assgnl_kxrpn();   // the value stays for the next variable
+    }
+    pop_kxrpn();
+}
+
+// ======================= code blocks =======================
+
+void rtn_EVAL(const VWord* args) {
+    const unsigned count = lib_argc(args);
+    if (count < 1) rt_error(5);
+    const std::uint8_t* op = arg_op(args[1]);
+    if (argdesc_is_immediate(args[0], 1) || operand_eval(op, KM_CODEBLOCK) != 0) rt_error(4, op);
+    const std::uint32_t handle = rd32(value_acc.data);
+    if (handle == kReleasedBlock) rt_error_text(4, "WipeBlock()");
+    // The block's parameters are the arguments after the block: the descriptor counts one
+    // less and its immediate bits move down by one.
+    VWord list[kGateMaxWords] = {};
+    unsigned rest = count - 1;
+    if (rest > kGateMaxWords - 2) rest = kGateMaxWords - 2;
+    list[0] = static_cast<VWord>(rest) | (((args[0] >> 9) & 0x7F) << 8);
+    for (unsigned i = 0; i < rest; ++i) list[1 + i] = args[2 + i];
+    open_fase("{CodeBlock}", list);
+    ValueRecord* r = cb_eval(static_cast<int>(handle));
+    // The value must outlive the level's variables.
+    if (r->type == VT_VAR) load_value(r, 0);
+    else own_kxrpn();
+    result_set = 1;
+    close_fase();
+}
+
+void rtn_WIPEBLOCK(const VWord* args) {
+    exactly(args, 1);
+    const std::uint8_t* op = arg_op(args[1]);
+    if (!argdesc_is_immediate(args[0], 1) && operand_eval(op, KM_CODEBLOCK) == 0) {
+        const std::uint32_t handle = rd32(value_acc.data);
+        VarCell* cell = value_acc.cell;
+        if (handle != kReleasedBlock) cb_free(static_cast<int>(handle));
+        if (cell && cell->kind == OK_CODEBLOCK) cell->handle = kReleasedBlock;
+    }
+    pshfalse_kxrpn();
+}
+
+// ======================= expression texts =======================
+
+int eval_unit_check(const std::uint8_t* u, std::size_t length) {
+    if (!u || length < kUnitHeaderSize || u[0] != UNIT_PCODE || !unit_is_valid(u, length)) return kEvalNotAUnit;
+    UnitHeader h;
+    unit_header_read(u, h);
+    const std::uint32_t pool_len = h.oref_offset - h.pool_offset;
+    // Constants bound by another run hold that run's symbol handles.
+    if (h.consts_byte >= pool_len || u[kUnitHeaderSize + h.pool_offset + h.consts_byte] != 0) return kEvalNotAUnit;
+    const std::uint8_t* code = u + kUnitHeaderSize;
+    const std::uint32_t code_len = h.text_offset;
+    if (code_len == 0) return kEvalNotAUnit;
+    // The instructions must tile the code exactly.
+    std::vector<bool> starts(code_len, false);
+    for (std::uint32_t pos = 0; pos < code_len;) {
+        const std::uint8_t op = code[pos];
+        std::uint64_t size = kOpcodeTable[op].size;
+        if (size == 0 || pos + size > code_len) return kEvalNotAUnit;
+        if (op == OP_PUSHDATA) size += rd32(code + pos + 1);
+        if (pos + size > code_len) return kEvalNotAUnit;
+        starts[pos] = true;
+        pos += static_cast<std::uint32_t>(size);
+    }
+    int result = 0;
+    for (std::uint32_t pos = 0; pos < code_len;) {
+        const std::uint8_t op = code[pos];
+        std::uint32_t size = kOpcodeTable[op].size;
+        if (op == OP_PUSHDATA) size += rd32(code + pos + 1);
+        const std::uint32_t imm = size >= 5 ? rd32(code + pos + 1) : 0;
+        if (is_jump(op)) {
+            const std::int64_t target = std::int64_t{pos} + size + static_cast<std::int32_t>(imm);
+            if (target < 0 || target >= code_len || !starts[static_cast<std::size_t>(target)]) return kEvalNotAUnit;
+        } else if (op == OP_CALL || op == OP_CALLST || op == OP_REFD) {
+            if (!callable_at(imm)) result = kEvalCannotRun;
+        } else if (op == OP_CALLPROC || op == OP_REFI) {
+            if (static_cast<std::int32_t>(imm) < 0 || static_cast<std::int32_t>(imm) >= proc_count()) result = kEvalCannotRun;
+        } else if (op == OP_DEFCALL || op == OP_DEFVAL || op == OP_DEFREF) {
+            if (!late_name(imm)) result = kEvalCannotRun;
+        }
+        pos += size;
+    }
+    return result;
+}
+
+void rtn_EVALCOMP(const VWord* args) {
+    exactly(args, 3);
+    const std::string text = text_of(arg_op(args[1]));
+    std::int32_t ws = kNoWslot;
+    std::uint8_t* unit = compile_kxmac(text.data(), static_cast<std::uint32_t>(text.size()), &ws);
+    if (!unit) {
+        int code = 0;
+        const char* message = get_error_kxmac(&code);
+        store_number(arg_op(args[2]), code);
+        store_text(arg_op(args[3]), message);
+        pshz_kxrpn("");
+        return;
+    }
+    // The unit leaves as a text of its bytes; the compilation's string goes.
+    const std::vector<std::uint8_t> bytes(unit, unit + unit_size(unit));
+    wslot_free(ws);
+    store_number(arg_op(args[2]), 0);
+    store_text(arg_op(args[3]), "");
+    pshc_kxrpn(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+void rtn_EVALEXEC(const VWord* args) {
+    exactly(args, 2);
+    const std::uint8_t* op = arg_op(args[1]);
+    const std::string text = text_of(op);
+    if (text.empty()) rt_error(101, op);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const int check = eval_unit_check(bytes, text.size());
+    if (check != 0) {
+        store_number(arg_op(args[2]), check);
+        pshfalse_kxrpn();
+        return;
+    }
+    // The run works on a copy of its own (binding writes into the unit).
+    std::vector<std::uint8_t> unit(bytes, bytes + text.size());
+    run_kxmac(unit.data());
+}
+
+void rtn_EVALUATE(const VWord* args) {
+    exactly(args, 3);
+    const std::string text = text_of(arg_op(args[1]));
+    bool failed = false;
+    eval_kxmac(text.data(), static_cast<std::uint32_t>(text.size()), &failed);
+    if (!failed) return;
+    int code = 0;
+    const char* message = get_error_kxmac(&code);
+    store_number(arg_op(args[2]), code);
+    store_text(arg_op(args[3]), message);
+    pshfalse_kxrpn();
+}
+
+// ======================= environment and queries =======================
+
+std::string env_lookup(const std::string& name) {
+    if (name.empty() || name.find('=') != std::string::npos) return std::string();
+    if (const char* v = std::getenv(name.c_str())) return v;
+    for (char** e = environ; e && *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (!eq || static_cast<std::size_t>(eq - *e) != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) same = ascii_upper((*e)[i]) == ascii_upper(name[i]);
+        if (same) return eq + 1;
+    }
+    return std::string();
+}
+
+void rtn_GETE(const VWord* args) {
+    std::string name = text_of(arg_op(args[0]));
+    name = name.substr(0, name.find('\0'));
+    pshz_kxrpn(env_lookup(name).c_str());
+}
+
+void rtn_uGETENV(const VWord* args) { rtn_GETE(args); }
+
+void rtn_ISFUNC(const VWord* args) {
+    std::string name = text_of(arg_op(args[0]));
+    name = name.substr(0, name.find('\0'));
+    if (name.size() > kIsFuncNameMax) name.resize(kIsFuncNameMax);
+    for (char& c : name) c = cp_upper(c);
+    bool found = built_routine(name.c_str()) != nullptr || phs_find(name.c_str()) >= 0;
+    if (!found && link_hooks.vedll.find) found = link_hooks.vedll.find(name.c_str()) >= 0;
+    if (!found && link_hooks.qdrv.find) found = link_hooks.qdrv.find(name.c_str()) >= 0;
+    pshl_kxrpn(found ? 1 : 0);
+}
+
+void rtn_uMEMORY(const VWord*) { pshnum_kxrpn(static_cast<double>(para_avail()) * 16.0); }
+void rtn_uMEMORY_(const VWord*) { pshnum_kxrpn(static_cast<double>((std::uint64_t{para_avail()} * 16) / 1024)); }
+
+void rtn_NETERR(const VWord*) { pshl_kxrpn(set_state.on(SET_NETERR) ? 1 : 0); }
+void rtn_NETWORK(const VWord*) { pshl_kxrpn(set_state.on(SET_NETWORK) ? 1 : 0); }
+void rtn_NETNAME(const VWord*) { pshz_kxrpn(""); }
+void rtn_OS(const VWord*) { pshz_kxrpn("WIN32"); }
+void rtn_PROGNAME(const VWord*) { pshz_kxrpn(program_name()); }
+
+void rtn_PROCLINE(const VWord*) {
+    std::uint32_t line = 0;
+    const char* source = nullptr;
+    std::uint8_t step = 0;
+    linfo_get(&line, &source, &step);
+    pshnum_kxrpn(static_cast<double>(line));
+}
+
+void rtn_PROCNAME(const VWord*) { pshz_kxrpn(cur_proc_name ? cur_proc_name : ""); }
+
+// Inert: kept so that programs written for terminals, printers and colour screens run.
+void rtn_KXONXOFF(const VWord*) { pshfalse_kxrpn(); }
+void rtn_REDRAW(const VWord*) { pshfalse_kxrpn(); }
+void rtn_TERMLOG(const VWord*) { pshz_kxrpn(""); }
+void rtn_KTERMNAME(const VWord*) { pshz_kxrpn(""); }
+void rtn_TERMWRITE(const VWord*) { pshfalse_kxrpn(); }
+void rtn_ISCOLOR(const VWord*) { pshl_kxrpn(1); }
+void rtn_ISCOLOUR(const VWord*) { pshl_kxrpn(1); }
+void rtn_ISPRINTER(const VWord*) { pshl_kxrpn(1); }
+void rtn_PRINSTATUS(const VWord*) { pshl_kxrpn(1); }
+void rtn_VIDEOMODE(const VWord*) { pshi_kxrpn(3); }
+void rtn_ISMOUSE(const VWord*) { pshl_kxrpn(set_state.on(SET_MOUSE) ? 1 : 0); }
+
+// ======================= SET VOKLIB =======================
+
+void rtn_CMD_STVOKLIB(const VWord* args) {
+    const std::uint8_t* op = arg_op(args[0]);
+    std::string name = text_of(op);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) return;
+    if (name.size() > kVoklibNameMax) rt_error(4, op);
+    if (!has_extension(name)) name += ".vok";
+    const std::string path = library_search(name);
+    if (path.empty()) rt_error(58, op);
+    int code = MOD_OK;
+    const char* text = nullptr;
+    mod_load(path.c_str(), &code, &text, nullptr);
+    if (code != MOD_OK) library_failure(code, path, text);
+}
+
+// ======================= the rest =======================
+
+void sleep_ms(int ms) { clock_sleep_ms(ms); }
+
+void system_reset() { g_errorlevel = 0; }
+
+}  // namespace vok
