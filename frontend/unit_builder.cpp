@@ -252,10 +252,11 @@ std::uint32_t intern_operand(UnitBuilder& b, std::uint8_t kind, const void* data
     const auto* d = static_cast<const std::uint8_t*>(data);
     if (fixed > 0 && (length < static_cast<std::size_t>(fixed) || !d) && kind != 19) return kNoOffset;
     // An operand without payload bytes may come without a pointer; the comparisons and
-    // copies below then work on an empty payload rather than on a null pointer.
+    // copies below then work on an empty payload rather than on a null pointer. A code-block
+    // constant takes no data at all (its payload is written here).
     static constexpr std::uint8_t kEmpty[1] = {0};
     if (!d) {
-        if (length > 0) return kNoOffset;
+        if (length > 0 && kind != 19) return kNoOffset;
         d = kEmpty;
     }
     if ((kind == 5 && length > 255) || (kind == 15 && (length < 5 || length != 5 + 4 * std::size_t{d[4]})))

@@ -117,15 +117,18 @@ TEST(UnitBuilderIntern, DeduplicationByKind) {
 }
 
 // Operands without payload bytes (NIL, NULL, empty texts) may come with no data pointer;
-// deduplicating them compares nothing, and a claimed length without data is refused.
+// deduplicating them compares nothing, and a claimed length without data is refused. A
+// code-block constant takes no data whatever its length says.
 TEST(UnitBuilderIntern, OperandsWithoutDataAreSharedAndRefusedSafely) {
     struct Case {
         std::uint8_t kind;
         std::size_t len;
         bool ok;
+        bool shared;
     } cases[] = {
-        {9, 0, true}, {10, 0, true}, {4, 0, true}, {5, 0, true}, {16, 0, true},
-        {4, 3, false}, {5, 2, false}, {15, 5, false}, {15, 9, false}, {12, 4, false},
+        {9, 0, true, true},    {10, 0, true, true},   {4, 0, true, true},    {5, 0, true, true},
+        {16, 0, true, true},   {19, 4, true, false},  {19, 0, true, false},  {4, 3, false, false},
+        {5, 2, false, false},  {15, 5, false, false}, {15, 9, false, false}, {12, 4, false, false},
     };
     for (const Case& c : cases) {
         Built u;
@@ -133,9 +136,9 @@ TEST(UnitBuilderIntern, OperandsWithoutDataAreSharedAndRefusedSafely) {
             EXPECT_EQ(intern_operand(u.b, c.kind, nullptr, c.len), kNoOffset) << int(c.kind);
             continue;
         }
-        ASSERT_EQ(emit_operand_ref(u.b, c.kind, nullptr, 0), EMIT_OK) << int(c.kind);
-        ASSERT_EQ(emit_operand_ref(u.b, c.kind, nullptr, 0), EMIT_OK) << int(c.kind);
-        EXPECT_EQ(code_word(u.b, 0), code_word(u.b, 4)) << int(c.kind);
+        ASSERT_EQ(emit_operand_ref(u.b, c.kind, nullptr, c.len), EMIT_OK) << int(c.kind);
+        ASSERT_EQ(emit_operand_ref(u.b, c.kind, nullptr, c.len), EMIT_OK) << int(c.kind);
+        EXPECT_EQ(code_word(u.b, 0) == code_word(u.b, 4), c.shared) << int(c.kind);
     }
 }
 
