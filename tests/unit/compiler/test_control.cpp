@@ -2,6 +2,8 @@
 // jump names the instruction it reaches ("JGT ->9" jumps to the tenth line of the
 // listing), and the construct messages of unclosed and mismatched constructs with their
 // line numbers.
+#include <random>
+
 #include "compiler_test_util.h"
 
 namespace vok::test {
@@ -142,6 +144,8 @@ const std::vector<DiagnosticCase>& diagnostic_cases() {
          {}},
         {"unclosed_loop_at_a_procedure", "DO WHILE a\n  x := 1\nPROCEDURE P\nRETURN\n", 1,
          {"t.prg(3): error E4002  : DO WHILE: missing ENDDO"}, {"E4001"}},
+        {"compiling_goes_on_in_the_next_procedure", "DO WHILE a\nPROCEDURE P\nx\nIF b\n", 1,
+         {"t.prg(2): error E4002", "t.prg(3): error E1004", "t.prg(5): error E4001", "t.prg(5): warning W4007"}, {}},
         {"else_after_else", "IF a\nELSE\nELSE\nELSEIF b\nENDIF\n", 1,
          {"t.prg(3): error E4008  : IF: invalid ELSE/ELSEIF", "t.prg(4): error E4008  : IF: invalid ELSE/ELSEIF"},
          {"E4007"}},
@@ -191,6 +195,30 @@ TEST(Control, Diagnostics) {
         }
         for (const std::string& a : c.absent) EXPECT_EQ(r.out.find(a), std::string::npos) << a << "\n" << r.out;
         if (c.status == 1) EXPECT_FALSE(d.exists("t.vok"));
+    }
+}
+
+// Sources of control words, names, operators and values in random order: each compile
+// ends with the compiler's own messages and exit code (0, 1 or 3), never a crash or a hang.
+TEST(Control, TokenSoupEndsWithMessages) {
+    static const char* const kWords[] = {
+        "IF", "ELSE", "ELSEIF", "ENDIF", "END", "DO", "WHILE", "ENDDO", "CASE", "OTHERWISE", "ENDCASE",
+        "LOOP", "ENDLOOP", "EXIT", "FOR", "NEXT", "TO", "STEP", "=", ":=", "x", "a[1]", "M->", "1", "-1",
+        "0.5", "(", ")", ".T.", "&m", "PROCEDURE P", "FUNCTION F", "?", "++", ",", "\"s\"", "LOCAL",
+    };
+    std::mt19937 rng(20261215);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    ScratchDir d;
+    for (int round = 0; round < 150; ++round) {
+        std::string src;
+        for (int line = pick(40) + 1; line > 0; --line) {
+            for (int w = pick(6) + 1; w > 0; --w) src += std::string(kWords[pick(std::size(kWords))]) + " ";
+            src += "\n";
+        }
+        d.write("t.prg", src);
+        // A hang would end through timeout with status 124.
+        const RunResult r = run_vok(d.dir(), "t.prg", "timeout 60");
+        EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3) << "status " << r.status << " for:\n" << src;
     }
 }
 
