@@ -16,6 +16,7 @@
 #include "runtime/core/interp.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
+#include "runtime/core/macro.h"
 #include "runtime/core/startup.h"
 
 namespace vok {
@@ -231,12 +232,11 @@ int rt_bind_unit(std::uint8_t* unit) {
 }
 
 int rt_eval_text(const char* text, std::uint32_t length) {
-    std::uint8_t unit[kMacroUnitSize];
-    if (!rt_compile_text(text, length, unit, sizeof unit, false)) return g_rt.error;
-    if (rt_bind_unit(unit)) return g_rt.error;
-    kx_init_const(unit);   // variable names become symbol handles
-    run_unit(unit);
-    return 0;
+    // Through the macro facility's own run: a code block written in the text runs on the
+    // unit's code and constants, so the unit must outlive this call when one is left.
+    bool failed = false;
+    eval_kxmac(text, length, &failed);
+    return failed ? (g_rt.error ? g_rt.error : kMacroUnbound) : 0;
 }
 
 int rt_compile_error() { return g_rt.error; }

@@ -45,7 +45,8 @@ std::uint32_t rt_compile_text(const char* text, std::uint32_t length, std::uint8
 // names of the last rt_compile_text.
 int rt_bind_unit(std::uint8_t* unit);
 
-// Compiles, binds and runs a text; its value is left on the value stack. 0, or the
+// Compiles, binds and runs a text through the macro facility's run (so a code block the
+// text leaves keeps the unit it runs on); its value is left on the value stack. 0, or the
 // recorded error code (nothing is pushed then).
 int rt_eval_text(const char* text, std::uint32_t length);
 

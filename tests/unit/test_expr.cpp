@@ -305,6 +305,15 @@ TEST_F(ExprFixture, CallsFoldImmediatesAndPushTheDescriptor) {
     EXPECT_EQ(disassemble(unit)[1].op, OP_TOSTKA);
 }
 
+TEST_F(ExprFixture, BlockOutlivesTheTextThatMadeIt) {
+    // The block runs on the code and constants of the unit its text was compiled into,
+    // long after that evaluation returned and other texts have been compiled and run.
+    EXPECT_EQ(eval("b := {|x| x * 2 + 1}"), "BLOCK");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(eval("UPPER('a') + LOWER('B') + STR(" + std::to_string(i) + ")"), "C:Ab         " + std::to_string(i));
+    EXPECT_EQ(eval("EVAL(b, 20)"), "I:41");
+    EXPECT_EQ(eval("EVAL({|| 'x' + 'y'})"), "C:xy");
+}
+
 TEST_F(ExprFixture, ConstantsOfTheWrongTypeAreNotImmediates) {
     // A small number or a logical constant given where the signature wants another type is
     // reported (warning 24) and must reach the routine as a typed operand, so that its
