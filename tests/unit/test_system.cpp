@@ -103,9 +103,12 @@ protected:
         const ValueAcc& a = var(name);
         return a.length > 0 ? std::string(reinterpret_cast<const char*>(a.data), a.length) : std::string();
     }
-    // A code block compiled from its text; its handle.
+    // A code block compiled from its text; its handle. (Through the macro facility, which
+    // keeps the unit a block was left in.)
     int block(const std::string& text) {
-        EXPECT_EQ(rt_eval_text(text.data(), static_cast<std::uint32_t>(text.size())), 0) << text;
+        bool failed = true;
+        eval_kxmac(text.data(), static_cast<std::uint32_t>(text.size()), &failed);
+        EXPECT_FALSE(failed) << text;
         const std::uint32_t h = top_kxrpn()->v.handle;
         pop_kxrpn();
         return static_cast<int>(h);
