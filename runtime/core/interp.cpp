@@ -256,6 +256,14 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
             rt_error_text(171, "Recompilar...");
         case OP_DEFCALL: case OP_DEFVAL: case OP_DEFREF: {
             if (!link_hooks.bind) invalid();
+            // Binding a value push rewrites the opcode 10 behind it as well (its routine
+            // becomes the stub that fetches the value): both instructions must lie inside
+            // the code, or the bind step would read and write past it. The call and the
+            // reference rewrite only their own five bytes.
+            if (op == OP_DEFVAL && bounded) {
+                check(ip, 10);
+                if (ip[5] != OP_CALLST) invalid();
+            }
             auto* at = const_cast<std::uint8_t*>(ip);
             link_hooks.bind(at);
             // The rewritten instruction runs next; one that is still deferred would loop.

@@ -326,6 +326,57 @@ TEST(Interp, RefusedOpcodesAndCodeLeavingItsUnit) {
     link_hooks = saved;
 }
 
+namespace {
+int g_value_binds = 0;
+// Binds a deferred value push the way the loader does: the push gets its target and the
+// opcode 10 behind it the stub it calls (bytes 6-9 of the pair).
+void bind_value(std::uint8_t* ip) {
+    ++g_value_binds;
+    if (ip[0] == OP_DEFVAL) wr32(ip + 6, callable_index(rec));
+    ip[0] = ip[0] == OP_DEFVAL ? OP_PUSHV : OP_CALL;
+    wr32(ip + 1, ip[0] == OP_CALL ? callable_index(rec) : 0u);
+}
+}  // namespace
+
+// Binding a deferred value push rewrites the opcode 10 that follows it: a push placed at
+// the end of the code, or with that instruction cut, is refused before the bind step can
+// touch bytes past the code. A deferred call or reference rewrites only its own five bytes.
+TEST(Interp, DeferredInstructionsMustHoldWhatTheirBindingRewrites) {
+    vok::test::CoreFixture core;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+        bool refused;
+    } cases[] = {
+        {"value push at the end", {OP_DEFVAL, 0, 0, 0, 0}, true},
+        {"value push with its opcode 10 cut", {OP_DEFVAL, 0, 0, 0, 0, OP_CALLST, 0, 0}, true},
+        {"value push with its opcode 10 missing", {OP_DEFVAL, 0, 0, 0, 0, OP_RET}, true},
+        {"value push with its opcode 10", {OP_DEFVAL, 0, 0, 0, 0, OP_CALLST, 0, 0, 0, 0, OP_DROP, 4, OP_RET}, false},
+        {"call at the end", {OP_DEFCALL, 0, 0, 0, 0}, true},  // bound, then runs off the end
+        {"call", {OP_DEFCALL, 0, 0, 0, 0, OP_RET}, false},
+    };
+    LinkHooks saved = link_hooks;
+    link_hooks = LinkHooks{};
+    link_hooks.bind = bind_value;
+    for (const Case& c : cases) {
+        PcodeAsm a;
+        for (std::uint8_t b : c.code) a.imm8(b);
+        std::uint8_t* unit = a.finish();
+        // What lies behind the code (the pool, the rest of the buffer) must stay as it is.
+        std::uint8_t* behind = unit_code(unit) + c.code.size();
+        const std::vector<std::uint8_t> before(behind, behind + 10);
+        rpn_init();
+        vstack_reset();
+        g_value_binds = 0;
+        auto e = catch_vok_error([&] { run_unit(unit); });
+        EXPECT_EQ(bool(e), c.refused) << c.name;
+        if (e) EXPECT_EQ(e->operand, "INVALID INSTRUCTION [PSDCOD]") << c.name;
+        if (c.code[0] == OP_DEFVAL && c.refused) EXPECT_EQ(g_value_binds, 0) << c.name;
+        EXPECT_EQ(std::vector<std::uint8_t>(behind, behind + 10), before) << c.name;
+    }
+    link_hooks = saved;
+}
+
 // A damaged unit whose operand starts inside its pool but runs past the pool's end: the
 // load is refused instead of reading beyond the unit.
 TEST(Interp, OperandsRunningPastThePoolAreRefused) {
