@@ -7,6 +7,8 @@
 #include "runtime/core/error.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/line_info.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/call_gate.h"
 #include "runtime/core/loader.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/startup.h"
@@ -54,6 +56,10 @@ void companion_call(const char* name, const VWord* args) {
 }
 
 bool user_error_hook(int code, const char* message, const char* operand_text) {
+    // The debugger is released first, so that USERERROR runs without it; the routine is
+    // reached by name and skipped while the debugger is not part of the runtime.
+    if (Routine r = rtn_by_name("KDB_FREE_KDEBUG"); r && routine_built(r)) call_routine(r, {});
+    const LineSave saved = linfo_save();
     std::uint32_t line = 0;
     const char* source = nullptr;
     std::uint8_t step = 0;
@@ -73,7 +79,10 @@ bool user_error_hook(int code, const char* message, const char* operand_text) {
         reinterpret_cast<VWord>(text_operand(proc, sizeof proc, cur_proc_name, sizeof proc)),
     };
     CompanionResult r;
-    if (!companion_try("USERERROR", args, &r)) return true;
+    const bool found = companion_try("USERERROR", args, &r);
+    // The error screen shows the line where the error was raised, not USERERROR's.
+    linfo_restore(saved);
+    if (!found) return true;
     return !(r.type == VT_LOG && !r.logical);
 }
 

@@ -112,6 +112,12 @@ TEST_F(Companion, UserErrorGetsSixArgumentsAndItsAnswerDecides) {
     EXPECT_EQ(text_of("P4"), "app.prg");
     EXPECT_EQ(text_of("P5"), "n42");
     EXPECT_EQ(text_of("P6"), "APPMAIN");
+    std::uint32_t line = 0;
+    const char* source = nullptr;
+    std::uint8_t step = 0;
+    linfo_get(&line, &source, &step);
+    EXPECT_EQ(line, 42u) << "the error screen shows the line the error was raised on";
+    EXPECT_STREQ(source, "app.prg");
     close_fase();
     pop_kxrpn();
 }
