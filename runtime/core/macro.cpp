@@ -59,28 +59,6 @@ struct BlockScope {
 
 // ---- scanning texts ---------------------------------------------------------------------
 
-// Hands the text out once and then the end-of-input byte.
-struct TextReader {
-    const char* text;
-    std::uint32_t length;
-    std::uint32_t at;
-    bool done;
-};
-
-std::uint32_t read_text(void* ctx, char* dst, std::uint32_t count) {
-    auto* r = static_cast<TextReader*>(ctx);
-    if (r->done || count == 0) return 0;
-    std::uint32_t n = r->length - r->at;
-    if (n > count - 1) n = count - 1;
-    std::memcpy(dst, r->text + r->at, n);
-    r->at += n;
-    if (r->at == r->length) {
-        dst[n++] = 0x1A;
-        r->done = true;
-    }
-    return n;
-}
-
 void note_scan_error(void* ctx, int code) {
     int* e = static_cast<int*>(ctx);
     if (!*e) *e = 3000 + code;
@@ -100,7 +78,7 @@ struct TextScan {
         : reader{text ? text : "", text ? length : 0, 0, false} {
         previous = scanner_select(&g_scanners[level]);
         ScannerSetup st;
-        st.reader = read_text;
+        st.reader = text_reader_read;
         st.reader_ctx = &reader;
         st.error = note_scan_error;
         st.error_ctx = &scan_error;

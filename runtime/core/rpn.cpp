@@ -733,13 +733,22 @@ void assgnr_kxrpn() {
     rpn_free(value);
 }
 
+bool rpn_exit_code(const std::uint8_t* op, int& code) {
+    // A NULL result is not an error at the very end of the run: it just gives no status.
+    const std::uint8_t strict = null_strict;
+    null_strict = 0;
+    operand_eval(op, KM_ANY_VALUE);
+    null_strict = strict;
+    switch (value_acc.kind) {
+    case OK_INT8: code = value_acc.u8; return true;
+    case OK_INT16: code = value_acc.u16 & 0xFF; return true;
+    case OK_DOUBLE: code = static_cast<int>(trunc_to_i64(value_acc.dbl) & 0xFF); return true;
+    default: return false;
+    }
+}
+
 bool rpn_top_exit_code(int& code) {
-    if (m.depth == 0) return false;
-    ValueRecord* r = top_kxrpn();
-    if (r->type != VT_NUM) return false;
-    if (r->subtype == kNumInt) code = r->v.i16 & 0xFF;
-    else code = static_cast<int>(static_cast<std::uint8_t>(trunc_to_i64(r->v.dbl)));
-    return true;
+    return m.depth > 0 && rpn_exit_code(reinterpret_cast<const std::uint8_t*>(top_kxrpn()), code);
 }
 
 // ---- the routines of the name table ---------------------------------------------------------

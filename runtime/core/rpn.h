@@ -154,9 +154,11 @@ void assgnl_kxrpn();
 void assgnr_kxrpn();
 void assign(bool keep, ValueRecord* target, ValueRecord* value);
 
-// The exit status of the entry procedure: the top value when it is a number (8-bit value,
-// low byte of the integer, double truncated); false when the stack is empty or the top is
-// not a number.
+// The exit status a result gives: when the operand (a constant, a record of this stack, a
+// reference) holds a number, its low byte (an 8-bit value, the low byte of the integer, a
+// double truncated toward zero); false for any other value, NULL included.
+bool rpn_exit_code(const std::uint8_t* op, int& code);
+// The same for the top record (the entry procedure's result); false on an empty stack.
 bool rpn_top_exit_code(int& code);
 
 // Seam for the array component: moves the array a VAR record names into the target

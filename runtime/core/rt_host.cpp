@@ -23,13 +23,6 @@ namespace vok {
 
 namespace {
 
-struct TextReader {
-    const char* text = nullptr;
-    std::uint32_t length = 0;
-    std::uint32_t at = 0;
-    bool done = false;
-};
-
 struct RtFront {
     CompilerHost host;
     TextReader reader;
@@ -42,20 +35,6 @@ struct RtFront {
 RtFront g_rt;
 
 const WordEntry kNoUserWords[] = {{nullptr, 0}};
-
-std::uint32_t read_text(void* ctx, char* dst, std::uint32_t count) {
-    auto* r = static_cast<TextReader*>(ctx);
-    if (r->done || count == 0) return 0;
-    std::uint32_t n = r->length - r->at;
-    if (n > count - 1) n = count - 1;
-    std::memcpy(dst, r->text + r->at, n);
-    r->at += n;
-    if (r->at == r->length) {
-        dst[n++] = 0x1A;
-        r->done = true;
-    }
-    return n;
-}
 
 void record(int code, const char* text) {
     if (g_rt.error) return;   // the first failure is the reason
@@ -98,6 +77,22 @@ void upcase_copy(const char* name, char* up, std::size_t n) {
 const char* host_extern_name(std::int32_t id) { return extern_name_at(id); }
 
 }  // namespace
+
+std::uint32_t text_reader_read(void* ctx, char* dst, std::uint32_t count) {
+    auto* r = static_cast<TextReader*>(ctx);
+    if (r->done || count == 0) return 0;
+    // The text first, as far as the room goes; the end byte only when room is left after
+    // the last text byte, else on the next call (a result of 0 would end the input early).
+    std::uint32_t n = r->length - r->at;
+    if (n > count) n = count;
+    std::memcpy(dst, r->text + r->at, n);
+    r->at += n;
+    if (r->at == r->length && n < count) {
+        dst[n++] = 0x1A;
+        r->done = true;
+    }
+    return n;
+}
 
 std::int32_t runtime_routine_lookup(const char* name, std::uint32_t* call_form) {
     ensure_dictionary();
@@ -169,7 +164,7 @@ std::uint32_t rt_compile_text(const char* text, std::uint32_t length, std::uint8
     g_rt.reader = TextReader{text ? text : "", text ? length : 0, 0, false};
 
     ScannerSetup st;
-    st.reader = read_text;
+    st.reader = text_reader_read;
     st.reader_ctx = &g_rt.reader;
     st.error = scanner_error;
     st.token_limit = kTokenLimit;

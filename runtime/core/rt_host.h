@@ -29,6 +29,16 @@ inline constexpr int kMacroUnbound = 20000;                 // recorded for an u
 
 CompilerHost& runtime_host();
 
+// A text handed to the scanner (the reader_ctx of text_reader_read): its bytes as far as
+// each call has room for, then the end-of-input byte 0x1A, then nothing.
+struct TextReader {
+    const char* text = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t at = 0;
+    bool done = false;
+};
+std::uint32_t text_reader_read(void* ctx, char* dst, std::uint32_t count);
+
 // The host routines (also reachable through runtime_host()).
 std::int32_t runtime_routine_lookup(const char* name, std::uint32_t* call_form);
 std::int32_t runtime_function_lookup(const char* name, const char** signature, std::uint32_t* flags);

@@ -53,9 +53,7 @@ __attribute__((weak)) char* mod_find_first(const char* pattern, char* buffer, st
 __attribute__((weak)) char* mod_find_next();
 __attribute__((weak)) int rpn_depth();
 __attribute__((weak)) ValueRecord* top_kxrpn();
-__attribute__((weak)) int operand_eval(const std::uint8_t* op, KindMask mask);
-__attribute__((weak)) extern std::uint8_t null_strict;
-__attribute__((weak)) extern ValueAcc value_acc;
+__attribute__((weak)) bool rpn_exit_code(const std::uint8_t* op, int& code);
 
 // Components whose interfaces are not in the tree yet (minimal declarations, weak):
 // closing the work areas, printers and debugger (QUIT's closing steps), releasing the
@@ -389,47 +387,9 @@ bool app_start(int argc, char** argv, char* entry) {
 }
 
 int exit_code_of(const void* result) {
-    if (!result) return errorlevel_code;
-    const auto* op = static_cast<const std::uint8_t*>(result);
-    std::uint8_t kind = op[0];
-    std::uint8_t u8 = 0;
-    std::uint16_t u16 = 0;
-    double dbl = 0;
-    if (kind == OK_VALUE) {
-        if (!&operand_eval || !&value_acc) return errorlevel_code;
-        // A NULL result is not an error at the very end of the run.
-        std::uint8_t strict = &null_strict ? null_strict : 0;
-        if (&null_strict) null_strict = 0;
-        operand_eval(op, KM_ANY_VALUE);
-        if (&null_strict) null_strict = strict;
-        if (value_acc.length < 0) return errorlevel_code;
-        kind = value_acc.kind;
-        u8 = value_acc.u8;
-        u16 = value_acc.u16;
-        dbl = value_acc.dbl;
-    } else if (kind == OK_INT8) {
-        u8 = op[1];
-    } else if (kind == OK_INT16) {
-        u16 = static_cast<std::uint16_t>(op[1] | (op[2] << 8));
-    } else if (kind == OK_DOUBLE) {
-        std::memcpy(&dbl, op + 1, sizeof dbl);
-    }
-    switch (kind) {
-    case OK_INT8: return u8;
-    case OK_INT16: return u16 & 0xFF;
-    case OK_DOUBLE: {
-        // Truncated towards zero; NaN and values beyond 64 bits must not be undefined.
-        std::int64_t v = 0;
-        if (dbl >= 9.2e18)
-            v = INT64_MAX;
-        else if (dbl <= -9.2e18)
-            v = INT64_MIN;
-        else if (dbl == dbl)
-            v = static_cast<std::int64_t>(dbl);
-        return static_cast<int>(v & 0xFF);
-    }
-    default: return errorlevel_code;
-    }
+    int code = 0;
+    if (result && &rpn_exit_code && rpn_exit_code(static_cast<const std::uint8_t*>(result), code)) return code;
+    return errorlevel_code;
 }
 
 void app_close_down() {

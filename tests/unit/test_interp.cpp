@@ -370,8 +370,12 @@ TEST(Interp, DeferredInstructionsMustHoldWhatTheirBindingRewrites) {
         g_value_binds = 0;
         auto e = catch_vok_error([&] { run_unit(unit); });
         EXPECT_EQ(bool(e), c.refused) << c.name;
-        if (e) EXPECT_EQ(e->operand, "INVALID INSTRUCTION [PSDCOD]") << c.name;
-        if (c.code[0] == OP_DEFVAL && c.refused) EXPECT_EQ(g_value_binds, 0) << c.name;
+        if (e) {
+            EXPECT_EQ(e->operand, "INVALID INSTRUCTION [PSDCOD]") << c.name;
+        }
+        if (c.code[0] == OP_DEFVAL && c.refused) {
+            EXPECT_EQ(g_value_binds, 0) << c.name;
+        }
         EXPECT_EQ(std::vector<std::uint8_t>(behind, behind + 10), before) << c.name;
     }
     link_hooks = saved;

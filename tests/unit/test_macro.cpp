@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "frontend/code_unit.h"
 #include "frontend/opcodes.h"
@@ -614,6 +615,35 @@ TEST_F(MacroFixture, FuzzedTextsGiveResultsOrErrors) {
             rpn_init();
             (void)eval(t);   // any outcome but a crash
             rpn_init();
+        }
+    }
+}
+
+// The reader that hands a text to the scanner: the text in pieces of at most the room each
+// call offers, then the end-of-input byte, then nothing. A call with room for one byte
+// while text remains must hand out that byte, not end the input.
+TEST(MacroTextReader, HandsOutTheTextInPiecesThenTheEndByte) {
+    struct Case {
+        const char* text;
+        std::uint32_t room;         // every call offers this much
+        std::vector<std::string> calls;  // what successive calls hand out
+    } cases[] = {
+        {"AB", 1, {"A", "B", "\x1A", ""}},
+        {"", 1, {"\x1A", ""}},
+        {"", 4, {"\x1A", ""}},
+        {"ABC", 4, {"ABC\x1A", ""}},
+        {"ABC", 3, {"ABC", "\x1A", ""}},
+        {"ABCDE", 2, {"AB", "CD", "E\x1A", ""}},
+        {"AB", 0, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        TextReader r{c.text, static_cast<std::uint32_t>(std::strlen(c.text)), 0, false};
+        for (std::size_t k = 0; k < c.calls.size(); ++k) {
+            char dst[8];
+            std::memset(dst, 0x55, sizeof dst);
+            const std::uint32_t n = text_reader_read(&r, dst, c.room);
+            ASSERT_LE(n, c.room) << c.text << " room " << c.room;
+            EXPECT_EQ(std::string(dst, n), c.calls[k]) << c.text << " room " << c.room << " call " << k;
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/loader.h"
+#include "runtime/core/operand.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/vm_types.h"
 #include "support/error_trap.h"
@@ -157,11 +158,13 @@ TEST(StartupExitCode, NumbersGiveTheirLowByteOthersTheErrorlevel) {
         {"logical", {OK_LOGICAL, 1}, 7},
         {"text", {OK_TEXTZ, 'a', 0}, 7},
         {"NIL", {OK_NIL}, 7},
+        {"NULL (no error at the end of the run)", {OK_NULL}, 7},
     };
     startup_reset();
     errorlevel_code = 7;
     for (const ExitCase& c : cases) EXPECT_EQ(exit_code_of(c.op.data()), c.code) << c.name;
     EXPECT_EQ(exit_code_of(nullptr), 7);
+    EXPECT_EQ(null_strict, 1);  // NULL strictness comes back after the NULL case
     startup_reset();
 }
 
