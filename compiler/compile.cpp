@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "compiler/cmdline.h"
 #include "compiler/cmem.h"
@@ -116,6 +117,7 @@ bool g_main_started = false;
 std::vector<std::int32_t> g_defined;       // ids of this source's procedures
 std::vector<std::string> g_params;         // the header's parameter names
 std::string g_proc_source;                 // source name the procedure's lines started with
+std::vector<std::string> g_line_sources;   // other source names its line opcodes named
 
 Token& tok() { return current_token(); }
 
@@ -204,7 +206,13 @@ void reset_qualified_names(const std::string& proc) {
     for (int i = 0; i < g_qcount; ++i)
         if (g_qnames[i].name == name) return false;
     if (g_qcount == kQualifiedCapacity || g_qtext + name.size() + 1 > kQualifiedText) return true;
-    g_qnames[g_qcount++] = {name, std::string(1, kind) + g_qproc + ":" + name};
+    std::string decorated = std::string(1, kind) + g_qproc + ":" + name;
+    // The run time cuts a variable's name to kRuntimeNameKept characters: a name that
+    // agrees with an earlier one in them would silently be that variable.
+    for (int i = 0; i < g_qcount; ++i)
+        if (g_qnames[i].decorated.compare(0, kRuntimeNameKept, decorated, 0, kRuntimeNameKept) == 0)
+            report('F', 1005, ": %s", name.c_str());
+    g_qnames[g_qcount++] = {name, std::move(decorated)};
     g_qtext += name.size() + 1;
     return false;
 }
@@ -286,6 +294,13 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
         }
         host_callbacks().on_compiler_event(EV_EXTERN_REF, key.c_str(), 1, nullptr);
         return intern_or_fatal(key.c_str());
+    }
+    if (!sig) {
+        // A routine of the command tables (the dictionary's user table) has no signature
+        // and only its call form and variant flags; called by name like any unknown
+        // function it takes any arguments, so it is told how many came (the argument
+        // descriptor) and warned about as little as such a function.
+        f |= kUnknownFlags & ~static_cast<std::uint32_t>(FF_PCODE);
     }
     if (signature) *signature = sig ? sig : kUnknownSignature;
     if (flags) *flags = f;
@@ -412,6 +427,7 @@ void start_proc_lines() {
     reset_qualified_names(current_proc_name());
     UnitBuilder& b = proc_builder();
     g_proc_source = without_dir(g_ctx->line_source_name);
+    g_line_sources.clear();
     b.source_name = add_pool_bytes(b, g_proc_source.c_str(), g_proc_source.size() + 1);
     b.first_line = line_number();
     host_callbacks().on_compiler_event(EV_NOTHING_8, current_proc_name().c_str(), 0, nullptr);
@@ -421,8 +437,22 @@ void start_proc_lines() {
 void statement_line() {
     if (!g_ctx->line_info) return;
     const std::string now = without_dir(g_ctx->line_source_name);
-    const bool full = now == g_proc_source ? emit_line(line_number()) : emit_line_src(now.c_str(), line_number());
-    if (full) too_big();
+    if (now == g_proc_source) {
+        if (emit_line(line_number())) too_big();
+    } else {
+        // Each source name is one text constant of the unit; a procedure names at most
+        // kMaxLineSources of them.
+        bool known = false;
+        for (const std::string& n : g_line_sources) known = known || n == now;
+        if (!known) {
+            if (static_cast<int>(g_line_sources.size()) == kMaxLineSources)
+                compiler_message('F', 9001, src_name(), line_number(), "LINFO Overflow");
+            g_line_sources.push_back(now);
+        }
+        const int r = emit_line_src(now.c_str(), line_number());
+        if (r == EMIT_POOL_FULL) compiler_message('F', 9001, src_name(), line_number(), "CONST Overflow");
+        if (r != EMIT_OK) too_big();
+    }
     host_callbacks().on_compiler_event(EV_NOTHING_7, nullptr, 0, nullptr);
 }
 
@@ -488,6 +518,10 @@ void compile_param_list() {
         if (t == ')' && g_params.empty()) return;
         if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
         if (static_cast<int>(g_params.size()) == kMaxParams) report('F', 1003);
+        // The names with their end bytes stay short of the last byte of the list's area.
+        std::size_t used = 0;
+        for (const std::string& p : g_params) used += p.size() + 1;
+        if (used + std::strlen(tok().text) + 1 >= kParamListText) report('F', 1003);
         g_params.emplace_back(tok().text);
         t = raw();
         if (at_end(t)) incomplete_header();

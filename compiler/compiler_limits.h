@@ -45,15 +45,34 @@ inline constexpr std::uint32_t kExternBlock = 102400;      // their text; fatal 
 
 // ---- statements ------------------------------------------------------------------------------
 inline constexpr int kMaxParams = 40;                 // header parameters; fatal 1003
+// The header's parameter names, each with its end byte, stay short of the last byte of
+// this area; a name that would reach it is fatal 1003.
+inline constexpr std::size_t kParamListText = 750;
 inline constexpr int kMaxDoSlots = 400;               // DO arguments; fatal 1005
 inline constexpr std::size_t kMaxTargetName = 48;     // a longer assignment target: fatal 1005
 inline constexpr int kMaxProcsPerFile = 1000;         // the 1001st: fatal 1010
 inline constexpr int kQualifiedCapacity = static_cast<int>(kQualifiedAreaSize / 28);  // LOCAL/STATIC names; fatal 1005
 inline constexpr std::size_t kQualifiedText = kQualifiedCapacity * 20;                // their text
 inline constexpr std::size_t kQualifiedProcName = 68; // the procedure's name in qualified names
+// The run time keeps this many characters of a variable's name: two qualified names that
+// agree in them would be one variable, so the second is fatal 1005 with its name.
+inline constexpr std::size_t kRuntimeNameKept = 63;
+inline constexpr int kMaxLineSources = 20;            // source names of one procedure's line
+                                                      // information; one more: fatal 9001 "LINFO Overflow"
 inline constexpr int kMaxPrototypes = 500;            // fatal 9004 "too many prototypes"
 inline constexpr std::size_t kPrototypeText = 8072;   // names and signatures; fatal 9004
 inline constexpr std::size_t kMaxSignature = 50;      // a longer signature: fatal 9004
 inline constexpr std::size_t kShownTextLimit = 249;   // token texts shown in messages
+
+// ---- control structures ----------------------------------------------------------------------
+inline constexpr int kJumpStackSize = 200;   // positions per jump stack; one more: fatal 1006
+// Constructs open inside each other at one time; one more is fatal 1006 too. A construct
+// that pushes no jump (DO CASE without a branch, IF without ELSE) would otherwise let a
+// hostile source nest until the compiler's own stack runs out.
+inline constexpr int kMaxOpenConstructs = 1000;
+// The FOR variable, end value and step of the open FOR statements, compiled aside; less
+// than kForPieceMinFree bytes free is fatal 1003.
+inline constexpr std::uint32_t kForPieceArea = 40960;
+inline constexpr std::uint32_t kForPieceMinFree = 400;
 
 }  // namespace vok

@@ -49,26 +49,23 @@ std::uint32_t here() { return builder_code_length(emit_builder()); }
 // evaluated anew at every test. The pieces of the open FOR statements are kept in stack
 // order in one area.
 
-inline constexpr std::uint32_t kPieceArea = 40960;
-inline constexpr std::uint32_t kPieceMinFree = 400;   // less free: fatal 1003
-
 struct CodePiece {
     const std::uint8_t* unit = nullptr;   // a finished unit in the area
 };
 
-alignas(8) std::uint8_t g_pieces[kPieceArea];
+alignas(8) std::uint8_t g_pieces[kForPieceArea];
 std::uint32_t g_piece_used = 0;
 
 std::uint32_t piece_room() {
-    const std::uint32_t free = kPieceArea - g_piece_used;
-    if (free < kPieceMinFree) statement_message('F', 1003);
+    const std::uint32_t free = kForPieceArea - g_piece_used;
+    if (free < kForPieceMinFree) statement_message('F', 1003);
     return free;
 }
 
 void take_piece(CodePiece& out, std::uint32_t size) {
     out.unit = g_pieces + g_piece_used;
     const std::uint32_t rounded = (size + 7u) & ~7u;
-    g_piece_used = rounded <= kPieceArea - g_piece_used ? g_piece_used + rounded : kPieceArea;
+    g_piece_used = rounded <= kForPieceArea - g_piece_used ? g_piece_used + rounded : kForPieceArea;
 }
 
 // The FOR variable as a reference (no pass); false after a reported error.

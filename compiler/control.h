@@ -12,13 +12,9 @@
 #pragma once
 #include <cstdint>
 
-namespace vok {
+#include "compiler/compiler_limits.h"   // kJumpStackSize, kMaxOpenConstructs, kForPieceArea
 
-inline constexpr int kJumpStackSize = 200;   // positions per stack; one more: fatal 1006
-// Constructs open inside each other at one time; one more is fatal 1006 too. A construct
-// that pushes no jump (DO CASE without a branch, IF without ELSE) would otherwise let a
-// hostile source nest until the compiler's own stack runs out.
-inline constexpr int kMaxOpenConstructs = 1000;
+namespace vok {
 
 enum JumpStack : int { JS_EXIT = 0, JS_IF = 1, JS_CASE = 2 };
 

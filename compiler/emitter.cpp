@@ -33,16 +33,16 @@ bool emit_line(std::uint32_t line) {
     return full;
 }
 
-bool emit_line_src(const char* source_name, std::uint32_t line) {
+int emit_line_src(const char* source_name, std::uint32_t line) {
     UnitBuilder& b = emit_builder();
     bool full;
     if (line < 256)
         full = emit_code_byte(b, OP_LINEN8) || emit_code_byte(b, static_cast<std::uint8_t>(line));
     else
         full = emit_code_byte(b, OP_LINEN32) || emit_code_dword(b, line);
-    if (!full) full = emit_operand_ref(b, 4 /* NUL-ended text */, source_name, std::strlen(source_name)) != EMIT_OK;
+    const int r = full ? EMIT_CODE_FULL : emit_operand_ref(b, 4 /* NUL-ended text */, source_name, std::strlen(source_name));
     clear_last_op();
-    return full;
+    return r;
 }
 
 }  // namespace vok

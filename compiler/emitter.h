@@ -20,6 +20,8 @@ void configure_compiler_emitter();
 bool emit_line(std::uint32_t line);
 // The same after a change of source name: opcode 73 (one-byte line) or 74 (32-bit line),
 // then the 32-bit offset of the name's text operand, recorded as an operand reference.
-bool emit_line_src(const char* source_name, std::uint32_t line);
+// Returns EMIT_OK, EMIT_POOL_FULL when the unit's constants have no room for the name, or
+// another EmitOperandResult when the unit is full (frontend/unit_builder.h).
+int emit_line_src(const char* source_name, std::uint32_t line);
 
 }  // namespace vok

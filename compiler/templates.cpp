@@ -15,6 +15,7 @@
 #include "frontend/rt_emitter.h"
 #include "frontend/unit_builder.h"
 #include "platform/bytes_le.h"
+#include "platform/text.h"
 #include "runtime/core/vm_types.h"
 
 namespace vok {
@@ -249,6 +250,7 @@ private:
                 op = CodeOp{OPC_CALL, 0, r};
             } else if (s.rfind("ACT:", 0) == 0 && parse_int(s, 4, n) && n >= 1 && n <= 6) {
                 op = CodeOp{OPC_ACTION, 0, static_cast<std::int32_t>(n)};
+                if (n == 4 || n == 5) t_.declares = true;
             } else if (s[0] == '?' && s.size() > 1) {
                 std::int32_t c = 0;
                 if (!condition(s.substr(1), c) || i >= w.size() || w[i] != "{") return false;
@@ -782,8 +784,70 @@ bool Engine::default_target(int target_kind) {
     return true;
 }
 
+namespace {
+
+// A LOCAL or STATIC name is handed to the runtime as written, and the runtime puts the
+// procedure's decoration in front of it. A name declared a second time in the procedure
+// already has a qualified name, which would be decorated twice and make another variable;
+// so while a declaration compiles its name, the qualified-name lookup passes over that
+// name once. A subscript behind it still reads the procedure's LOCALs (LOCAL a[n]).
+struct DeclaredNameLookup {
+    const char* (*outer)(const char*) = nullptr;
+    std::string name;   // upper case; empty once passed over
+    bool armed = false;
+};
+DeclaredNameLookup g_declared;
+
+bool same_name(const char* a, const std::string& b) {
+    std::size_t i = 0;
+    for (; a[i] && i < b.size(); ++i)
+        if (ascii_upper(a[i]) != b[i]) return false;
+    return a[i] == 0 && i == b.size();
+}
+
+const char* lookup_passing_declared(const char* name) {
+    if (g_declared.armed && same_name(name, g_declared.name)) {
+        g_declared.armed = false;
+        return nullptr;
+    }
+    return g_declared.outer ? g_declared.outer(name) : nullptr;
+}
+
+// Installs the lookup above for one declared name and puts the host's own back when it
+// goes out of scope (also when a fatal message unwinds a test).
+class DeclaredNameScope {
+public:
+    explicit DeclaredNameScope(const std::string& name) {
+        host_ = compiler_host();
+        if (!host_ || !host_->qualified_lookup || name.empty()) {
+            host_ = nullptr;
+            return;
+        }
+        g_declared.outer = host_->qualified_lookup;
+        g_declared.name = name;
+        for (char& c : g_declared.name) c = ascii_upper(c);
+        g_declared.armed = true;
+        host_->qualified_lookup = lookup_passing_declared;
+    }
+    ~DeclaredNameScope() {
+        if (!host_) return;
+        host_->qualified_lookup = g_declared.outer;
+        g_declared = DeclaredNameLookup{};
+    }
+    DeclaredNameScope(const DeclaredNameScope&) = delete;
+    DeclaredNameScope& operator=(const DeclaredNameScope&) = delete;
+
+private:
+    CompilerHost* host_ = nullptr;
+};
+
+}  // namespace
+
 bool Engine::compile_target_slot(ParamSlot& s, int target_kind) {
-    if (tok().type == TT_WORD && tok().subtype == ST_NAME) s.text = tok().text;
+    // The slot's text is the variable's name, an array's name included: the name that a
+    // LOCAL or STATIC declares.
+    if (tok().type == TT_WORD && (tok().subtype == ST_NAME || tok().subtype == ST_ELEMENT)) s.text = tok().text;
+    const DeclaredNameScope declared(t_.declares ? s.text : std::string());
     UnitBuilder& b = emit_builder();
     UnitBuilder saved;
     save_builder_state(b, saved);

@@ -111,6 +111,7 @@ struct CommandTemplate {
     std::vector<WordEntry> clause_table;  // the same as a word table (the clause lookup)
     std::vector<CodeCond> conds;          // tested by OPC_UNLESS
     bool repeats = false;                 // the program holds OPC_REPEAT
+    bool declares = false;                // the program declares LOCAL or STATIC names (actions 4, 5)
 };
 
 // A template as the tables write it: the command word, the syntax in the notation of the

@@ -68,6 +68,20 @@ const std::vector<ListingCase>& listing_cases() {
         {"statement_call_discards_result", "ABS(1)\n", "", "T", "LINE8 1\nPUSH1 1\nPUSH0 257\nCALL _ABS\nDROP 8\nCALL POP_KXRPN\nDROP 0\nRET\n"},
         {"extra_characters_are_ignored", "x = 1 y\n", "", "T", "LINE8 1\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
         {"comments", "* c\n&& c\n// c\nNOTE c\nx := 1 // c\n", "", "T", "LINE8 5\nLDV @X\nLDI 1\nASSGNR\nRET\n"},
+        // A LOCAL or STATIC declared again hands the runtime its own name once more, which
+        // the runtime decorates; later references use the first declaration's name.
+        {"local_declared_twice", "LOCAL x\nLOCAL x := 1\nx := 2\n", "", "T",
+         "LINE8 1\nPUSH0 4294967295\nLDV @X\nTOSTKA\nPUSH0 514\nCALL CMD_LOCAL\nDROP 12\n"
+         "LINE8 2\nPUSHDATA\nLDV @X\nTOSTKA\nPUSH0 2\nCALL CMD_LOCAL\nDROP 12\n"
+         "LINE8 3\nLDV @@T:X\nLDI 2\nASSGNR\nRET\n"},
+        {"static_declared_twice_in_one_statement", "STATIC s, s\n? s\n", "", "T",
+         "LINE8 1\nPUSH0 4294967295\nLDV @S\nTOSTKA\nPUSH0 514\nCALL CMD_STATIC\nDROP 12\n"
+         "PUSH0 4294967295\nLDV @S\nTOSTKA\nPUSH0 514\nCALL CMD_STATIC\nDROP 12\n"
+         "LINE8 2\nLDV @#T:S\nTOSTK\nPUSH0 1\nCALL CMDO_PRIN\nDROP 8\nPOPSTK 1\nRET\n"},
+        // A routine of the command tables called as a function is told its argument count,
+        // as a function the dictionary does not hold is.
+        {"command_routine_called_as_function", "CMD_SKIP(1)\n", "", "T",
+         "LINE8 1\nPUSHD #1\nPUSH0 1\nPUSHV CMD_SKIP\nCALLST KXPSDVECALL\nDROP 8\nCALL POP_KXRPN\nDROP 0\nRET\n"},
     };
     return cases;
 }
@@ -139,6 +153,97 @@ TEST(Compile, ErrorsOfEveryStatementAreReported) {
     EXPECT_EQ(r.status, 1);
     for (const char* frag : {"t.prg(1): error E1004", "t.prg(2): error E6001", "t.prg(3): error E2011", "t.prg(5): error E1004"})
         EXPECT_NE(r.out.find(frag), std::string::npos) << frag << "\n" << r.out;
+}
+
+// ---- capacities of a procedure and messages of single statements ----
+
+// PROCEDURE P with `count` parameters named by `name_of`.
+std::string params_header(int count, const std::string& (*name_of)(int)) {
+    std::string h = "PROCEDURE P(";
+    for (int i = 0; i < count; ++i) h += (i ? ", " : "") + name_of(i);
+    return h + ")\nRETURN\n";
+}
+// Parameter names of 20 characters (21 bytes with their ends), unique by their first four.
+const std::string& twenty(int i) {
+    static std::string n;
+    n = "P" + std::to_string(1000 + i) + std::string(15, 'X');
+    return n;
+}
+const std::string& short_name(int i) {
+    static std::string n;
+    n = "A" + std::to_string(i);
+    return n;
+}
+// 35 names of 20 characters and one of `last` characters.
+std::string params_ending_with(std::size_t last) {
+    std::string h = params_header(35, twenty);
+    h.insert(h.find(')'), ", Q" + std::string(last - 1, 'Y'));
+    return h;
+}
+
+// One procedure whose statements name `count` different sources for line information.
+std::string sources_named(int count) {
+    std::string s = "PROCEDURE P\n";
+    for (int i = 0; i < count; ++i) s += "$_SRCNAME \"s" + std::to_string(i) + ".prg\"\nx := 1\n";
+    return s + "RETURN\n";
+}
+
+// LOCAL or STATIC names of a procedure whose name leaves `room` characters of the 63 that a
+// variable name keeps for the variable's own name behind the decoration.
+std::string long_proc_declaring(std::size_t room, const std::string& decl) {
+    const std::string proc = "P" + std::string(63 - 2 - room - 1, 'R');
+    return "PROCEDURE " + proc + "\n" + decl + "RETURN\n";
+}
+
+struct MessageCase {
+    const char* name;
+    std::string source;
+    const char* args;
+    int status;
+    const char* shown;    // a fragment of the output, or ""
+    const char* absent;   // a fragment that must not be shown, or ""
+};
+
+TEST(Compile, CapacitiesAndMessages) {
+    const std::string v29 = std::string(29, 'V');
+    const std::string v30 = v29 + "V";
+    const MessageCase cases[] = {
+        // The parameter list keeps its names in 750 bytes, the last one never reached.
+        {"params_fill_749_bytes", params_ending_with(13), "", 0, "", "F1003"},
+        {"params_reaching_byte_750", params_ending_with(14), "", 3, "t.prg(1): fatal error F1003 : internal error (Overflow PRMCTRL)", ""},
+        {"forty_short_params", params_header(40, short_name), "", 0, "", "F1003"},
+        {"forty_one_params", params_header(41, short_name), "", 3, "fatal error F1003", ""},
+        // Up to 20 source names in the line information of one procedure.
+        {"twenty_source_names", sources_named(20), "", 0, "", "F9001"},
+        {"twenty_one_source_names", sources_named(21), "", 3, "s20.prg(22): fatal error F9001 : LINFO Overflow", ""},
+        {"no_line_information_no_limit", sources_named(21), "-NOLINE", 0, "", "F9001"},
+        // Two LOCALs whose decorated names agree in the 63 characters a variable name keeps
+        // would be one variable at run time: the second is refused.
+        {"locals_apart_within_63", long_proc_declaring(30, "LOCAL " + v29 + "A\nLOCAL " + v29 + "B\n"), "", 0, "", "F1005"},
+        {"locals_apart_after_63", long_proc_declaring(30, "LOCAL " + v30 + "AX\nLOCAL " + v30 + "AY\n"), "", 3,
+         "t.prg(3): fatal error F1005 : procedure or function too big : " "VVVVVVVVVVVVVVVVVVVVVVVVVVVVVVAY", ""},
+        {"statics_apart_after_63", long_proc_declaring(30, "STATIC " + v30 + "AX, " + v30 + "AY\n"), "", 3,
+         "t.prg(2): fatal error F1005", ""},
+        // A LOCAL and a STATIC never share a decorated name; a name declared again is the
+        // same variable.
+        {"local_and_static_apart_after_63", long_proc_declaring(30, "LOCAL " + v30 + "AX\nSTATIC " + v30 + "AY\n"), "", 0, "", "F1005"},
+        {"long_local_declared_again", long_proc_declaring(30, "LOCAL " + v30 + "AX\nLOCAL " + v30 + "AX\n"), "", 0, "", "F1005"},
+        // A routine of the command tables called as a function needs no availability warning.
+        {"command_routine_as_function", "? CMD_SKIP(1)\n", "-W3", 0, "", "W6151"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir d;
+        d.write("t.prg", c.source);
+        const RunResult r = run_vok(d.dir(), std::string(c.args) + " t.prg");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        if (*c.shown) {
+            EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+        }
+        if (*c.absent) {
+            EXPECT_EQ(r.out.find(c.absent), std::string::npos) << r.out;
+        }
+    }
 }
 
 }  // namespace
