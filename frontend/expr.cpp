@@ -26,6 +26,7 @@ struct ParserState {
     std::uint32_t kept_len = 0;   // bytes the last kept token added to the source text
     int depth = 0;
     bool overflow = false;        // a kept-text append failed
+    bool trial = false;           // a reference argument is being compiled on trial
 };
 ParserState P;
 
@@ -412,6 +413,39 @@ bool starts_reference() {
     return ttype() == '&' || (is_word() && (tsub() == ST_NAME || tsub() == ST_ELEMENT));
 }
 
+void quiet_report(int, const char*) {}
+
+// At an argument that starts like a reference: true when the reference is the whole
+// argument (a "," or ")" follows it), so that it is passed as a reference; false when more
+// expression follows (`x := a`, `alias->f`, `a[1] + 1`), so that the argument is compiled
+// as an expression and passed by value. The reference is compiled once on trial, with
+// nothing reported, and everything it touched is taken back: the unit being built, the
+// emitter, the parser state, the token and, through the scanner's mark, the input behind
+// the current token. The scanner holds one mark, so a reference argument met inside the
+// trial (in a subscript) is taken as an expression there: that reads the same tokens, and
+// only the outer trial's outcome is used.
+bool reference_argument() {
+    if (P.trial) return false;
+    TokenState token;
+    H().save_token_state(token);
+    mark_scan();
+    UnitBuilder unit;
+    save_builder_state(B(), unit);
+    const EmitterMark em = save_emitter();
+    const ParserState parser = P;
+    void (*report_error)(int, const char*) = H().report_error;
+    H().report_error = quiet_report;
+    P.trial = true;
+    const bool whole = compile_reference(true) == 0 && (ttype() == ',' || ttype() == ')');
+    H().report_error = report_error;
+    P = parser;
+    restore_emitter(em);
+    restore_builder_state(B(), unit);
+    rewind_scan();
+    H().restore_token_state(token);
+    return whole;
+}
+
 // ---- code blocks and array literals ----
 
 struct BlockParams {
@@ -735,10 +769,8 @@ int compile_call(char used, char& t) {
                 if (here() == start) return FE_SYNTAX;
                 EMIT(emit_pass_value(false, nullptr));
             }
-        } else if (pos.type == 'I' && starts_reference()) {
+        } else if (pos.type == 'I' && starts_reference() && reference_argument()) {
             TRY(compile_reference(true));
-            // A reference followed by more expression is an expression after all; the
-            // reference then stands as its first operand.
             EMIT(emit_pass_ref());
         } else {
             char at = 'A';

@@ -305,6 +305,49 @@ TEST_F(ExprFixture, CallsFoldImmediatesAndPushTheDescriptor) {
     EXPECT_EQ(disassemble(unit)[1].op, OP_TOSTKA);
 }
 
+// A reference-only position takes a name, an element or a macro as a reference; a name
+// that more expression follows makes the argument an expression, passed by value.
+TEST_F(ExprFixture, ReferencePositionsTakeExpressionsByValue) {
+    struct Case {
+        const char* text;
+        std::vector<std::uint8_t> passes;   // how the arguments are handed over, last first
+    };
+    const Case cases[] = {
+        {"ALEN(a)", {OP_TOSTKA}},
+        {"ALEN(M->a)", {OP_TOSTKA}},
+        {"ALEN(memvar.a)", {OP_TOSTKA}},
+        {"ALEN(n[1])", {OP_TOSTKA}},
+        {"ALEN(&m)", {OP_TOSTKA}},
+        {"ALEN(x := a)", {OP_TOSTK}},
+        {"ALEN(IIF(.T., a, n))", {OP_TOSTK}},
+        {"ALEN(n[1] + 1)", {OP_TOSTK}},
+        {"ALEN(n[x] := 1)", {OP_TOSTK}},
+        {"ALEN(M->x + 1)", {OP_TOSTK}},
+        {"ALEN(alias->f)", {OP_TOSTK}},
+        {"ALEN(alias.f)", {OP_TOSTK}},
+        {"ALEN(x + 1)", {OP_TOSTK}},
+        {"ALEN(M + 1)", {OP_TOSTK}},
+        {"ACOPY(a, b)", {OP_TOSTKA, OP_TOSTKA}},
+        {"ACOPY(a := b, b)", {OP_TOSTKA, OP_TOSTK}},
+        {"ACOPY(M->a, b := a)", {OP_TOSTK, OP_TOSTKA}},
+        {"AINS(x->y, 2)", {OP_TOSTK}},   // the 2 is an immediate
+        // one reference argument inside another (its own trial inside the outer one's)
+        {"ALEN(n[ALEN(b)] + 1)", {OP_TOSTKA, OP_TOSTK}},
+        {"ALEN(n[ALEN(b := a)])", {OP_TOSTK, OP_TOSTKA}},
+        {"ALEN(n[ALEN(b + 1) + ALEN(c)] := 2)", {OP_TOSTK, OP_TOSTKA, OP_TOSTK}},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t unit[kMacroUnitSize];
+        const int error = compile_error(c.text, unit);
+        EXPECT_EQ(error, 0) << c.text;
+        if (error) continue;
+        std::vector<std::uint8_t> passes;
+        for (const Insn& i : disassemble(unit))
+            if (i.op == OP_TOSTK || i.op == OP_TOSTKA || i.op == OP_TOSTKX) passes.push_back(i.op);
+        EXPECT_EQ(passes, c.passes) << c.text;
+    }
+}
+
 TEST_F(ExprFixture, BlockOutlivesTheTextThatMadeIt) {
     // The block runs on the code and constants of the unit its text was compiled into,
     // long after that evaluation returned and other texts have been compiled and run.
@@ -675,6 +718,9 @@ TEST_F(ReportFixture, ArgumentMessagesAndWarnings) {
         {"UPPER(@x)", FE_AT_NOT_ALLOWED, "UPPER() : param 1"},
         {"FREAD(1, @5, 2)", FE_ARG_TYPE, "FREAD() : param 2"},
         {"TERMNAME()", FE_NOT_AVAILABLE, "TERMNAME"},
+        // a reference argument is tried before it is compiled: still one report
+        {"ALEN(n[TERMNAME()])", FE_NOT_AVAILABLE, "TERMNAME"},
+        {"ALEN(n[TERMNAME()] + 1)", FE_NOT_AVAILABLE, "TERMNAME"},
     };
     for (const Case& c : cases) {
         start(c.text);
@@ -739,6 +785,13 @@ TEST_F(ReportFixture, KeptTextAndNestedUnits) {
     unit_header_read(unit, h);
     ASSERT_GT(h.text_length, 0u);
     EXPECT_STREQ(reinterpret_cast<const char*>(unit + kUnitHeaderSize + h.text_offset), "UPPER ( 'a' ) + X");
+    EXPECT_EQ(current_token().type, ',');
+    // an argument tried as a reference and compiled as an expression keeps its text once
+    start("ALEN(x := a[2]) + ALEN(b)  ,next");
+    ASSERT_EQ(unit_of('A', true, &size), 0);
+    unit_header_read(unit, h);
+    EXPECT_STREQ(reinterpret_cast<const char*>(unit + kUnitHeaderSize + h.text_offset),
+                 "ALEN ( X := A [ 2 ] ) + ALEN ( B )");
     EXPECT_EQ(current_token().type, ',');
 
     // IIF with "?" and ":" compiles the same as with two commas
