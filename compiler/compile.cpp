@@ -14,10 +14,7 @@
 #include "compiler/templates.h"
 #define VOK_HAVE_TEMPLATES 1
 #endif
-#if __has_include("compiler/declare.h")
 #include "compiler/declare.h"
-#define VOK_HAVE_TARGETS 1
-#endif
 #include "frontend/expr.h"
 #include "frontend/funcdict.h"
 #include "frontend/host.h"
@@ -36,9 +33,6 @@ namespace vok {
 [[gnu::weak]] const WordEntry* template_routine_names();
 [[gnu::weak]] int command_word_lookup(const char* word);
 [[gnu::weak]] int compile_command(const TemplateHost& host);
-#endif
-#ifdef VOK_HAVE_TARGETS
-[[gnu::weak]] bool compile_assign_target(int target_kind, bool pass_ref);
 #endif
 
 namespace {
@@ -358,21 +352,13 @@ void setup_scanner() {
 
 void setup_host() {
     g_host = CompilerHost{};
-    g_host.token = &current_token();
     g_host.web = false;
     g_host.vsp = g_ctx->vsp;
-    g_host.read_raw_token = read_raw_token;
-    g_host.read_token = read_token;
-    g_host.unread_token = unread_token;
-    g_host.save_token_state = save_token_state;
-    g_host.restore_token_state = restore_token_state;
-    g_host.classify_word = classify_word;
+    set_host_token_routines(g_host);
     g_host.routine_lookup = compiler_routine_lookup;
     g_host.function_lookup = compiler_function_lookup;
-    g_host.extern_name_at = extern_name_at;
     g_host.report_error = compiler_report_error;
     g_host.qualified_lookup = qualified_lookup;
-    g_host.segment_marks = kCompilerSegmentMarks;
     g_host.deduplicate = true;
     set_compiler_host(&g_host);
     configure_compiler_emitter();
@@ -398,10 +384,7 @@ TemplateHost make_template_host() {
     h.statement_line = statement_line;
     h.header_has_params = template_header_has_params;
     h.declare_qualified = declare_qualified;
-#ifdef VOK_HAVE_TARGETS
-    // The full target compiler (aliases and fields among them) when it is built.
-    if (compile_assign_target) h.assign_target = [](int kind) { return compile_assign_target(kind, true); };
-#endif
+    h.assign_target = [](int kind) { return compile_assign_target(kind, true); };
     h.event = template_event;
     h.routine_lookup = compiler_routine_lookup;
     h.compatibility = g_ctx->compatibility;
@@ -606,55 +589,10 @@ void load_by_name(const std::string& given) {
     check_emit(emit_load_const(12 /* variable by name */, name.c_str(), static_cast<std::uint32_t>(name.size())));
 }
 
-// The target of an assignment or increment, loaded as a reference. On entry the current
-// token is its first token, on success the token behind it. False after an error.
-bool compile_target() {
-    if (tok().type == TT_WORD && tok().subtype == ST_NAME &&
-        (std::strcmp(tok().text, "M") == 0 || std::strcmp(tok().text, "MEMVAR") == 0)) {
-        // The prefixes M-> and MEMVAR-> are skipped; without "->" the word is the name.
-        const std::string first = tok().text;
-        if (next() != TT_ALIAS) {
-            load_by_name(first);
-            return true;
-        }
-        next();
-    }
-    if (tok().type == '&') {
-        if (const int r = compile_macro_name()) {
-            front_failed(r);
-            return false;
-        }
-        return true;
-    }
-    if (tok().type == TT_WORD && tok().subtype == ST_ELEMENT) {
-        if (compile_element_ref('D') != 0) {
-            report('I', 2004);
-            if (!at_end(tok().type)) skip_to_end();
-            else unread_token();
-            return false;
-        }
-        return true;
-    }
-    // A plain name, also one spelled like a statement keyword (do=1 assigns to DO).
-    if (tok().type == TT_WORD && tok().subtype != ST_CALL) {
-        const std::string name = tok().text;
-        if (next() == TT_ALIAS) {
-            syntax_err();  // fields are changed with REPLACE
-            return false;
-        }
-        load_by_name(name);
-        return true;
-    }
-    report('I', 2004);
-    if (!at_end(tok().type)) skip_to_end();
-    else unread_token();
-    return false;
-}
-
 void compile_assignment() {
     statement_line();
     cmdword_off();
-    if (!compile_target()) return;
+    if (!compile_assign_target(TK_ASSIGN, false)) return;
     const Token& op = tok();
     if (op.type == TT_INCDEC) {
         check_emit(emit_post_incdec(op.subtype == ST_INC ? '+' : '-', 'D'));
@@ -699,7 +637,7 @@ void compile_increment() {
     const char sign = tok().subtype == ST_INC ? '+' : '-';
     cmdword_off();
     next();
-    if (!compile_target()) return;
+    if (!compile_assign_target(TK_ASSIGN, false)) return;
     check_emit(emit_pre_incdec(sign, 'D'));
     end_statement();
 }
@@ -1228,6 +1166,18 @@ int statements(bool exit_allowed, std::int32_t loop_target) {
 void set_control_compiler(ControlCompiler fn) { g_control = fn; }
 void set_command_compiler(CommandCompiler fn) { g_command = fn; }
 int compile_statements(bool exit_allowed, std::int32_t loop_target) { return statements(exit_allowed, loop_target); }
+void set_host_token_routines(CompilerHost& h) {
+    h.token = &current_token();
+    h.read_raw_token = read_raw_token;
+    h.read_token = read_token;
+    h.unread_token = unread_token;
+    h.save_token_state = save_token_state;
+    h.restore_token_state = restore_token_state;
+    h.classify_word = classify_word;
+    h.extern_name_at = extern_name_at;
+    h.segment_marks = kCompilerSegmentMarks;
+}
+
 void syntax_error() { syntax_err(); }
 void skip_statement() { skip_to_end(); }
 void report_too_big() { too_big(); }

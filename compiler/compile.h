@@ -9,6 +9,7 @@
 namespace vok {
 
 struct CompileContext;
+struct CompilerHost;
 
 // Once per run, after the options: the external-name pool and the function dictionary.
 // False when the working memory does not suffice.
@@ -21,6 +22,9 @@ std::vector<std::string> compile_extern_names();
 void reset_compile_extern_names();
 // End of run.
 void compile_free();
+// The members of a front-end host that are the compiler's token stream: the scanner's token
+// routines, the external names and the compiler's segment marks.
+void set_host_token_routines(CompilerHost& h);
 
 // ---- the statement layer, for the statement forms compiled elsewhere -------------------
 

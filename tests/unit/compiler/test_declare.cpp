@@ -11,7 +11,7 @@
 #include "compiler/compile.h"
 #include "compiler/declare.h"
 #include "compiler/messages.h"
-#include "compiler_test_util.h"
+#include "front_harness.h"
 #include "frontend/funcdict.h"
 #include "frontend/host.h"
 #include "frontend/rt_emitter.h"
@@ -81,24 +81,8 @@ Compiled compile_target_text(const std::string& text, int kind) {
     init_scanner(setup);
     reset_token_stream();
     reset_line_count();
-    g_host = CompilerHost{};
-    g_host.token = &current_token();
-    g_host.read_raw_token = read_raw_token;
-    g_host.read_token = read_token;
-    g_host.unread_token = unread_token;
-    g_host.save_token_state = save_token_state;
-    g_host.restore_token_state = restore_token_state;
-    g_host.classify_word = classify_word;
-    g_host.routine_lookup = routine_lookup;
-    g_host.extern_name_at = extern_name_at;
-    g_host.report_error = report_front;
+    install_front_host(g_host, g_builder, g_unit, sizeof g_unit, routine_lookup, report_front);
     g_host.qualified_lookup = qualified;
-    g_host.segment_marks = kCompilerSegmentMarks;
-    set_compiler_host(&g_host);
-    init_unit_builder(g_builder, g_unit, sizeof g_unit, true, kCompilerSegmentMarks);
-    g_builder.kind = 0x83;
-    set_emit_builder(&g_builder);
-    set_swap_mode(true);
 
     Compiled c;
     std::string out;
@@ -124,12 +108,7 @@ Compiled compile_target_text(const std::string& text, int kind) {
         if (first != std::string::npos) c.messages += line.substr(first) + "\n";
         p = e + 1;
     }
-    const std::uint32_t size = finish_unit(g_builder);
-    std::vector<std::uint8_t> file(g_unit, g_unit + size);
-    ModuleImage img;
-    img.procs.push_back(ModuleProcEntry{0, 0, size});
-    for (std::uint32_t i = 0; i < extern_names_count(); ++i) img.ext_names.emplace_back(extern_name_at(static_cast<std::int32_t>(i)));
-    c.listing = disassemble(file, img, 0);
+    c.listing = finished_unit_listing(g_builder, g_unit);
     for (char& ch : c.listing)
         if (ch == '\n') ch = ';';
     return c;

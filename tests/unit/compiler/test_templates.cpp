@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler/templates.h"
-#include "compiler_test_util.h"
+#include "front_harness.h"
 #include "frontend/expr.h"
 #include "frontend/funcdict.h"
 #include "frontend/host.h"
@@ -116,6 +116,16 @@ bool declare(const char* name, char kind) {
     g_h->declared.push_back(std::string(1, kind) + name);
     return false;
 }
+
+// With g_qualify a declared name is compiled under a qualified name, as the compiler does
+// it: kind, the procedure T, ":" and the name; the first declaration's kind holds.
+bool g_qualify = false;
+const char* qualified(const char* name) {
+    static std::string q;
+    for (const std::string& d : g_h->declared)
+        if (d.substr(1) == name) return (q = d.substr(0, 1) + "T:" + name).c_str();
+    return nullptr;
+}
 bool has_params() { return g_h->header_params; }
 int event(int code, const char* name, unsigned) {
     g_h->events.push_back(std::to_string(code) + ":" + name);
@@ -147,25 +157,10 @@ Compiled compile_text(const std::string& src, bool compatibility = true, bool vs
     reset_token_stream();
     reset_line_count();
 
-    g_host = CompilerHost{};
-    g_host.token = &current_token();
-    g_host.read_raw_token = read_raw_token;
-    g_host.read_token = read_token;
-    g_host.unread_token = unread_token;
-    g_host.save_token_state = save_token_state;
-    g_host.restore_token_state = restore_token_state;
-    g_host.classify_word = classify_word;
-    g_host.routine_lookup = routine_lookup;
+    install_front_host(g_host, g_builder, g_unit, sizeof g_unit, routine_lookup, report_front);
     g_host.function_lookup = function_lookup;
-    g_host.extern_name_at = extern_name_at;
-    g_host.report_error = report_front;
-    g_host.segment_marks = kCompilerSegmentMarks;
-    set_compiler_host(&g_host);
-    init_unit_builder(g_builder, g_unit, sizeof g_unit, true, kCompilerSegmentMarks);
-    g_builder.kind = 0x83;
-    set_emit_builder(&g_builder);
+    if (g_qualify) g_host.qualified_lookup = qualified;
     set_pcode_call_form(true);
-    set_swap_mode(true);
 
     TemplateHost th;
     th.message = note;
@@ -207,12 +202,7 @@ Compiled compile_text(const std::string& src, bool compatibility = true, bool vs
     set_emit_builder(nullptr);
 
     Compiled c;
-    const std::uint32_t size = finish_unit(g_builder);
-    std::vector<std::uint8_t> file(g_unit, g_unit + size);
-    ModuleImage img;
-    img.procs.push_back(ModuleProcEntry{0, 0, size});
-    for (std::uint32_t i = 0; i < extern_names_count(); ++i) img.ext_names.emplace_back(extern_name_at(static_cast<std::int32_t>(i)));
-    c.listing = disassemble(file, img, 0);
+    c.listing = finished_unit_listing(g_builder, g_unit);
     c.messages = h.messages;
     c.chosen = h.chosen;
     c.declared = h.declared;
@@ -842,6 +832,21 @@ TEST(Templates, SpecialActions) {
     EXPECT_EQ(r.messages.substr(0, 8), "L1 F1009");
 }
 
+TEST(Templates, DeclaredAgainKeepsThePlainName) {
+    // The runtime decorates the name a declaration hands it; a name declared before is
+    // handed over plain all the same, while other statements and a declared array's
+    // subscripts use the qualified names.
+    g_qualify = true;
+    const Compiled r = compile_text("LOCAL x, n\nLOCAL x\n? x\nSTATIC x\nLOCAL a[n]\n");
+    g_qualify = false;
+    EXPECT_EQ(r.declared, (std::vector<std::string>{"@X", "@N", "@X", "#X", "@A"}));
+    const std::string l = joined(r.listing);
+    EXPECT_EQ(l.find("@@T:X;TOSTKA"), std::string::npos) << l;
+    EXPECT_EQ(l.find("@#T:X"), std::string::npos) << l;
+    EXPECT_NE(l.find("LDV @@T:X;TOSTK;"), std::string::npos) << l;
+    EXPECT_NE(l.find("LDV k15;LDV @@T:N;"), std::string::npos) << l;
+}
+
 TEST(Templates, TableSets) {
     const auto count = [](const WordEntry* t) {
         int n = 0;
@@ -865,7 +870,9 @@ TEST(Templates, TableSets) {
         std::set<int> seen;
         for (std::size_t i = 0; i < built.templates.size(); ++i) {
             const int w = built.templates[i].command;
-            if (i == 0 || built.templates[i - 1].command != w) EXPECT_TRUE(seen.insert(w).second) << i;
+            if (i == 0 || built.templates[i - 1].command != w) {
+                EXPECT_TRUE(seen.insert(w).second) << i;
+            }
         }
         // Every routine of the set is called by some template, every command word has one.
         std::set<int> called;
@@ -873,7 +880,9 @@ TEST(Templates, TableSets) {
             for (const CodeOp& op : t.code)
                 if (op.op == OPC_CALL) called.insert(op.value);
         for (int i = 0; i < count(s->routine_names); ++i)
-            if (std::string(s->routine_names[i].name) != "CMD_PARAM") EXPECT_TRUE(called.count(i)) << s->routine_names[i].name;
+            if (std::string(s->routine_names[i].name) != "CMD_PARAM") {
+                EXPECT_TRUE(called.count(i)) << s->routine_names[i].name;
+            }
         EXPECT_EQ(static_cast<int>(seen.size()), count(s->command_words));
     }
     // Malformed notation is refused with the template's number.
