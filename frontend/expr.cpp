@@ -505,6 +505,10 @@ int compile_code_block(char& t) {
     req.ret = true;
     req.swap = true;
     req.keep_text = false;
+    // A block with a constant area of its own needs its constants-bound byte: without it
+    // the binding of its names reads the first operand's kind byte as "already bound" and
+    // the block's parameters and variables are never turned into symbols.
+    req.constants = req.kind == UNIT_PCODE;
     req.pre_parse = splice_params;
     req.pre_parse_ctx = &bp;
     TRY(compile_unit(req));
