@@ -17,7 +17,7 @@ LOCAL x, x := 7
 ? "x", x
 LOCAL a[3]
 a[2] := "two"
-? "a", LEN(a), a[2]
+? "a", LEN(a) == 3, a[2]
 RETURN
 
 PROCEDURE counter
