@@ -1167,13 +1167,7 @@ void set_control_compiler(ControlCompiler fn) { g_control = fn; }
 void set_command_compiler(CommandCompiler fn) { g_command = fn; }
 int compile_statements(bool exit_allowed, std::int32_t loop_target) { return statements(exit_allowed, loop_target); }
 void set_host_token_routines(CompilerHost& h) {
-    h.token = &current_token();
-    h.read_raw_token = read_raw_token;
-    h.read_token = read_token;
-    h.unread_token = unread_token;
-    h.save_token_state = save_token_state;
-    h.restore_token_state = restore_token_state;
-    h.classify_word = classify_word;
+    host_use_token_stream(h);
     h.extern_name_at = extern_name_at;
     h.segment_marks = kCompilerSegmentMarks;
 }

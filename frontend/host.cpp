@@ -110,4 +110,14 @@ FrontClass classify_front_code(int code) {
     }
 }
 
+void host_use_token_stream(CompilerHost& h) {
+    h.token = &current_token();
+    h.read_raw_token = read_raw_token;
+    h.read_token = read_token;
+    h.unread_token = unread_token;
+    h.save_token_state = save_token_state;
+    h.restore_token_state = restore_token_state;
+    h.classify_word = classify_word;
+}
+
 }  // namespace vok

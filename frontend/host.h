@@ -105,4 +105,8 @@ FrontClass classify_front_code(int code);
 // True for the classes that make a runtime compilation fail.
 inline bool front_code_fails(FrontClass c) { return c != FrontClass::Warning3 && c != FrontClass::Warning4; }
 
+// Points a host's token routines at the shared scanner's token stream (both programs read
+// tokens the same way; only their lookups and error reports differ).
+void host_use_token_stream(CompilerHost& h);
+
 }  // namespace vok

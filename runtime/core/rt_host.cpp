@@ -138,13 +138,7 @@ void runtime_report_error(int code, const char* text) {
 
 CompilerHost& runtime_host() {
     CompilerHost& h = g_rt.host;
-    h.token = &current_token();
-    h.read_raw_token = read_raw_token;
-    h.read_token = read_token;
-    h.unread_token = unread_token;
-    h.save_token_state = save_token_state;
-    h.restore_token_state = restore_token_state;
-    h.classify_word = classify_word;
+    host_use_token_stream(h);
     h.routine_lookup = runtime_routine_lookup;
     h.function_lookup = runtime_function_lookup;
     h.extern_name_at = host_extern_name;
