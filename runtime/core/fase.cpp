@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "frontend/code_unit.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
@@ -95,15 +96,72 @@ void decorate(const std::uint8_t* ref, char prefix, DecoratedRef& out) {
     }
 }
 
+// Whether a unit with a pool of its own has a constants-bound byte of its own. An initial
+// value compiled inside a procedure may carry none: its header then names a pool offset
+// where one of its operands starts (or lies), and that byte says nothing about binding.
+bool has_bound_byte(const std::uint8_t* u) {
+    UnitHeader h;
+    unit_header_read(u, h);
+    const std::uint32_t body = h.body_length;
+    // A damaged header is left to the binding, which refuses it with the system's error.
+    if (h.pool_offset > body || h.consts_byte >= body - h.pool_offset) return true;
+    const std::uint8_t* b = u + kUnitHeaderSize;
+    const std::uint32_t at = h.pool_offset + h.consts_byte;
+    if (h.oref_offset <= body && h.oref_count <= (body - h.oref_offset) / 4) {
+        for (std::uint32_t i = 0; i < h.oref_count; ++i) {
+            const std::uint32_t pos = rd32(b + h.oref_offset + 4 * i);
+            if (pos <= body && body - pos >= 4 && rd32(b + pos) == h.consts_byte) return false;
+        }
+    }
+    if (h.nref_offset <= body && h.nref_count <= (body - h.nref_offset) / 4) {
+        for (std::uint32_t i = 0; i < h.nref_count; ++i) {
+            const std::uint32_t off = rd32(b + h.nref_offset + 4 * i);
+            if (h.consts_byte >= off && h.consts_byte - off < 5) return false;
+        }
+    }
+    return b[at] <= 1;
+}
+
+// The largest initial-value unit copied for binding: far above what a declaration compiles
+// to; a header claiming more is damaged.
+constexpr std::uint32_t kMaxInitialiserBody = 1u << 20;
+
 // Runs a declaration's initialiser unit and assigns its value to the reference.
 void run_initialiser(const std::uint8_t* ref, VWord unit) {
     if (unit == kNoArg || unit == 0) return;
     auto* u = reinterpret_cast<std::uint8_t*>(unit);
     ldv_kxrpn(ref);
-    // An embedded unit without a constant area of its own runs on the procedure's.
-    if (u[0] == 0x81) run_unit(u, pcode_current_consts());
-    else run_unit(u);
+    if (u[0] == UNIT_SHARED_PCODE) {
+        // No constant area of its own: it runs on the procedure's, bound with it.
+        run_unit(u, pcode_current_consts());
+        assgnr_kxrpn();
+        return;
+    }
+    // A pool of its own names its variables by their place in its name pool until they are
+    // bound to symbols: once, in place, when the unit has a constants-bound byte.
+    if (has_bound_byte(u)) {
+        kx_init_const(u);
+        run_unit(u);
+        assgnr_kxrpn();
+        return;
+    }
+    // Without one, the binding cannot be remembered in the unit: a copy with a fresh byte
+    // behind its body is bound and run instead, and released once its value (which may
+    // borrow a text of the copy's pool) has been assigned.
+    UnitHeader h;
+    unit_header_read(u, h);
+    if (h.body_length > kMaxInitialiserBody) rt_error_text(2, "KXINITCONST");
+    const std::uint32_t size = kUnitHeaderSize + h.body_length;
+    WslotBlock copy = wslot_new(size + 1);
+    std::memcpy(copy.ptr, u, size);
+    copy.ptr[size] = 0;
+    h.consts_byte = h.body_length - h.pool_offset;
+    h.body_length += 1;
+    unit_header_write(copy.ptr, h);
+    kx_init_const(copy.ptr);
+    run_unit(copy.ptr);
     assgnr_kxrpn();
+    wslot_free(copy.handle);
 }
 
 void alloc_array(const std::uint8_t* ref) {

@@ -2,6 +2,7 @@
 // temporary strings.
 #include "runtime/core/varstore.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/arena.h"
@@ -22,9 +23,22 @@ constexpr std::uint32_t kItemsLimit = 2048000;  // the largest table the store t
 constexpr int kSlotStride = 32;                 // slot offsets count in these units
 constexpr std::uint32_t kFreeMark = 0xFFFFFFFFu;
 
+constexpr std::int32_t kNone = -1;
+
 struct SymRow {
     std::uint32_t name;  // offset into the name pool, kNoName when the row is empty
     std::int32_t slot;   // slot offset, -1 when the name has no value
+    // The other rows pointing at the same slot (a slot's owner, by-reference parameters
+    // sharing it, deleted names still holding it): row indexes, kNone at the ends.
+    std::int32_t ref_prev, ref_next;
+};
+
+// What each slot is tied to, beside the slot area (whose 32-byte slots stay as they are):
+// its neighbours among the slots of the same level, and the first row pointing at it. They
+// let a closing level visit only the slots it made and the rows that reach them.
+struct SlotLinks {
+    std::int32_t prev, next;  // slot indexes, kNone at the ends
+    std::int32_t rows;        // first row pointing at the slot, kNone for none
 };
 
 struct WslotRow {
@@ -46,6 +60,13 @@ struct Store {
     std::uint32_t probe_len = 0;
     VarSlot* slots = nullptr;
     int slots_used = 0;         // slots ever handed out
+    SlotLinks* links = nullptr; // one per slot
+    std::int32_t level_first[256];   // first slot stamped with each level
+    // Free slots as bits (set = free), and one bit per word telling that the word has a
+    // free slot: the first free slot is found without walking the slots.
+    std::uint64_t* free_bits = nullptr;
+    std::uint64_t* free_words = nullptr;
+    int bit_words = 0, sum_words = 0;
     std::uint8_t* pool = nullptr;
     std::uint8_t* pool_free = nullptr;   // one byte per block, 1 while the block is free
     int pool_count = 0, pool_high = 0, pool_hint = -1;
@@ -57,6 +78,7 @@ struct Store {
     std::int32_t nv_len = 1;
     bool nv_set = false;
     std::int32_t scratch_ws = kNoWslot;
+    std::uint64_t visits = 0;
     std::uint8_t scratch_buf[kScratchText + 1];
 };
 Store g;
@@ -97,6 +119,78 @@ int sym_compare(std::int32_t a, std::int32_t b) {
 [[noreturn]] void no_memory() { rt_error(97); }
 [[noreturn]] void too_many_names() { rt_error_text(94, "Use WipeVar()"); }
 [[noreturn]] void no_wslot() { rt_error_text(97, "WSLOT"); }
+
+// ---- links of slots and rows ---------------------------------------------------------
+
+void free_mark(int i) {
+    const int w = i >> 6;
+    g.free_bits[w] |= std::uint64_t{1} << (i & 63);
+    g.free_words[w >> 6] |= std::uint64_t{1} << (w & 63);
+}
+void free_clear(int i) {
+    const int w = i >> 6;
+    g.free_bits[w] &= ~(std::uint64_t{1} << (i & 63));
+    if (!g.free_bits[w]) g.free_words[w >> 6] &= ~(std::uint64_t{1} << (w & 63));
+}
+// The first free slot, or -1.
+int first_free() {
+    for (int k = 0; k < g.sum_words; ++k) {
+        ++g.visits;
+        if (!g.free_words[k]) continue;
+        const int w = k * 64 + std::countr_zero(g.free_words[k]);
+        return w * 64 + std::countr_zero(g.free_bits[w]);
+    }
+    return -1;
+}
+
+void level_link(int i, std::uint8_t level) {
+    SlotLinks& l = g.links[i];
+    l.prev = kNone;
+    l.next = g.level_first[level];
+    if (l.next != kNone) g.links[l.next].prev = i;
+    g.level_first[level] = i;
+}
+void level_unlink(int i, std::uint8_t level) {
+    SlotLinks& l = g.links[i];
+    if (l.prev != kNone) g.links[l.prev].next = l.next;
+    else g.level_first[level] = l.next;
+    if (l.next != kNone) g.links[l.next].prev = l.prev;
+    l.prev = l.next = kNone;
+}
+
+// Points a row at a slot offset (-1: none). An offset that names no live slot leaves the
+// row without one, so that no name ever holds a free slot.
+void row_point(std::int32_t r, std::int32_t off) {
+    SymRow& x = g.rows[r];
+    if (x.slot == off) return;
+    if (x.slot >= 0) {
+        if (x.ref_prev != kNone) g.rows[x.ref_prev].ref_next = x.ref_next;
+        else g.links[x.slot / kSlotStride].rows = x.ref_next;
+        if (x.ref_next != kNone) g.rows[x.ref_next].ref_prev = x.ref_prev;
+    }
+    x.slot = -1;
+    x.ref_prev = x.ref_next = kNone;
+    if (off < 0 || off % kSlotStride || off / kSlotStride >= g.n) return;
+    const int i = off / kSlotStride;
+    if (g.slots[i].level == kFreeLevel) return;
+    x.slot = off;
+    x.ref_next = g.links[i].rows;
+    if (x.ref_next != kNone) g.rows[x.ref_next].ref_prev = r;
+    g.links[i].rows = r;
+}
+
+// Every row pointing at slot i lets go of it.
+void rows_detach(int i) {
+    std::int32_t r = g.links[i].rows;
+    while (r != kNone) {
+        ++g.visits;
+        SymRow& x = g.rows[r];
+        r = x.ref_next;
+        x.slot = -1;
+        x.ref_prev = x.ref_next = kNone;
+    }
+    g.links[i].rows = kNone;
+}
 
 void open_index() {
     g.htab = htab_open(static_cast<std::uint32_t>(g.n + g.n / 4), sym_compare, sym_key);
@@ -261,7 +355,7 @@ void vars_init(int n) {
     g.n = n;
     g.rows = static_cast<SymRow*>(items_alloc(n + 1, sizeof(SymRow)));
     if (!g.rows) no_memory();
-    for (int i = 0; i <= n; ++i) g.rows[i] = {kNoName, -1};
+    for (int i = 0; i <= n; ++i) g.rows[i] = {kNoName, -1, kNone, kNone};
     open_index();
     g.names_cap = 7u * n;
     g.names = static_cast<char*>(items_alloc(g.names_cap, 1));
@@ -272,6 +366,16 @@ void vars_init(int n) {
     g.slots = static_cast<VarSlot*>(items_alloc(n, sizeof(VarSlot)));
     if (!g.slots) no_memory();
     for (int i = 0; i < n; ++i) g.slots[i].level = kFreeLevel;
+    g.links = static_cast<SlotLinks*>(items_alloc(n, sizeof(SlotLinks)));
+    if (!g.links) no_memory();
+    for (int i = 0; i < n; ++i) g.links[i] = {kNone, kNone, kNone};
+    for (std::int32_t& f : g.level_first) f = kNone;
+    g.bit_words = (n + 63) / 64;
+    g.sum_words = (g.bit_words + 63) / 64;
+    g.free_bits = static_cast<std::uint64_t*>(items_alloc(g.bit_words, 8));
+    g.free_words = static_cast<std::uint64_t*>(items_alloc(g.sum_words, 8));
+    if (!g.free_bits || !g.free_words) no_memory();
+    for (int i = 0; i < n; ++i) free_mark(i);
     g.pool_count = n / 7 > 100 ? n / 7 : 100;
     g.pool = static_cast<std::uint8_t*>(items_alloc(g.pool_count, kPoolBlock));
     if (!g.pool) no_memory();
@@ -283,6 +387,7 @@ void vars_init(int n) {
     g.pool_hint = g.ws_hint = -1;
     g.ws_live = 0;
     g.scratch_ws = kNoWslot;
+    g.visits = 0;
     if (!g.nv_set) {
         g.nv_kind = OK_LOGICAL;
         g.nv_len = 1;
@@ -303,6 +408,9 @@ void vars_close() {
     items_free_t(g.pool);
     items_free_t(g.pool_free);
     items_free_t(g.slots);
+    items_free_t(g.links);
+    items_free_t(g.free_bits);
+    items_free_t(g.free_words);
     items_free_t(g.ws);
     items_free_t(g.names);
     items_free_t(g.rows);
@@ -338,7 +446,7 @@ SymHandle sym_intern(const char* name) {
     if (g.names_used + len + 1 > g.names_cap) too_many_names();
     std::memcpy(g.names + g.names_used, name, len + 1);
     g.rows[row].name = g.names_used;
-    g.rows[row].slot = -1;
+    row_point(row, -1);   // a reused row lets go of a deleted name's slot
     g.names_used += len + 1;
     htab_insert(g.htab, row);
     if (row == g.used_rows) ++g.used_rows;
@@ -405,33 +513,37 @@ VarSlot* sym_slot(SymHandle h) {
     return slot_at(g.rows[row].slot);
 }
 std::int32_t sym_slot_offset(SymHandle h) { return g.rows[handle_row(h, nullptr)].slot; }
-void sym_set_slot_offset(SymHandle h, std::int32_t offset) { g.rows[handle_row(h, nullptr)].slot = offset; }
+void sym_set_slot_offset(SymHandle h, std::int32_t offset) {
+    row_point(static_cast<std::int32_t>(handle_row(h, nullptr)), offset);
+}
 
 VarSlot* slot_new(SymHandle h, std::uint8_t level) {
     std::uint32_t row = handle_row(h, nullptr);
-    int i = -1;
-    if (g.slots_used < g.n) {
-        i = g.slots_used++;
-    } else {
-        for (int k = 0; k < g.n; ++k)
-            if (g.slots[k].level == kFreeLevel) { i = k; break; }
-    }
+    // The next never-used slot while any remain, then the first free one.
+    const int i = g.slots_used < g.n ? g.slots_used++ : first_free();
     if (i < 0) no_memory();
+    free_clear(i);
     VarSlot* s = &g.slots[i];
     s->level = level;
     std::memset(&s->cell, 0, sizeof s->cell);
     s->cell.kind = OK_NIL;
-    g.rows[row].slot = i * kSlotStride;
+    level_link(i, level);
+    row_point(static_cast<std::int32_t>(row), i * kSlotStride);
     return s;
 }
 
 void slot_free(std::int32_t offset) {
     VarSlot* s = slot_at(offset);
     if (!s || s->level == kFreeLevel) return;
+    const int i = offset / kSlotStride;
     storage_free(&s->cell);
     s->cell.kind = OK_NIL;
     s->cell.length = 0;
+    level_unlink(i, s->level);
+    // No name keeps a freed slot: a later variable may take it.
+    rows_detach(i);
     s->level = kFreeLevel;
+    free_mark(i);
 }
 
 bool cell_in_slots(const VarCell* c) {
@@ -639,7 +751,7 @@ void var_release(const std::uint8_t* ref) {
     // A by-reference parameter shares its caller's slot: only the name lets go of it, so
     // the caller's variable stays valid.
     if (!var_is_ref_alias(h)) slot_free(g.rows[row].slot);
-    g.rows[row].slot = -1;
+    row_point(static_cast<std::int32_t>(row), -1);
 }
 
 void vars_clear() {
@@ -647,24 +759,35 @@ void vars_clear() {
     fase_forget_saves();
     for (int i = 0; i < g.slots_used; ++i)
         if (g.slots[i].level != kFreeLevel) slot_free(i * kSlotStride);
-    for (int i = 0; i < g.used_rows; ++i) g.rows[i].slot = -1;
+    for (int i = 0; i < g.used_rows; ++i) row_point(i, -1);
 }
 
 void slots_free_level(std::uint8_t level) {
     if (level == kFreeLevel) return;
-    // Every row, deleted names included, lets go first, so no name keeps a freed slot.
-    for (int i = 0; i < g.used_rows; ++i) {
-        const VarSlot* s = slot_at(g.rows[i].slot);
-        if (s && s->level == level) g.rows[i].slot = -1;
+    // The level's own list: freeing a slot takes it off the list and detaches every row
+    // that reaches it, deleted names included.
+    while (g.level_first[level] != kNone) {
+        ++g.visits;
+        slot_free(g.level_first[level] * kSlotStride);
     }
-    for (int i = 0; i < g.slots_used; ++i)
-        if (g.slots[i].level == level) slot_free(i * kSlotStride);
 }
+
+std::uint64_t vars_visits() { return g.visits; }
 
 void var_set_level(const std::uint8_t* ref, std::uint8_t level) {
     SymHandle h = ref_symbol(ref);
     if (h == kNoSym) return;
-    if (VarSlot* s = sym_slot(h)) s->level = level;
+    VarSlot* s = sym_slot(h);
+    if (!s || s->level == level) return;
+    const std::int32_t off = sym_slot_offset(h);
+    if (level == kFreeLevel) {   // a slot of no level is a free one
+        slot_free(off);
+        return;
+    }
+    const int i = off / kSlotStride;
+    level_unlink(i, s->level);
+    s->level = level;
+    level_link(i, level);
 }
 
 void newvar_set(std::uint8_t kind, std::int32_t length, std::uint8_t value) {

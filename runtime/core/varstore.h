@@ -93,13 +93,22 @@ void var_release(const std::uint8_t* ref);
 void vars_clear();
 // Frees every slot stamped with the level and detaches every row (deleted names too) that
 // points at one: what a closing level made can neither leak nor be reached afterwards.
+// The store keeps the slots of each level in a list of their own, and for each slot the
+// rows that point at it, so this costs what the level made, not the size of the table.
 void slots_free_level(std::uint8_t level);
+// Re-stamps the name's slot (PUBLIC and STATIC use 1); level 255 frees it.
 void var_set_level(const std::uint8_t* ref, std::uint8_t level);
+// The slots and rows that closing levels and the search for a free slot have visited since
+// the store was made: what keeps procedure calls cheap is that this grows with what the
+// levels made, never with the size of the table (tests watch it; nothing else needs it).
+std::uint64_t vars_visits();
 
 // Slots by symbol (for the activations): the name's current slot (or nullptr), its slot
 // offset (-1 for none) and setting it, a new slot for the name at a level (the name's row
 // then points at it; error 97 when none is left), freeing a slot by offset (its storage
-// with it) and the slot at an offset. New slots of cell_make get the level fase_depth.
+// with it; every name that pointed at it is left without a slot) and the slot at an
+// offset. Setting an offset that names no live slot leaves the name without one. New
+// slots of cell_make get the level fase_depth.
 VarSlot* sym_slot(SymHandle h);
 std::int32_t sym_slot_offset(SymHandle h);
 void sym_set_slot_offset(SymHandle h, std::int32_t offset);

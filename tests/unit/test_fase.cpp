@@ -306,6 +306,39 @@ TEST_F(Scopes, InitialisersAssignTheirValue) {
     leave();
 }
 
+// An initialiser with a pool of its own names its variables by their place in its name
+// pool: they are bound to the store's names before it runs. With a constants-bound byte of
+// its own that happens once, in the unit; one compiled inside a procedure may carry none
+// (its header names the pool offset of its first operand), and is then bound anew on every
+// run without being changed.
+TEST_F(Scopes, InitialisersReadTheVariablesTheyName) {
+    for (const bool own_byte : {true, false}) {
+        enter("P");
+        set("AAA", 1);   // the first name: its handle is what an unbound first name would read
+        set("BBB", 2);
+        test::PcodeAsm a;
+        a.ld(OP_LDV, OK_NAME, "BBB");
+        a.op(OP_RET);
+        std::uint8_t* init = a.finish();
+        if (!own_byte) wr32(init + 5, 1);   // the operand behind the builder's own byte
+        const std::vector<std::uint8_t> before(init, init + 69 + rd32(init + 25));
+        for (const std::uint16_t v : {2, 5}) {
+            set("BBB", v);
+            declare(rtn_CMD_PRIVATE, {ref("PV")}, {w(init)});
+            EXPECT_EQ(get("PV"), v) << own_byte;
+        }
+        set("BBB", 3);
+        declare(rtn_CMD_LOCAL, {ref("LV")}, {w(init)});
+        EXPECT_EQ(get("@P:LV"), 3) << own_byte;
+        if (!own_byte) {
+            EXPECT_EQ(std::vector<std::uint8_t>(init, init + before.size()), before);
+        }
+        EXPECT_EQ(wslot_live(), 0);
+        EXPECT_EQ(rpn_depth(), 0);
+        leave();
+    }
+}
+
 TEST_F(Scopes, ParametersByValue) {
     enter("MAINP");
     set("A", 100);   // hidden by the parameter of the same name
@@ -491,6 +524,17 @@ TEST_F(Scopes, ReleasingAByReferenceParameterKeepsTheCallersVariable) {
     leave();
     EXPECT_EQ(get("RV"), 4);
     EXPECT_FALSE(defined("RP"));
+    // RELEASE of the shared variable itself: neither name reaches the freed slot any more
+    // (a later variable may take it).
+    enter("CALLEE", {ref("RV")});
+    params(rtn_CMD_PARAM, {ref("RP")});
+    var_release(ref("RV"));
+    EXPECT_FALSE(defined("RV"));
+    EXPECT_FALSE(defined("RP"));
+    set("RP", 4);   // a variable of the callee's own, which ends with it
+    leave();
+    EXPECT_FALSE(defined("RV"));
+    EXPECT_FALSE(defined("RP"));
 }
 
 // Whatever a closing level made is freed, also slots that no name reaches any more.
@@ -541,7 +585,9 @@ TEST_F(Scopes, PrivateOfAByReferenceParameterEndsWithTheLevel) {
             EXPECT_FALSE(defined("PP"));
         }
         set("PX", 2);   // the two names no longer share a variable
-        if (c.own_outer) EXPECT_EQ(get("PP"), 5);
+        if (c.own_outer) {
+            EXPECT_EQ(get("PP"), 5);
+        }
         EXPECT_EQ(private_saves_live(), 0);
         leave();
     }
@@ -563,6 +609,31 @@ TEST_F(Scopes, PrivateInADeeperLevelGivesTheSharedVariableBack) {
     EXPECT_EQ(get("DX"), 3);
     EXPECT_FALSE(defined("DP"));
     leave();
+}
+
+// Closing a level costs what the level made, whatever else the store holds: many PUBLIC
+// variables, and a slot area handed out once over, so that new slots are freed ones.
+TEST_F(Scopes, ClosingALevelCostsWhatItMade) {
+    for (int publics : {0, 900}) {
+        vars_init(1000);
+        enter("MAINP");
+        for (int i = 0; i < publics; ++i) declare(rtn_CMD_PUBLIC, {ref("PB" + std::to_string(i))});
+        set("KEPT", 1);
+        const std::uint64_t before = vars_visits();
+        constexpr int kCalls = 600;
+        for (int call = 0; call < kCalls; ++call) {
+            enter("F", {i16(static_cast<std::uint16_t>(call))});
+            params(rtn_CMD_PARAM, {ref("N")});
+            declare(rtn_CMD_LOCAL, {ref("L")});
+            set("@F:L", 2);
+            leave();
+        }
+        EXPECT_LE((vars_visits() - before) / kCalls, 8u) << publics << " public variables";
+        EXPECT_EQ(get("KEPT"), 1);
+        EXPECT_FALSE(defined("N"));
+        EXPECT_FALSE(defined("@F:L"));
+        leave();
+    }
 }
 
 TEST_F(Scopes, PrivateArrays) {
