@@ -918,6 +918,9 @@ bool Engine::compile_param(std::uint32_t n) {
             req.ret = true;
             req.keep_text = true;
             req.swap = get_swap_mode();
+            // A condition unit is registered as a code block with its own constant area:
+            // it needs its constants-bound byte, or its names are never bound.
+            req.constants = req.kind == UNIT_PCODE;
             if (const int r = compile_unit(req)) {
                 front_failed(r);
                 return false;
