@@ -462,9 +462,8 @@ char* mod_find_first(const char* pattern, char* buffer, std::size_t room) {
     if (!d) return nullptr;
     while (dirent* e = ::readdir(d)) {
         if (!wild_match(pat.c_str(), e->d_name)) continue;
-        struct stat st;
         std::string full = osdir.empty() ? e->d_name : osdir + (osdir.back() == '/' ? "" : "/") + e->d_name;
-        if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!fh_is_file(full.c_str())) continue;
         g_find.matches.push_back(e->d_name);
     }
     ::closedir(d);
@@ -515,6 +514,11 @@ void make_file_name(const char* text, std::size_t length, const char* default_ex
 }
 
 // ---- EXEC ----
+
+bool fh_is_file(const char* name) {
+    struct stat st {};
+    return name && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 void exec_command_text(const char* text, std::size_t length) {
     std::vector<std::string> words;

@@ -78,6 +78,10 @@ extern char made_base_name[kMadeNameRoom];
 // (or, with must_exist, when no such file exists).
 bool fh_os_name(const char* name, char* out, std::size_t room, bool must_exist);
 
+// True when the name, exactly as given (no case folding, no "\" rule), is a regular file
+// or a symbolic link to one.
+bool fh_is_file(const char* name);
+
 // EXEC: splits the text at blanks into at most 19 words and replaces the process by the
 // program the first word names (searched along PATH), with all words as its arguments.
 // Returns only when the program cannot be started. The caller closes the console before

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/arena.h"
 #include "platform/break_flag.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "runtime/core/companion.h"
 #include "runtime/core/core_limits.h"
@@ -97,10 +95,7 @@ void blank_row(int n) {
     con_set_pos(con_row(), 0);
 }
 
-bool file_exists(const std::string& name) {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool file_exists(const std::string& name) { return fh_is_file(name.c_str()); }
 
 // The search along a list variable (VOKPATH for modules, PATH for the companion module):
 // the name stays when it has a directory part, when the variable is not set, or when a
@@ -196,9 +191,8 @@ void load_module(const std::string& path) {
 // The program's own path: the resolved executable, so that the companion module is the
 // one beside the binary and never one that happens to be in the current directory.
 std::string own_path(const char* argv0) {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+    std::string path = proc_own_path();
+    if (!path.empty()) return path;
     return argv0 ? argv0 : "vokrun";
 }
 

@@ -1,20 +1,10 @@
 // System built-ins (see system.h).
 #include "runtime/lib/system.h"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include "frontend/code_unit.h"
 #include "frontend/opcodes.h"
@@ -23,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
 #include "runtime/core/call_gate.h"
@@ -39,8 +30,6 @@
 #include "runtime/core/varstore.h"
 #include "runtime/lib/numbers.h"
 #include "runtime/lib/set_state.h"
-
-extern char** environ;
 
 namespace vok {
 
@@ -195,95 +184,6 @@ std::string library_search(const std::string& name) {
     }
 }
 
-// ---- RUN: the child process ----
-
-// Waits for the child until it ends or the limit runs out; then it is killed and reaped.
-// The wait is on real time even under the virtual clock: the child runs in real time.
-RunOutcome wait_child(pid_t pid, int limit_ms) {
-    using std::chrono::steady_clock;
-    const auto deadline = steady_clock::now() + std::chrono::milliseconds(limit_ms < 0 ? 0 : limit_ms);
-    const int pfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    RunOutcome outcome = RunOutcome::Ended;
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
-        if (left <= 0) {
-            // The whole group: a shell's own children must not outlive the limit.
-            ::kill(-pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            outcome = RunOutcome::Killed;
-            break;
-        }
-        if (pfd >= 0) {
-            pollfd p{pfd, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(left));
-        } else {
-            // No process descriptors on this kernel: look again every 10 ms.
-            const long step = left < 10 ? left : 10;
-            timespec ts{0, step * 1000000L};
-            ::nanosleep(&ts, nullptr);
-        }
-    }
-    if (pfd >= 0) ::close(pfd);
-    return outcome;
-}
-
-// The two signals a terminal sends to its foreground group: the child gets them, the
-// runtime, waiting, ignores them (as the C library's system() does).
-struct SignalsIgnored {
-    struct sigaction old_int {}, old_quit {};
-    SignalsIgnored() {
-        struct sigaction ign {};
-        ign.sa_handler = SIG_IGN;
-        sigemptyset(&ign.sa_mask);
-        ::sigaction(SIGINT, &ign, &old_int);
-        ::sigaction(SIGQUIT, &ign, &old_quit);
-    }
-    ~SignalsIgnored() {
-        ::sigaction(SIGINT, &old_int, nullptr);
-        ::sigaction(SIGQUIT, &old_quit, nullptr);
-    }
-};
-
-// The terminal the runtime runs on (standard input, output or error), or -1.
-int terminal_fd() {
-    for (int fd = 0; fd <= 2; ++fd)
-        if (::isatty(fd)) return fd;
-    return -1;
-}
-
-// The child runs as a process group of its own, so that the limit can end everything it
-// started; while it runs, that group is the terminal's foreground group (it reads the
-// keyboard and gets the terminal's signals), and the runtime's group is again afterwards.
-struct ForegroundChild {
-    int fd = -1;
-    pid_t own = 0;
-    explicit ForegroundChild(pid_t child) {
-        fd = terminal_fd();
-        if (fd < 0 || ::tcgetpgrp(fd) != ::getpgrp()) {
-            fd = -1;
-            return;
-        }
-        own = ::getpgrp();
-        hand_over(child);
-    }
-    ~ForegroundChild() {
-        if (fd >= 0) hand_over(own);
-    }
-    // A group that is not in the foreground gets SIGTTOU when it changes the foreground.
-    void hand_over(pid_t group) {
-        struct sigaction ign {}, old {};
-        ign.sa_handler = SIG_IGN;
-        sigemptyset(&ign.sa_mask);
-        ::sigaction(SIGTTOU, &ign, &old);
-        ::tcsetpgrp(fd, group);
-        ::sigaction(SIGTTOU, &old, nullptr);
-    }
-};
-
 // ---- EVALEXEC's check ----
 
 bool is_jump(std::uint8_t op) { return op >= OP_JMP && op <= OP_JLE; }
@@ -339,41 +239,17 @@ std::string run_interpreter() {
 RunOutcome run_command(const std::string& text, int limit_ms) {
     // A NUL cannot be handed on; cutting the command there could change what it does.
     if (text.find('\0') != std::string::npos) return RunOutcome::NotStarted;
-    std::string shell = run_interpreter();
-    std::string dash_c = "-c";
-    std::string command = text;
-    char* argv[] = {shell.data(), dash_c.data(), command.data(), nullptr};
-
-    posix_spawnattr_t attr;
-    if (::posix_spawnattr_init(&attr) != 0) return RunOutcome::NotStarted;
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attr, &defaults);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setpgroup(&attr, 0);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
-    RunOutcome outcome = RunOutcome::NotStarted;
-    {
-        SignalsIgnored quiet;
+    const std::string shell = run_interpreter();
+    const char* argv[] = {shell.c_str(), "-c", text.c_str(), nullptr};
+    // The terminal is in its normal mode, on the primary screen, while the child has it;
+    // what the runtime buffered is out before the child writes.
+    ChildHooks around;
+    around.before = [] {
         con_suspend();
         std::fflush(nullptr);
-        pid_t pid = 0;
-        // A bare interpreter name is looked up along PATH; a path is used as it is.
-        const int rc = shell.find('/') == std::string::npos
-                           ? ::posix_spawnp(&pid, shell.c_str(), nullptr, &attr, argv, environ)
-                           : ::posix_spawn(&pid, shell.c_str(), nullptr, &attr, argv, environ);
-        if (rc == 0) {
-            ForegroundChild terminal(pid);
-            outcome = wait_child(pid, limit_ms);
-        }
-        con_resume();
-    }
-    ::posix_spawnattr_destroy(&attr);
-    return outcome;
+    };
+    around.after = [] { con_resume(); };
+    return proc_run(argv, limit_ms, around);
 }
 
 void rtn_CMD_RUN(const VWord* args) { run_command(text_of(arg_op(args[0])), kRunTimeLimitMs); }
@@ -554,7 +430,7 @@ void rtn_EVALUATE(const VWord* args) {
 std::string env_lookup(const std::string& name) {
     if (name.empty() || name.find('=') != std::string::npos) return std::string();
     if (const char* v = std::getenv(name.c_str())) return v;
-    for (char** e = environ; e && *e; ++e) {
+    for (const char* const* e = env_entries(); e && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         if (!eq || static_cast<std::size_t>(eq - *e) != name.size()) continue;
         bool same = true;

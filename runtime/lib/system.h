@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/process.h"
 #include "runtime/core/vm_types.h"
 
 namespace vok {
@@ -65,11 +66,9 @@ void quit_shutdown_with(RoutineFinder find);
 
 // ---- RUN ------------------------------------------------------------------------------
 
-enum class RunOutcome {
-    NotStarted,   // no process could be created (or the text holds a NUL byte)
-    Ended,        // the child ended by itself
-    Killed,       // the child was still running at the limit and was killed
-};
+// What became of the child (see platform/process.h); NotStarted also when the text holds
+// a NUL byte.
+using RunOutcome = ChildOutcome;
 
 // The interpreter RUN uses: COMSPEC when it is set and not empty, else /bin/sh.
 std::string run_interpreter();

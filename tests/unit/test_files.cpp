@@ -432,3 +432,19 @@ TEST(Exec, ReplacesTheProcessOrReturns) {
 }
 
 }  // namespace
+
+TEST_F(FilesTest, IsFileTakesTheNameExactly) {
+    put(at("plain.txt"), "x");
+    mkdir(at("sub").c_str(), 0755);
+    ASSERT_EQ(symlink(at("plain.txt").c_str(), at("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(at("sub").c_str(), at("linkdir").c_str()), 0);
+    struct Case {
+        std::string name;
+        bool want;
+    } cases[] = {
+        {at("plain.txt"), true}, {at("link.txt"), true},  {at("PLAIN.TXT"), false}, {at("sub"), false},
+        {at("linkdir"), false},  {at("none"), false},     {dir + "\\plain.txt", false}, {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fh_is_file(c.name.c_str()), c.want) << c.name;
+    EXPECT_FALSE(fh_is_file(nullptr));
+}
