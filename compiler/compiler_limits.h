@@ -30,6 +30,10 @@ inline constexpr int kPpMaxIncludes = 10;                // 5030 "#INCLUDE: Too 
 inline constexpr std::size_t kPpIncludeNamePool = 300;   // 5031 "#INCLUDE: nesting buffer overflow"
 inline constexpr std::size_t kPpPredefBlock = 976;       // -D names; a full list ignores the name
 inline constexpr std::size_t kPpNameRoom = 249;          // error texts are cut to this
+// #IFDEF and #IFNDEF blocks open inside each other; one more is 5003 "PREPROCESSOR: overflow".
+// Each open block is a level of the preprocessor's own call stack, so a source of nothing
+// but #IFDEF lines must not be able to nest until that stack runs out.
+inline constexpr int kPpMaxIfNesting = 1000;
 
 // ---- procedure images and the module ---------------------------------------------------------
 inline constexpr std::uint32_t kImageBufferSize = 307200;  // fatal "Procedure/UDF too big"

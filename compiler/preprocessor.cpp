@@ -55,6 +55,7 @@ struct Pp {
     int inc_count = 0;
     char inc_names[kPpIncludeNamePool];
     std::size_t inc_names_used = 0;
+    int if_depth = 0;            // #IFDEF and #IFNDEF blocks open now
 
     // output
     std::uint8_t* out = nullptr;
@@ -452,6 +453,8 @@ int directive_undef(bool active) {
     return emit("\r\n");
 }
 
+int ifdef_blocks(bool active, bool cond);
+
 int directive_ifdef(bool active, bool want_defined) {
     Pp& s = g_pp;
     const char* word = want_defined ? "IFDEF" : "IFNDEF";
@@ -459,6 +462,16 @@ int directive_ifdef(bool active, bool want_defined) {
     const bool cond = is_defined(s.word.c_str()) == want_defined;
     if (!expect_line_end()) return fail(PP_INVALID_DIRECTIVE, word);
     if (int r = emit("\r\n")) return r;
+    if (s.if_depth == kPpMaxIfNesting) return fail(PP_OVERFLOW, word);
+    ++s.if_depth;
+    const int r = ifdef_blocks(active, cond);
+    --s.if_depth;
+    return r;
+}
+
+// The blocks of an #IFDEF or #IFNDEF whose line has been read, up to its #ENDIF.
+int ifdef_blocks(bool active, bool cond) {
+    Pp& s = g_pp;
     bool block_active = active && cond;
     int r = process_lines(block_active);
     if (r != PP_INVALID_DIRECTIVE) return r ? r : fail(PP_ENDIF_MISSING);
@@ -625,6 +638,7 @@ int pp_open(const char* file_name, PreprocessorState& state) {
     s.pool_used = 0;
     s.inc_count = 0;
     s.inc_names_used = 0;
+    s.if_depth = 0;
     s.block_count = 0;
     s.out_fill = 0;
     s.read_block = -1;

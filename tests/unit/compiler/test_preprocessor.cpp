@@ -242,6 +242,28 @@ TEST_F(Preprocessor, SelfIncludeStopsAtTheDepthLimit) {
     EXPECT_EQ(r.code, PP_INCLUDE_DEPTH);
 }
 
+// Every open #IFDEF is a level of the preprocessor's stack: a source of nothing but #IFDEF
+// lines ends with a failure, not with the stack running out.
+TEST_F(Preprocessor, IfdefNestingIsBounded) {
+    const auto nested = [](int depth, const char* word) {
+        std::string src;
+        for (int i = 0; i < depth; ++i) src += std::string("#") + word + " X\n";
+        src += "? 1\n";
+        for (int i = 0; i < depth; ++i) src += "#endif\n";
+        return src;
+    };
+    PpResult r = run_pp(tmp.write("t.prg", nested(kPpMaxIfNesting, "ifndef")));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.text.find("? 1"), std::string::npos);
+    for (const int depth : {kPpMaxIfNesting + 1, 200000}) {
+        SCOPED_TRACE(depth);
+        r = run_pp(tmp.write("t.prg", nested(depth, "ifdef")));
+        EXPECT_EQ(r.code, PP_OVERFLOW);
+        EXPECT_EQ(r.state.error_text, "IFDEF");
+        EXPECT_EQ(r.state.error_line, static_cast<unsigned>(kPpMaxIfNesting + 2));
+    }
+}
+
 TEST_F(Preprocessor, DefineTableCapacities) {
     std::string many;
     for (int i = 0; i < kPpMaxDefines + 1; ++i) many += "#define N" + std::to_string(i) + "\n";
