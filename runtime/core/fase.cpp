@@ -37,6 +37,7 @@ struct PrivSave {
     std::int32_t slot;     // the hidden variable's slot offset
     std::uint8_t level;
     bool shared;           // the slot was a caller's variable, reached through an alias
+    std::uint32_t gen;     // the slot's generation when saved (a freed slot's changes)
 };
 struct RefAlias {
     SymHandle sym;         // the parameter name
@@ -62,7 +63,14 @@ bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 
 void push_priv(SymHandle h, std::int32_t slot) {
     if (g_npriv >= kMaxHiddenPrivates) rt_error(48);
-    g_priv[g_npriv++] = {h, slot, fase_depth, var_is_ref_alias(h)};
+    g_priv[g_npriv++] = {h, slot, fase_depth, var_is_ref_alias(h), slot_generation(slot)};
+}
+
+// True while the saved slot still holds the variable that was hidden: a slot freed
+// meanwhile (and perhaps given to another variable since) is not that variable any more.
+bool save_alive(const PrivSave& e) {
+    const VarSlot* saved = slot_at(e.slot);
+    return saved && saved->level != kFreeLevel && slot_generation(e.slot) == e.gen;
 }
 
 // A decorated reference: "@" or "#", the running procedure's name, ":" and the declared
@@ -308,8 +316,7 @@ void level_release() {
             // What was hidden is a caller's variable: it belongs to the caller, so it is
             // never freed here, and the name gets it back only while the alias through
             // which it reached it is still open (an outer level's).
-            const VarSlot* shared = slot_at(e.slot);
-            if (!var_is_ref_alias(e.sym) || !shared || shared->level == kFreeLevel) continue;
+            if (!var_is_ref_alias(e.sym) || !save_alive(e)) continue;
             if (cur < 0 || !s || s->level == kFreeLevel) {
                 sym_set_slot_offset(e.sym, e.slot);
             } else if (s->level >= d) {
@@ -320,13 +327,12 @@ void level_release() {
         }
         // A hidden variable that was freed meanwhile is not brought back: its slot may
         // belong to another name by now.
-        const VarSlot* saved = slot_at(e.slot);
-        const std::int32_t back = (saved && saved->level != kFreeLevel) ? e.slot : kNoSlot;
+        const std::int32_t back = save_alive(e) ? e.slot : kNoSlot;
         if (cur < 0 || !s || s->level == kFreeLevel) {
             sym_set_slot_offset(e.sym, back);
         } else if (s->level < d) {
             // Declared PUBLIC meanwhile: the public variable stays, the hidden one goes.
-            slot_free(e.slot);
+            slot_free(back);
         } else {
             slot_free(cur);
             sym_set_slot_offset(e.sym, back);

@@ -39,6 +39,9 @@ struct SymRow {
 struct SlotLinks {
     std::int32_t prev, next;  // slot indexes, kNone at the ends
     std::int32_t rows;        // first row pointing at the slot, kNone for none
+    // Counts the times the slot was freed: an offset kept outside the rows (a PRIVATE
+    // save) tells with it whether the slot still holds the variable it was taken from.
+    std::uint32_t gen;
 };
 
 struct WslotRow {
@@ -368,7 +371,7 @@ void vars_init(int n) {
     for (int i = 0; i < n; ++i) g.slots[i].level = kFreeLevel;
     g.links = static_cast<SlotLinks*>(items_alloc(n, sizeof(SlotLinks)));
     if (!g.links) no_memory();
-    for (int i = 0; i < n; ++i) g.links[i] = {kNone, kNone, kNone};
+    for (int i = 0; i < n; ++i) g.links[i] = {kNone, kNone, kNone, 0};
     for (std::int32_t& f : g.level_first) f = kNone;
     g.bit_words = (n + 63) / 64;
     g.sum_words = (g.bit_words + 63) / 64;
@@ -543,7 +546,13 @@ void slot_free(std::int32_t offset) {
     // No name keeps a freed slot: a later variable may take it.
     rows_detach(i);
     s->level = kFreeLevel;
+    ++g.links[i].gen;
     free_mark(i);
+}
+
+std::uint32_t slot_generation(std::int32_t offset) {
+    if (offset < 0 || offset / kSlotStride >= g.n) return 0;
+    return g.links[offset / kSlotStride].gen;
 }
 
 bool cell_in_slots(const VarCell* c) {

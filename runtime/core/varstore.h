@@ -115,6 +115,9 @@ void sym_set_slot_offset(SymHandle h, std::int32_t offset);
 VarSlot* slot_new(SymHandle h, std::uint8_t level);   // error 97 when none is left
 void slot_free(std::int32_t offset);
 VarSlot* slot_at(std::int32_t offset);
+// Changes each time the slot at the offset is freed: an offset kept with its generation
+// names the same variable only while the generation is unchanged.
+std::uint32_t slot_generation(std::int32_t offset);
 
 // New PUBLIC and STATIC variables and array elements start with this value.
 void newvar_set(std::uint8_t kind, std::int32_t length, std::uint8_t value);

@@ -611,6 +611,40 @@ TEST_F(Scopes, PrivateInADeeperLevelGivesTheSharedVariableBack) {
     leave();
 }
 
+// A PRIVATE of a by-reference parameter remembers the caller's variable; when the caller's
+// variable is released meanwhile and its slot goes to another variable, closing the level
+// must not make the parameter name that other variable.
+TEST_F(Scopes, AReleasedSharedVariableIsNotBroughtBackInAnotherVariablesSlot) {
+    vars_init(64);
+    // Every slot handed out once: new slots are freed ones from here on.
+    for (int i = 0; i < 64; ++i) {
+        set("FILL", 1);
+        var_release(ref("FILL"));
+    }
+    enter("MAINP");
+    set("SX", 1);
+    const std::int32_t shared = sym_slot_offset(sym_find_text("SX"));
+    enter("CALLEE", {ref("SX")});
+    params(rtn_CMD_PARAM, {ref("SP")});
+    enter("INNER");
+    declare(rtn_CMD_PRIVATE, {ref("SP")});
+    var_release(ref("SX"));
+    // Public variables until one of them takes the freed slot.
+    std::string taker;
+    for (int i = 0; i < 64 && taker.empty(); ++i) {
+        const std::string n = "PF" + std::to_string(i);
+        declare(rtn_CMD_PUBLIC, {ref(n)});
+        if (sym_slot_offset(sym_find_text(n.c_str())) == shared) taker = n;
+    }
+    ASSERT_FALSE(taker.empty());
+    set(taker, 42);
+    leave();
+    EXPECT_FALSE(defined("SP")) << "the parameter name reaches another variable";
+    EXPECT_EQ(get(taker), 42);
+    leave();
+    leave();
+}
+
 // Closing a level costs what the level made, whatever else the store holds: many PUBLIC
 // variables, and a slot area handed out once over, so that new slots are freed ones.
 TEST_F(Scopes, ClosingALevelCostsWhatItMade) {
