@@ -479,7 +479,10 @@ void arr_resize(const std::uint8_t* ref, std::int64_t s) {
     ArrayDesc* old = lvl.desc;
     const std::uint32_t n = lvl.level, before = lvl.length, w = lvl.stride;
     if (s == before) return;
-    const std::uint64_t count = s < 1 ? 0 : std::uint64_t(old->count) / before * std::uint64_t(s);
+    // A size beyond the element limit is refused before it is multiplied: the product with
+    // the other dimensions could otherwise wrap round 64 bits into a count in range.
+    const bool in_range = s >= 1 && s <= std::int64_t(kMaxArrayElements);
+    const std::uint64_t count = in_range ? std::uint64_t(old->count) / before * std::uint64_t(s) : 0;
     if (count == 0 || count > kMaxArrayElements) rt_error(kErrBadElement, ref);
     const std::uint32_t size = static_cast<std::uint32_t>(s);
     ArrayDesc* d = desc_alloc(old->ndims, static_cast<std::uint32_t>(count));

@@ -465,6 +465,15 @@ TEST_F(Arrays, RefusedResizeLeavesTheArray) {
         EXPECT_EQ(contents("T"), "1,2,3,4,5,6");
         EXPECT_EQ(sizes("T"), std::vector<std::uint32_t>({2, 3}));
     }
+    // Sizes whose product with the other dimensions wraps round 64 bits to a count in range
+    // (3 x 6148914691236518400 leaves 2048) are refused too: the count must not pass the
+    // check while the dimension takes a size the elements do not have.
+    for (std::int64_t s : {std::int64_t(6148914691236518400), std::int64_t(6148914691236517206)}) {
+        SCOPED_TRACE(::testing::Message() << s);
+        EXPECT_VOK_ERROR(arr_resize(name("T"), s), 17);
+        EXPECT_EQ(contents("T"), "1,2,3,4,5,6");
+        EXPECT_EQ(sizes("T"), std::vector<std::uint32_t>({2, 3}));
+    }
 }
 
 // ---- dimensions and texts -------------------------------------------------------------------
