@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "compiler/cmem.h"
 #include "compiler/compile.h"
@@ -81,11 +82,30 @@ std::string with_output_dir(const std::string& name, const std::string& dir) {
     return r + name.substr(name_part_start(name));
 }
 
+// True when two names reach one existing file.
+bool same_existing_file(const std::string& a, const std::string& b) {
+    const std::string ra = cf_existing_name(a), rb = cf_existing_name(b);
+    if (ra.empty() || rb.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(ra, rb, ec);
+}
+
+// The module is written, or deleted after an error, under a name that comes from the
+// source's name, -LINK or $NOVK: when that name is one of the sources (a source named
+// "x.vok"), the source itself would be replaced or deleted, so the run stops first.
+void check_module_name(const CompileContext& ctx) {
+    for (const std::string& src : ctx.sources)
+        if (same_existing_file(ctx.module_name, src)) fatal_exit("cannot create output file");
+}
+
 // Opens the current source through the preprocessor; a failure ends the run (code 3).
 void open_source(CompileContext& ctx) {
     g_pp_state = PreprocessorState{};
     g_pp_state.include_dir = cf_env("VOKINCLUDE");
     if (ctx.write_ppo) {
+        // A source named "x.ppo" would be emptied before it is read.
+        if (same_existing_file(ctx.ppo_name, ctx.source_name))
+            fatal_exit(join_message(ctx.ppo_name.c_str(), ": could not create"));
         const int h = cf_open(ctx.ppo_name.c_str(), "c");
         if (h <= 0) fatal_exit(join_message(ctx.ppo_name.c_str(), ": could not create"));
         g_pp_state.ppo_handle = h;
@@ -363,11 +383,13 @@ void run_compiler(int argc, char** argv) {
             g_exit_code = kExitFileErrors;
             // A failed file leaves no module behind; in single-module mode the module
             // still receives the other files and goes once it is finished.
+            check_module_name(ctx);
             if (ctx.single_module)
                 single_failed = true;
             else
                 cf_delete(ctx.module_name.c_str());
         } else {
+            check_module_name(ctx);
             write_output(ctx.module_name);
         }
         if (ms.file_failed || ms.warning_printed) {
@@ -380,7 +402,10 @@ void run_compiler(int argc, char** argv) {
         }
     }
     if (finish_module(compile_extern_names(), ctx.vsp) != 0) fatal_exit("cannot write to output file");
-    if (single_failed) cf_delete(ctx.module_name.c_str());
+    if (single_failed) {
+        check_module_name(ctx);
+        cf_delete(ctx.module_name.c_str());
+    }
     if (ctx.tree_compile) {
         bool header = false;
         for (const TreeProcEntry& e : g_tree) {

@@ -229,5 +229,34 @@ TEST(VokCli, VspSetsTheModeByte) {
     EXPECT_EQ(f[0], 'r');
 }
 
+// A source whose name is also one of the outputs (the ".ppo" text, the module, or the
+// module to delete after an error) stays as it was: the run stops before writing.
+TEST(VokCli, OutputsNeverReplaceASource) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ppo_is_the_source", "x.ppo", "? 1\n", "-PPO x.ppo", "x.ppo: could not create"},
+        {"module_is_the_source", "z.vok", "? 1\n", "z.vok", "cannot create output file"},
+        {"failed_module_is_the_source", "z.vok", "x\n", "z.vok", "cannot create output file"},
+        {"link_module_is_a_later_source", "b.vok", "? 2\n", "-LINK b a.prg b.vok", "cannot create output file"},
+        {"link_module_is_a_failed_source", "b.vok", "x\n", "-LINK b b.vok", "cannot create output file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir d;
+        d.write("a.prg", "? 1\n");
+        d.write(c.file, c.text);
+        const RunResult r = run_vok(d.dir(), c.args);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(d.read(c.file), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace vok::test
