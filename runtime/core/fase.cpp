@@ -42,6 +42,8 @@ struct PrivSave {
 struct RefAlias {
     SymHandle sym;         // the parameter name
     std::uint8_t level;
+    std::int32_t slot;     // the caller's variable it shares, and that slot's generation
+    std::uint32_t gen;
 };
 
 PrivSave g_priv[kMaxHiddenPrivates];
@@ -401,7 +403,7 @@ void var_alias(const void* name_ref_in, const void* target_ref_in) {
     const std::int32_t toff = sym_slot_offset(ht);
     if (toff < 0) return;
     if (g_nalias >= kMaxByRefAliases) rt_error(50);
-    g_alias[g_nalias++] = {hn, fase_depth};
+    g_alias[g_nalias++] = {hn, fase_depth, toff, slot_generation(toff)};
     sym_set_slot_offset(hn, toff);
 }
 
@@ -413,6 +415,15 @@ void fase_forget_saves() {
 bool var_is_ref_alias(std::uint32_t sym) {
     for (int i = 0; i < g_nalias; ++i)
         if (g_alias[i].sym == sym) return true;
+    return false;
+}
+
+bool var_alias_shares(std::uint32_t sym, std::int32_t slot) {
+    if (slot < 0) return false;
+    for (int i = 0; i < g_nalias; ++i) {
+        const RefAlias& a = g_alias[i];
+        if (a.sym == sym && a.slot == slot && a.gen == slot_generation(slot)) return true;
+    }
     return false;
 }
 

@@ -71,10 +71,14 @@ void var_alias(const void* name_ref, const void* target_ref);
 // the store; nothing may bring them back when the levels close).
 void fase_forget_saves();
 
-// True while the name (a symbol handle) is a by-reference parameter sharing a caller's
-// variable. RELEASE of such a name must only detach the name (set its slot to none), never
-// free the caller's variable.
+// True while the name (a symbol handle) is a by-reference parameter of an open level.
 bool var_is_ref_alias(std::uint32_t sym);
+
+// True when the slot is the caller's variable that one of the name's open by-reference
+// aliases shares (not a variable the name got of its own since, under PRIVATE or PUBLIC).
+// RELEASE of the name then only detaches it (sets its slot to none), never freeing the
+// caller's variable.
+bool var_alias_shares(std::uint32_t sym, std::int32_t slot);
 
 // Number of live PRIVATE saves and aliases (for tests and the debugger).
 int private_saves_live();

@@ -758,8 +758,9 @@ void var_release(const std::uint8_t* ref) {
     if (h == kNoSym) return;
     std::uint32_t row = handle_row(h, ref);
     // A by-reference parameter shares its caller's slot: only the name lets go of it, so
-    // the caller's variable stays valid.
-    if (!var_is_ref_alias(h)) slot_free(g.rows[row].slot);
+    // the caller's variable stays valid. A variable of the parameter's own is freed.
+    const std::int32_t off = g.rows[row].slot;
+    if (!var_alias_shares(h, off)) slot_free(off);
     row_point(static_cast<std::int32_t>(row), -1);
 }
 

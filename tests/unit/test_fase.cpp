@@ -537,6 +537,29 @@ TEST_F(Scopes, ReleasingAByReferenceParameterKeepsTheCallersVariable) {
     EXPECT_FALSE(defined("RP"));
 }
 
+// RELEASE of a by-reference parameter that holds a variable of its own (PRIVATE hid the
+// shared one, PUBLIC made the new one outlive the level) frees that variable: only the
+// caller's shared variable is merely let go of. Otherwise each call would keep a public
+// slot that no name reaches until the slots run out.
+TEST_F(Scopes, ReleasingAByReferenceParametersOwnVariableFreesIt) {
+    vars_init(64);
+    enter("MAINP");
+    set("OX", 4);
+    for (int call = 0; call < 100; ++call) {
+        enter("CALLEE", {ref("OX")});
+        params(rtn_CMD_PARAM, {ref("OP")});
+        declare(rtn_CMD_PRIVATE, {ref("OP")});
+        declare(rtn_CMD_PUBLIC, {ref("OP")});
+        const std::int32_t own = sym_slot_offset(sym_find_text("OP"));
+        var_release(ref("OP"));
+        ASSERT_EQ(slot_at(own)->level, kFreeLevel) << "call " << call;
+        leave();
+        ASSERT_EQ(get("OX"), 4);
+    }
+    EXPECT_FALSE(defined("OP"));
+    leave();
+}
+
 // Whatever a closing level made is freed, also slots that no name reaches any more.
 TEST_F(Scopes, NoSlotOfAClosedLevelOutlivesIt) {
     enter("MAINP");
