@@ -166,6 +166,9 @@ ValueRecord* cb_eval(int h) {
         BusyScope busy(h);
         if (e.consts) run_unit(e.unit, e.consts);
         else run_unit(e.unit);
+        // A block freed while it ran is released when the scope ends: a value that
+        // borrows its constants (a text, a reference) is made its own first.
+        if (e.free_pending && rpn_depth() > depth) own_kxrpn();
     }
     // An expression leaves its one value; anything else would hand the caller a record
     // that is not the block's.

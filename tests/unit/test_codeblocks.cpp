@@ -328,5 +328,24 @@ TEST_F(CodeBlocks, FreedWhileRunningIsReleasedAfterwards) {
     EXPECT_EQ(cb_register(number_unit(3)), 1);   // the handle stays free for later
 }
 
+// A block freed while it runs gives up its copy when the run ends: a text it leaves that
+// borrows the copy's constants must be its own by then, not point into freed memory.
+TEST_F(CodeBlocks, FreedWhileRunningLeavesATextOfItsOwn) {
+    test::PcodeAsm& a = units.emplace_back();
+    const std::string text = "a constant of the block that freed itself";
+    a.call(free_running_block).ld(OP_LDC, OK_TEXTZ, text.data(), text.size()).op(OP_RET);
+    std::uint8_t* unit = a.finish();
+    g_handle = cb_register(unit);
+    ValueRecord* r = cb_eval(g_handle);
+    ASSERT_EQ(cb_entry(g_handle)->unit, nullptr);
+    // The freed copy's memory goes to the next string of its size.
+    WslotBlock reuse = wslot_new(unit_size(unit));
+    std::memset(reuse.ptr, 'X', reuse.capacity);
+    ASSERT_EQ(r->type, VT_CHR);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->ptr), r->length), text);
+    pop_kxrpn();
+    wslot_free(reuse.handle);
+}
+
 }  // namespace
 }  // namespace vok
