@@ -33,23 +33,14 @@ protected:
         vars_init(1000);
         rpn_init();
         fase_reset();
-        link_open();
-        run_mode = 'R';
-        ASSERT_FALSE(proc_table_size(0));
-        link_hooks_install(loader_hooks());
+        ASSERT_TRUE(test::loader_test_begin(dir, "companion"));
         linfo_reset();
-        dir = test::make_temp_dir("companion");
-        ASSERT_FALSE(dir.empty());
         cur_proc_name = "APPMAIN";
     }
     void TearDown() override {
-        proc_table_size(1);
-        link_hooks_install(LinkHooks{});
-        link_close();
+        test::loader_test_end(dir);
         vars_close();
         fmbuf_close();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
         cur_proc_name = "VOKRUN";
     }
     void load(TestModule& m) {

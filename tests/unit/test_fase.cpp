@@ -746,20 +746,11 @@ struct ModuleCalls : ::testing::Test {
     test::CoreFixture core;
     std::string dir;
     void SetUp() override {
-        link_open();
-        run_mode = 'R';
-        ASSERT_FALSE(proc_table_size(0));
-        link_hooks_install(loader_hooks());
-        dir = test::make_temp_dir("fase");
-        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(test::loader_test_begin(dir, "fase"));
         cur_proc_name = "VOKRUN";
     }
     void TearDown() override {
-        proc_table_size(1);
-        link_hooks_install(LinkHooks{});
-        link_close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        test::loader_test_end(dir);
         cur_proc_name = "VOKRUN";
     }
     void load(test::TestModule& m) {

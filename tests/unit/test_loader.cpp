@@ -39,23 +39,14 @@ protected:
     void SetUp() override {
         fmbuf_create(8000000);
         vars_init(1000);
-        link_open();
-        run_mode = 'R';
-        ASSERT_FALSE(proc_table_size(0));
-        link_hooks_install(loader_hooks());
+        ASSERT_TRUE(test::loader_test_begin(dir, "loader"));
         linfo_reset();
         redefinitions.clear();
-        dir = test::make_temp_dir("loader");
-        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
-        proc_table_size(1);
-        link_hooks_install(LinkHooks{});
-        link_close();
+        test::loader_test_end(dir);
         vars_close();
         fmbuf_close();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     std::string write(const std::string& file, TestModule& m) {
         std::string path = dir + "/" + file;

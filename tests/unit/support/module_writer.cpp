@@ -2,8 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "frontend/opcodes.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
+#include "runtime/core/startup.h"
 
 namespace vok::test {
 
@@ -97,6 +101,23 @@ std::string make_temp_dir(const std::string& tag) {
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
     return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+bool loader_test_begin(std::string& dir, const std::string& tag) {
+    link_open();
+    run_mode = 'R';
+    if (proc_table_size(0)) return false;
+    link_hooks_install(loader_hooks());
+    dir = make_temp_dir(tag);
+    return !dir.empty();
+}
+
+void loader_test_end(const std::string& dir) {
+    proc_table_size(1);
+    link_hooks_install(LinkHooks{});
+    link_close();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace vok::test

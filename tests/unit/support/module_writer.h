@@ -80,4 +80,10 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // A fresh directory under the system's temporary directory.
 std::string make_temp_dir(const std::string& tag);
 
+// The loader made ready for a test that loads modules: the routine index, run mode 'R', an
+// empty procedure table, the loader's hooks and a scratch directory (in `dir`); false when
+// any of it fails. loader_test_end undoes it and removes the directory.
+bool loader_test_begin(std::string& dir, const std::string& tag);
+void loader_test_end(const std::string& dir);
+
 }  // namespace vok::test
