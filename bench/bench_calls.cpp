@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/fase.h"

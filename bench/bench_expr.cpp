@@ -12,7 +12,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/rt_host.h"
 #include "runtime/core/varstore.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 using namespace vok;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "frontend/unit_builder.h"
 #include "platform/arena.h"
 #include "platform/bytes_le.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "frontend/unit_builder.h"
 #include "platform/arena.h"
-#include "platform/module_file.h"
+#include "format/module_file.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
 #include "runtime/core/startup.h"

@@ -9,7 +9,7 @@
 #include "frontend/host.h"
 #include "frontend/rt_emitter.h"
 #include "frontend/scanner.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "compiler/proc_image.h"
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "frontend/rt_emitter.h"
 
 namespace vok {

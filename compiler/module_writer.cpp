@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "compiler/cmem.h"
-#include "frontend/code_unit.h"
-#include "platform/module_file.h"
+#include "format/code_unit.h"
+#include "format/module_file.h"
 
 namespace vok {
 

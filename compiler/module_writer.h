@@ -1,7 +1,7 @@
 // The compiler's side of the ".vok" module file: one module open at a time, procedures
 // appended as their source files compile, and the directory, name block and external-name
 // tables written when the module is finished. The layout itself is written by the one
-// module writer in platform/module_file.h; this layer adds the compiler's capacities, its
+// module writer in format/module_file.h; this layer adds the compiler's capacities, its
 // 10,240-byte write buffer and its result codes.
 #pragma once
 #include <cstddef>

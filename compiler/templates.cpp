@@ -9,14 +9,14 @@
 #include <iterator>
 #include <memory>
 
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 #include "frontend/host.h"
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "frontend/rt_emitter.h"
 #include "frontend/unit_builder.h"
 #include "platform/bytes_le.h"
 #include "platform/text.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

@@ -14,7 +14,7 @@
 #include "frontend/scanner.h"
 #include "frontend/unit_builder.h"
 #include "platform/bytes_le.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

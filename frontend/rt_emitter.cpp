@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "platform/bytes_le.h"
 
 namespace vok {

@@ -1,4 +1,4 @@
-// The unit builder: assembles one code unit (frontend/code_unit.h) inside a buffer that the
+// The unit builder: assembles one code unit (format/code_unit.h) inside a buffer that the
 // caller supplies. Both emitters (the runtime's and the compiler's) and the tests use it.
 //
 // The buffer of s bytes is divided once, with b = (s - 69) / 100: the 69-byte header, then
@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 
 namespace vok {
 

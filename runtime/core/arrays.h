@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "runtime/core/core_limits.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

@@ -105,13 +105,13 @@ void call_ref_args(int count, const VWord* words, const std::uint8_t* procref) {
 }
 
 void kx_init_const(std::uint8_t* unit) {
-    std::uint32_t body = rd32(unit + kUnitBodyLen);
-    std::uint32_t pool = rd32(unit + kUnitPool);
-    std::uint32_t bound = rd32(unit + kUnitBoundByte);
-    std::uint32_t refs = rd32(unit + kUnitNameRefs);
-    std::uint32_t nrefs = rd32(unit + kUnitNameRefCount);
-    std::uint32_t names = rd32(unit + kUnitNamePool);
-    std::uint8_t* b = unit + kUnitHeader;
+    std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
+    std::uint32_t bound = rd32(unit + unit_hdr::consts_byte);
+    std::uint32_t refs = rd32(unit + unit_hdr::nref_offset);
+    std::uint32_t nrefs = rd32(unit + unit_hdr::nref_count);
+    std::uint32_t names = rd32(unit + unit_hdr::names_offset);
+    std::uint8_t* b = unit + kUnitHeaderSize;
     // Every offset is checked against the body before it is used: a damaged unit raises
     // the system's error instead of reading outside it.
     auto bad = [] { rt_error_text(2, "KXINITCONST"); };

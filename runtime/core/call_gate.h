@@ -12,7 +12,7 @@
 #include <initializer_list>
 
 #include "runtime/core/core_limits.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

@@ -13,7 +13,7 @@
 #include "runtime/core/line_info.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/startup.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 #include "runtime/lib/dates.h"
 #include "runtime/lib/numtext.h"
 #include "runtime/lib/set_state.h"

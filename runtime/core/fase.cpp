@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"

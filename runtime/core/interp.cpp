@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "frontend/code_unit.h"
-#include "frontend/opcodes.h"
+#include "format/code_unit.h"
+#include "format/opcodes.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
@@ -59,19 +59,17 @@ struct ConstsScope {
 
 }  // namespace
 
-std::uint8_t* unit_code(std::uint8_t* unit) { return unit + kUnitHeader; }
-std::uint8_t* unit_consts(std::uint8_t* unit) { return unit + kUnitHeader + rd32(unit + kUnitPool); }
 std::uint8_t* pcode_current_consts() { return g_consts; }
 
 void pcode_run(const std::uint8_t* ip, std::uint8_t* consts) { pcode_run_bounded(ip, consts, nullptr, nullptr); }
 
-void run_unit(std::uint8_t* unit) { run_unit(unit, unit_consts(unit)); }
+void run_unit(std::uint8_t* unit) { run_unit(unit, unit_pool(unit)); }
 
 void run_unit(std::uint8_t* unit, std::uint8_t* consts) {
     std::uint8_t* code = unit_code(unit);
-    std::uint32_t body = rd32(unit + kUnitBodyLen);
-    std::uint32_t len = rd32(unit + 29);  // the code length (offset of the kept text)
-    std::uint32_t pool = rd32(unit + kUnitPool);
+    std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    std::uint32_t len = unit_code_length(unit);
+    std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
     // A unit of shared p-code (an inline code block) has no pool of its own (-1): it runs
     // on the constant area of its user, whose length is not known here.
     const bool own_pool = unit[0] != UNIT_SHARED_PCODE;
@@ -286,12 +284,12 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
 
 void rtn_KXEXEPSD(const VWord* args) {
     auto* unit = reinterpret_cast<std::uint8_t*>(args[0]);
-    std::uint8_t* consts = unit_consts(unit);
+    std::uint8_t* consts = unit_pool(unit);
     fase_set_consts(consts);
     kx_init_const(unit);
     LineSave saved = linfo_save();
-    std::uint32_t source = rd32(unit + kUnitSourceName);
-    std::uint32_t body = rd32(unit + kUnitBodyLen), pool = rd32(unit + kUnitPool);
+    std::uint32_t source = rd32(unit + unit_hdr::source_name);
+    std::uint32_t body = rd32(unit + unit_hdr::body_length), pool = rd32(unit + unit_hdr::pool_offset);
     std::uint32_t room = pool < body ? body - pool : 0;
     // The name counts only when it ends inside the pool (a damaged unit has no name).
     const bool named = source < room && std::memchr(consts + source, 0, room - source);

@@ -1,7 +1,7 @@
 // The p-code interpreter.
 //
 // A code unit's code is one-byte opcodes with 0-8 little-endian operand bytes (the table in
-// frontend/opcodes.h). The interpreter keeps no frames: its whole state is the instruction
+// format/opcodes.h). The interpreter keeps no frames: its whole state is the instruction
 // pointer and the unit's constant area (PcodeState); each procedure call runs a nested loop
 // through the call gate, so the machine stack carries the call chain. Routine operands go on
 // the argument stack, expression values on the RPN machine, and the comparisons leave the
@@ -9,7 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/core/vm_types.h"
+#include "format/code_unit.h"
+#include "format/vm_types.h"
 
 namespace vok {
 
@@ -18,22 +19,6 @@ struct PcodeState {
     const std::uint8_t* ip;
     std::uint8_t* consts;
 };
-
-// Code-unit header fields the interpreter reads (offsets from the unit's start; the
-// offsets stored in the header count from the start of the code).
-inline constexpr int kUnitHeader = 69;
-inline constexpr int kUnitKind = 0;
-inline constexpr int kUnitBoundByte = 5;
-inline constexpr int kUnitSourceName = 17;
-inline constexpr int kUnitBodyLen = 25;
-inline constexpr int kUnitPool = 37;
-inline constexpr int kUnitNameRefs = 57;
-inline constexpr int kUnitNameRefCount = 61;
-inline constexpr int kUnitNamePool = 65;
-
-// The unit's code and its own constant area (its operand pool).
-std::uint8_t* unit_code(std::uint8_t* unit);
-std::uint8_t* unit_consts(std::uint8_t* unit);
 
 // Executes from ip until opcode 9, on the given constant area.
 void pcode_run(const std::uint8_t* ip, std::uint8_t* consts);

@@ -11,8 +11,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/module_file.h"
-#include "runtime/core/vm_types.h"
+#include "format/module_file.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

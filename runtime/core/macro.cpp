@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 #include "frontend/scanner.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"

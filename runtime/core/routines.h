@@ -12,7 +12,7 @@
 // error; the component that builds a routine defines it normally, and that definition
 // replaces the stub when the program is linked. Nothing else needs to change.
 #pragma once
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

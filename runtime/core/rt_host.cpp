@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 #include "frontend/expr.h"
 #include "frontend/funcdict.h"
 #include "frontend/rt_emitter.h"

@@ -23,7 +23,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/varstore.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 #include "runtime/lib/set_state.h"
 
 namespace vok {

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "runtime/core/operand.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

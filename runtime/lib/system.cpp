@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/code_unit.h"
-#include "frontend/opcodes.h"
+#include "format/code_unit.h"
+#include "format/opcodes.h"
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "platform/clock.h"

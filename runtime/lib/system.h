@@ -29,7 +29,7 @@
 #include <string>
 
 #include "platform/process.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstddef>
 
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok {
 

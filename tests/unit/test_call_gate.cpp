@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/interp.h"
@@ -119,10 +119,10 @@ TEST(InitConst, BindsNamesOnceAndLeavesMacroNamesZero) {
     a.ld(OP_LDV, OK_NAME, "OTHER");
     a.op(OP_RET);
     std::uint8_t* unit = a.finish();
-    std::uint8_t* consts = unit_consts(unit);
+    std::uint8_t* consts = unit_pool(unit);
     std::uint8_t* code = unit_code(unit);
     kx_init_const(unit);
-    EXPECT_EQ(consts[rd32(unit + kUnitBoundByte)], 1);
+    EXPECT_EQ(consts[rd32(unit + unit_hdr::consts_byte)], 1);
     std::uint8_t* op1 = consts + rd32(code + 1);
     std::uint8_t* op2 = consts + rd32(code + 6);
     std::uint8_t* op3 = consts + rd32(code + 11);
@@ -141,9 +141,9 @@ TEST(InitConst, DamagedUnitsRaiseInsteadOfReadingOutside) {
         const char* what;
         int field;
         std::uint32_t value;
-    } cases[] = {{"bound byte outside", kUnitBoundByte, 0x7FFFFFFF},
-                 {"name references beyond the body", kUnitNameRefCount, 0x40000000},
-                 {"pool outside", kUnitPool, 0x7FFFFFF0}};
+    } cases[] = {{"bound byte outside", unit_hdr::consts_byte, 0x7FFFFFFF},
+                 {"name references beyond the body", unit_hdr::nref_count, 0x40000000},
+                 {"pool outside", unit_hdr::pool_offset, 0x7FFFFFF0}};
     for (const Case& c : cases) {
         vok::test::PcodeAsm a;
         a.ld(OP_LDV, OK_NAME, "X").op(OP_RET);
@@ -157,7 +157,7 @@ TEST(InitConst, DamagedUnitsRaiseInsteadOfReadingOutside) {
     vok::test::PcodeAsm a;
     a.ld(OP_LDV, OK_NAME, "X").op(OP_RET);
     std::uint8_t* unit = a.finish();
-    wr32(unit + kUnitHeader + rd32(unit + kUnitNameRefs), 0x00FFFFFF);
+    wr32(unit + kUnitHeaderSize + rd32(unit + unit_hdr::nref_offset), 0x00FFFFFF);
     EXPECT_VOK_ERROR(kx_init_const(unit), 2);
 }
 
@@ -168,8 +168,8 @@ TEST(InitConst, UnitWithoutConstantsIsLeftAlone) {
     vok::test::PcodeAsm a;
     a.op(OP_LDI).imm32(1).op(OP_RET);
     std::uint8_t* unit = a.finish();
-    wr32(unit + kUnitPool, rd32(unit + kUnitBodyLen));
-    wr32(unit + kUnitBoundByte, 0);
-    wr32(unit + kUnitNameRefCount, 0);
+    wr32(unit + unit_hdr::pool_offset, rd32(unit + unit_hdr::body_length));
+    wr32(unit + unit_hdr::consts_byte, 0);
+    wr32(unit + unit_hdr::nref_count, 0);
     EXPECT_FALSE(catch_vok_error([&] { kx_init_const(unit); }));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 #include "frontend/unit_builder.h"
 #include "platform/bytes_le.h"
 

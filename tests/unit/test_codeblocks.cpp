@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/code_unit.h"
-#include "frontend/opcodes.h"
+#include "format/code_unit.h"
+#include "format/opcodes.h"
 #include "frontend/unit_builder.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/codeblocks.h"
@@ -221,7 +221,7 @@ TEST_F(SharedBlock, RunsOnTheConstantAreaOfItsRegistration) {
     block[0] = UNIT_SHARED_PCODE;
     std::uint8_t* owner = double_unit(2.5);
     // Registered from the current level's constant area.
-    fase_set_consts(unit_consts(owner));
+    fase_set_consts(unit_pool(owner));
     const int h = cb_register(block);
     fase_set_consts(nullptr);
     EXPECT_EQ(cb_entry(h)->unit, block);   // in place

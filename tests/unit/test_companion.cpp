@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "platform/arena.h"
 #include "runtime/core/companion.h"
 #include "runtime/core/fase.h"

@@ -20,7 +20,7 @@
 #include "runtime/core/loader.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/startup.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 #include "runtime/lib/set_state.h"
 #include "runtime/core/arrays.h"
 #include "runtime/core/operand.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 #include "frontend/host.h"
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "frontend/rt_emitter.h"
 #include "frontend/unit_builder.h"
 #include "platform/arena.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/fase.h"

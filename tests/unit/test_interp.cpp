@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/code_unit.h"
-#include "frontend/opcodes.h"
+#include "format/code_unit.h"
+#include "format/opcodes.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
@@ -403,8 +403,8 @@ TEST(Interp, OperandsRunningPastThePoolAreRefused) {
         a.op(c.opcode).imm32(0).op(OP_RET);
         a.ld(OP_LDC, OK_TEXTZ, "padding of the pool");
         std::uint8_t* unit = a.finish();
-        std::uint8_t* consts = unit_consts(unit);
-        const std::uint32_t pool_len = rd32(unit + kUnitBodyLen) - rd32(unit + kUnitPool);
+        std::uint8_t* consts = unit_pool(unit);
+        const std::uint32_t pool_len = rd32(unit + unit_hdr::body_length) - rd32(unit + unit_hdr::pool_offset);
         const std::uint32_t at = pool_len - static_cast<std::uint32_t>(c.tail.size());
         std::memcpy(consts + at, c.tail.data(), c.tail.size());
         wr32(unit_code(unit) + 1, at);
@@ -422,8 +422,8 @@ TEST(Interp, OperandsRunningPastThePoolAreRefused) {
     a.op(OP_LINEN8).imm8(3).imm32(0).op(OP_RET);
     a.ld(OP_LDC, OK_TEXTZ, "padding");
     std::uint8_t* unit = a.finish();
-    const std::uint32_t pool_len = rd32(unit + kUnitBodyLen) - rd32(unit + kUnitPool);
-    unit_consts(unit)[pool_len - 1] = 'Z';
+    const std::uint32_t pool_len = rd32(unit + unit_hdr::body_length) - rd32(unit + unit_hdr::pool_offset);
+    unit_pool(unit)[pool_len - 1] = 'Z';
     wr32(unit_code(unit) + 2, pool_len - 1);
     auto e = catch_vok_error([&] { run_unit(unit); });
     ASSERT_TRUE(e);
@@ -485,10 +485,10 @@ TEST(Interp, ProcedureRunnerIgnoresASourceNameWithoutItsEnd) {
     a.op(OP_LINE8).imm8(1).call(read_line);
     a.op(OP_RET);
     std::uint8_t* unit = a.finish();
-    const std::uint32_t body = rd32(unit + kUnitBodyLen);
-    const std::uint32_t pool_len = body - rd32(unit + kUnitPool);
-    unit_consts(unit)[pool_len - 1] = 'Z';
-    wr32(unit + kUnitSourceName, pool_len - 1);
+    const std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    const std::uint32_t pool_len = body - rd32(unit + unit_hdr::pool_offset);
+    unit_pool(unit)[pool_len - 1] = 'Z';
+    wr32(unit + unit_hdr::source_name, pool_len - 1);
     std::memset(unit_code(unit) + body, 'Q', 32);  // what follows the unit in its buffer
     g_source = "unread";
     VWord args[1] = {reinterpret_cast<VWord>(unit)};
@@ -543,7 +543,7 @@ TEST(Interp, ProcedureCallsNestLoopsAndRestoreTheConstantArea) {
     EXPECT_EQ(argdesc_count(g_args[0]), 1u);
     EXPECT_STREQ(reinterpret_cast<const char*>(arg_op(g_args[1]) + 1), "arg");
     EXPECT_EQ(top_int(), 42);  // the procedure's result stays for its caller
-    EXPECT_EQ(g_seen_consts, unit_consts(unit));
+    EXPECT_EQ(g_seen_consts, unit_pool(unit));
     EXPECT_EQ(pcode_current_consts(), nullptr);
     // A procedure reference reaches the same thunk.
     VWord words[1] = {7};
@@ -563,7 +563,7 @@ TEST(Interp, SharedPcodeRunsOnItsUsersConstantArea) {
     user.ld(OP_LDC, OK_TEXTZ, "shared");
     user.op(OP_RET);
     std::uint8_t* owner = user.finish();
-    std::uint8_t* consts = unit_consts(owner);
+    std::uint8_t* consts = unit_pool(owner);
     std::uint32_t text_off = rd32(unit_code(owner) + 1);
 
     PcodeAsm block;
@@ -571,7 +571,7 @@ TEST(Interp, SharedPcodeRunsOnItsUsersConstantArea) {
     block.op(OP_RET);
     std::uint8_t* unit = block.finish();
     unit[0] = UNIT_SHARED_PCODE;
-    wr32(unit + kUnitPool, 0xFFFFFFFFu);
+    wr32(unit + unit_hdr::pool_offset, 0xFFFFFFFFu);
     run_unit(unit, consts);
     ASSERT_EQ(rpn_depth(), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(rpn_at(0)->ptr), 6), "shared");

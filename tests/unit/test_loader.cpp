@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/code_unit.h"
-#include "frontend/opcodes.h"
+#include "format/code_unit.h"
+#include "format/opcodes.h"
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/call_gate.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 #include "platform/bytes_le.h"
-#include "platform/module_file.h"
+#include "format/module_file.h"
 #include "support/module_writer.h"
 
 namespace vok {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 
 using namespace vok;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/routines.h"

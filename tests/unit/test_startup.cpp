@@ -19,7 +19,7 @@
 #include "runtime/core/loader.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/startup.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 #include "support/error_trap.h"
 #include "support/module_writer.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/code_unit.h"
-#include "frontend/opcodes.h"
+#include "format/code_unit.h"
+#include "format/opcodes.h"
 #include "platform/bytes_le.h"
-#include "platform/module_file.h"
+#include "format/module_file.h"
 
 namespace vok::test {
 

@@ -12,8 +12,8 @@
 #include "compiler/module_writer.h"
 #include "compiler/proc_image.h"
 #include "compiler_test_util.h"
-#include "frontend/code_unit.h"
-#include "platform/module_file.h"
+#include "format/code_unit.h"
+#include "format/module_file.h"
 
 namespace vok {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
 #include "runtime/core/startup.h"

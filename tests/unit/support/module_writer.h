@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "frontend/unit_builder.h"
-#include "platform/module_file.h"
+#include "format/module_file.h"
 
 namespace vok::test {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"

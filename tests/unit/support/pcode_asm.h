@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frontend/unit_builder.h"
-#include "runtime/core/vm_types.h"
+#include "format/vm_types.h"
 
 namespace vok::test {
 

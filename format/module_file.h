@@ -132,8 +132,6 @@ struct ModuleSink {
     bool (*write_at)(void* ctx, std::uint64_t offset, const void* data, std::size_t n) = nullptr;
 };
 ModuleSink module_sink_vector(std::vector<std::uint8_t>& out);
-// A sink over a POSIX file descriptor already open for writing.
-ModuleSink module_sink_fd(int* fd);
 
 // Writes a module in the order of the format: begin() the template header, add_unit() per
 // procedure, finish() the tables and the final header. Any failed write makes every later

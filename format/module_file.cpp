@@ -2,9 +2,7 @@
 // field through bytes_le.h; the reader checks every size, offset and count against the file
 // before it is used, so a damaged module gives a result code and nothing is read out of
 // bounds.
-#include "platform/module_file.h"
-
-#include <unistd.h>
+#include "format/module_file.h"
 
 #include <cstring>
 
@@ -159,23 +157,9 @@ bool vector_write(void* ctx, std::uint64_t offset, const void* data, std::size_t
     return true;
 }
 
-bool fd_write(void* ctx, std::uint64_t offset, const void* data, std::size_t n) {
-    int fd = *static_cast<int*>(ctx);
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n) {
-        ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        offset += static_cast<std::uint64_t>(w);
-    }
-    return true;
-}
-
 }  // namespace
 
 ModuleSink module_sink_vector(std::vector<std::uint8_t>& out) { return {&out, vector_write}; }
-ModuleSink module_sink_fd(int* fd) { return {fd, fd_write}; }
 
 bool ModuleWriter::put(const void* data, std::size_t n) {
     if (failed_) return false;

@@ -1,4 +1,4 @@
-#include "frontend/opcodes.h"
+#include "format/opcodes.h"
 
 namespace vok {
 

@@ -1,5 +1,5 @@
 // Reader, writer and checks of the code-unit header (layout in code_unit.h).
-#include "frontend/code_unit.h"
+#include "format/code_unit.h"
 
 #include <cstring>
 

@@ -40,7 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/core/vm_types.h"  // OperandKind: the first byte of every pool entry
+#include "format/vm_types.h"  // OperandKind: the first byte of every pool entry
 
 namespace vok {
 
@@ -118,7 +118,7 @@ std::uint32_t operand_entry_size(const std::uint8_t* entry, std::size_t avail);
 inline std::uint8_t unit_kind(const std::uint8_t* u) { return u[0]; }
 std::uint32_t unit_size(const std::uint8_t* u);          // 69 + body length
 std::uint32_t unit_code_length(const std::uint8_t* u);   // = kept-text offset
-// (The interpreter's header declares the non-const unit_code; this is its read-only twin.)
+inline std::uint8_t* unit_code(std::uint8_t* u) { return u + kUnitHeaderSize; }
 inline const std::uint8_t* unit_code(const std::uint8_t* u) { return u + kUnitHeaderSize; }
 std::uint8_t* unit_pool(std::uint8_t* u);                // the constant area
 const std::uint8_t* unit_pool(const std::uint8_t* u);
