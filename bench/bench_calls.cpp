@@ -20,7 +20,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 // Benchmarks link the runtime only: the test-side module writer is compiled in here.
 #include "support/module_writer.cpp"
 

@@ -14,7 +14,7 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 
 using namespace vok;
 

@@ -10,10 +10,8 @@
 #include "compiler/emitter.h"
 #include "compiler/messages.h"
 #include "compiler/proc_image.h"
-#if __has_include("compiler/templates.h")
 #include "compiler/templates.h"
-#define VOK_HAVE_TEMPLATES 1
-#endif
+#include "compiler/control.h"
 #include "compiler/declare.h"
 #include "frontend/expr.h"
 #include "frontend/funcdict.h"
@@ -24,27 +22,7 @@
 
 namespace vok {
 
-// The command templates are built beside this statement layer; until their engine is part
-// of the build these references stay empty and the statement layer compiles its own
-// forms (?, ??, RETURN) and gives "unknown command" for every other command word.
-#ifdef VOK_HAVE_TEMPLATES
-[[gnu::weak]] bool select_template_set(bool vsp);
-[[gnu::weak]] const TemplateSet& active_template_set();
-[[gnu::weak]] const WordEntry* template_routine_names();
-[[gnu::weak]] int command_word_lookup(const char* word);
-[[gnu::weak]] int compile_command(const TemplateHost& host);
-#endif
-
 namespace {
-
-[[maybe_unused]] bool templates_built() {
-#ifdef VOK_HAVE_TEMPLATES
-    return select_template_set && active_template_set && template_routine_names && command_word_lookup &&
-           compile_command;
-#else
-    return false;
-#endif
-}
 
 // ---- keyword tables ---------------------------------------------------------------------
 
@@ -61,19 +39,6 @@ const WordEntry kStatementKeywords[] = {
 const WordEntry kHeaderKeywords[] = {
     {"CASE", 0}, {"LOOP", 0}, {"NOSWAP", 0}, {"STEP", 0}, {"SWAP", 0}, {"TO", 0}, {"WHILE", 0},
     {"WITH", 0}, {nullptr, 0},
-};
-
-// The command words this statement compiler knows (the scanner's name test: a known
-// command word followed by "[" or "(" stays a name).
-const WordEntry kCommandWords[] = {
-    {"??", 0}, {"PRINT", 0}, {"RETURN", 0}, {nullptr, 0},
-};
-
-// The routines the statements call, as the function dictionary's user table: flag bit 0
-// the routine runs p-code itself (called through KXPSDVECALL), bit 1 it has a
-// compatibility variant.
-const WordEntry kRoutineNames[] = {
-    {"CMDO_PRIN", 0}, {"CMDO_PPRI", 0}, {"KLR_RETURN", 1}, {"CMD_PARAM", 0}, {nullptr, 0},
 };
 
 // The $ directives, in the order of their table (four-letter rule).
@@ -93,12 +58,7 @@ const WordEntry kDirectives[] = {
 
 int statement_lookup(const char* w) { return word_table_lookup(kStatementKeywords, w); }
 int header_lookup(const char* w) { return word_table_lookup(kHeaderKeywords, w); }
-int command_test(const char* w) {
-#ifdef VOK_HAVE_TEMPLATES
-    if (templates_built()) return command_word_lookup(w);
-#endif
-    return word_table_lookup(kCommandWords, w);
-}
+int command_test(const char* w) { return command_word_lookup(w); }
 
 // ---- state ------------------------------------------------------------------------------
 
@@ -166,8 +126,6 @@ void syntax_err() {
     compiler_exit(kExitCompilerFatal);  // not reached: a fatal message ends the run
 }
 
-ControlCompiler g_control = nullptr;
-CommandCompiler g_command = nullptr;
 
 // ---- procedure-qualified names -------------------------------------------------------------
 //
@@ -365,7 +323,6 @@ void setup_host() {
 }
 
 // ---- what the command templates reach through their host --------------------------------
-#ifdef VOK_HAVE_TEMPLATES
 
 void template_message(char severity, unsigned number, const char* fmt, const char* arg) {
     report(severity, number, fmt, arg);
@@ -390,7 +347,6 @@ TemplateHost make_template_host() {
     h.compatibility = g_ctx->compatibility;
     return h;
 }
-#endif
 
 // ---- procedures -------------------------------------------------------------------------
 
@@ -1046,12 +1002,6 @@ void skip_line() {
     skipline_off();
 }
 
-// A statement form this layer does not compile: the message of a word that is no command.
-void unknown_command(const std::string& word) {
-    report('I', 1004, ": %s", word.c_str());
-    skip_to_end();
-}
-
 // Compiles one statement that starts with a plain name or DO, FOR, IF.
 void compile_statement(bool exit_allowed, std::int32_t loop_target) {
     const Token& t = tok();
@@ -1074,18 +1024,10 @@ void compile_statement(bool exit_allowed, std::int32_t loop_target) {
         }
     }
     if (kw == KW_DO || kw == KW_FOR || kw == KW_IF) {
-        if (g_control) {
-            g_control(kw, exit_allowed, loop_target);
-            return;
-        }
-        unknown_command(word);
+        compile_control(kw, exit_allowed, loop_target);
         return;
     }
-#ifdef VOK_HAVE_TEMPLATES
-    if (templates_built()) {
-        if (compile_command(make_template_host()) != 2) return;
-    }
-#endif
+    if (compile_command(make_template_host()) != 2) return;
     if (std::strcmp(t.text, "?") == 0) {
         compile_print("CMDO_PRIN");
         return;
@@ -1097,10 +1039,6 @@ void compile_statement(bool exit_allowed, std::int32_t loop_target) {
     if (word_abbreviates(t.text, "RETURN")) {
         compile_return();
         return;
-    }
-    if (g_command) {
-        const int r = g_command();
-        if (r != 2) return;
     }
     compile_assignment();
 }
@@ -1163,8 +1101,6 @@ int statements(bool exit_allowed, std::int32_t loop_target) {
 
 // ---- the statement layer ----------------------------------------------------------------
 
-void set_control_compiler(ControlCompiler fn) { g_control = fn; }
-void set_command_compiler(CommandCompiler fn) { g_command = fn; }
 int compile_statements(bool exit_allowed, std::int32_t loop_target) { return statements(exit_allowed, loop_target); }
 void set_host_token_routines(CompilerHost& h) {
     host_use_token_stream(h);
@@ -1187,16 +1123,11 @@ bool compile_init(CompileContext& ctx) {
         if (!g_extern_offsets || !g_extern_block) return false;
     }
     init_extern_names(g_extern_offsets, kExternCapacity, g_extern_block, kExternBlock);
-    const WordEntry* routines = kRoutineNames;
-#ifdef VOK_HAVE_TEMPLATES
-    if (templates_built()) {
-        // The VSP set under -VSP, else the normal one; its routine names are the function
-        // dictionary's user table.
-        if (!select_template_set(ctx.vsp))
-            compiler_message('F', 9001, nullptr, 0, "%s", active_template_set().error.c_str());
-        routines = template_routine_names();
-    }
-#endif
+    // The VSP set under -VSP, else the normal one; its routine names are the function
+    // dictionary's user table.
+    if (!select_template_set(ctx.vsp))
+        compiler_message('F', 9001, nullptr, 0, "%s", active_template_set().error.c_str());
+    const WordEntry* routines = template_routine_names();
     return !init_func_dict(kBuiltinFuncs, routines);
 }
 

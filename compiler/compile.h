@@ -37,18 +37,6 @@ enum StatementKeyword : int {
 // Header keywords: the clause-word codes after the first word of a statement.
 enum HeaderKeyword : int { HK_CASE, HK_LOOP, HK_NOSWAP, HK_STEP, HK_SWAP, HK_TO, HK_WHILE, HK_WITH };
 
-// Control structures (DO WHILE, DO CASE, DO LOOP, DO ... WHILE, FOR, IF): called after the
-// statement's first word (KW_DO, KW_FOR or KW_IF), the next token read being the one
-// behind it, with EXIT allowed and the LOOP target as compile_statements has them.
-// Returns 0, or 1 after an error.
-using ControlCompiler = int (*)(int keyword, bool exit_allowed, std::int32_t loop_target);
-// Commands: called with the command word as the current token. Returns 0 compiled, 1 after
-// an error (the statement skipped), 2 when the word is no command (the statement is then
-// compiled as an assignment).
-using CommandCompiler = int (*)();
-// Without them these statements give "unknown command".
-void set_control_compiler(ControlCompiler fn);
-void set_command_compiler(CommandCompiler fn);
 
 // Compiles statements until a block-end keyword or the end of input, which are left to be
 // read again; returns 1 then.

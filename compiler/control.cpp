@@ -529,9 +529,6 @@ int compile_do(bool exit_allowed, std::int32_t loop_target) {
     }
 }
 
-// The statement layer calls the control compiler through its seam.
-const bool g_installed = (set_control_compiler(compile_control), true);
-
 }  // namespace
 
 void push_jump(int stack, std::int32_t disp_pos) {
@@ -553,7 +550,6 @@ void reset_jump_stacks() {
 }
 
 int compile_control(int keyword, bool exit_allowed, std::int32_t loop_target) {
-    (void)g_installed;
     struct Depth {
         Depth() {
             if (++g_open >= kMaxOpenConstructs) stack_overflow();

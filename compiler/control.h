@@ -6,9 +6,6 @@
 // yet wait on three jump stacks (EXIT, IF, CASE); a construct remembers the top of its
 // stack when it starts and, when it ends, patches every entry above that mark to the
 // current code position.
-//
-// The control compiler installs itself in the statement layer (set_control_compiler) when
-// the program starts.
 #pragma once
 #include <cstdint>
 
@@ -18,8 +15,9 @@ namespace vok {
 
 enum JumpStack : int { JS_EXIT = 0, JS_IF = 1, JS_CASE = 2 };
 
-// The control compiler of the statement layer (the ControlCompiler contract of compile.h):
-// `keyword` is KW_DO, KW_FOR or KW_IF, the next token read being the one behind it.
+// Called by the statement layer after the statement's first word (KW_DO, KW_FOR or KW_IF),
+// the next token read being the one behind it, with EXIT allowed and the LOOP target as
+// compile_statements has them. Returns 0, or 1 after an error.
 int compile_control(int keyword, bool exit_allowed, std::int32_t loop_target);
 
 // The jump stacks: push a jump's displacement position, the current top, and patch every

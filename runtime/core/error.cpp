@@ -9,33 +9,17 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/text.h"
+#include "runtime/core/arrays.h"
 #include "runtime/core/companion.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/startup.h"
 #include "format/vm_types.h"
-#include "runtime/lib/dates.h"
-#include "runtime/lib/numtext.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/date_text.h"
+#include "runtime/core/numtext.h"
+#include "runtime/core/set_state.h"
 
 namespace vok {
-
-// Pieces of other components that the error screen uses when they are part of the program
-// (weak: a missing one is skipped, so the error routine works in every build).
-__attribute__((weak)) void linfo_get(std::uint32_t* line, const char** name, std::uint8_t* step);
-__attribute__((weak)) const char* ref_name(const std::uint8_t* op);
-__attribute__((weak)) std::size_t arr_elem_text(const std::uint8_t* ref, char* buffer, std::size_t cap);
-__attribute__((weak)) int operand_eval(const std::uint8_t* op, KindMask mask);
-__attribute__((weak)) std::size_t date_to_text(const char* d8, char* out);
-__attribute__((weak)) std::size_t datetime_to_text(DateTimeValue t, char* out);
-__attribute__((weak)) std::size_t today_dtoc(char* out);
-__attribute__((weak)) std::size_t now_time_text(char* out);
-__attribute__((weak)) void fixed_digits(double v, int decimals, FixedDigits& out);
-__attribute__((weak)) int fixed_to_text(const FixedDigits& f, char point, char* out);
-__attribute__((weak)) extern SetState set_state;
-__attribute__((weak)) extern char set_point;
-__attribute__((weak)) extern ValueAcc value_acc;
-__attribute__((weak)) extern std::uint8_t null_strict;
 
 std::uint8_t err_stage = 0;
 
@@ -187,16 +171,11 @@ bool skips_user_error(int code) {
 
 std::string cut(const char* p, std::size_t n) { return std::string(p, n > kOperandTextMax ? kOperandTextMax : n); }
 
-char point_char() { return (&set_point && set_point) ? set_point : '.'; }
+char point_char() { return set_point ? set_point : '.'; }
 
 std::string double_text(double v) {
     FixedDigits f;
-    if (!&fixed_digits || !&fixed_to_text) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.2f", v);
-        return buf;
-    }
-    fixed_digits(v, &set_state ? set_state.b[SET_DECIMALS] : 2, f);
+    fixed_digits(v, set_state.b[SET_DECIMALS], f);
     static char buf[kFixedTextMax];
     int n = fixed_to_text(f, point_char(), buf);
     if (!f.finite) return "";
@@ -207,16 +186,11 @@ std::string double_text(double v) {
 
 std::string date_text(const char* d8) {
     char buf[kDtocMax + 1];
-    if (&date_to_text) {
-        std::size_t n = date_to_text(d8, buf);
-        return std::string(buf, n);
-    }
-    // Without the date functions: the American form MM/DD/YY.
-    return std::string(d8 + 4, 2) + "/" + std::string(d8 + 6, 2) + "/" + std::string(d8 + 2, 2);
+    std::size_t n = date_to_text(d8, buf);
+    return std::string(buf, n);
 }
 
 std::string datetime_text(const std::uint8_t* p) {
-    if (!&datetime_to_text) return "";
     DateTimeValue t{rd32(p), rd32(p + 4)};
     char buf[kTtocMax + 1];
     return std::string(buf, datetime_to_text(t, buf));
@@ -245,26 +219,11 @@ std::string acc_text() {
 
 // The date line's date and time under the current SET DATE, CENTURY and HOURS.
 void now_texts(std::string& date, std::string& time) {
-    if (&today_dtoc && &now_time_text) {
-        char d[kDtocMax + 1], t[kTimeTextMax + 1];
-        std::size_t dn = today_dtoc(d);
-        std::size_t tn = now_time_text(t);
-        date.assign(d, dn);
-        time.assign(t, tn);
-        return;
-    }
-    WallTime w;
-    char d8[32];
-    if (!clock_wall(w)) {
-        date = date_text("00000000");
-        time.clear();
-        return;
-    }
-    std::snprintf(d8, sizeof d8, "%04d%02d%02d", w.year % 10000, w.month, w.day);
-    date = date_text(d8);
-    char t[16];
-    std::snprintf(t, sizeof t, "%02d:%02d:%02d", w.hour, w.minute, w.second);
-    time = t;
+    char d[kDtocMax + 1], t[kTimeTextMax + 1];
+    std::size_t dn = today_dtoc(d);
+    std::size_t tn = now_time_text(t);
+    date.assign(d, dn);
+    time.assign(t, tn);
 }
 
 // The screen in the pieces the teletype is given.
@@ -281,7 +240,7 @@ std::vector<std::string> screen_pieces(int code, const void* operand) {
     std::uint32_t line = 0;
     const char* source = nullptr;
     std::uint8_t step = 0;
-    if (&linfo_get) linfo_get(&line, &source, &step);
+    linfo_get(&line, &source, &step);
     out.emplace_back("   ");
     if (line != 0 && source) {
         std::string up(source);
@@ -334,30 +293,27 @@ std::string operand_text(const void* operand) {
     case OK_BINARY: return "<BIN>";
     case OK_ELEMENT:
         // The element with its subscripts counted from 1: A[ 2, 3 ].
-        if (&arr_elem_text) {
-            char buf[kOperandTextMax + 1];
-            return std::string(buf, arr_elem_text(p, buf, sizeof buf));
-        }
-        [[fallthrough]];
+    {
+        char buf[kOperandTextMax + 1];
+        return std::string(buf, arr_elem_text(p, buf, sizeof buf));
+    }
     case OK_ALIASED:
     case OK_NAME:
     case OK_MEMVAR:
-        if (&ref_name) {
-            const char* n = ref_name(p);
-            return n ? cut(n, std::strlen(n)) : "";
-        }
-        return "";
+    {
+        const char* n = ref_name(p);
+        return n ? cut(n, std::strlen(n)) : "";
+    }
     case OK_VALUE:
-        if (&operand_eval && &value_acc) {
-            // A NULL value is shown as "<NULL>": reading it must not raise a second error
-            // from inside the one being reported.
-            std::uint8_t strict = &null_strict ? null_strict : 0;
-            if (&null_strict) null_strict = 0;
-            operand_eval(p, KM_ANY_VALUE);
-            if (&null_strict) null_strict = strict;
-            return acc_text();
-        }
-        return "";
+    {
+        // A NULL value is shown as "<NULL>": reading it must not raise a second error
+        // from inside the one being reported.
+        std::uint8_t strict = null_strict;
+        null_strict = 0;
+        operand_eval(p, KM_ANY_VALUE);
+        null_strict = strict;
+        return acc_text();
+    }
     default: return "";
     }
 }

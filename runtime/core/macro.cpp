@@ -15,7 +15,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/rt_host.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/value_text.h"
+#include "runtime/core/value_text.h"
 
 namespace vok {
 

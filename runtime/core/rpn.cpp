@@ -13,7 +13,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/numtext.h"
+#include "runtime/core/numtext.h"
 
 namespace vok {
 

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "runtime/core/closing.h"
 #include "runtime/core/companion.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/error.h"
@@ -24,41 +25,9 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/varstore.h"
 #include "format/vm_types.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 
 namespace vok {
-
-// The components the start-up drives. Each is called when it is part of the program (weak
-// references: a missing one is skipped), so that every build starts, reads its command
-// line and ends through the exit path.
-__attribute__((weak)) void fmbuf_init();
-__attribute__((weak)) void fmbuf_close();
-__attribute__((weak)) void vars_init(int n);
-__attribute__((weak)) void rpn_init();
-__attribute__((weak)) void link_open();
-__attribute__((weak)) void link_close();
-__attribute__((weak)) Routine rtn_by_name(const char* name);
-__attribute__((weak)) void set_state_startup();
-__attribute__((weak)) void linfo_set(std::uint32_t line, const char* name, std::uint8_t step);
-__attribute__((weak)) bool proc_table_size(int release);
-__attribute__((weak)) bool mod_load(const char* path, int* code, const char** text, RedefineCallback redefined);
-__attribute__((weak)) void proc_table_finish();
-__attribute__((weak)) std::int32_t phs_find(const char* name);
-__attribute__((weak)) void phs_call(std::int32_t index, const VWord* args);
-__attribute__((weak)) void link_hooks_install(const LinkHooks& hooks);
-__attribute__((weak)) LinkHooks loader_hooks();
-__attribute__((weak)) char* mod_find_first(const char* pattern, char* buffer, std::size_t room);
-__attribute__((weak)) char* mod_find_next();
-__attribute__((weak)) int rpn_depth();
-__attribute__((weak)) ValueRecord* top_kxrpn();
-__attribute__((weak)) bool rpn_exit_code(const std::uint8_t* op, int& code);
-
-// Components whose interfaces are not in the tree yet (minimal declarations, weak):
-// closing the work areas, printers and debugger (QUIT's closing steps), releasing the
-// VEDLL libraries, and attaching the debugger.
-__attribute__((weak)) void quit_shutdown();
-__attribute__((weak)) void vedll_release_all();
-__attribute__((weak)) void debugger_hook_init(bool stop_at_first_line);
 
 std::uint8_t app_running = 0;
 std::uint8_t run_mode = 0;
@@ -181,7 +150,6 @@ void load_module(const std::string& path) {
         put(path);
         put(std::string(29, ' '));
     }
-    if (!&mod_load) return;
     int code = 0;
     const char* text = nullptr;
     mod_load(path.c_str(), &code, &text, redefinition_warning);
@@ -238,13 +206,13 @@ void show_usage() {
 }
 
 void vm_init(int names) {
-    if (&fmbuf_init) fmbuf_init();
+    fmbuf_init();
     con_open();
-    if (&vars_init) vars_init(names);
-    if (&rpn_init) rpn_init();
-    if (&link_open) link_open();
-    if (&set_state_startup) set_state_startup();
-    swapped_code_hook = &rtn_by_name ? rtn_by_name("GETSWAP_OVKLDR") : nullptr;
+    vars_init(names);
+    rpn_init();
+    link_open();
+    set_state_startup();
+    swapped_code_hook = rtn_by_name("GETSWAP_OVKLDR");
 }
 
 bool companion_load(const char* argv0) {
@@ -263,7 +231,7 @@ bool companion_load(const char* argv0) {
     }
     int code = 1;
     const char* text = nullptr;
-    if (&mod_load) mod_load(path.c_str(), &code, &text, redefinition_warning);
+    mod_load(path.c_str(), &code, &text, redefinition_warning);
     if (code != 0) {
         std::string operand = path + " " + (text ? text : "");
         startup_message("Error Loading Module", operand.c_str());
@@ -307,7 +275,7 @@ bool args_parse(int argc, char** argv, char* entry, int* param_index) {
         for (char& c : lower) c = cp_lower(c);
         char found[kModuleNameMax + 64];
         char* file = nullptr;
-        if (name.size() <= kModuleNameMax && &mod_find_first) file = mod_find_first(name.c_str(), found, sizeof found);
+        if (name.size() <= kModuleNameMax) file = mod_find_first(name.c_str(), found, sizeof found);
         if (!file) {
             startup_message("File Not Found", lower.c_str());
             return true;
@@ -322,7 +290,7 @@ bool args_parse(int argc, char** argv, char* entry, int* param_index) {
             g_program_name = word;
             first_pending = false;
         }
-        for (; file; file = &mod_find_next ? mod_find_next() : nullptr) load_module(found);
+        for (; file; file = mod_find_next()) load_module(found);
     }
 walked:
     if (!quiet_flag && g_loading_col != 0) {
@@ -335,8 +303,8 @@ walked:
 }
 
 bool app_start(int argc, char** argv, char* entry) {
-    if (&link_hooks_install && &loader_hooks) link_hooks_install(loader_hooks());
-    if (&linfo_set) linfo_set(0, "", 0);
+    link_hooks_install(loader_hooks());
+    linfo_set(0, "", 0);
     cur_proc_name = "VOKRUN";
     app_running = 0;
     for (int i = 1; i < argc; ++i) {
@@ -351,7 +319,7 @@ bool app_start(int argc, char** argv, char* entry) {
         show_usage();
         return true;
     }
-    if (&proc_table_size && proc_table_size(0)) rt_error(97);
+    if (proc_table_size(0)) rt_error(97);
     int param_index = argc;
     if (args_parse(argc, argv, entry, &param_index)) return true;
     if (!entry[0]) {
@@ -359,10 +327,9 @@ bool app_start(int argc, char** argv, char* entry) {
         startup_message("Entry Point Not Found", "");
         return true;
     }
-    if (&proc_table_finish) proc_table_finish();
-    std::int32_t index = &phs_find ? phs_find(entry) : -1;
+    proc_table_finish();
+    std::int32_t index = phs_find(entry);
     if (index < 0) rt_error_text(49, entry);
-    if (&debugger_hook_init) debugger_hook_init(debug_flag != 0);
     blank_row(68);
     app_running = 1;
     // The parameters as tagged texts. More than the entry call carries are dropped; each
@@ -376,19 +343,18 @@ bool app_start(int argc, char** argv, char* entry) {
     VWord args[1 + kMaxEntryParams] = {};
     args[0] = static_cast<VWord>(g_params.size());
     for (std::size_t k = 0; k < g_params.size(); ++k) args[1 + k] = reinterpret_cast<VWord>(g_params[k].c_str());
-    if (&phs_call) phs_call(index, args);
+    phs_call(index, args);
     return false;
 }
 
 int exit_code_of(const void* result) {
     int code = 0;
-    if (result && &rpn_exit_code && rpn_exit_code(static_cast<const std::uint8_t*>(result), code)) return code;
+    if (result && rpn_exit_code(static_cast<const std::uint8_t*>(result), code)) return code;
     return errorlevel_code;
 }
 
 void app_close_down() {
-    if (&quit_shutdown) quit_shutdown();
-    if (&vedll_release_all) vedll_release_all();
+    quit_shutdown();
 }
 
 void vm_main(int argc, char** argv) {
@@ -399,7 +365,7 @@ void vm_main(int argc, char** argv) {
     if (app_start(argc, argv, entry)) app_exit(true, 0);
     // The result is read before the closing steps, which must not change the status.
     const void* result = nullptr;
-    if (&rpn_depth && &top_kxrpn && rpn_depth() > 0) result = top_kxrpn();
+    if (rpn_depth() > 0) result = top_kxrpn();
     int code = exit_code_of(result);
     app_close_down();
     app_exit(true, code);
@@ -421,10 +387,10 @@ void app_terminate(bool use_code, int code) {
     }
     terminating = true;
     con_cursor_shape(con_state.startup_top, con_state.startup_bottom);
-    if (&proc_table_size) proc_table_size(1);
-    if (&link_close) link_close();
+    proc_table_size(1);
+    link_close();
     con_close();
-    if (&fmbuf_close) fmbuf_close();
+    fmbuf_close();
     if (!g_after_close.empty()) {
         std::fwrite(g_after_close.data(), 1, g_after_close.size(), stdout);
         g_after_close.clear();

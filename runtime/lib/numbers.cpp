@@ -9,8 +9,8 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
-#include "runtime/lib/numtext.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/numtext.h"
+#include "runtime/core/set_state.h"
 
 namespace vok {
 

@@ -12,10 +12,7 @@
 //
 // The routines are declared in runtime/core/routines.h (rtn_CMD_RUN, rtn_EVAL, ...).
 //
-// The closing sequence (quit_shutdown) is shared by QUIT, the normal end of the entry
-// procedure and the fatal-error path. Its steps belong to components that may not be part
-// of the program: each is looked up by name in the routine name table and skipped when
-// only its stand-in is there, so the sequence never calls into a missing component.
+// QUIT ends through the closing sequence of runtime/core/closing.h.
 //
 // RUN hands the command text to `$COMSPEC -c TEXT` when COMSPEC is set, else to
 // `/bin/sh -c TEXT`, as one argument (no second layer of splitting or quoting). The
@@ -29,6 +26,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "runtime/core/closing.h"
 #include "format/vm_types.h"
 
 namespace vok {
@@ -48,21 +46,6 @@ inline constexpr std::uint32_t kReleasedBlock = 0xFFFFFFFFu;
 // Results of EVALCOMP, EVALEXEC and EVALUATE in their by-reference nError.
 inline constexpr int kEvalNotAUnit = 6015;     // EVALEXEC: the text is not a code unit
 inline constexpr int kEvalCannotRun = 301;     // EVALEXEC: the unit names what this run lacks
-
-// ---- the closing sequence -------------------------------------------------------------
-
-// Gives the routine of a name when the program has it (not a stand-in), else nullptr.
-using RoutineFinder = Routine (*)(const char* name);
-Routine built_routine(const char* name);
-
-// Every work area closed: CMD_CLOSE with "A" when it is there; otherwise CMD_USE with
-// empty operands for each area 0-249, each made current first through CMD_SELECT, and
-// area 0 current at the end. Nothing when neither routine is there.
-void close_all_tables(RoutineFinder find = built_routine);
-// close_all_tables, then KLR_PRN_FLUSHALL (the printer channels), then KDB_FREE_KDEBUG
-// (the debugger), each only when it is there.
-void quit_shutdown();
-void quit_shutdown_with(RoutineFinder find);
 
 // ---- RUN ------------------------------------------------------------------------------
 

@@ -13,8 +13,8 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/set_state.h"
-#include "runtime/lib/value_text.h"
+#include "runtime/core/set_state.h"
+#include "runtime/core/value_text.h"
 
 namespace vok {
 

@@ -5,7 +5,7 @@
 #
 # CASE is tests/e2e/<area>/NAME.prg or NAME.cmd.
 #   NAME.prg   compiled with VOK in a fresh working directory, then run as
-#              `vokrun -q NAME [words of NAME.args]`; without VOK the case is skipped (77).
+#              `vokrun -q NAME [words of NAME.args]`.
 #   NAME.cmd   one line: the vokrun arguments, run as given (no -q added).
 #   NAME.out   the expected standard output of the headless console, compared with the
 #              carriage returns removed. Required.
@@ -74,8 +74,8 @@ ensure_companion() {
 args=()
 if [ "$kind" = prg ]; then
   if [ -z "$vok" ]; then
-    echo "skipped: the compiler is not built"
-    exit 77
+    echo "a .prg case needs the compiler: run_case.sh CASE VOKRUN VOK"
+    exit 2
   fi
   ensure_companion
   cp "$case_file" "$work/"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "runtime/core/routines.h"
-#include "runtime/lib/dates.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/date_text.h"
+#include "runtime/core/set_state.h"
 #include "support/lib_calls.h"
 
 namespace vok {

@@ -21,7 +21,7 @@
 #include "runtime/core/line_info.h"
 #include "runtime/core/startup.h"
 #include "format/vm_types.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 #include "runtime/core/arrays.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/rpn.h"

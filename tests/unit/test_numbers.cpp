@@ -8,7 +8,7 @@
 
 #include "runtime/core/routines.h"
 #include "runtime/lib/numbers.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 #include "support/lib_calls.h"
 
 using namespace vok;

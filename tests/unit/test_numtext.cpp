@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/lib/numtext.h"
+#include "runtime/core/numtext.h"
 
 using namespace vok;
 

@@ -12,7 +12,7 @@
 #include "runtime/core/call_gate.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 #include "runtime/ui/output.h"
 #include "support/lib_calls.h"
 #include "support/pcode_asm.h"

@@ -14,7 +14,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/rpn_ops.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 #include "support/lib_calls.h"
 #include "support/pcode_asm.h"
 

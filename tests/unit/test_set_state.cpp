@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/routines.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 #include "support/lib_calls.h"
 
 namespace vok {

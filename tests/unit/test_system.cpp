@@ -30,7 +30,7 @@
 #include "runtime/core/rt_host.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 #include "support/error_trap.h"
 #include "support/lib_calls.h"
 #include "support/module_writer.h"

@@ -7,8 +7,8 @@
 
 #include "platform/bytes_le.h"
 #include "runtime/core/routines.h"
-#include "runtime/lib/set_state.h"
-#include "runtime/lib/value_text.h"
+#include "runtime/core/set_state.h"
+#include "runtime/core/value_text.h"
 #include "support/lib_calls.h"
 
 using namespace vok;

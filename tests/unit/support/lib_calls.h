@@ -23,7 +23,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 #include "support/error_trap.h"
 
 namespace vok::test {

@@ -1,5 +1,5 @@
 // The SET state record, the settings kept beside it, and SET().
-#include "runtime/lib/set_state.h"
+#include "runtime/core/set_state.h"
 
 #include <cstdio>
 #include <cstring>

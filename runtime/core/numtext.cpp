@@ -1,5 +1,5 @@
 // Number-to-text and text-to-number conversions (see numtext.h for the rounding rule).
-#include "runtime/lib/numtext.h"
+#include "runtime/core/numtext.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Display texts, number texts, type letters and text macros (see value_text.h).
-#include "runtime/lib/value_text.h"
+#include "runtime/core/value_text.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,9 +11,9 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/dates.h"
-#include "runtime/lib/numtext.h"
-#include "runtime/lib/set_state.h"
+#include "runtime/core/date_text.h"
+#include "runtime/core/numtext.h"
+#include "runtime/core/set_state.h"
 
 namespace vok {
 

@@ -30,6 +30,12 @@ struct DateTimeValue {
     std::uint32_t seconds;
 };
 
+// A character of a date text: its value as a digit as the stored-date rules count it (its
+// byte minus "0"), whether it is a digit, and whether it is "0" or a blank.
+inline int date_digit(char c) { return static_cast<unsigned char>(c) - '0'; }
+inline bool date_is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool date_zero_or_blank(char c) { return c == '0' || c == ' '; }
+
 // ---- conversions used by other components ----
 
 // Writes the year as 4 digits and month and day as 2 digits each into out[0..7]; only the
