@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/funcdict.h"
 #include "frontend/host.h"
 #include "frontend/rt_emitter.h"
 #include "frontend/scanner.h"
@@ -708,11 +709,11 @@ int compile_call(char used, char& t) {
     char text[300];
 
     // availability warnings, reported at the call word
-    if (used == 'D' && (flags & 0x004)) report(FE_RESULT_DISCARDED);
-    if (!(flags & 0x100)) {
-        if (!(flags & 0x008)) report(FE_NOT_AVAILABLE);
-        if (H().web && !(flags & 0x400)) report(FE_NOT_FOR_WEB);
-        if (H().vsp && !(flags & 0x400)) report(FE_NOT_FOR_VSP);
+    if (used == 'D' && (flags & FF_WARN_DISCARD)) report(FE_RESULT_DISCARDED);
+    if (!(flags & FF_NO_AVAIL_WARN)) {
+        if (!(flags & FF_AVAILABLE)) report(FE_NOT_AVAILABLE);
+        if (H().web && !(flags & FF_WEB)) report(FE_NOT_FOR_WEB);
+        if (H().vsp && !(flags & FF_WEB)) report(FE_NOT_FOR_VSP);
     }
     char rt = sig_type(sig[0]);
     if (rt == 'I' || rt == 'X') rt = 'A';
@@ -728,7 +729,7 @@ int compile_call(char used, char& t) {
     int first_mark = -1;
     bool warned_many = false;
     unsigned fold_bits = 0;
-    const bool imm_ok = (flags & 0x002) && (flags & 0x020);
+    const bool imm_ok = (flags & FF_IMMEDIATE) && (flags & FF_ARGDESC);
     const std::uint32_t outer_temps = temporaries();
     reset_temporaries();
     bool closed = ttype() == ')';
@@ -830,17 +831,17 @@ int compile_call(char used, char& t) {
     clear_last_op();
     std::uint32_t words = static_cast<std::uint32_t>(nargs);
     std::int32_t target = id;
-    if (flags & 0x200) {
+    if (flags & FF_CALLAPI) {
         EMIT(emit_push_routine_addr(id));
         ++words;
         std::uint32_t form = 0;
         target = H().routine_lookup ? H().routine_lookup("KXCALLAPI", &form) : -1;
     }
-    if (flags & 0x020) {
+    if (flags & FF_ARGDESC) {
         EMIT(emit_push_imm((static_cast<std::uint32_t>(nargs) & 0xFF) | (fold_bits << 8)));
         ++words;
     }
-    EMIT(emit_call(target, (flags & 0x001) != 0, words));
+    EMIT(emit_call(target, (flags & FF_PCODE) != 0, words));
     std::uint32_t temps = temporaries();
     if (temps) EMIT(emit_drop_temps(temps));
     if (used == 'D') EMIT(emit_call_named("POP_KXRPN"));

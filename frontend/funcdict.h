@@ -36,7 +36,7 @@ enum FuncFlags : std::uint32_t {
 
 // What a name the dictionary does not hold gets: any result, any arguments.
 inline constexpr const char* kUnknownSignature = "*;";
-inline constexpr std::uint32_t kUnknownFlags = 313;   // 0x001 0x008 0x010 0x020 0x100
+inline constexpr std::uint32_t kUnknownFlags = FF_PCODE | FF_AVAILABLE | FF_COMMON | FF_ARGDESC | FF_NO_AVAIL_WARN;
 
 struct FuncDictEntry {
     const char* source;     // the name written in programs when it differs, else null
@@ -45,9 +45,10 @@ struct FuncDictEntry {
     std::uint32_t flags;
 };
 
-inline constexpr int kBuiltinFuncCount = 275;
-// The built-in rows and an ending row whose two names are null.
-extern const FuncDictEntry kBuiltinFuncs[kBuiltinFuncCount + 1];
+// The built-in rows and an ending row whose two names are null; the count leaves the
+// ending row out.
+extern const FuncDictEntry kBuiltinFuncs[];
+extern const int kBuiltinFuncCount;
 
 // Indexes both tables (a null user table is an empty one). True when a hash table cannot be
 // opened. A second call replaces the first set.

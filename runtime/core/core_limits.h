@@ -17,7 +17,6 @@ inline constexpr int kRpnScratchDescs = 50;      // pieces of that area; error 1
 inline constexpr int kMaxLevels = 30;            // procedure activations
 inline constexpr int kMaxCodeBlocks = 350;       // registered code blocks; error 90
 inline constexpr int kMaxArrayElements = 17856;  // elements of one array
-inline constexpr int kLinkEntries = 514;         // routine name table entries (ending entry not counted)
 inline constexpr int kMaxEntryParams = 11;       // -P parameters passed to the entry procedure
 
 }  // namespace vok

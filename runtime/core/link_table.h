@@ -7,21 +7,41 @@
 // the debugger is part of the runtime. Names that the table does not hold are procedure
 // names (late-bound names, bound at their first execution).
 //
-// Every routine has an entry even when its component is not built: it is then a stub that
-// raises error 2 "<NAME> not available" (routine_built() tells the two apart, for the
-// optional routines the runtime skips when absent).
+// The entries are the rows of routines.def. Every routine has an entry even when its
+// component is not built: it is then a stand-in that raises error 2 "<NAME> not available"
+// (routine_built() tells the two apart, for the optional routines the runtime skips when
+// absent).
 #pragma once
 #include <cstdint>
 
-#include "runtime/core/core_limits.h"
 #include "format/vm_types.h"
 
 namespace vok {
 
+// How a routine reads its argument words (the ARGS column of routines.def).
+enum class RoutineArgs : std::uint8_t {
+    ARGDESC,   // the argument descriptor first, then the operands
+    OPERANDS,  // the operands directly
+    CALLER,    // as the p-code that calls it arranges
+};
+// Whether a routine's component is built (the STATE column of routines.def).
+enum class RoutineState : std::uint8_t { BUILT, STUB };
+
 struct LinkEntry {
     const char* name;   // upper case; "" in the ending entry
     Routine routine;
+    RoutineArgs args;
+    bool built;         // false for a stand-in, the marker and the unreached entry
 };
+
+// The number of entries, the ending entry not counted: one per row of routines.def.
+inline constexpr int kLinkEntries = 0
+#define VOK_ROUTINE(ID, NAME, ARGS, STATE) +1
+#define VOK_ALIAS(ID, NAME) +1
+#define VOK_MARKER(NAME) +1
+#define VOK_UNREACHED(NAME) +1
+#include "runtime/core/routines.def"
+    ;
 
 // kLinkEntries entries and the ending entry.
 extern const LinkEntry link_table[kLinkEntries + 1];

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "frontend/funcdict.h"
 #include "platform/arena.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
@@ -44,6 +46,39 @@ TEST(LinkTableShape, EntriesDuplicatesAndMarker) {
     }
     EXPECT_EQ(names.size() - std::set<std::string>(names.begin(), names.end()).size(), 3u);
     for (const char* dup : {"CMD_DOX", "KLR_GETAREAX", "CMD_PRPT"}) EXPECT_EQ(names.count(dup), 2u) << dup;
+}
+
+// The routine list and the function dictionary agree on how each function is called: the
+// compiler pushes an argument descriptor exactly for the rows with FF_ARGDESC, so the
+// routine (and its compatibility variant) must be the one that reads it.
+TEST(LinkTableShape, ArgumentConventionsAgreeWithTheDictionary) {
+    auto entry = [](const std::string& name) -> const LinkEntry* {
+        for (int i = 0; i < kLinkEntries; ++i)
+            if (name == link_table[i].name) return &link_table[i];
+        return nullptr;
+    };
+    // Bound otherwise (CALLVEDLL through the extension libraries) or by no routine at all.
+    const std::set<std::string> not_in_table = {"CALLVEDLL", "EXPANDHTML", "TRANSLATEHTML"};
+    std::set<Routine> called_as_functions;
+    for (int r = 0; r < kBuiltinFuncCount; ++r) {
+        const FuncDictEntry& f = kBuiltinFuncs[r];
+        std::vector<std::string> names = {f.routine};
+        if (f.flags & FF_COMPAT) names.push_back(std::string(f.routine) + "_");
+        for (const std::string& n : names) {
+            const LinkEntry* e = entry(n);
+            if (!e) {
+                EXPECT_TRUE(not_in_table.count(f.routine)) << n << " has a dictionary row and no routine";
+                continue;
+            }
+            called_as_functions.insert(e->routine);
+            const RoutineArgs want = (f.flags & FF_ARGDESC) ? RoutineArgs::ARGDESC : RoutineArgs::OPERANDS;
+            EXPECT_EQ(static_cast<int>(e->args), static_cast<int>(want)) << n;
+        }
+    }
+    // A routine marked as a function is one the dictionary calls (under this or another name).
+    for (int i = 0; i < kLinkEntries; ++i)
+        if (link_table[i].args != RoutineArgs::CALLER)
+            EXPECT_TRUE(called_as_functions.count(link_table[i].routine)) << link_table[i].name;
 }
 
 TEST_F(LinkTableTest, LookupIsExactAndFindsTheFirstOfTwins) {
