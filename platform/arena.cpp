@@ -50,7 +50,7 @@ void fmbuf_create(std::uint32_t size) {
     g_descs = static_cast<ArenaDesc*>(std::calloc(capacity, sizeof(ArenaDesc)));
     if (!mem_arena || !g_descs) {
         fmbuf_close();
-        rt_error(97);
+        rt_error(ERR_NO_MEMORY);
     }
     g_size = size;
     g_capacity = capacity;
@@ -106,7 +106,7 @@ void fmbuf_free(void* p) {
             return;
         }
     }
-    rt_error_text(96, "FMBUF");
+    rt_error_text(ERR_ALLOCATION, "FMBUF");
 }
 
 std::uint32_t fmbuf_largest_free() {

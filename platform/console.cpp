@@ -309,7 +309,7 @@ void con_set_attr(std::uint8_t attr) { con_state.attr = attr; }
 // --- boxes of cells ------------------------------------------------------------------
 
 void con_region(int dir, int attr, int top, int left, int bottom, int right) {
-    if (dir < -1 || dir > 1) rt_error(2);
+    if (dir < -1 || dir > 1) rt_error(ERR_INTERNAL);
     if (!clip(top, left, bottom, right)) return;
     const auto a = static_cast<std::uint16_t>(attr & 0xFF);
     if (dir == 1)
@@ -343,7 +343,7 @@ std::size_t con_box_bytes(int top, int left, int bottom, int right) {
 }
 
 std::size_t con_read_cells_capped(int top, int left, int bottom, int right, void* buf, std::size_t cap) {
-    if (bottom < top || right < left) rt_error_text(2, "ReadConsoleOutput");
+    if (bottom < top || right < left) rt_error_text(ERR_INTERNAL, "ReadConsoleOutput");
     auto* out = static_cast<std::uint8_t*>(buf);
     const ConBuffer& b = sel();
     std::size_t off = 0;
@@ -366,7 +366,7 @@ std::size_t con_read_cells(int top, int left, int bottom, int right, void* buf) 
 }
 
 void con_write_cells(int top, int left, int bottom, int right, const void* buf) {
-    if (bottom < top || right < left) rt_error_text(2, "WriteConsoleOutput");
+    if (bottom < top || right < left) rt_error_text(ERR_INTERNAL, "WriteConsoleOutput");
     const auto* in = static_cast<const std::uint8_t*>(buf);
     ConBuffer& b = sel();
     std::size_t off = 0;

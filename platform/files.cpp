@@ -63,7 +63,7 @@ int adopt(int fd, bool writable) {
     }
     if (slot < 0) {
         ::close(fd);
-        rt_error(80);
+        rt_error(ERR_TOO_MANY_FILES);
     }
     g_slots.fd[slot] = fd;
     g_slots.writable[slot] = writable;
@@ -75,7 +75,7 @@ int adopt(int fd, bool writable) {
 // system call then fails harmlessly); error 2 for a number outside the table.
 int fd_of(int h) {
     if (h == kNoFile) return -1;
-    if (h < kFirstHandle || h >= kFirstHandle + kMaxFiles) rt_error_text(2, "Invalid Internal Handle");
+    if (h < kFirstHandle || h >= kFirstHandle + kMaxFiles) rt_error_text(ERR_INTERNAL, "Invalid Internal Handle");
     return g_slots.fd[h - kFirstHandle];
 }
 
@@ -263,7 +263,7 @@ int fh_close(int h) {
 
 int fh_lock(int h, int mode, std::uint32_t n) {
     int fd = fd_of(h);
-    if (mode != 0 && mode != 1) rt_error_text(2, "Lock_File");
+    if (mode != 0 && mode != 1) rt_error_text(ERR_INTERNAL, "Lock_File");
     if (h == kNoFile) return 0;
     if (fd < 0) return -1;
     if (n == 0) return 0;  // a length of 0 would mean "to the end and beyond" here

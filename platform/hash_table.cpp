@@ -69,7 +69,7 @@ std::uint32_t probe(const HashTable& h, std::int32_t item) {
         std::int32_t v = bucket(h, i);
         if (v == -1 || h.compare(v, item) == 0) return i;
     }
-    rt_error_text(2, "HTab full");
+    rt_error_text(ERR_INTERNAL, "HTab full");
 }
 
 }  // namespace

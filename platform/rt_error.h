@@ -11,6 +11,12 @@
 
 namespace vok {
 
+// The error numbers, by name (platform/errors.def).
+enum ErrorCode : int {
+#define VOK_ERROR(NAME, NUMBER, TEXT) NAME = NUMBER,
+#include "platform/errors.def"
+};
+
 [[noreturn]] void rt_error(int code, const void* operand = nullptr);
 
 // rt_error with a kind-4 text operand (the internal tags such as "FMBUF").

@@ -25,7 +25,7 @@ bool g_tmp_filled = false;
 // The reference TORPN_TMPARR pushes; it must outlive the VAR record that points at it.
 std::uint8_t g_tmp_ref[5];
 
-[[noreturn]] void no_memory() { rt_error(97); }
+[[noreturn]] void no_memory() { rt_error(ERR_NO_MEMORY); }
 
 void* paras_alloc(std::uint64_t bytes) {
     return para_alloc(static_cast<std::uint32_t>((bytes + 15) / 16));
@@ -66,10 +66,7 @@ ArrayDesc* cell_array(const VarCell* c) {
 
 // A value record holding a reference stands for that reference.
 const std::uint8_t* plain_ref(const std::uint8_t* ref) {
-    if (ref && ref[0] == OK_VALUE) {
-        auto* r = reinterpret_cast<const ValueRecord*>(ref);
-        return r->type == VT_VAR ? r->ptr : nullptr;
-    }
+    if (ref && ref[0] == OK_VALUE) return varref_kxrpn(reinterpret_cast<const ValueRecord*>(ref));
     return ref;
 }
 
@@ -100,7 +97,7 @@ VarCell* variable_cell(const std::uint8_t* ref) {
 SymHandle creation_symbol(const std::uint8_t* ref, const std::uint8_t* shown) {
     switch (ref[0]) {
     case OK_ALIASED:
-        if (ref[5] != 255) rt_error(14, shown);   // "ALIAS not allowed in ARRAY"
+        if (ref[5] != 255) rt_error(ERR_ALIAS_ARRAY, shown);   // "ALIAS not allowed in ARRAY"
         return rd32(ref + 1);
     case OK_NAME: case OK_MEMVAR: case OK_ELEMENT: case OK_BYREF:
         return rd32(ref + 1);
@@ -109,7 +106,7 @@ SymHandle creation_symbol(const std::uint8_t* ref, const std::uint8_t* shown) {
         return sym_intern_n(t, std::strlen(reinterpret_cast<const char*>(t)));
     }
     default:
-        rt_error(kErrBadElement, shown);
+        rt_error(ERR_BAD_ELEMENT, shown);
     }
 }
 
@@ -119,10 +116,10 @@ SymHandle creation_symbol(const std::uint8_t* ref, const std::uint8_t* shown) {
 template <class SizeLessOne>
 void make_array(const std::uint8_t* shown, std::uint32_t k, SizeLessOne size_less_one) {
     const std::uint8_t* ref = plain_ref(shown);
-    if (!ref) rt_error(kErrBadElement, shown);
+    if (!ref) rt_error(ERR_BAD_ELEMENT, shown);
     std::uint64_t count = k ? 1 : 0;
     for (std::uint32_t j = 0; j < k && count <= kMaxArrayElements; ++j) count *= std::uint64_t(size_less_one(j)) + 1;
-    if (count == 0 || count > kMaxArrayElements) rt_error(kErrBadElement, shown);
+    if (count == 0 || count > kMaxArrayElements) rt_error(ERR_BAD_ELEMENT, shown);
     const SymHandle h = creation_symbol(ref, shown);
     ArrayDesc* d = desc_alloc(k, static_cast<std::uint32_t>(count));
     if (!d) no_memory();
@@ -184,21 +181,21 @@ void store_bytes(VarCell* c, std::uint8_t kind, const std::uint8_t* p, std::int3
 VarCell* element_hook(const std::uint8_t* ref, bool create) {
     VarSlot* s = sym_slot(rd32(ref + 1));
     if (!s) {
-        if (create) rt_error(kErrNotArray, ref);
+        if (create) rt_error(ERR_NOT_ARRAY, ref);
         return nullptr;
     }
     ArrayDesc* d = cell_array(&s->cell);
-    if (!d) rt_error(kErrNotArray, ref);
+    if (!d) rt_error(ERR_NOT_ARRAY, ref);
     const std::uint32_t n = ref[5];
-    if (n > d->ndims) rt_error(kErrArrayShape, ref);
+    if (n > d->ndims) rt_error(ERR_ARRAY_SHAPE, ref);
     if (n < d->ndims) {
-        if (create) rt_error(kErrArrayShape, ref);
+        if (create) rt_error(ERR_ARRAY_SHAPE, ref);
         return &s->cell;
     }
     std::uint32_t logical = 0;
     for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t i = index_at(ref, j);
-        if (i >= d->dims()[j].size) rt_error(create ? kErrBadElement : kErrArrayShape, ref);
+        if (i >= d->dims()[j].size) rt_error(create ? ERR_BAD_ELEMENT : ERR_ARRAY_SHAPE, ref);
         logical += i * d->dims()[j].stride;
     }
     return d->element(logical);
@@ -212,7 +209,7 @@ void free_hook(void* desc) { arr_free(static_cast<ArrayDesc*>(desc)); }
 void move_hook(const std::uint8_t* target, ValueRecord* source) {
     VarCell* scell = source->cell;
     ArrayDesc* sd = cell_array(scell);
-    if (!sd || target[0] == OK_ELEMENT) rt_error(kErrRpnType);
+    if (!sd || target[0] == OK_ELEMENT) rt_error(ERR_RPN_TYPE);
     const std::uint8_t* sref = source->ptr;
     VarCell* tcell = cell_find(target) ? value_acc.cell : nullptr;
     ArrayDesc* moved = sd;
@@ -283,13 +280,13 @@ ArrayLevel arr_locate(const std::uint8_t* shown) {
     const std::uint8_t* ref = plain_ref(shown);
     VarCell* c = ref ? variable_cell(ref) : nullptr;
     ArrayDesc* d = cell_array(c);
-    if (!d) rt_error(kErrArrayUndeclared, shown);
+    if (!d) rt_error(ERR_ARRAY_UNDECLARED, shown);
     const std::uint32_t n = index_count(ref);
-    if (n > 0 && n >= d->ndims) rt_error(kErrArrayShape, shown);
+    if (n > 0 && n >= d->ndims) rt_error(ERR_ARRAY_SHAPE, shown);
     std::uint32_t base = 0;
     for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t i = index_at(ref, j);
-        if (i >= d->dims()[j].size) rt_error(kErrArrayShape, shown);
+        if (i >= d->dims()[j].size) rt_error(ERR_ARRAY_SHAPE, shown);
         base += i * d->dims()[j].stride;
     }
     return {c, d, n, base, d->dims()[n].size, d->dims()[n].stride};
@@ -299,13 +296,13 @@ VarCell* arr_element(const std::uint8_t* shown) {
     const std::uint8_t* ref = plain_ref(shown);
     VarCell* c = ref ? variable_cell(ref) : nullptr;
     ArrayDesc* d = cell_array(c);
-    if (!d) rt_error(kErrArrayUndeclared, shown);
+    if (!d) rt_error(ERR_ARRAY_UNDECLARED, shown);
     const std::uint32_t n = index_count(ref);
-    if (n != d->ndims) rt_error(kErrArrayShape, shown);
+    if (n != d->ndims) rt_error(ERR_ARRAY_SHAPE, shown);
     std::uint32_t logical = 0;
     for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t i = index_at(ref, j);
-        if (i >= d->dims()[j].size) rt_error(kErrArrayShape, shown);
+        if (i >= d->dims()[j].size) rt_error(ERR_ARRAY_SHAPE, shown);
         logical += i * d->dims()[j].stride;
     }
     return d->element(logical);
@@ -316,7 +313,7 @@ std::uint32_t arr_len(const std::uint8_t* ref) { return arr_locate(ref).length; 
 std::uint32_t arr_ndims(const std::uint8_t* shown) {
     const std::uint8_t* ref = plain_ref(shown);
     ArrayDesc* d = cell_array(ref ? variable_cell(ref) : nullptr);
-    if (!d) rt_error(kErrArrayUndeclared, shown);
+    if (!d) rt_error(ERR_ARRAY_UNDECLARED, shown);
     return d->ndims;
 }
 
@@ -324,15 +321,15 @@ std::uint32_t arr_ndims(const std::uint8_t* shown) {
 
 void arr_load(const std::uint8_t* ref, std::uint32_t i) {
     const ArrayLevel lvl = arr_locate(ref);
-    if (i >= lvl.length) rt_error(kErrBadElement);
+    if (i >= lvl.length) rt_error(ERR_BAD_ELEMENT);
     value_acc.cell = lvl.desc->element(lvl.base + i);
     cell_load();
 }
 
 void arr_store(const std::uint8_t* ref, std::uint32_t i, const std::uint8_t* operand) {
     const ArrayLevel lvl = arr_locate(ref);
-    if (i >= lvl.length) rt_error(kErrBadElement);
-    if (operand_eval(operand, KM_ANY_VALUE) != 0) rt_error(4, operand);
+    if (i >= lvl.length) rt_error(ERR_BAD_ELEMENT);
+    if (operand_eval(operand, KM_ANY_VALUE) != 0) rt_error(ERR_PARAM_TYPE, operand);
     arr_store_acc(lvl.desc->element(lvl.base + i));
 }
 
@@ -380,7 +377,7 @@ void arr_store_acc(VarCell* c) {
         break;
     }
     case OK_NIL: reshape_or_fail(c, OK_NIL, 0); break;
-    default: rt_error(kErrRpnType);   // an array (kind 14): elements never hold arrays
+    default: rt_error(ERR_RPN_TYPE);   // an array (kind 14): elements never hold arrays
     }
 }
 
@@ -417,7 +414,7 @@ void swap_in(const ArrayLevel& lvl, std::uint32_t base, std::uint32_t i, std::ui
 }
 
 void check_positions(const ArrayLevel& lvl, std::int64_t i, std::int64_t j, const std::uint8_t* shown) {
-    if (i < 1 || i > lvl.length || j < 1 || j > lvl.length) rt_error(kErrArrayShape, shown);
+    if (i < 1 || i > lvl.length || j < 1 || j > lvl.length) rt_error(ERR_ARRAY_SHAPE, shown);
 }
 
 }  // namespace
@@ -483,7 +480,7 @@ void arr_resize(const std::uint8_t* ref, std::int64_t s) {
     // the other dimensions could otherwise wrap round 64 bits into a count in range.
     const bool in_range = s >= 1 && s <= std::int64_t(kMaxArrayElements);
     const std::uint64_t count = in_range ? std::uint64_t(old->count) / before * std::uint64_t(s) : 0;
-    if (count == 0 || count > kMaxArrayElements) rt_error(kErrBadElement, ref);
+    if (count == 0 || count > kMaxArrayElements) rt_error(ERR_BAD_ELEMENT, ref);
     const std::uint32_t size = static_cast<std::uint32_t>(s);
     ArrayDesc* d = desc_alloc(old->ndims, static_cast<std::uint32_t>(count));
     if (!d) no_memory();
@@ -510,7 +507,7 @@ void arr_resize(const std::uint8_t* ref, std::int64_t s) {
 
 bool arr_dims(std::uint8_t* elem_ref, int room) {
     ArrayDesc* d = cell_array(variable_cell(elem_ref));
-    if (!d) rt_error(kErrArrayUndeclared, elem_ref);
+    if (!d) rt_error(ERR_ARRAY_UNDECLARED, elem_ref);
     if (room < 0 || d->ndims > static_cast<std::uint32_t>(room) || d->ndims > 255) return false;
     elem_ref[0] = OK_ELEMENT;
     elem_ref[5] = static_cast<std::uint8_t>(d->ndims);
@@ -546,7 +543,7 @@ std::size_t arr_elem_text(const std::uint8_t* shown, char* buffer, std::size_t c
 void rtn_ALLOC_ARR(const VWord* args) {
     const std::uint8_t* shown = arg_op(args[0]);
     const std::uint8_t* ref = plain_ref(shown);
-    if (!ref || ref[0] != OK_ELEMENT) rt_error(kErrBadElement, shown);
+    if (!ref || ref[0] != OK_ELEMENT) rt_error(ERR_BAD_ELEMENT, shown);
     make_array(shown, ref[5], [ref](std::uint32_t j) { return index_at(ref, j); });
 }
 
@@ -568,7 +565,7 @@ void rtn_APPEND_TMPARR(const VWord* args) {
     for (std::uint32_t k = 1; k <= n; ++k) {
         const std::uint8_t* op = arg_op(args[k]);
         // A code block is a value like any other here; only arrays stay out.
-        if (operand_eval(op, KM_ANY_VALUE | KM_CODEBLOCK) != 0) rt_error(4, op);
+        if (operand_eval(op, KM_ANY_VALUE | KM_CODEBLOCK) != 0) rt_error(ERR_PARAM_TYPE, op);
         arr_store_acc(lvl.desc->element(lvl.base + c + n - k));
     }
 }

@@ -48,10 +48,6 @@ struct ArrayDesc {
 };
 
 // Errors of the array operations.
-inline constexpr int kErrNotArray = 15;        // "variable is not ARRAY" (element access)
-inline constexpr int kErrArrayUndeclared = 16; // "ARRAY not declared" (array operations)
-inline constexpr int kErrBadElement = 17;      // "invalid ARRAY element"
-inline constexpr int kErrArrayShape = 102;     // "invalid array construction"
 
 // The level a reference addresses.
 struct ArrayLevel {

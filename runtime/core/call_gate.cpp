@@ -26,11 +26,11 @@ void vstack_reset() {
     vstack.count = kVStackReserve;
 }
 
-void vstack_overflow() { rt_error_text(2, "VStack Overflow"); }
+void vstack_overflow() { rt_error_text(ERR_INTERNAL, "VStack Overflow"); }
 
 void vstack_drop(unsigned bytes) {
     int n = static_cast<int>(bytes / 4);
-    if (n > vstack.count - kVStackReserve) rt_error_text(2, "VStack Underflow");
+    if (n > vstack.count - kVStackReserve) rt_error_text(ERR_INTERNAL, "VStack Underflow");
     vstack.count -= n;
 }
 
@@ -76,7 +76,7 @@ std::uintptr_t call_native_n(void* fn, int count, const VWord* words) {
         values[i] = &buf[i];
     }
     if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(k), &ffi_type_pointer, types) != FFI_OK)
-        rt_error_text(2, "EXECFN");
+        rt_error_text(ERR_INTERNAL, "EXECFN");
     ffi_arg result = 0;
     ffi_call(&cif, FFI_FN(fn), &result, values);
     return static_cast<std::uintptr_t>(result);
@@ -96,7 +96,7 @@ void call_ref_args(int count, const VWord* words, std::uint8_t tag, std::uint32_
     Routine target = nullptr;
     if (tag == 'D') target = callable_at(value);
     else if (tag == 'I' && link_hooks.proc_thunk) target = link_hooks.proc_thunk(static_cast<std::int32_t>(value));
-    if (!target || target == debug_marker()) rt_error_text(2, "EXECFN");
+    if (!target || target == debug_marker()) rt_error_text(ERR_INTERNAL, "EXECFN");
     call_with_count(target, count, words);
 }
 
@@ -114,7 +114,7 @@ void kx_init_const(std::uint8_t* unit) {
     std::uint8_t* b = unit + kUnitHeaderSize;
     // Every offset is checked against the body before it is used: a damaged unit raises
     // the system's error instead of reading outside it.
-    auto bad = [] { rt_error_text(2, "KXINITCONST"); };
+    auto bad = [] { rt_error_text(ERR_INTERNAL, "KXINITCONST"); };
     // A unit compiled without constants (a code block such as {|| 1}) has an empty pool
     // and no constants-bound byte: there is nothing to bind.
     if (pool <= body && body - pool == 0 && nrefs == 0) return;

@@ -30,7 +30,7 @@ CbCompileAgain g_compile_again = nullptr;
 
 const VWord kNoWords[kGateMaxWords] = {};
 
-[[noreturn]] void not_executable(const char* tag) { rt_error_text(kErrNotExecutable, tag); }
+[[noreturn]] void not_executable(const char* tag) { rt_error_text(ERR_NOT_EXECUTABLE, tag); }
 
 bool valid_kind(std::uint8_t k) { return k >= UNIT_NATIVE && k <= UNIT_MACRO_ONCE; }
 
@@ -82,7 +82,7 @@ std::uint8_t* compile_again(const std::uint8_t* unit, std::int32_t& wslot) {
     const TextArg t = unit_text(unit);
     std::int32_t compiled = kNoWslot;
     std::uint8_t* fresh = g_compile_again(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length), &compiled);
-    if (!fresh) rt_error(120);
+    if (!fresh) rt_error(ERR_MACRO);
     fresh[0] = UNIT_PCODE;
     std::uint8_t* copy = own_copy(fresh, wslot);
     wslot_free(compiled);
@@ -153,7 +153,7 @@ int cb_register_or_raise(std::uint8_t* unit, int code, const void* operand) {
 }
 
 int cb_register_cmd(std::uint8_t* unit, const void* operand) {
-    return cb_register_or_raise(unit, kErrBlockOverflow, operand);
+    return cb_register_or_raise(unit, ERR_BLOCK_OVERFLOW, operand);
 }
 
 ValueRecord* cb_eval(int h) {
@@ -172,7 +172,7 @@ ValueRecord* cb_eval(int h) {
     }
     // An expression leaves its one value; anything else would hand the caller a record
     // that is not the block's.
-    if (rpn_depth() <= depth) rt_error(kErrRpnUnderflow);
+    if (rpn_depth() <= depth) rt_error(ERR_RPN_UNDERFLOW);
     return top_kxrpn();
 }
 
@@ -219,7 +219,7 @@ int cb_handed_out() { return g.handed; }
 void rtn_KXSTCODEB(const VWord* args) {
     auto* constant = reinterpret_cast<std::uint8_t*>(args[0]);
     auto* unit = reinterpret_cast<std::uint8_t*>(args[1]);
-    if (!constant || constant[0] != OK_CODEBLOCK) rt_error(28, constant);
+    if (!constant || constant[0] != OK_CODEBLOCK) rt_error(ERR_ARG_TYPE, constant);
     const std::uint32_t h = rd32(constant + 1);
     const bool bound = h < static_cast<std::uint32_t>(g.handed) && g.e[h].unit && !g.e[h].free_pending &&
                        g.e[h].origin == unit;

@@ -27,8 +27,6 @@ namespace vok {
 
 struct ValueRecord;
 
-inline constexpr int kErrNotExecutable = 121;  // "not an executable expression"
-inline constexpr int kErrBlockOverflow = 90;   // "[internal] Overflow STRXP"
 
 // One registered block.
 struct CodeBlockEntry {

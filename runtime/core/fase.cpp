@@ -53,7 +53,7 @@ int g_nalias = 0;
 
 // The reference operand behind an argument: a VAR record's reference, or the operand.
 const std::uint8_t* as_ref(const std::uint8_t* op) {
-    if (!op) rt_error(4);   // a word that was never pushed: the descriptor claims too much
+    if (!op) rt_error(ERR_PARAM_TYPE);   // a word that was never pushed: the descriptor claims too much
     if (op[0] == OK_VALUE) {
         const auto* r = reinterpret_cast<const ValueRecord*>(op);
         if (r->type == VT_VAR && r->ptr) return r->ptr;
@@ -64,7 +64,7 @@ const std::uint8_t* as_ref(const std::uint8_t* op) {
 bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 
 void push_priv(SymHandle h, std::int32_t slot) {
-    if (g_npriv >= kMaxHiddenPrivates) rt_error(48);
+    if (g_npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
     g_priv[g_npriv++] = {h, slot, fase_depth, var_is_ref_alias(h), slot_generation(slot)};
 }
 
@@ -83,7 +83,7 @@ struct DecoratedRef {
 
 void decorate(const std::uint8_t* ref, char prefix, DecoratedRef& out) {
     const char* name = sym_name(ref_symbol(ref));
-    if (!name) rt_error(4, ref);
+    if (!name) rt_error(ERR_PARAM_TYPE, ref);
     // Names hold at most kMaxNameLen characters; a longer decorated name is cut there.
     char buf[kMaxNameLen + 1];
     const char* proc = cur_proc_name ? cur_proc_name : "";
@@ -160,7 +160,7 @@ void run_initialiser(const std::uint8_t* ref, VWord unit) {
     // borrow a text of the copy's pool) has been assigned.
     UnitHeader h;
     unit_header_read(u, h);
-    if (h.body_length > kMaxInitialiserBody) rt_error_text(2, "KXINITCONST");
+    if (h.body_length > kMaxInitialiserBody) rt_error_text(ERR_INTERNAL, "KXINITCONST");
     const std::uint32_t size = kUnitHeaderSize + h.body_length;
     WslotBlock copy = wslot_new(size + 1);
     std::memcpy(copy.ptr, u, size);
@@ -194,7 +194,7 @@ VWord pair_init(const VWord* args, unsigned i) { return args[2 + 2 * i]; }
 
 // Binds one PARAMETERS name to an argument operand of the current level.
 void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
-    if (!arg) rt_error(4);
+    if (!arg) rt_error(ERR_PARAM_TYPE);
     const std::uint8_t k = arg[0];
     switch (k) {
         case OK_INT8: case OK_INT16: case OK_DOUBLE: case OK_LOGICAL: case OK_DATE: case OK_NIL: {
@@ -237,7 +237,7 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
                 if (ref_symbol(arg) != ref_symbol(name_ref)) var_alias(name_ref, arg);
                 return;
             }
-            rt_error(4, arg);   // NULL or a kind no variable can hold
+            rt_error(ERR_PARAM_TYPE, arg);   // NULL or a kind no variable can hold
     }
 }
 
@@ -263,7 +263,7 @@ Routine ref_target(const std::uint8_t* procref) {
     const std::uint32_t value = rd32(procref + 1);
     if (procref[0] == 'D') {
         Routine r = callable_at(value);
-        if (!r) rt_error_text(2, "EXECFN");
+        if (!r) rt_error_text(ERR_INTERNAL, "EXECFN");
         return r;
     }
     return phs_entry(static_cast<std::int32_t>(value));
@@ -290,7 +290,7 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
 // ---- levels ----
 
 void open_fase(const char* name, const VWord* arg_list) {
-    if (fase_depth >= kMaxLevels) rt_error_text(2, "Phase Overflow");
+    if (fase_depth >= kMaxLevels) rt_error_text(ERR_INTERNAL, "Phase Overflow");
     fase[fase_depth].proc_name = cur_proc_name;
     ++fase_depth;
     Fase& f = fase[fase_depth];
@@ -402,7 +402,7 @@ void var_alias(const void* name_ref_in, const void* target_ref_in) {
     if (ht == kNoSym) return;   // nothing to share: the name stays without a value
     const std::int32_t toff = sym_slot_offset(ht);
     if (toff < 0) return;
-    if (g_nalias >= kMaxByRefAliases) rt_error(50);
+    if (g_nalias >= kMaxByRefAliases) rt_error(ERR_TOO_MANY_RENVARS);
     g_alias[g_nalias++] = {hn, fase_depth, toff, slot_generation(toff)};
     sym_set_slot_offset(hn, toff);
 }
@@ -558,7 +558,7 @@ void rtn_CMD_PARAM(const VWord* args) { bind_parameters(args, false); }
 void rtn_PRM_CODEB(const VWord* args) { bind_parameters(args, true); }
 
 void rtn_WIPEVAR(const VWord* args) {
-    if (argdesc_count(args[0]) != 1) rt_error(5);
+    if (argdesc_count(args[0]) != 1) rt_error(ERR_PARAM_COUNT);
     TextArg t = arg_text(arg_op(args[1]));
     char name[kMaxNameLen + 1];
     std::size_t n = t.length > 0 ? static_cast<std::size_t>(t.length) : 0;
@@ -576,7 +576,7 @@ void rtn_WIPEVAR(const VWord* args) {
 }
 
 void rtn_CMD_DOX(const VWord* args) {
-    if (argdesc_count(args[0]) < 1) rt_error(5);   // no name to call
+    if (argdesc_count(args[0]) < 1) rt_error(ERR_PARAM_COUNT);   // no name to call
     const int depth = rpn_depth();
     ProcRef target = *ref_by_value(arg_op(args[1]));   // error 49 when nothing has the name
     call_rest(reinterpret_cast<const std::uint8_t*>(&target), args);
@@ -584,9 +584,9 @@ void rtn_CMD_DOX(const VWord* args) {
 }
 
 void rtn_CALL(const VWord* args) {
-    if (argdesc_count(args[0]) < 1) rt_error(5);   // no reference to call
+    if (argdesc_count(args[0]) < 1) rt_error(ERR_PARAM_COUNT);   // no reference to call
     const std::uint8_t* op = arg_op(args[1]);
-    if (operand_eval(op, KM_PTR) != 0) rt_error(28, op);
+    if (operand_eval(op, KM_PTR) != 0) rt_error(ERR_ARG_TYPE, op);
     std::uint8_t procref[5];
     std::memcpy(procref, value_acc.data, 5);
     call_rest(procref, args);
@@ -606,7 +606,7 @@ void rtn_ADDRESS(const VWord* args) {
     }
     name[n] = 0;
     ProcRef* r = ref_by_name(name);
-    if (!r) rt_error(49, op);
+    if (!r) rt_error(ERR_PROC_NOT_FOUND, op);
     pshp_kxrpn(reinterpret_cast<const std::uint8_t*>(r));
 }
 

@@ -35,7 +35,7 @@ int g_ref_next = 0;
 // Operator routines take no arguments; they get a zeroed window.
 const VWord kNoWords[kGateMaxWords] = {};
 
-[[noreturn]] void invalid() { rt_error_text(2, "INVALID INSTRUCTION [PSDCOD]"); }
+[[noreturn]] void invalid() { rt_error_text(ERR_INTERNAL, "INVALID INSTRUCTION [PSDCOD]"); }
 
 // A text constant of the pool (a kind-4 operand) as a C text.
 const char* pool_text(const std::uint8_t* p) {
@@ -168,7 +168,7 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
             break;
         }
         case OP_CALLPROC: {
-            if (run_mode != 'R') rt_error_text(2, "RUNPSD");
+            if (run_mode != 'R') rt_error_text(ERR_INTERNAL, "RUNPSD");
             Routine thunk = link_hooks.proc_thunk ? link_hooks.proc_thunk(rds32(ip + 1)) : nullptr;
             if (!thunk) invalid();
             ip += 5;
@@ -176,7 +176,7 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
             break;
         }
         case 12: case 13: case 14: case 31:
-            rt_error_text(2, "Nao Liberado");
+            rt_error_text(ERR_INTERNAL, "Nao Liberado");
         case OP_LDI: ldi_kxrpn(rd16(ip + 1)); ip += 5; break;
         case OP_LDF: ldf_kxrpn(D(ip + 1, 9)); ip += 5; break;
         case OP_LDL: ldl_kxrpn(ip[1]); ip += 2; break;
@@ -251,7 +251,7 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         case OP_LINEN8: linfo_line_named(ip[1], pool_text(Dtext(ip + 2))); ip += 6; break;
         case OP_LINEN32: linfo_line_named(rd32(ip + 1), pool_text(Dtext(ip + 5))); ip += 9; break;
         case 75: case 76:
-            rt_error_text(171, "Recompilar...");
+            rt_error_text(ERR_CON32W_ONLY, "Recompilar...");
         case OP_DEFCALL: case OP_DEFVAL: case OP_DEFREF: {
             if (!link_hooks.bind) invalid();
             // Binding a value push rewrites the opcode 10 behind it as well (its routine

@@ -28,7 +28,7 @@ inline void dispatch() {
     switch (answer) {
         case LINE_STEP: li.step = 1; break;
         case LINE_STOP: li.stop = 1; break;
-        case LINE_INTERRUPT: rt_error(95);
+        case LINE_INTERRUPT: rt_error(ERR_INTERRUPTED);
         default: break;
     }
 }

@@ -22,7 +22,7 @@ namespace {
 
 // The second CMD_PRPT entry: a routine of its own that no name reaches (a lookup finds the
 // first entry).
-void prompt_second_entry(const VWord*) { rt_error_text(2, "CMD_PRPT not available"); }
+void prompt_second_entry(const VWord*) { rt_error_text(ERR_INTERNAL, "CMD_PRPT not available"); }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ int link_compare(std::int32_t stored, std::int32_t probe) {
 }
 
 // The routine a call through callable index i may safely make for the marker entry.
-void marker_called(const VWord*) { rt_error_text(2, "KLR_KDEBUG"); }
+void marker_called(const VWord*) { rt_error_text(ERR_INTERNAL, "KLR_KDEBUG"); }
 
 // Routines registered for 'D' references beyond the table (internal routines without a
 // name: the loader's stubs, the debugger's hot key). Few, and fixed once registered.
@@ -82,7 +82,7 @@ void link_open() {
     while (link_table[count].name[0]) ++count;
     ++count;  // the ending entry is indexed too
     int t = htab_open(static_cast<std::uint32_t>(count + count / 4), link_compare, link_key);
-    if (t < 0) rt_error(97);
+    if (t < 0) rt_error(ERR_NO_MEMORY);
     // In table order: a name that is already present keeps its earlier entry.
     for (std::int32_t i = 0; i < count; ++i) htab_insert(t, i);
     g_index = t;
@@ -143,13 +143,13 @@ ProcRef* ref_by_name(const char* name) {
 
 ProcRef* ref_by_value(const void* operand) {
     const auto* op = static_cast<const std::uint8_t*>(operand);
-    if (operand_eval(op, KM_TEXT) != 0 || value_acc.length < 0 || value_acc.length > 250) rt_error(4, op);
+    if (operand_eval(op, KM_TEXT) != 0 || value_acc.length < 0 || value_acc.length > 250) rt_error(ERR_PARAM_TYPE, op);
     char name[251];
     std::memcpy(name, value_acc.data, static_cast<std::size_t>(value_acc.length));
     name[value_acc.length] = 0;
     upcase_text(name);
     ProcRef* r = ref_by_name(name);
-    if (!r) rt_error(49, op);
+    if (!r) rt_error(ERR_PROC_NOT_FOUND, op);
     return r;
 }
 
@@ -158,7 +158,7 @@ std::uint32_t callable_index(Routine r) {
         if (link_table[i].routine == r) return static_cast<std::uint32_t>(i);
     for (int i = 0; i < g_extra_count; ++i)
         if (g_extra[i] == r) return static_cast<std::uint32_t>(kLinkEntries + i);
-    if (g_extra_count == kMaxExtraCallables) rt_error_text(2, "CALLABLES");
+    if (g_extra_count == kMaxExtraCallables) rt_error_text(ERR_INTERNAL, "CALLABLES");
     g_extra[g_extra_count] = r;
     return static_cast<std::uint32_t>(kLinkEntries + g_extra_count++);
 }

@@ -119,10 +119,10 @@ void index_close() {
 void index_rebuild() {
     index_close();
     pt.index = htab_open(index_buckets(pt.capacity), entry_compare, entry_key);
-    if (pt.index < 0) rt_error_text(97, "hTab");
+    if (pt.index < 0) rt_error_text(ERR_NO_MEMORY, "hTab");
     for (std::uint32_t i = 0; i < pt.count; ++i) {
         if (htab_insert(pt.index, static_cast<std::int32_t>(i)) != static_cast<std::int32_t>(i))
-            rt_error_text(2, "IHTab");
+            rt_error_text(ERR_INTERNAL, "IHTab");
     }
 }
 
@@ -246,15 +246,15 @@ void form_redefinition(const char* name, const char* new_path, const char* old_p
     operand[0] = 5;
     operand[1] = static_cast<std::uint8_t>(n);
     std::memcpy(operand + 2, path, n);
-    rt_error(87, operand);
+    rt_error(ERR_MODULE_CORRUPT, operand);
 }
 
 // ---- VECALL ----
 
-[[noreturn]] void execfn() { rt_error_text(2, "EXECFN"); }
+[[noreturn]] void execfn() { rt_error_text(ERR_INTERNAL, "EXECFN"); }
 
 void vecall_push(VWord slot) {
-    if (vecall_top >= kVecallDepth) rt_error_text(2, "VECALL OVERFLOW");
+    if (vecall_top >= kVecallDepth) rt_error_text(ERR_INTERNAL, "VECALL OVERFLOW");
     // The running procedure is looked up only to notice moved code. Code never moves here,
     // and code blocks or macros run under names that are no procedure, so a caller that is
     // not found is recorded as none instead of ending the program.
@@ -269,12 +269,12 @@ void vecall_push(VWord slot) {
 
 void vecall_pop() {
     vstack_drop(8);
-    if (vecall_top <= 0) rt_error_text(2, "VECALL UNDERFLOW");
+    if (vecall_top <= 0) rt_error_text(ERR_INTERNAL, "VECALL UNDERFLOW");
     VecallRecord& r = vecall_stack[--vecall_top];
     if (r.caller < 0 || static_cast<std::uint32_t>(r.caller) >= pt.count) return;
     const std::uint8_t* now = pt.entries[r.caller].unit;
     if (now == r.caller_unit) return;
-    if (r.kind != 'P' && r.kind != 'R') rt_error_text(2, "RELOC");
+    if (r.kind != 'P' && r.kind != 'R') rt_error_text(ERR_INTERNAL, "RELOC");
     // A unit that moved would have its saved instruction pointer re-based here; units are
     // never moved or unloaded, so this is not reached.
     if (r.kind == 'P' && r.slot && now && r.caller_unit) {
@@ -308,7 +308,7 @@ void run_procedure(std::uint8_t* unit, const char* wrong_kind_tag) {
     LineSave saved = linfo_save();
     const char* source = unit_source_name(unit);
     linfo_set(0, source ? source : "", 0);
-    if (unit_kind(unit) != UNIT_PCODE) rt_error_text(2, wrong_kind_tag);
+    if (unit_kind(unit) != UNIT_PCODE) rt_error_text(ERR_INTERNAL, wrong_kind_tag);
     fase_set_consts(unit_pool(unit));
     run_unit(unit);
     linfo_restore(saved);
@@ -319,7 +319,7 @@ void entry_thunk(const VWord* args) {
     std::uint8_t* unit = phs_code(index);
     if (!unit) {
         PhsInfo info{};
-        rt_error_text(49, phs_info(index, &info) ? info.name : "");
+        rt_error_text(ERR_PROC_NOT_FOUND, phs_info(index, &info) ? info.name : "");
     }
     const char* name = unit_name(unit);
     if (!name) name = pt.pool + pt.entries[index].name;
@@ -449,20 +449,20 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
 }
 
 void proc_table_finish() {
-    if (!pt.entries) rt_error(97);
+    if (!pt.entries) rt_error(ERR_NO_MEMORY);
     // The table becomes count + spare entries, unless that is more than the name index can
     // hold: then the table it has (the largest the index allows) stays.
     const std::uint32_t cap = pt.count + kProcGrowEntries;
     const std::uint32_t pool = pt.pool_used + kProcGrowPool;
     const bool indexable = htab_bucket_count_for(index_buckets(cap)) != 0;
-    if ((indexable && !table_resize(cap)) || !pool_resize(pool)) rt_error(97);
+    if ((indexable && !table_resize(cap)) || !pool_resize(pool)) rt_error(ERR_NO_MEMORY);
 }
 
 std::int32_t phs_find(const char* name) {
     if (pt.count == 0 || pt.index < 0 || !name) return -1;
     // The name is placed at the end of the pool as the probe item, one entry past the last.
     std::size_t n = std::strlen(name) + 1;
-    if (std::uint64_t{pt.pool_used} + n > pt.pool_size || pt.count >= pt.capacity) rt_error_text(2, "PHSNAME");
+    if (std::uint64_t{pt.pool_used} + n > pt.pool_size || pt.count >= pt.capacity) rt_error_text(ERR_INTERNAL, "PHSNAME");
     std::memcpy(pt.pool + pt.pool_used, name, n);
     pt.entries[pt.count].name = pt.pool_used;
     return htab_find(pt.index, static_cast<std::int32_t>(pt.count));
@@ -487,7 +487,7 @@ std::uint8_t* phs_code(std::int32_t index) {
         return e.unit;
     }
     auto* unit = static_cast<std::uint8_t*>(arena_take(e.size));
-    if (!unit) rt_error_text(97, "STATIC LOAD PHASE");
+    if (!unit) rt_error_text(ERR_NO_MEMORY, "STATIC LOAD PHASE");
     const char* path = pt.pool + e.module;
     if (module_open(path) != MOD_OK || !seek_to(e.file_offset) || !read_exact(e.size, unit)) {
         arena_give(unit);
@@ -512,7 +512,7 @@ std::uint8_t* phs_code(std::int32_t index) {
     }
     if (rc == FIXUP_UNRESOLVED) {
         cur_proc_name = pt.pool + e.name;
-        rt_error_text(49, unresolved);
+        rt_error_text(ERR_PROC_NOT_FOUND, unresolved);
     }
     e.unit = unit;
     e.stamp = ++pt.use_counter;
@@ -591,7 +591,7 @@ int phs_link(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const 
             wr32(code + pos, static_cast<std::uint32_t>(index));
             return 1;
         case OP_PUSHV:
-            if (std::uint64_t{pos} + 9 > length || code[pos + 4] != OP_CALLST) rt_error_text(2, "RUNFIX");
+            if (std::uint64_t{pos} + 9 > length || code[pos + 4] != OP_CALLST) rt_error_text(ERR_INTERNAL, "RUNFIX");
             wr32(code + pos, static_cast<std::uint32_t>(index));
             wr32(code + pos + 5, vecall_proc_stub_index());
             return 2;
@@ -604,7 +604,7 @@ int phs_defer(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const
     std::uint8_t& op = code[pos - 1];
     // The binding of a deferred value push rewrites the opcode 10 behind it as well: it
     // must stand inside the code.
-    if (op == OP_PUSHV && std::uint64_t{pos} + 9 > length) rt_error_text(2, "RUN2FIX");
+    if (op == OP_PUSHV && std::uint64_t{pos} + 9 > length) rt_error_text(ERR_INTERNAL, "RUN2FIX");
     std::uint8_t to;
     switch (op) {
         case OP_CALL: to = OP_DEFCALL; break;
@@ -619,9 +619,9 @@ int phs_defer(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const
 
 void phs_bind(std::uint8_t* ip) {
     const std::uint8_t op = ip[0];
-    if (op != OP_DEFCALL && op != OP_DEFVAL && op != OP_DEFREF) rt_error_text(2, "RUN2FIX");
+    if (op != OP_DEFCALL && op != OP_DEFVAL && op != OP_DEFREF) rt_error_text(ERR_INTERNAL, "RUN2FIX");
     const char* name = late_name(rd32(ip + 1));
-    if (!name) rt_error_text(49, "");
+    if (!name) rt_error_text(ERR_PROC_NOT_FOUND, "");
     // The three kinds of target, in the order they are asked, with what each opcode becomes.
     struct Target {
         std::int32_t value;
@@ -637,11 +637,11 @@ void phs_bind(std::uint8_t* ip) {
     } else if (link_hooks.qdrv.find && (t.value = link_hooks.qdrv.find(name)) != -1) {
         t = {t.value, OP_QDRVCALL, 84, vecall_qdrv_stub_index(), "RUN2FIX_QDRV"};
     } else {
-        rt_error_text(49, name);
+        rt_error_text(ERR_PROC_NOT_FOUND, name);
     }
     const std::uint32_t value = static_cast<std::uint32_t>(t.value);
     if (op == OP_DEFVAL) {
-        if (ip[5] != OP_CALLST) rt_error_text(2, t.tag);
+        if (ip[5] != OP_CALLST) rt_error_text(ERR_INTERNAL, t.tag);
         wr32(ip + 6, t.stub);
         wr32(ip + 1, value);
         ip[0] = OP_PUSHV;
@@ -667,7 +667,7 @@ void rtn_KXEXESWP(const VWord* args) {
     const char* name = reinterpret_cast<const char*>(args[0]);
     open_fase(name, args + 2);
     std::uint8_t* unit = phs_code(phs_find(name));
-    if (!unit) rt_error_text(49, name ? name : "");
+    if (!unit) rt_error_text(ERR_PROC_NOT_FOUND, name ? name : "");
     run_procedure(unit, "SWAP PHASE");
     close_fase();
 }
@@ -676,7 +676,7 @@ void rtn_KXPSDVECALL(const VWord* args) {
     vecall_run(args, callable_at(static_cast<std::uint32_t>(args[1])));
 }
 
-void rtn_KXREAVECALL(const VWord*) { rt_error_text(2, "Dummy"); }
+void rtn_KXREAVECALL(const VWord*) { rt_error_text(ERR_INTERNAL, "Dummy"); }
 
 // No procedure code is ever swapped out, so no address lies in swapped code.
 void rtn_GETSWAP_OVKLDR(const VWord*) {}

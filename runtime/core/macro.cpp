@@ -190,7 +190,7 @@ bool expand_amp(Output& o, TextScan& sc, bool& held) {
     std::uint8_t ref[5];
     ref[0] = OK_NAME;
     wr32(ref + 1, sym_intern(name));
-    if (operand_eval(ref, KM_NUM_OR_TEXT) != 0) rt_error(28, ref);
+    if (operand_eval(ref, KM_NUM_OR_TEXT) != 0) rt_error(ERR_ARG_TYPE, ref);
     if (value_acc.kind == OK_TEXTZ || value_acc.kind == OK_TEXTC) {
         const char* p = reinterpret_cast<const char*>(value_acc.data);
         const std::uint32_t n = value_acc.length > 0 ? static_cast<std::uint32_t>(value_acc.length) : 0;
@@ -257,12 +257,12 @@ bool run_in_place(std::uint8_t* unit) {
     if (g.run_depth >= kMacroRunDepth) {
         // A macro that runs itself (directly or through other macros) stops here.
         record(kMacroCodeOverflow, "");
-        raise_error_kxmac(kErrMacroEval);
+        raise_error_kxmac(ERR_MACRO);
     }
     DepthScope depth(g.run_depth);
     {
         BlockScope block{cb_register(unit)};
-        if (block.handle < 0) rt_error_text(97, "KXMAC");
+        if (block.handle < 0) rt_error_text(ERR_NO_MEMORY, "KXMAC");
         cb_eval(block.handle);
         own_kxrpn();
     }
@@ -286,7 +286,7 @@ void take_compile_error() { record(rt_compile_error(), rt_compile_error_text());
 // The reference of a VAR record on top, taken off the stack (the caller frees it).
 ValueRecord* take_reference() {
     ValueRecord* r = top_kxrpn();
-    if (r->type != VT_VAR || !r->ptr) rt_error_text(2, "KXMAC");
+    if (r->type != VT_VAR || !r->ptr) rt_error_text(ERR_INTERNAL, "KXMAC");
     return rpn_pop();
 }
 
@@ -295,11 +295,11 @@ ValueRecord* take_reference() {
 void run_text_once(int entries) {
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
-    if (value_acc.kind != OK_TEXTZ || value_acc.length < 0) rt_error(28, reinterpret_cast<std::uint8_t*>(top));
+    if (value_acc.kind != OK_TEXTZ || value_acc.length < 0) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
     std::int32_t ws = kNoWslot;
     std::uint8_t* unit = compile_kxmac(reinterpret_cast<const char*>(value_acc.data),
                                        static_cast<std::uint32_t>(value_acc.length), &ws);
-    if (!unit) raise_error_kxmac(kErrMacroEval);
+    if (!unit) raise_error_kxmac(ERR_MACRO);
     for (int i = 0; i < entries; ++i) pop_kxrpn();
     run_compiled_once(unit, ws);
 }
@@ -307,10 +307,10 @@ void run_text_once(int entries) {
 // The kept text of a code block that holds & macros, expanded and compiled again.
 std::uint8_t* compile_again(const char* text, std::uint32_t length, std::int32_t* wslot) {
     char buf[kMacroRecompileBuffer];
-    if (expand_kxmac(text, length, buf, sizeof buf)) raise_error_kxmac(kErrMacroEval);
+    if (expand_kxmac(text, length, buf, sizeof buf)) raise_error_kxmac(ERR_MACRO);
     keep_text_kxmac();
     std::uint8_t* unit = compile_kxmac(buf, static_cast<std::uint32_t>(std::strlen(buf)), wslot);
-    if (!unit) raise_error_kxmac(kErrMacroEval);
+    if (!unit) raise_error_kxmac(ERR_MACRO);
     return unit;
 }
 
@@ -365,13 +365,13 @@ void run_kxmac(std::uint8_t* unit) {
 }
 
 bool run_checked_kxmac(std::uint8_t* unit) {
-    if (!is_code_unit(unit)) rt_error(kErrMacroNotExec);
+    if (!is_code_unit(unit)) rt_error(ERR_NOT_EXECUTABLE);
     UnitHeader h;
     unit_header_read(unit, h);
     const std::uint32_t body = h.body_length;
     const std::uint8_t* b = unit + kUnitHeaderSize;
     // A damaged unit is refused before anything is read from it.
-    auto bad = [] { rt_error_text(2, "KXMAC"); };
+    auto bad = [] { rt_error_text(ERR_INTERNAL, "KXMAC"); };
     if (h.pool_offset > body || h.consts_byte >= body - h.pool_offset) bad();
     const std::uint8_t* pool = b + h.pool_offset;
     const bool bound = pool[h.consts_byte] != 0;
@@ -495,7 +495,7 @@ void rtn_EXEC_KXMAC(const VWord*) {
     } else if (op[0] == OK_ELEMENT) {
         ValueRecord* top = top_kxrpn();
         load_kxrpn(top);
-        if (value_acc.kind != OK_TEXTZ || value_acc.length < 0) rt_error(28, reinterpret_cast<std::uint8_t*>(top));
+        if (value_acc.kind != OK_TEXTZ || value_acc.length < 0) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
         wr32(op + 1, sym_intern_n(value_acc.data, static_cast<std::size_t>(value_acc.length)));
         pop_kxrpn();
         ldv_kxrpn(op);
@@ -503,7 +503,7 @@ void rtn_EXEC_KXMAC(const VWord*) {
     } else {
         // Compiled code pushes nothing else; going on would leave the text behind.
         rpn_free(r);
-        rt_error_text(2, "EXEC_KXMAC");
+        rt_error_text(ERR_INTERNAL, "EXEC_KXMAC");
     }
     rpn_free(r);
 }
@@ -514,13 +514,13 @@ void rtn_EXEC_KXMAC(const VWord*) {
 void rtn_STNAM_KXMAC(const VWord*) {
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
-    if (value_acc.kind != OK_TEXTZ) rt_error(28, reinterpret_cast<std::uint8_t*>(top));
+    if (value_acc.kind != OK_TEXTZ) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
     std::uint8_t ref[5];
     if (!macro_plain_name(ref)) {
         pop_kxrpn();
         ValueRecord* target = top_kxrpn();
         std::uint8_t* op = target->type == VT_VAR ? target->ptr : nullptr;
-        if (!op || (op[0] != OK_NAME && op[0] != OK_MEMVAR)) rt_error(4);
+        if (!op || (op[0] != OK_NAME && op[0] != OK_MEMVAR)) rt_error(ERR_PARAM_TYPE);
         op[0] = ref[0];
         std::memcpy(op + 1, ref + 1, 4);
         own_kxrpn();
@@ -529,9 +529,9 @@ void rtn_STNAM_KXMAC(const VWord*) {
     // The expression's text, then the site's reference under it.
     ValueRecord* below = rpn_at(1);
     if (below->type != VT_VAR || !below->ptr || (below->ptr[0] != OK_NAME && below->ptr[0] != OK_MEMVAR))
-        rt_error(4);
+        rt_error(ERR_PARAM_TYPE);
     run_text_once(2);
-    if (top_kxrpn()->type != VT_VAR) rt_error(4);
+    if (top_kxrpn()->type != VT_VAR) rt_error(ERR_PARAM_TYPE);
 }
 
 // ---- TYPE -----------------------------------------------------------------------------

@@ -33,8 +33,6 @@ inline constexpr int kMacroRecompileBuffer = 250;  // a kept text expanded for r
 inline constexpr int kMacroOperandMax = 30;        // the operand text of error 120
 
 // Errors the facility raises.
-inline constexpr int kErrMacroEval = 120;          // "macro evaluation problem"
-inline constexpr int kErrMacroNotExec = 121;       // "not an executable expression"
 
 // Codes recorded by the expansion (as 6000 + code, like the expression compiler's).
 inline constexpr int kMacroCodeReadFail = 6008;    // the token after & could not be read

@@ -20,7 +20,7 @@ namespace {
 
 bool is_ref(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 
-[[noreturn]] void null_error() { rt_error_text(4, ".NULL."); }
+[[noreturn]] void null_error() { rt_error_text(ERR_PARAM_TYPE, ".NULL."); }
 
 // The mask bit of a loaded kind (after resolution); 0 for kinds that cannot be loaded.
 KindMask loaded_bit(std::uint8_t k) {
@@ -62,7 +62,7 @@ void load_numbers(const std::uint8_t* op) {
 // A value loaded in value_acc (kind 1, 2 or 3) to the width's type.
 void convert_acc(int width, void* out, const std::uint8_t* op) {
     std::uint8_t k = value_acc.kind;
-    if (k != OK_INT8 && k != OK_INT16 && k != OK_DOUBLE) rt_error(4, op);
+    if (k != OK_INT8 && k != OK_INT16 && k != OK_DOUBLE) rt_error(ERR_PARAM_TYPE, op);
     std::uint32_t whole = k == OK_INT8 ? value_acc.u8 : k == OK_INT16 ? value_acc.u16 : 0;
     double d = k == OK_DOUBLE ? value_acc.dbl : static_cast<double>(whole);
     std::int64_t t = k == OK_DOUBLE ? trunc_to_i64(d) : static_cast<std::int64_t>(whole);
@@ -87,7 +87,7 @@ std::int64_t trunc_to_i64(double d) {
 
 void operand_resolve(const std::uint8_t* op) {
     int found = var_find(op);
-    if (found == 0) rt_error(7, op);
+    if (found == 0) rt_error(ERR_UNDEFINED_VAR, op);
     if (found == 1) {
         cell_load();
         return;
@@ -140,14 +140,14 @@ int operand_eval(const std::uint8_t* op, KindMask mask) {
     case OK_NAMETEXT_MOD: case OK_BYREF:
         operand_resolve(op);
         if (value_acc.kind == OK_NAMETEXT) bit = KM_ARRAY;
-        else if ((bit = loaded_bit(value_acc.kind)) == 0) rt_error(2, op);
+        else if ((bit = loaded_bit(value_acc.kind)) == 0) rt_error(ERR_INTERNAL, op);
         break;
     case OK_VALUE:
         load_kxrpn(const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(op)));
-        if ((bit = loaded_bit(value_acc.kind)) == 0) rt_error(2, op);
+        if ((bit = loaded_bit(value_acc.kind)) == 0) rt_error(ERR_INTERNAL, op);
         break;
     default:
-        rt_error(2, op);
+        rt_error(ERR_INTERNAL, op);
     }
     return (mask & bit) ? 0 : 1;
 }
@@ -159,7 +159,7 @@ bool operand_is_null(const std::uint8_t* op) {
     case OK_ALIASED: case OK_NAME: case OK_MEMVAR: case OK_NAMETEXT: case OK_ELEMENT:
     case OK_NAMETEXT_MOD: case OK_BYREF: {
         int found = var_find(op);
-        if (found == 0) rt_error(7, op);
+        if (found == 0) rt_error(ERR_UNDEFINED_VAR, op);
         if (found == 1) return value_acc.cell->length < 0;
         return value_acc.length < 0;
     }
@@ -180,22 +180,22 @@ void arg_expect(const std::uint8_t* op, std::uint8_t kind) {
         acc_nil(op);
         return;
     case OK_NULL:
-        rt_error(4, op);
+        rt_error(ERR_PARAM_TYPE, op);
     case OK_ALIASED: case OK_NAME: case OK_MEMVAR: case OK_NAMETEXT: case OK_ELEMENT:
     case OK_NAMETEXT_MOD: case OK_BYREF:
         operand_resolve(op);
-        if (value_acc.kind != kind && value_acc.kind != OK_NIL) rt_error(4, op);
+        if (value_acc.kind != kind && value_acc.kind != OK_NIL) rt_error(ERR_PARAM_TYPE, op);
         return;
     case OK_VALUE:
         load_kxrpn(const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(op)));
-        if (value_acc.kind != kind && value_acc.kind != OK_NIL) rt_error(4, op);
+        if (value_acc.kind != kind && value_acc.kind != OK_NIL) rt_error(ERR_PARAM_TYPE, op);
         return;
     default:
         if (op[0] == kind || (kind == OK_TEXTZ && op[0] == OK_TEXTC)) {
             operand_eval(op, 0);
             return;
         }
-        rt_error(4, op);
+        rt_error(ERR_PARAM_TYPE, op);
     }
 }
 
@@ -267,10 +267,10 @@ void arg_number(const std::uint8_t* op, int width, void* out) {
             acc_nil(op);
             return;
         }
-        rt_error(28, op);
+        rt_error(ERR_ARG_TYPE, op);
     }
     default:
-        rt_error(4, op);
+        rt_error(ERR_PARAM_TYPE, op);
     }
 }
 
@@ -304,7 +304,7 @@ int ref_size(const std::uint8_t* op) {
     case OK_ELEMENT: return 6 + 4 * op[5];
     case OK_NAMETEXT: case OK_NAMETEXT_MOD:
         return static_cast<int>(std::strlen(reinterpret_cast<const char*>(op + 1))) + 2;
-    default: rt_error(28, op);
+    default: rt_error(ERR_ARG_TYPE, op);
     }
 }
 
@@ -327,7 +327,7 @@ int ref_class(const std::uint8_t* op) {
         case VT_CODEBLOCK: return OK_CODEBLOCK;
         case VT_DTIME: return OK_DATETIME;
         case VT_BIN: return OK_BINARY;
-        default: rt_error(2, op);
+        default: rt_error(ERR_INTERNAL, op);
         }
     }
     default: return op[0];
@@ -347,9 +347,9 @@ const char* ref_name(const std::uint8_t* op) {
     case OK_VALUE: {
         auto* r = reinterpret_cast<const ValueRecord*>(op);
         if (r->type == VT_VAR) return ref_name(r->ptr);
-        rt_error(28, op);
+        rt_error(ERR_ARG_TYPE, op);
     }
-    default: rt_error(28, op);
+    default: rt_error(ERR_ARG_TYPE, op);
     }
     if (!name) name = "";
     if (undecorate && (name[0] == '@' || name[0] == '#')) {

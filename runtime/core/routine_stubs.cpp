@@ -8,7 +8,7 @@
 namespace vok {
 
 namespace {
-[[noreturn]] void not_available(const char* text) { rt_error_text(2, text); }
+[[noreturn]] void not_available(const char* text) { rt_error_text(ERR_INTERNAL, text); }
 }  // namespace
 
 #define VOK_STAND_IN_BUILT(ID, NAME)

@@ -48,9 +48,9 @@ std::uint8_t g_empty_text[1] = {0};
 char g_digits[32];
 ArrayMoveHook g_array_move = nullptr;
 
-[[noreturn]] void overflow() { rt_error(kErrRpnOverflow); }
-[[noreturn]] void underflow() { rt_error(kErrRpnUnderflow); }
-[[noreturn]] void bad_type() { rt_error(kErrRpnType); }
+[[noreturn]] void overflow() { rt_error(ERR_RPN_OVERFLOW); }
+[[noreturn]] void underflow() { rt_error(ERR_RPN_UNDERFLOW); }
+[[noreturn]] void bad_type() { rt_error(ERR_RPN_TYPE); }
 
 bool is_ref(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 
@@ -61,7 +61,7 @@ std::uint8_t* scratch_take(int b) {
         ScratchDesc& d = m.descs[i];
         if (d.used || d.size < b) continue;
         if (d.size > b) {
-            if (m.ndesc >= kScratchDescs) rt_error(kErrScratch);
+            if (m.ndesc >= kScratchDescs) rt_error(ERR_RPN_SCRATCH);
             std::memmove(&m.descs[i + 2], &m.descs[i + 1], sizeof(ScratchDesc) * (m.ndesc - i - 1));
             m.descs[i + 1] = {0, static_cast<std::uint16_t>(d.off + b), static_cast<std::uint16_t>(d.size - b)};
             ++m.ndesc;
@@ -70,14 +70,14 @@ std::uint8_t* scratch_take(int b) {
         d.used = 1;
         return m.scratch + d.off;
     }
-    rt_error(kErrScratch);
+    rt_error(ERR_RPN_SCRATCH);
 }
 
 void scratch_give(const std::uint8_t* p) {
     long off = p - m.scratch;
     int i = 0;
     while (i < m.ndesc && !(m.descs[i].used && m.descs[i].off == off)) ++i;
-    if (i == m.ndesc) rt_error(kErrRpnInternal);
+    if (i == m.ndesc) rt_error(ERR_RPN_INTERNAL);
     m.descs[i].used = 0;
     if (i + 1 < m.ndesc && !m.descs[i + 1].used) {
         m.descs[i].size = static_cast<std::uint16_t>(m.descs[i].size + m.descs[i + 1].size);
@@ -213,7 +213,7 @@ void record_from_acc(ValueRecord* r, int flags, bool from_cell) {
 void type_conflict(const ValueRecord* left, const ValueRecord* right) {
     char text[48];
     std::snprintf(text, sizeof text, "%s = %s", value_type_name(left->type), value_type_name(right->type));
-    rt_error_text(8, text);
+    rt_error_text(ERR_TYPE_CONFLICT, text);
 }
 
 }  // namespace
@@ -375,7 +375,7 @@ const std::uint8_t* tostk_kxrpn() {
     if (r->type != VT_VAR) return reinterpret_cast<const std::uint8_t*>(r);
     if (r->ptr[0] == OK_BYREF) return r->ptr;
     int found = var_find(r->ptr);
-    if (found == 0) rt_error(7, r->ptr);
+    if (found == 0) rt_error(ERR_UNDEFINED_VAR, r->ptr);
     if (found == 1 && value_acc.cell->kind == OK_NAMETEXT && value_acc.cell->length >= 0) return r->ptr;
     if (found == 1) cell_load();
     const std::uint8_t* ref = r->ptr;
@@ -399,7 +399,7 @@ const std::uint8_t* tostka_kxrpn() {
     ValueRecord* r = rpn_pop();
     if (r->type != VT_VAR) {
         rpn_free(r);
-        rt_error(kErrNotVariable);
+        rt_error(ERR_NOT_VARIABLE);
     }
     const std::uint8_t* ref = r->ptr;
     // A reference copied into the scratch area must outlive the call: the record stays
@@ -435,13 +435,13 @@ void stndx_kxrpn(std::uint32_t slot_offset) {
     } else if (num->type == VT_VAR) {
         arg_long(num->ptr, v);
     } else {
-        rt_error(28, num);
+        rt_error(ERR_ARG_TYPE, num);
     }
     ValueRecord* target = rpn_at(1);
-    if (target->type != VT_VAR || target->ptr[0] != OK_ELEMENT) rt_error(28, target);
+    if (target->type != VT_VAR || target->ptr[0] != OK_ELEMENT) rt_error(ERR_ARG_TYPE, target);
     // The slot must be one of the reference's index slots.
     std::uint32_t first = 6, end = 6 + 4u * target->ptr[5];
-    if (slot_offset < first || slot_offset + 4 > end || (slot_offset - first) % 4) rt_error_text(2, "STNDX");
+    if (slot_offset < first || slot_offset + 4 > end || (slot_offset - first) % 4) rt_error_text(ERR_INTERNAL, "STNDX");
     pop_kxrpn();
     wr32(target->ptr + slot_offset, static_cast<std::uint32_t>(v) - 1u);
 }
@@ -449,13 +449,13 @@ void stndx_kxrpn(std::uint32_t slot_offset) {
 void expndmc_kxrpn() {
     ValueRecord* r = rpn_pop();
     load_kxrpn(r);
-    if (value_acc.kind != OK_TEXTZ) rt_error(28, r);
+    if (value_acc.kind != OK_TEXTZ) rt_error(ERR_ARG_TYPE, r);
     SymHandle h = sym_intern_n(value_acc.data, static_cast<std::size_t>(value_acc.length));
     rpn_free(r);
     static std::uint8_t ref[5];
     ref[0] = OK_NAME;
     wr32(ref + 1, h);
-    if (operand_eval(ref, KM_NUM_OR_TEXT) != 0) rt_error(28, ref);
+    if (operand_eval(ref, KM_NUM_OR_TEXT) != 0) rt_error(ERR_ARG_TYPE, ref);
     ValueRecord* out;
     if (value_acc.kind == OK_TEXTZ) {
         const std::uint8_t* d = value_acc.data;
@@ -520,7 +520,7 @@ void load_kxrpn(ValueRecord* r) {
             operand_resolve(r->ptr);
         }
         if (value_acc.length < 0 || value_acc.kind == OK_NULL) {
-            if (null_strict) rt_error_text(4, ".NULL.");
+            if (null_strict) rt_error_text(ERR_PARAM_TYPE, ".NULL.");
             value_acc.kind = OK_NULL;
             value_acc.length = -1;
             value_acc.data = kNullText;
@@ -528,7 +528,7 @@ void load_kxrpn(ValueRecord* r) {
         break;
     case VT_NIL: value_acc.kind = OK_NIL; value_acc.length = 0; value_acc.data = &r->kind; break;
     case VT_NULL:
-        if (null_strict) rt_error_text(4, ".NULL.");
+        if (null_strict) rt_error_text(ERR_PARAM_TYPE, ".NULL.");
         value_acc.kind = OK_NULL;
         value_acc.length = -1;
         value_acc.data = kNullText;
@@ -545,12 +545,12 @@ void load_value(ValueRecord* r, int flags) {
     const std::uint8_t* ref = r->ptr;
     int found;
     if (flags & kLoadMemvar) {
-        if (r->state == 2) rt_error(kErrNotMemvar);
+        if (r->state == 2) rt_error(ERR_NOT_MEMVAR);
         found = cell_find(ref) ? 1 : 0;
     } else {
         found = var_find(ref);
     }
-    if (found == 0) rt_error(7, ref);
+    if (found == 0) rt_error(ERR_UNDEFINED_VAR, ref);
     if (found == 1) {
         VarCell* c = value_acc.cell;
         if (c->kind == OK_NAMETEXT && c->length >= 0) {
@@ -651,14 +651,14 @@ void pshop_kxrpn(const std::uint8_t* op) {
     case OK_DATETIME: ldt_kxrpn(op); break;
     case OK_VALUE: {
         auto* r = const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(op));
-        if (r->type == VT_FREE) rt_error(28, op);
+        if (r->type == VT_FREE) rt_error(ERR_ARG_TYPE, op);
         tostk_take(r);
         push(r);
         if (r->type == VT_VAR) load_value(r, 0);
         else if (r->type == VT_CHR) own_text(r);
         break;
     }
-    default: rt_error(28, op);
+    default: rt_error(ERR_ARG_TYPE, op);
     }
 }
 

@@ -64,14 +64,6 @@ inline constexpr std::uint8_t kFlagLess = 0x01;
 extern std::uint8_t compare_flags;
 
 // Internal codes of the machine raise these errors (no operand).
-inline constexpr int kErrRpnOverflow = 103;   // "overflow exp evaluation"
-inline constexpr int kErrRpnUnderflow = 104;  // "underflow exp evaluation"
-inline constexpr int kErrRpnInternal = 105;   // "[internal] exp evaluation"
-inline constexpr int kErrRpnType = 106;       // "invalid type"
-inline constexpr int kErrNotVariable = 107;   // "not a variable"
-inline constexpr int kErrNotMemvar = 108;     // "not a memory variable"
-inline constexpr int kErrTooLong = 109;       // "string is too long"
-inline constexpr int kErrScratch = 110;       // "[internal] rpn tmpcon overflow"
 
 // The type names of messages: "<CHR>", "<NUM>", ...; "<}" for any other type.
 const char* value_type_name(std::uint8_t type);

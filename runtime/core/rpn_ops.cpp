@@ -28,20 +28,20 @@ std::uint8_t g_empty_text[1] = {0};
 [[noreturn]] void type_conflict(const ValueRecord* l, char op, const ValueRecord* r) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s %c %s", value_type_name(l->type), op, value_type_name(r->type));
-    rt_error_text(8, buf);
+    rt_error_text(ERR_TYPE_CONFLICT, buf);
 }
 
 [[noreturn]] void bad_operand(const ValueRecord* v, const char* what) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s : %s", v ? value_type_name(v->type) : kUnknownType, what);
-    rt_error_text(28, buf);
+    rt_error_text(ERR_ARG_TYPE, buf);
 }
 
 // ---- records ----
 
 // The two operands of a binary operator: the left below the top.
 void need(int n) {
-    if (rpn_depth() < n) rt_error(kErrRpnUnderflow);
+    if (rpn_depth() < n) rt_error(ERR_RPN_UNDERFLOW);
 }
 
 // A VAR record becomes the value it names, texts borrowed from the variable.
@@ -94,7 +94,7 @@ void concat(ValueRecord* l, const std::uint8_t* rp, std::int32_t rl_in, ValueRec
         while (keep > 0 && l->ptr[keep - 1] == ' ') --keep;
     const std::uint32_t blanks = ll - keep;
     const std::uint64_t total64 = static_cast<std::uint64_t>(ll) + rl;
-    if (total64 >= kMaxConcat) rt_error(kErrTooLong);
+    if (total64 >= kMaxConcat) rt_error(ERR_TOO_LONG);
     const std::uint32_t total = static_cast<std::uint32_t>(total64);
     if (total == 0) {
         drop_text(l);
@@ -262,12 +262,12 @@ int compare_records(ValueRecord* l, ValueRecord* r, CmpRule rule) {
         char buf[64];
         auto name = [](const ValueRecord* v) { return v->type == VT_VAR ? kUnknownType : value_type_name(v->type); };
         std::snprintf(buf, sizeof buf, "%s = %s", name(l), name(r));
-        rt_error_text(8, buf);
+        rt_error_text(ERR_TYPE_CONFLICT, buf);
     }
     if (rule == CmpRule::Dollar) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%s : '$'", kUnknownType);
-        rt_error_text(28, buf);
+        rt_error_text(ERR_ARG_TYPE, buf);
     }
     return c;
 }
@@ -296,9 +296,9 @@ bool top_logical() {
 
 // The memory variable that the VAR record on top names.
 VarCell* memvar_of(ValueRecord* v) {
-    if (v->type != VT_VAR) rt_error(kErrNotVariable);
+    if (v->type != VT_VAR) rt_error(ERR_NOT_VARIABLE);
     const std::uint8_t* ref = v->ptr;
-    if (var_find(ref) != 1) rt_error(7, ref);   // a field or an undefined name
+    if (var_find(ref) != 1) rt_error(ERR_UNDEFINED_VAR, ref);   // a field or an undefined name
     return value_acc.cell;
 }
 
@@ -317,7 +317,7 @@ void step_variable(bool up, bool post, bool keep) {
     VarCell* c = memvar_of(v);
     const std::uint8_t* ref = v->ptr;
     const bool steppable = c->length >= 0 && (c->kind == OK_INT8 || c->kind == OK_INT16 || c->kind == OK_DOUBLE || c->kind == OK_DATE);
-    if (!steppable) rt_error(28, ref);
+    if (!steppable) rt_error(ERR_ARG_TYPE, ref);
     if (post && keep) {
         push_cell_value(c);   // the old value takes the VAR's place
         swap_kxrpn();
@@ -326,11 +326,11 @@ void step_variable(bool up, bool post, bool keep) {
         pop_kxrpn();
     }
     auto make_u16 = [&](std::uint32_t x) {
-        if (!cell_reshape(c, OK_INT16, 2)) rt_error(97);
+        if (!cell_reshape(c, OK_INT16, 2)) rt_error(ERR_NO_MEMORY);
         c->u16 = static_cast<std::uint16_t>(x);
     };
     auto make_double = [&](double x) {
-        if (!cell_reshape(c, OK_DOUBLE, 8)) rt_error(97);
+        if (!cell_reshape(c, OK_DOUBLE, 8)) rt_error(ERR_NO_MEMORY);
         c->dbl = x;
     };
     switch (c->kind) {
@@ -373,11 +373,11 @@ void step_variable(bool up, bool post, bool keep) {
 void compound(BinOp op) {
     need(2);
     ValueRecord* v = rpn_at(1);
-    if (v->type != VT_VAR) rt_error(kErrNotVariable);
+    if (v->type != VT_VAR) rt_error(ERR_NOT_VARIABLE);
     const std::uint8_t* ref = v->ptr;
     const int found = var_find(ref);
-    if (found == 0) rt_error(7, ref);
-    if (found == 2) rt_error(kErrNotMemvar, ref);
+    if (found == 0) rt_error(ERR_UNDEFINED_VAR, ref);
+    if (found == 2) rt_error(ERR_NOT_MEMVAR, ref);
     VarCell* target = value_acc.cell;
 
     ValueRecord* r = rpn_pop();
@@ -394,7 +394,7 @@ void compound(BinOp op) {
     if (x->type == VT_VAR) {   // an array: no operator applies
         rpn_free(x);
         rpn_free(r);
-        rt_error(kErrRpnType);
+        rt_error(ERR_RPN_TYPE);
     }
     rpn_binop(op, x, r);
     rpn_free(r);
@@ -418,7 +418,7 @@ void compound(BinOp op) {
             break;
         default:
             rpn_free(x);
-            rt_error(kErrRpnType);
+            rt_error(ERR_RPN_TYPE);
     }
     rpn_free(x);
 }

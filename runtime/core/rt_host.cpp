@@ -50,13 +50,13 @@ void scanner_error(void*, int code) {
 // The dictionary is indexed once per run (again only if something has closed it since).
 void ensure_dictionary() {
     if (g_rt.dict_ready && lookup_func_row("ABS") >= 0) return;
-    if (init_func_dict(kBuiltinFuncs, kNoUserWords)) rt_error_text(97, "FUNCDICT");
+    if (init_func_dict(kBuiltinFuncs, kNoUserWords)) rt_error_text(ERR_NO_MEMORY, "FUNCDICT");
     g_rt.dict_ready = true;
 }
 
 std::int32_t intern_or_raise(const char* name) {
     std::int32_t id = intern_extern_name(name);
-    if (id < 0) rt_error_text(97, "MACRO NAMES");
+    if (id < 0) rt_error_text(ERR_NO_MEMORY, "MACRO NAMES");
     return id;
 }
 

@@ -1,4 +1,5 @@
 // The runtime program's start-up, command line and exit path.
+#include "platform/rt_error.h"
 #include "runtime/core/startup.h"
 
 #include <cstdint>
@@ -127,15 +128,15 @@ void loader_result(int code, const std::string& path, const char* text) {
     switch (code) {
     case 0:
     case 1: return;
-    case 2: rt_error(86, counted_operand(path));
-    case 3: rt_error(87, counted_operand(path));
-    case 5: rt_error(97);
-    case 6: rt_error(88);
-    case 7: rt_error_text(89, text ? text : "");
-    case 8: rt_error(190);
-    case 9: rt_error(191);
-    case 10: rt_error(192);
-    default: rt_error(2);
+    case 2: rt_error(ERR_MODULE_READ, counted_operand(path));
+    case 3: rt_error(ERR_MODULE_CORRUPT, counted_operand(path));
+    case 5: rt_error(ERR_NO_MEMORY);
+    case 6: rt_error(ERR_MODULE_ROUTINES);
+    case 7: rt_error_text(ERR_PROC_REDEFINED, text ? text : "");
+    case 8: rt_error(ERR_MODULE_OBSOLETE);
+    case 9: rt_error(ERR_MODULE_NOT_VSP);
+    case 10: rt_error(ERR_MODULE_VSP);
+    default: rt_error(ERR_INTERNAL);
     }
 }
 
@@ -319,7 +320,7 @@ bool app_start(int argc, char** argv, char* entry) {
         show_usage();
         return true;
     }
-    if (proc_table_size(0)) rt_error(97);
+    if (proc_table_size(0)) rt_error(ERR_NO_MEMORY);
     int param_index = argc;
     if (args_parse(argc, argv, entry, &param_index)) return true;
     if (!entry[0]) {
@@ -329,7 +330,7 @@ bool app_start(int argc, char** argv, char* entry) {
     }
     proc_table_finish();
     std::int32_t index = phs_find(entry);
-    if (index < 0) rt_error_text(49, entry);
+    if (index < 0) rt_error_text(ERR_PROC_NOT_FOUND, entry);
     blank_row(68);
     app_running = 1;
     // The parameters as tagged texts. More than the entry call carries are dropped; each

@@ -324,7 +324,7 @@ bool macro_value(const char* name, std::string& out) {
 void expand_text_macros() {
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
-    if (value_acc.kind != OK_TEXTZ) rt_error(4);
+    if (value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE);
     const char* p = reinterpret_cast<const char*>(value_acc.data);
     std::size_t n = value_acc.length > 0 ? static_cast<std::size_t>(value_acc.length) : 0;
     if (!std::memchr(p, '&', n)) return;  // nothing to expand: the slot stays as it is
@@ -350,7 +350,7 @@ void expand_text_macros() {
         }
         if (e < text.size() && text[e] == '.') ++e;  // the point ends the name and goes with it
         if (++rounds > kMacroMaxRounds || text.size() - (e - i) + value.size() > static_cast<std::size_t>(kMacroMaxText))
-            rt_error_text(kErrMacro, name);
+            rt_error_text(ERR_MACRO, name);
         text.replace(i, e - i, value);
         // The scan goes on at the replaced "&", so that the inserted text is expanded too.
     }

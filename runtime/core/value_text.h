@@ -30,7 +30,6 @@ inline constexpr int kDisplayMaxDecimals = 100;
 // bound the expansion stops with error 120 "macro evaluation problem".
 inline constexpr int kMacroMaxRounds = 1000;
 inline constexpr std::int64_t kMacroMaxText = 65000;
-inline constexpr int kErrMacro = 120;
 inline constexpr int kMacroNameMax = 63;
 // Name texts of TYPE, VTYPE and the macro name reader keep at most this many characters.
 inline constexpr int kNameTextMax = 200;

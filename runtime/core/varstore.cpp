@@ -119,9 +119,9 @@ int sym_compare(std::int32_t a, std::int32_t b) {
     return (ka.len == kb.len && std::memcmp(ka.bytes, kb.bytes, ka.len) == 0) ? 0 : 1;
 }
 
-[[noreturn]] void no_memory() { rt_error(97); }
-[[noreturn]] void too_many_names() { rt_error_text(94, "Use WipeVar()"); }
-[[noreturn]] void no_wslot() { rt_error_text(97, "WSLOT"); }
+[[noreturn]] void no_memory() { rt_error(ERR_NO_MEMORY); }
+[[noreturn]] void too_many_names() { rt_error_text(ERR_TOO_MANY_VARS, "Use WipeVar()"); }
+[[noreturn]] void no_wslot() { rt_error_text(ERR_NO_MEMORY, "WSLOT"); }
 
 // ---- links of slots and rows ---------------------------------------------------------
 
@@ -315,7 +315,7 @@ bool simple_kind(std::uint8_t k) {
 
 std::uint32_t handle_row(SymHandle h, const void* ref) {
     std::uint32_t row = h / 8;
-    if ((h & 7) || row >= static_cast<std::uint32_t>(g.used_rows)) rt_error(2, ref);
+    if ((h & 7) || row >= static_cast<std::uint32_t>(g.used_rows)) rt_error(ERR_INTERNAL, ref);
     return row;
 }
 
@@ -500,7 +500,7 @@ SymHandle ref_symbol(const std::uint8_t* ref) {
     case OK_NAMETEXT: case OK_NAMETEXT_MOD:
         return text_symbol(ref);
     default:
-        rt_error(4, ref);
+        rt_error(ERR_PARAM_TYPE, ref);
     }
 }
 
@@ -567,20 +567,20 @@ bool cell_find(const std::uint8_t* ref) {
     VarCell* c = nullptr;
     switch (ref[0]) {
     case OK_ALIASED:
-        if (ref[5] != 255) rt_error(13, ref);
+        if (ref[5] != 255) rt_error(ERR_ALIAS_ASSIGN, ref);
         c = var_cell_of(rd32(ref + 1), ref);
         break;
     case OK_NAME: case OK_MEMVAR: case OK_BYREF:
         c = var_cell_of(rd32(ref + 1), ref);
         break;
     case OK_NAMETEXT: case OK_NAMETEXT_MOD:
-        rt_error(17, ref);
+        rt_error(ERR_BAD_ELEMENT, ref);
     case OK_ELEMENT:
-        if (!g_element) rt_error(17, ref);
+        if (!g_element) rt_error(ERR_BAD_ELEMENT, ref);
         c = g_element(ref, false);
         break;
     default:
-        rt_error(28, ref);
+        rt_error(ERR_ARG_TYPE, ref);
     }
     value_acc.cell = c;
     return c != nullptr;
@@ -614,13 +614,13 @@ int var_find(const std::uint8_t* ref) {
         return var_of(h);
     }
     default:
-        rt_error(28, ref);
+        rt_error(ERR_ARG_TYPE, ref);
     }
 }
 
 void cell_load() {
     VarCell* c = value_acc.cell;
-    if (!c) rt_error(2, nullptr);
+    if (!c) rt_error(ERR_INTERNAL, nullptr);
     value_acc.kind = c->kind;
     value_acc.length = c->length;
     if (c->length < 0) {
@@ -696,14 +696,14 @@ bool cell_reshape(VarCell* c, std::uint8_t k, std::int32_t n) {
             return cell_init(c, k, n);
         }
     }
-    rt_error_text(2, "cell");
+    rt_error_text(ERR_INTERNAL, "cell");
 }
 
 std::uint8_t* cell_data(VarCell* c) {
     if (c->kind == OK_TEXTZ) {
         if (c->storage == kStoreInline) return c->bytes;
         if (c->storage == kStorePool || c->storage == kStoreHeap) return c->blk.ptr;
-        rt_error_text(2, "getcont_dync()");
+        rt_error_text(ERR_INTERNAL, "getcont_dync()");
     }
     if (c->kind == OK_BINARY) return c->blk.ptr;
     return c->bytes;
@@ -720,13 +720,13 @@ VarCell* cell_make(const std::uint8_t* ref, std::uint8_t kind, std::int32_t leng
     VarCell* c = nullptr;
     switch (ref[0]) {
     case OK_ALIASED: case OK_NAMETEXT:
-        rt_error(17, ref);
+        rt_error(ERR_BAD_ELEMENT, ref);
     case OK_NAMETEXT_MOD:
-        rt_error(28, ref);
+        rt_error(ERR_ARG_TYPE, ref);
     case OK_ELEMENT:
-        if (!g_element) rt_error(17, ref);
+        if (!g_element) rt_error(ERR_BAD_ELEMENT, ref);
         c = g_element(ref, true);
-        if (!c) rt_error(17, ref);
+        if (!c) rt_error(ERR_BAD_ELEMENT, ref);
         break;
     case OK_NAME: case OK_MEMVAR: case OK_BYREF: {
         SymHandle h = rd32(ref + 1);
@@ -741,7 +741,7 @@ VarCell* cell_make(const std::uint8_t* ref, std::uint8_t kind, std::int32_t leng
         break;
     }
     default:
-        rt_error(28, ref);
+        rt_error(ERR_ARG_TYPE, ref);
     }
     if (!cell_reshape(c, kind, length)) no_memory();
     value_acc.cell = c;
@@ -845,7 +845,7 @@ int ws_row() {
     no_wslot();
 }
 WslotRow& ws_at(std::int32_t h) {
-    if (h < 0 || h >= kMaxTempStrings || g.ws[h].size < 0) rt_error_text(2, "WSLOT");
+    if (h < 0 || h >= kMaxTempStrings || g.ws[h].size < 0) rt_error_text(ERR_INTERNAL, "WSLOT");
     return g.ws[h];
 }
 }  // namespace
@@ -897,7 +897,7 @@ int wslot_live() { return g.ws_live; }
 
 WslotBlock wslot_take_cell() {
     VarCell* c = value_acc.cell;
-    if (!c || c->kind != OK_TEXTZ) rt_error_text(2, "WSLOT");
+    if (!c || c->kind != OK_TEXTZ) rt_error_text(ERR_INTERNAL, "WSLOT");
     std::int32_t n = c->length < 0 ? 0 : c->length;
     if (c->storage != kStoreInline) {
         std::uint32_t cap = c->storage == kStorePool ? kPoolBlock : c->blk.cap;
@@ -944,9 +944,9 @@ void wslot_to_cell(VarCell* c, std::int32_t h, std::int32_t n) {
 void wslot_to_var(const std::uint8_t* ref, std::int32_t h, std::int32_t n) {
     VarCell* c;
     if (ref[0] == OK_ELEMENT) {
-        if (!g_element) rt_error(17, ref);
+        if (!g_element) rt_error(ERR_BAD_ELEMENT, ref);
         c = g_element(ref, true);
-        if (!c) rt_error(17, ref);
+        if (!c) rt_error(ERR_BAD_ELEMENT, ref);
     } else if (cell_find(ref)) {
         // An existing variable keeps its storage until the move decides (its block may
         // take the text without a new allocation).
@@ -973,7 +973,7 @@ void elemref_make(std::uint8_t* dst, const std::uint8_t* ref, int room) {
         return;
     }
     int n = ref_size(ref);
-    if (n > room) rt_error(28, ref);
+    if (n > room) rt_error(ERR_ARG_TYPE, ref);
     std::memcpy(dst, ref, static_cast<std::size_t>(n));
 }
 

@@ -38,7 +38,7 @@ double lib_arg_double(const VWord* args, unsigned i, double dflt) {
 TextArg lib_arg_text(const VWord* args, unsigned i) {
     if (i > lib_argc(args)) return TextArg{reinterpret_cast<const std::uint8_t*>(""), 0};
     // An immediate is a number, never the address of a text operand.
-    if (argdesc_is_immediate(args[0], i)) rt_error(4);
+    if (argdesc_is_immediate(args[0], i)) rt_error(ERR_PARAM_TYPE);
     TextArg t = arg_text(arg_op(args[i]));
     if (t.length < 0) t.length = 0;
     return t;
@@ -189,7 +189,7 @@ void push_str(const VWord* args, bool zero) {
 void push_extreme(const VWord* args, bool larger) {
     const std::uint8_t* a = arg_op(args[0]);
     const std::uint8_t* b = arg_op(args[1]);
-    if (operand_eval(a, KM_NUMBER | KM_DATE) != 0) rt_error(4, a);
+    if (operand_eval(a, KM_NUMBER | KM_DATE) != 0) rt_error(ERR_PARAM_TYPE, a);
     if (value_acc.kind == OK_DATE) {
         std::uint8_t da[8];
         std::memcpy(da, value_acc.data, 8);

@@ -405,7 +405,7 @@ void rtn_STRTRAN(const VWord* args) {
     }
     if (replaced == 0) return push_text(t.data, tl);
     std::int64_t total = static_cast<std::int64_t>(tl) + replaced * (static_cast<std::int64_t>(rl) - static_cast<std::int64_t>(fl));
-    if (total >= kTextBuildMax) rt_error(kErrStringTooLong);
+    if (total >= kTextBuildMax) rt_error(ERR_TOO_LONG);
     std::uint8_t* out = reserve_text(static_cast<std::size_t>(total));
     if (!out) return;
     std::size_t o = 0, p = 0;
@@ -429,7 +429,7 @@ void rtn_STRTRAN(const VWord* args) {
 
 void rtn_STREXPAND(const VWord* args) {
     unsigned argc = lib_argc(args);
-    if (argc < 2) rt_error(5);
+    if (argc < 2) rt_error(ERR_PARAM_COUNT);
     TextArg tp = lib_arg_text(args, 1);
     std::size_t tl = tlen(tp);
     // Two passes over the template: the result's size, then its bytes.
@@ -444,7 +444,7 @@ void rtn_STREXPAND(const VWord* args) {
             ++i;
         }
     }
-    if (total >= kTextBuildMax) rt_error(kErrStringTooLong);
+    if (total >= kTextBuildMax) rt_error(ERR_TOO_LONG);
     std::uint8_t* out = reserve_text(static_cast<std::size_t>(total));
     if (!out) return;
     std::size_t o = 0;
@@ -505,7 +505,7 @@ void rtn_LEN(const VWord* args) {
     const std::uint8_t* op = arg_op(args[0]);
     NullLenient lenient;
     // NIL is refused; NULL (accepted under the same mask bit) has the length -1.
-    if (operand_eval(op, KM_TEXT | KM_ARRAY | KM_NIL) != 0 || value_acc.kind == OK_NIL) rt_error(4, op);
+    if (operand_eval(op, KM_TEXT | KM_ARRAY | KM_NIL) != 0 || value_acc.kind == OK_NIL) rt_error(ERR_PARAM_TYPE, op);
     pshnum_kxrpn(static_cast<double>(value_acc.length));
 }
 
@@ -559,7 +559,7 @@ void rtn_ISUPPER(const VWord* args) {
 
 void rtn_uDESCEND(const VWord* args) {
     const std::uint8_t* op = arg_op(args[0]);
-    if (operand_eval(op, KM_ANY_VALUE) != 0) rt_error(4, op);
+    if (operand_eval(op, KM_ANY_VALUE) != 0) rt_error(ERR_PARAM_TYPE, op);
     switch (value_acc.kind) {
         case OK_INT8: return pshf_kxrpn(-static_cast<double>(value_acc.u8));
         case OK_INT16: return pshf_kxrpn(-static_cast<double>(value_acc.u16));

@@ -21,7 +21,6 @@ inline constexpr std::int64_t kMemoReadMax = 65450;
 // Results built from pieces (STRTRAN, STREXPAND) reaching this length raise error 109
 // "string is too long", the limit of concatenation.
 inline constexpr std::int64_t kTextBuildMax = 1024000;
-inline constexpr int kErrStringTooLong = 109;
 
 // The SET EXACT rule of the database engine (SEEK's equality test): -1, 0 or 1.
 //   EXACT on: trailing blanks dropped; a shorter text is the smaller whatever its bytes;

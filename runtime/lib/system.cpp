@@ -93,7 +93,7 @@ void push_copy(const VWord* args, unsigned n) {
         return;
     }
     const std::uint8_t* op = arg_op(args[n]);
-    if (!op || args[n] == kNoArg) rt_error(4);
+    if (!op || args[n] == kNoArg) rt_error(ERR_PARAM_TYPE);
     if (const std::uint8_t* ref = ref_of(op)) {
         ldv_kxrpn(ref);
         if (var_find(ref) == 1 && value_acc.cell->kind == OK_NAMETEXT) return;
@@ -119,12 +119,12 @@ void push_copy(const VWord* args, unsigned n) {
     case OK_CODEBLOCK: pshcb_kxrpn(rd32(a.data)); break;
     case OK_DATETIME: psht_kxrpn(a.data); break;
     case OK_BINARY: pshbin_kxrpn(a.data, a.length); break;
-    default: rt_error(4, op);
+    default: rt_error(ERR_PARAM_TYPE, op);
     }
 }
 
 void exactly(const VWord* args, unsigned n) {
-    if (lib_argc(args) != n) rt_error(5);
+    if (lib_argc(args) != n) rt_error(ERR_PARAM_COUNT);
 }
 
 // ---- SET VOKLIB ----
@@ -166,15 +166,15 @@ std::string library_search(const std::string& name) {
 // The loader's failure statuses as the errors SET VOKLIB raises.
 [[noreturn]] void library_failure(int code, const std::string& path, const char* text) {
     switch (code) {
-    case MOD_READ_ERROR: rt_error_text(86, path.c_str());
-    case MOD_INVALID: rt_error_text(87, path.c_str());
-    case MOD_NO_MEMORY: rt_error(97);
-    case MOD_TABLE_FULL: rt_error(88);
-    case MOD_REDEFINED: rt_error_text(89, text ? text : "");
-    case MOD_BAD_VERSION: rt_error(190);
-    case MOD_NOT_VSP: rt_error(191);
-    case MOD_VSP: rt_error(192);
-    default: rt_error(2);
+    case MOD_READ_ERROR: rt_error_text(ERR_MODULE_READ, path.c_str());
+    case MOD_INVALID: rt_error_text(ERR_MODULE_CORRUPT, path.c_str());
+    case MOD_NO_MEMORY: rt_error(ERR_NO_MEMORY);
+    case MOD_TABLE_FULL: rt_error(ERR_MODULE_ROUTINES);
+    case MOD_REDEFINED: rt_error_text(ERR_PROC_REDEFINED, text ? text : "");
+    case MOD_BAD_VERSION: rt_error(ERR_MODULE_OBSOLETE);
+    case MOD_NOT_VSP: rt_error(ERR_MODULE_NOT_VSP);
+    case MOD_VSP: rt_error(ERR_MODULE_VSP);
+    default: rt_error(ERR_INTERNAL);
     }
 }
 
@@ -236,11 +236,11 @@ void rtn_ERRORLEVEL(const VWord* args) {
 
 void rtn_CMD_STORE(const VWord* args) {
     const unsigned n = lib_argc(args) < kGateMaxWords - 1 ? lib_argc(args) : kGateMaxWords - 1;
-    if (n < 1) rt_error(5);
+    if (n < 1) rt_error(ERR_PARAM_COUNT);
     push_copy(args, 1);
     for (unsigned i = 2; i <= n; ++i) {
         const std::uint8_t* ref = ref_of(arg_op(args[i]));
-        if (!ref) rt_error(kErrNotVariable, arg_op(args[i]));
+        if (!ref) rt_error(ERR_NOT_VARIABLE, arg_op(args[i]));
         ldv_kxrpn(ref);
         swap_kxrpn();
         assgnl_kxrpn();   // the value stays for the next variable
@@ -252,11 +252,11 @@ void rtn_CMD_STORE(const VWord* args) {
 
 void rtn_EVAL(const VWord* args) {
     const unsigned count = lib_argc(args);
-    if (count < 1) rt_error(5);
+    if (count < 1) rt_error(ERR_PARAM_COUNT);
     const std::uint8_t* op = arg_op(args[1]);
-    if (argdesc_is_immediate(args[0], 1) || operand_eval(op, KM_CODEBLOCK) != 0) rt_error(4, op);
+    if (argdesc_is_immediate(args[0], 1) || operand_eval(op, KM_CODEBLOCK) != 0) rt_error(ERR_PARAM_TYPE, op);
     const std::uint32_t handle = rd32(value_acc.data);
-    if (handle == kReleasedBlock) rt_error_text(4, "WipeBlock()");
+    if (handle == kReleasedBlock) rt_error_text(ERR_PARAM_TYPE, "WipeBlock()");
     // The block's parameters are the arguments after the block: the descriptor counts one
     // less and its immediate bits move down by one.
     VWord list[kGateMaxWords] = {};
@@ -354,7 +354,7 @@ void rtn_EVALEXEC(const VWord* args) {
     exactly(args, 2);
     const std::uint8_t* op = arg_op(args[1]);
     const std::string text = text_of(op);
-    if (text.empty()) rt_error(101, op);
+    if (text.empty()) rt_error(ERR_EXPR_EXECUTION, op);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const int check = eval_unit_check(bytes, text.size());
     if (check != 0) {
@@ -453,10 +453,10 @@ void rtn_CMD_STVOKLIB(const VWord* args) {
     std::string name = text_of(op);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (name.empty()) return;
-    if (name.size() > kVoklibNameMax) rt_error(4, op);
+    if (name.size() > kVoklibNameMax) rt_error(ERR_PARAM_TYPE, op);
     if (!has_extension(name)) name += ".vok";
     const std::string path = library_search(name);
-    if (path.empty()) rt_error(58, op);
+    if (path.empty()) rt_error(ERR_FILE_OPEN, op);
     int code = MOD_OK;
     const char* text = nullptr;
     mod_load(path.c_str(), &code, &text, nullptr);

@@ -105,7 +105,7 @@ void print_array(const std::uint8_t* op, PrintRun& run) {
     const ArrayLevel lv = arr_locate(op);
     const std::uint32_t ndims = lv.desc->ndims;
     std::uint8_t elem[6 + 4 * 255];
-    if (ndims > 255) rt_error(kErrArrayShape, op);
+    if (ndims > 255) rt_error(ERR_ARRAY_SHAPE, op);
     elem[0] = OK_ELEMENT;
     wr32(elem + 1, sym);
     elem[5] = static_cast<std::uint8_t>(ndims);
@@ -143,7 +143,7 @@ void print_item(VWord word, bool immediate, PrintRun& run) {
         return;
     }
     const std::uint8_t* op = arg_op(word);
-    if (!op) rt_error(4);
+    if (!op) rt_error(ERR_PARAM_TYPE);
     if (is_array(op)) print_array(op, run);
     else add_value(op, run);
 }

@@ -2,6 +2,8 @@
 // a run shows it (through the headless dump, with the virtual clock).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -34,9 +36,9 @@ namespace vok {
 namespace {
 
 std::vector<std::uint8_t> text_op(const std::string& s) {
-    std::vector<std::uint8_t> b{OK_TEXTZ};
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
+    std::vector<std::uint8_t> b(s.size() + 2, 0);
+    b[0] = OK_TEXTZ;
+    std::copy(s.begin(), s.end(), b.begin() + 1);
     return b;
 }
 

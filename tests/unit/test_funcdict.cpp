@@ -67,9 +67,9 @@ TEST_F(FuncDictFixture, Lookups) {
         }
         ASSERT_FALSE(missing) << c.name;
         EXPECT_STREQ(routine, c.routine) << c.name;
-        if (c.signature) EXPECT_STREQ(sig, c.signature) << c.name;
-        if (c.flags) EXPECT_EQ(flags, c.flags) << c.name;
-        if (std::strncmp(c.name, "CMD_", 4) == 0) EXPECT_EQ(sig, nullptr) << c.name;
+        if (c.signature) { EXPECT_STREQ(sig, c.signature) << c.name; }
+        if (c.flags) { EXPECT_EQ(flags, c.flags) << c.name; }
+        if (std::strncmp(c.name, "CMD_", 4) == 0) { EXPECT_EQ(sig, nullptr) << c.name; }
     }
 }
 

@@ -76,9 +76,11 @@ TEST(LinkTableShape, ArgumentConventionsAgreeWithTheDictionary) {
         }
     }
     // A routine marked as a function is one the dictionary calls (under this or another name).
-    for (int i = 0; i < kLinkEntries; ++i)
-        if (link_table[i].args != RoutineArgs::CALLER)
+    for (int i = 0; i < kLinkEntries; ++i) {
+        if (link_table[i].args != RoutineArgs::CALLER) {
             EXPECT_TRUE(called_as_functions.count(link_table[i].routine)) << link_table[i].name;
+        }
+    }
 }
 
 TEST_F(LinkTableTest, LookupIsExactAndFindsTheFirstOfTwins) {

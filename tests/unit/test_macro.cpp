@@ -2,6 +2,7 @@
 // and guarded, command-text expansion, code blocks from text and their recompilation, the
 // error operand of error 120, the compatibility TYPE, and the limits that stop a macro
 // that expands or runs itself.
+#include "platform/rt_error.h"
 #include "runtime/core/macro.h"
 
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST_F(MacroFixture, RunsNestOnlyToTheirDepth) {
     const int blocks = cb_live();
     auto e = test::catch_vok_error([] { run_kxmac(g_recursive_unit); });
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->code, kErrMacroEval);
+    EXPECT_EQ(e->code, ERR_MACRO);
     EXPECT_EQ(e->operand, "ERR 6200");
     EXPECT_EQ(g_recursive_calls, kMacroRunDepth);
     EXPECT_EQ(cb_live(), blocks) << "every block of the nested runs is freed";
@@ -356,7 +357,7 @@ TEST_F(MacroFixture, GuardedRunNeedsEveryNamedVariable) {
         wslot_free(ws);
     }
     std::uint8_t junk[kUnitHeaderSize] = {0x20};
-    EXPECT_VOK_ERROR(run_checked_kxmac(junk), kErrMacroNotExec);
+    EXPECT_VOK_ERROR(run_checked_kxmac(junk), ERR_NOT_EXECUTABLE);
 }
 
 // ---- command-text expansion ------------------------------------------------------------
@@ -452,7 +453,7 @@ TEST_F(MacroFixture, BlocksFromTextAreCompiledAgainWhenTheyHoldMacros) {
     set_text("Y", "+");
     auto e = test::catch_vok_error([] { block_from_text_kxmac("X + &Y", 6); });
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->code, kErrMacroEval);
+    EXPECT_EQ(e->code, ERR_MACRO);
     EXPECT_EQ(e->operand.substr(0, 8), "ERR 6008");
 
     for (int h = 0; h < cb_handed_out(); ++h) cb_free(h);
@@ -518,7 +519,7 @@ TEST_F(MacroFixture, BlockTableFullRaisesTheCallersError) {
     EXPECT_EQ(made, kMaxCodeBlocks);
     const int strings = wslot_live();
     EXPECT_VOK_ERROR(block_from_text_kxmac("1", 1), 97);
-    EXPECT_VOK_ERROR(block_from_text_kxmac("1", 1, kErrBlockOverflow), kErrBlockOverflow);
+    EXPECT_VOK_ERROR(block_from_text_kxmac("1", 1, ERR_BLOCK_OVERFLOW), ERR_BLOCK_OVERFLOW);
     EXPECT_EQ(wslot_live(), strings) << "the compile's string is released with the error";
     // a macro run needs a block of its own too
     auto e = test::catch_vok_error([&] { eval_kxmac("1", 1, nullptr); });
@@ -542,9 +543,9 @@ TEST_F(MacroFixture, ErrorOperandIsCutToThirtyCharacters) {
     for (const Case& c : cases) {
         std::int32_t ws;
         ASSERT_EQ(compile_kxmac(c.text, static_cast<std::uint32_t>(std::strlen(c.text)), &ws), nullptr) << c.text;
-        auto e = test::catch_vok_error([] { raise_error_kxmac(kErrMacroEval); });
+        auto e = test::catch_vok_error([] { raise_error_kxmac(ERR_MACRO); });
         ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->code, kErrMacroEval);
+        EXPECT_EQ(e->code, ERR_MACRO);
         EXPECT_EQ(e->operand, c.operand) << c.text;
         EXPECT_LE(e->operand.size(), 30u);
     }
@@ -606,10 +607,10 @@ TEST_F(MacroFixture, FuzzedTextsGiveResultsOrErrors) {
         std::string buf(cap + 8, '\x55');
         auto e = test::catch_vok_error([&] {
             bool failed = expand_kxmac(t.data(), static_cast<std::uint32_t>(t.size()), buf.data(), cap);
-            if (!failed) ASSERT_LT(std::strlen(buf.c_str()), cap) << t;
+            if (!failed) { ASSERT_LT(std::strlen(buf.c_str()), cap) << t; }
             has_macro_kxmac(t.data(), static_cast<std::uint32_t>(t.size()));
         });
-        if (e) EXPECT_TRUE(e->code == 28 || e->code == 7 || e->code == 4) << t << " -> " << e->code;
+        if (e) { EXPECT_TRUE(e->code == 28 || e->code == 7 || e->code == 4) << t << " -> " << e->code; }
         EXPECT_EQ(buf.substr(cap), std::string(8, '\x55')) << "nothing written past the capacity: " << t;
         if (round % 10 == 0) {
             rpn_init();

@@ -181,8 +181,8 @@ TEST_F(Numbers, CheckDigits) {
         {"1-2-3", nullptr, "6"},
     };
     for (const auto& c : cases) {
-        if (c.d10) EXPECT_EQ(lc.call_plain(rtn_MOD10, {lc.text(c.t)}).text, c.d10) << c.t;
-        if (c.d11) EXPECT_EQ(lc.call_plain(rtn_MOD11, {lc.text(c.t)}).text, c.d11) << c.t;
+        if (c.d10) { EXPECT_EQ(lc.call_plain(rtn_MOD10, {lc.text(c.t)}).text, c.d10) << c.t; }
+        if (c.d11) { EXPECT_EQ(lc.call_plain(rtn_MOD11, {lc.text(c.t)}).text, c.d11) << c.t; }
     }
     // Only the first 5,000 (MOD10) and 256 (MOD11) bytes are read.
     std::string pad(5000, 'x');

@@ -203,7 +203,7 @@ TEST(NumberTextRandom, EveryDoubleGivesBoundedTextNearItsValue) {
         int sdec = static_cast<int>(r.next() % 20);
         int len = format_str(v, width, sdec, ' ', '.', sbuf);
         ASSERT_LE(len, kStrTextMax);
-        if (width >= 0) ASSERT_LE(len, width > 100 ? 100 : width) << v << " " << width;
+        if (width >= 0) { ASSERT_LE(len, width > 100 ? 100 : width) << v << " " << width; }
     }
 }
 
@@ -218,6 +218,6 @@ TEST(NumberTextRandom, ScannerReadsOnlyItsInput) {
         double v = 0;
         std::size_t used = scan_number(exact.data(), exact.size(), i % 2 ? ',' : '.', &v);
         ASSERT_LE(used, n) << s;
-        if (used == 0) ASSERT_EQ(v, 0.0) << s;
+        if (used == 0) { ASSERT_EQ(v, 0.0) << s; }
     }
 }

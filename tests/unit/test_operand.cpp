@@ -2,6 +2,7 @@
 // defaults, NULL under null_strict, references and their message names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -31,14 +32,16 @@ Bytes k3(double d) {
     return b;
 }
 Bytes k4(const std::string& s) {
-    Bytes b{OK_TEXTZ};
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
+    Bytes b(s.size() + 2, 0);
+    b[0] = OK_TEXTZ;
+    std::copy(s.begin(), s.end(), b.begin() + 1);
     return b;
 }
 Bytes k5(const std::string& s) {
-    Bytes b{OK_TEXTC, static_cast<std::uint8_t>(s.size())};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(s.size() + 2, 0);
+    b[0] = OK_TEXTC;
+    b[1] = static_cast<std::uint8_t>(s.size());
+    std::copy(s.begin(), s.end(), b.begin() + 2);
     return b;
 }
 Bytes name_ref(const char* name) {

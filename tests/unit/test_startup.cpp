@@ -94,8 +94,8 @@ TEST_F(StartupTest, CommandLinesThatStopBeforeTheEntryProcedure) {
         proc_table_size(1);
         const std::string screen = con_screen_text(0, false);
         EXPECT_EQ(screen.rfind(kBanner, 0) == 0, c.banner) << screen;
-        if (!c.shows.empty()) EXPECT_NE(screen.find(c.shows), std::string::npos) << screen;
-        if (!c.absent.empty()) EXPECT_EQ(screen.find(c.absent), std::string::npos) << screen;
+        if (!c.shows.empty()) { EXPECT_NE(screen.find(c.shows), std::string::npos) << screen; }
+        if (!c.absent.empty()) { EXPECT_EQ(screen.find(c.absent), std::string::npos) << screen; }
         EXPECT_EQ(app_running, 0);
         EXPECT_STREQ(cur_proc_name, "VOKRUN");
     }

@@ -388,6 +388,6 @@ TEST(StringsRandom, SearchesAgreeWithTheNaiveOnesAndStayInBounds) {
         std::size_t sfrom = 0;
         std::size_t cnt = substr_range(t.size(), static_cast<double>(start) * 1.5, next() % 2, start, &sfrom);
         ASSERT_LE(sfrom + cnt, t.size() + (cnt == 0 ? sfrom : 0));
-        if (cnt) ASSERT_LT(sfrom, t.size());
+        if (cnt) { ASSERT_LT(sfrom, t.size()); }
     }
 }

@@ -2,6 +2,7 @@
 // STORE, code blocks (EVAL, WIPEBLOCK), expression texts (EVALCOMP, EVALEXEC, EVALUATE)
 // and the check of units handed to EVALEXEC, the environment, ISFUNC, MEMORY, SET VOKLIB
 // and the fixed answers of the inert built-ins.
+#include "platform/rt_error.h"
 #include "runtime/lib/system.h"
 
 #include <gtest/gtest.h>
@@ -333,7 +334,7 @@ TEST_F(SystemTest, StoreAssignsTheValueToEveryVariable) {
 
 TEST_F(SystemTest, StoreToAValueIsRefused) {
     const VWord words[] = {2, lc.num(1), lc.num(2)};
-    EXPECT_VOK_ERROR(call_routine(rtn_CMD_STORE, words, 3), kErrNotVariable);
+    EXPECT_VOK_ERROR(call_routine(rtn_CMD_STORE, words, 3), ERR_NOT_VARIABLE);
 }
 
 // ---------------------------------------------------------------- EVAL, WIPEBLOCK

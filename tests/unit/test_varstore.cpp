@@ -103,7 +103,7 @@ TEST(VarStoreCells, TextStorageByLength) {
         ASSERT_TRUE(cell_find(ref.data()));
         VarCell* cell = value_acc.cell;
         EXPECT_EQ(cell->storage, c.storage) << c.len;
-        if (c.storage != kStoreInline) EXPECT_EQ(cell->blk.cap, c.cap) << c.len;
+        if (c.storage != kStoreInline) { EXPECT_EQ(cell->blk.cap, c.cap) << c.len; }
         EXPECT_EQ(text_of(ref.data()), s) << c.len;
     }
 }

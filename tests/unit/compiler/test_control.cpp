@@ -194,7 +194,7 @@ TEST(Control, Diagnostics) {
             if (p != std::string::npos) at = p + w.size();
         }
         for (const std::string& a : c.absent) EXPECT_EQ(r.out.find(a), std::string::npos) << a << "\n" << r.out;
-        if (c.status == 1) EXPECT_FALSE(d.exists("t.vok"));
+        if (c.status == 1) { EXPECT_FALSE(d.exists("t.vok")); }
     }
 }
 
