@@ -6,7 +6,7 @@ CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 RELEASE := $(BUILD)/release
 ASAN := $(BUILD)/asan
 
-.PHONY: all demo test test-release test-asan bench clean
+.PHONY: all demo test test-release test-asan bench bench-compare clean
 
 all: $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -41,6 +41,12 @@ test-asan: $(ASAN)/CMakeCache.txt
 
 bench: all
 	@if [ -x bench/run ]; then bench/run $(RELEASE); else echo "no benchmarks yet"; fi
+
+# The end-to-end programs of bench/programs on BASE (a commit or a build directory) and on
+# this tree's release build, side by side: `make bench-compare BASE=3c11610 [RUNS=5]`.
+bench-compare: all
+	@test -n "$(BASE)" || { echo "usage: make bench-compare BASE=<commit or build dir> [RUNS=5]"; exit 2; }
+	BUILD=$(BUILD) JOBS=$(JOBS) bench/compare $(BASE) $(RELEASE) $(or $(RUNS),5)
 
 clean:
 	rm -rf $(BUILD)
