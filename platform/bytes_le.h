@@ -21,8 +21,8 @@ inline std::int32_t rds32(const void* p) { return static_cast<std::int32_t>(rd32
 inline std::int16_t rds16(const void* p) { return static_cast<std::int16_t>(rd16(p)); }
 inline double rdf64(const void* p) {
     const auto* b = static_cast<const std::uint8_t*>(p);
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
+    // Two 32-bit halves: the compiler reads this as one load on a little-endian machine.
+    const std::uint64_t v = rd32(b) | (std::uint64_t{rd32(b + 4)} << 32);
     double d;
     std::memcpy(&d, &v, sizeof d);
     return d;

@@ -28,11 +28,7 @@ void vstack_reset() {
 
 void vstack_overflow() { rt_error_text(ERR_INTERNAL, "VStack Overflow"); }
 
-void vstack_drop(unsigned bytes) {
-    int n = static_cast<int>(bytes / 4);
-    if (n > vstack.count - kVStackReserve) rt_error_text(ERR_INTERNAL, "VStack Underflow");
-    vstack.count -= n;
-}
+void vstack_underflow() { rt_error_text(ERR_INTERNAL, "VStack Underflow"); }
 
 int gate_window(int n) {
     static const int windows[] = {5, 10, 15, 20, 25, 35, 50, 70};

@@ -34,13 +34,19 @@ void vstack_reset();
 inline void vstack_push(VWord w);
 // Drops bytes / 4 words (p-code counts in 4-byte units); more than the words above the
 // reserve: error 2 "VStack Underflow".
-void vstack_drop(unsigned bytes);
+inline void vstack_drop(unsigned bytes);
 // The words above the reserve.
 inline int vstack_depth() { return vstack.count - kVStackReserve; }
 // The current top: args[0] of the next routine the gate calls.
 inline const VWord* vstack_top() { return &vstack.words[kVStackSize - vstack.count]; }
 
 [[noreturn]] void vstack_overflow();
+[[noreturn]] void vstack_underflow();
+inline void vstack_drop(unsigned bytes) {
+    const int n = static_cast<int>(bytes / 4);
+    if (n > vstack.count - kVStackReserve) vstack_underflow();
+    vstack.count -= n;
+}
 inline void vstack_push(VWord w) {
     if (vstack.count >= kVStackSize) vstack_overflow();
     ++vstack.count;

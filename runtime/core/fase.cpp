@@ -227,6 +227,17 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
                 cell_make(name_ref, OK_NIL, 0);
                 return;
             }
+            // A number or a logical is stored as an assignment stores it, without the
+            // target record an assignment needs for everything else.
+            if (rec->type == VT_NUM) {
+                if (rec->subtype == kNumInt) cell_make(name_ref, OK_INT16, 2)->u16 = rec->v.i16;
+                else cell_make(name_ref, OK_DOUBLE, 8)->dbl = rec->v.dbl;
+                return;
+            }
+            if (rec->type == VT_LOG) {
+                cell_make(name_ref, OK_LOGICAL, 1)->bytes[0] = rec->v.log;
+                return;
+            }
             ldv_kxrpn(name_ref);
             ValueRecord* target = rpn_pop();
             assign(true, target, rec);

@@ -8,11 +8,9 @@ namespace vok {
 
 LineInfo line_info;
 
-namespace {
-
-// After each announcement: a pending step or stop goes to the enter hook, every other line
-// to the check hook; the answer decides what the next line does.
-inline void dispatch() {
+// After each announcement with a check hook: a pending step or stop goes to the enter hook,
+// every other line to the check hook; the answer decides what the next line does.
+void linfo_dispatch() {
     LineInfo& li = line_info;
     if (!li.hooks.check) return;
     std::uint8_t answer;
@@ -33,18 +31,10 @@ inline void dispatch() {
     }
 }
 
-}  // namespace
-
-void linfo_line(std::uint32_t line) {
-    line_info.line = line;
-    line_info.source = line_info.base_source;
-    dispatch();
-}
-
 void linfo_line_named(std::uint32_t line, const char* name) {
     line_info.line = line;
     line_info.source = name;
-    dispatch();
+    linfo_dispatch();
 }
 
 void linfo_set(std::uint32_t line, const char* name, std::uint8_t step) {
@@ -78,7 +68,7 @@ void linfo_set_hooks(LineHook check, LineHook enter) {
 
 void linfo_step() {
     line_info.step = 1;
-    dispatch();
+    linfo_dispatch();
 }
 
 void linfo_reset() { line_info = LineInfo{}; }

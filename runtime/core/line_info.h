@@ -46,8 +46,14 @@ struct LineSave {
     std::uint8_t step;
 };
 
+// Asks the hooks after an announcement (nothing without a check hook).
+void linfo_dispatch();
 // Opcodes 71/72: the line, the source name falls back to the base source name; dispatch.
-void linfo_line(std::uint32_t line);
+inline void linfo_line(std::uint32_t line) {
+    line_info.line = line;
+    line_info.source = line_info.base_source;
+    if (line_info.hooks.check) linfo_dispatch();
+}
 // Opcodes 73/74: the line with its own source name (the base stays); dispatch.
 void linfo_line_named(std::uint32_t line, const char* name);
 // Sets the line, both source names and the step flag, without a dispatch.

@@ -12,12 +12,14 @@
 #include "runtime/core/core_limits.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
+#include "runtime/core/rpn_fast.h"
 #include "runtime/core/varstore.h"
 #include "runtime/core/numtext.h"
 
 namespace vok {
 
 std::uint8_t compare_flags = 0;
+RpnState rpn_state;
 
 namespace {
 
@@ -30,19 +32,14 @@ struct ScratchDesc {
     std::uint16_t size;
 };
 
-struct Machine {
-    ValueRecord pool[kValueStackSize];
-    int hint = -1;
-    ValueRecord* stack[kValueStackSize];
-    int depth = 0;
-    ValueRecord* tostk[kValueStackSize];
-    int tostk_n = 0;
-    std::uint8_t scratch[kScratchBytes];
+// The scratch area where reference operands are copied.
+struct Scratch {
+    std::uint8_t bytes[kScratchBytes];
     ScratchDesc descs[kScratchDescs];
     int ndesc = 0;
-    int live = 0;
 };
-Machine m;
+Scratch sc;
+RpnState& m = rpn_state;
 
 std::uint8_t g_empty_text[1] = {0};
 char g_digits[32];
@@ -57,59 +54,41 @@ bool is_ref(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 // ---- scratch area: first fit, split, merge --------------------------------------------
 
 std::uint8_t* scratch_take(int b) {
-    for (int i = 0; i < m.ndesc; ++i) {
-        ScratchDesc& d = m.descs[i];
+    for (int i = 0; i < sc.ndesc; ++i) {
+        ScratchDesc& d = sc.descs[i];
         if (d.used || d.size < b) continue;
         if (d.size > b) {
-            if (m.ndesc >= kScratchDescs) rt_error(ERR_RPN_SCRATCH);
-            std::memmove(&m.descs[i + 2], &m.descs[i + 1], sizeof(ScratchDesc) * (m.ndesc - i - 1));
-            m.descs[i + 1] = {0, static_cast<std::uint16_t>(d.off + b), static_cast<std::uint16_t>(d.size - b)};
-            ++m.ndesc;
+            if (sc.ndesc >= kScratchDescs) rt_error(ERR_RPN_SCRATCH);
+            std::memmove(&sc.descs[i + 2], &sc.descs[i + 1], sizeof(ScratchDesc) * (sc.ndesc - i - 1));
+            sc.descs[i + 1] = {0, static_cast<std::uint16_t>(d.off + b), static_cast<std::uint16_t>(d.size - b)};
+            ++sc.ndesc;
             d.size = static_cast<std::uint16_t>(b);
         }
         d.used = 1;
-        return m.scratch + d.off;
+        return sc.bytes + d.off;
     }
     rt_error(ERR_RPN_SCRATCH);
 }
 
 void scratch_give(const std::uint8_t* p) {
-    long off = p - m.scratch;
+    long off = p - sc.bytes;
     int i = 0;
-    while (i < m.ndesc && !(m.descs[i].used && m.descs[i].off == off)) ++i;
-    if (i == m.ndesc) rt_error(ERR_RPN_INTERNAL);
-    m.descs[i].used = 0;
-    if (i + 1 < m.ndesc && !m.descs[i + 1].used) {
-        m.descs[i].size = static_cast<std::uint16_t>(m.descs[i].size + m.descs[i + 1].size);
-        std::memmove(&m.descs[i + 1], &m.descs[i + 2], sizeof(ScratchDesc) * (m.ndesc - i - 2));
-        --m.ndesc;
+    while (i < sc.ndesc && !(sc.descs[i].used && sc.descs[i].off == off)) ++i;
+    if (i == sc.ndesc) rt_error(ERR_RPN_INTERNAL);
+    sc.descs[i].used = 0;
+    if (i + 1 < sc.ndesc && !sc.descs[i + 1].used) {
+        sc.descs[i].size = static_cast<std::uint16_t>(sc.descs[i].size + sc.descs[i + 1].size);
+        std::memmove(&sc.descs[i + 1], &sc.descs[i + 2], sizeof(ScratchDesc) * (sc.ndesc - i - 2));
+        --sc.ndesc;
     }
-    if (i > 0 && !m.descs[i - 1].used) {
-        m.descs[i - 1].size = static_cast<std::uint16_t>(m.descs[i - 1].size + m.descs[i].size);
-        std::memmove(&m.descs[i], &m.descs[i + 1], sizeof(ScratchDesc) * (m.ndesc - i - 1));
-        --m.ndesc;
+    if (i > 0 && !sc.descs[i - 1].used) {
+        sc.descs[i - 1].size = static_cast<std::uint16_t>(sc.descs[i - 1].size + sc.descs[i].size);
+        std::memmove(&sc.descs[i], &sc.descs[i + 1], sizeof(ScratchDesc) * (sc.ndesc - i - 1));
+        --sc.ndesc;
     }
 }
 
 // ---- records --------------------------------------------------------------------------
-
-ValueRecord* rec_alloc(std::uint8_t type) {
-    ValueRecord* r = nullptr;
-    if (m.hint >= 0 && m.pool[m.hint].type == VT_FREE) {
-        r = &m.pool[m.hint];
-    } else {
-        for (auto& p : m.pool)
-            if (p.type == VT_FREE) { r = &p; break; }
-    }
-    m.hint = -1;
-    if (!r) overflow();
-    std::memset(r, 0, sizeof *r);
-    r->kind = OK_VALUE;
-    r->type = type;
-    r->wslot = kNoWslot;
-    ++m.live;
-    return r;
-}
 
 void push(ValueRecord* r) {
     if (m.depth >= kValueStackSize) overflow();
@@ -117,9 +96,8 @@ void push(ValueRecord* r) {
 }
 
 ValueRecord* new_top(std::uint8_t type) {
-    if (m.depth >= kValueStackSize) overflow();
-    ValueRecord* r = rec_alloc(type);
-    m.stack[m.depth++] = r;
+    ValueRecord* r = rpn_fast::new_record(type);
+    if (!r) overflow();
     return r;
 }
 
@@ -231,11 +209,13 @@ void rpn_init() {
         r.kind = OK_VALUE;
         r.type = VT_FREE;
     }
-    m.hint = -1;
+    // The lowest record is taken first.
+    m.nfree = kValueStackSize;
+    for (int i = 0; i < kValueStackSize; ++i) m.free_list[i] = &m.pool[kValueStackSize - 1 - i];
     m.depth = 0;
     m.tostk_n = 0;
-    m.ndesc = 1;
-    m.descs[0] = {0, 0, kScratchBytes};
+    sc.ndesc = 1;
+    sc.descs[0] = {0, 0, kScratchBytes};
     m.live = 0;
     compare_flags = 0;
 }
@@ -267,11 +247,9 @@ void rpn_free(ValueRecord* r) {
     if (!r || r->type == VT_FREE) return;
     if ((r->type == VT_CHR || r->type == VT_BIN) && r->owned) wslot_free(r->wslot);
     if (r->type == VT_VAR && r->scratch) scratch_give(r->ptr);
-    r->type = VT_FREE;
     r->owned = 0;
     r->wslot = kNoWslot;
-    m.hint = static_cast<int>(r - m.pool);
-    --m.live;
+    rpn_fast::free_plain(r);
 }
 
 void pop_kxrpn() { rpn_free(rpn_pop()); }
@@ -281,9 +259,7 @@ ValueRecord* rpn_new(std::uint8_t type) { return new_top(type); }
 // ---- loads ------------------------------------------------------------------------------
 
 void ldi_kxrpn(std::uint16_t v) {
-    ValueRecord* r = new_top(VT_NUM);
-    r->subtype = kNumInt;
-    r->v.i16 = v;
+    if (!rpn_fast::ldi(v)) overflow();
 }
 
 void ldf_kxrpn(const std::uint8_t* op) {
@@ -316,8 +292,7 @@ void ldd_kxrpn(const std::uint8_t* op) {
 
 void ldv_kxrpn(const std::uint8_t* op) {
     if (!is_ref(op[0])) bad_type();
-    ValueRecord* r = new_top(VT_VAR);
-    r->ptr = const_cast<std::uint8_t*>(op);
+    if (!rpn_fast::ldv(op)) overflow();
 }
 
 // A PTR constant pushes a PTR record, so that an expression that loads one keeps the

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "format/vm_types.h"
+#include "runtime/core/core_limits.h"
 
 namespace vok {
 
@@ -56,6 +57,22 @@ struct ValueRecord {
         std::uint32_t handle;    // code block
     } v;
 };
+
+// The machine's records and stacks. rpn.cpp owns them; the interpreter's inline paths for
+// the common operations (rpn_fast.h) reach them directly, everything else through the
+// functions below.
+struct RpnState {
+    ValueRecord pool[kValueStackSize];
+    // The free records, as a stack: taking and freeing one is O(1).
+    ValueRecord* free_list[kValueStackSize];
+    int nfree = 0;
+    ValueRecord* stack[kValueStackSize];
+    int depth = 0;
+    ValueRecord* tostk[kValueStackSize];
+    int tostk_n = 0;
+    int live = 0;   // records in use
+};
+extern RpnState rpn_state;
 
 // The compare-flag byte of the comparisons: 0x40 equal, 0x01 less (the left operand below
 // the right), both clear greater. The conditional jumps test it.

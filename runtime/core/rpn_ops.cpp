@@ -9,6 +9,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/rpn_fast.h"
 #include "runtime/core/varstore.h"
 #include "runtime/core/date_text.h"
 #include "runtime/core/set_state.h"
@@ -44,24 +45,14 @@ void need(int n) {
     if (rpn_depth() < n) rt_error(ERR_RPN_UNDERFLOW);
 }
 
+using rpn_fast::num_value;
+using rpn_fast::set_double;
+using rpn_fast::set_int;
+bool is_int(const ValueRecord* r) { return rpn_fast::num_is_int(r); }
+
 // A VAR record becomes the value it names, texts borrowed from the variable.
 void resolve(ValueRecord* r) {
-    if (r->type == VT_VAR) load_value(r, kLoadBorrow);
-}
-
-bool is_int(const ValueRecord* r) { return r->subtype == kNumInt; }
-double num_value(const ValueRecord* r) { return is_int(r) ? static_cast<double>(r->v.i16) : r->v.dbl; }
-
-void set_int(ValueRecord* r, std::uint32_t v) {
-    r->type = VT_NUM;
-    r->subtype = kNumInt;
-    r->v.dbl = 0;
-    r->v.i16 = static_cast<std::uint16_t>(v);
-}
-void set_double(ValueRecord* r, double v) {
-    r->type = VT_NUM;
-    r->subtype = kNumDouble;
-    r->v.dbl = v;
+    if (!rpn_fast::take_value(r)) load_value(r, kLoadBorrow);
 }
 
 // A record that may own a text gives it up before it holds another type.
@@ -139,52 +130,21 @@ long day_number_of(const ValueRecord* r) { return date_day_number(reinterpret_ca
 void arith(BinOp op, ValueRecord* l, ValueRecord* r) {
     static constexpr char kOpChar[] = {'+', '-', '*', '/', '^', '%'};
     const char opc = kOpChar[static_cast<int>(op)];
-    const bool nums = l->type == VT_NUM && r->type == VT_NUM;
+    if (op != BinOp::Unv && l->type == VT_NUM && r->type == VT_NUM) return rpn_fast::num_binop(op, l, r);
     switch (op) {
         case BinOp::Add:
             if (l->type == VT_CHR && r->type == VT_CHR) return concat(l, r->ptr, r->length, r, false);
-            if (nums) {
-                if (is_int(l) && is_int(r) && l->v.i16 < 32768 && r->v.i16 < 32768)
-                    return set_int(l, static_cast<std::uint32_t>(l->v.i16) + r->v.i16);
-                return set_double(l, num_value(l) + num_value(r));
-            }
             if (l->type == VT_DAT && r->type == VT_NUM) return date_shift(l, num_value(r));
             if (l->type == VT_DAT && r->type == VT_DAT)
                 return set_double(l, static_cast<double>(day_number_of(l) + day_number_of(r)));
             break;
         case BinOp::Sub:
             if (l->type == VT_CHR && r->type == VT_CHR) return concat(l, r->ptr, r->length, r, true);
-            if (nums) {
-                if (is_int(l) && is_int(r) && l->v.i16 > r->v.i16)
-                    return set_int(l, static_cast<std::uint32_t>(l->v.i16 - r->v.i16));
-                return set_double(l, num_value(l) - num_value(r));
-            }
             if (l->type == VT_DAT && r->type == VT_NUM) return date_shift(l, -num_value(r));
             if (l->type == VT_DAT && r->type == VT_DAT)
                 return set_double(l, static_cast<double>(day_number_of(l) - day_number_of(r)));
             break;
-        case BinOp::Mul:
-            if (!nums) break;
-            if (is_int(l) && is_int(r)) {
-                const std::uint64_t p = static_cast<std::uint64_t>(l->v.i16) * r->v.i16;
-                if (p <= 65535) return set_int(l, static_cast<std::uint32_t>(p));
-                return set_double(l, static_cast<double>(p));
-            }
-            return set_double(l, num_value(l) * num_value(r));
-        case BinOp::Div:
-            if (!nums) break;
-            // A zero divisor always takes the double path (an infinity or NaN), never an
-            // integer division.
-            if (is_int(l) && is_int(r) && r->v.i16 != 0 && l->v.i16 % r->v.i16 == 0)
-                return set_int(l, static_cast<std::uint32_t>(l->v.i16 / r->v.i16));
-            return set_double(l, num_value(l) / num_value(r));
-        case BinOp::Exp:
-            if (!nums) break;
-            return set_double(l, std::pow(num_value(l), num_value(r)));
-        case BinOp::Rem:
-            if (!nums) break;
-            return set_double(l, std::fmod(num_value(l), num_value(r)));
-        case BinOp::Unv:
+        default:
             break;
     }
     type_conflict(l, opc, r);
@@ -230,7 +190,6 @@ void binary(BinOp op) {
 
 // ---- comparisons ----
 
-std::uint8_t flags_of(int c) { return c < 0 ? kFlagLess : c == 0 ? kFlagEqual : 0; }
 
 enum class CmpRule { Set, Id, Dollar };
 
@@ -244,12 +203,7 @@ int compare_records(ValueRecord* l, ValueRecord* r, CmpRule rule) {
     if (l->type == VT_LOG && r->type == VT_LOG) {
         c = (l->v.log != 0) - (r->v.log != 0);
     } else if (l->type == VT_NUM && r->type == VT_NUM) {
-        if (is_int(l) && is_int(r)) {
-            c = (l->v.i16 > r->v.i16) - (l->v.i16 < r->v.i16);
-        } else {
-            const double a = num_value(l), b = num_value(r);
-            c = a < b ? -1 : a == b ? 0 : 1;   // NaN compares greater
-        }
+        c = rpn_fast::num_compare(l, r);
     } else if (l->type == VT_DAT && r->type == VT_DAT) {
         // A date that begins with a blank counts as "00000000".
         const char* a = l->v.bytes[0] == ' ' ? "00000000" : reinterpret_cast<const char*>(l->v.bytes);
@@ -278,7 +232,7 @@ void compare(CmpRule rule) {
     ValueRecord* l = rpn_at(1);
     resolve(l);
     resolve(r);
-    compare_flags = flags_of(compare_records(l, r, rule));
+    compare_flags = rpn_fast::compare_flags_of(compare_records(l, r, rule));
     pop_kxrpn();
     pop_kxrpn();
 }
@@ -298,6 +252,7 @@ bool top_logical() {
 VarCell* memvar_of(ValueRecord* v) {
     if (v->type != VT_VAR) rt_error(ERR_NOT_VARIABLE);
     const std::uint8_t* ref = v->ptr;
+    if (VarCell* c = var_quick_cell(ref)) return c;   // as var_find finds it
     if (var_find(ref) != 1) rt_error(ERR_UNDEFINED_VAR, ref);   // a field or an undefined name
     return value_acc.cell;
 }

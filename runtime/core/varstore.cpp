@@ -16,22 +16,15 @@
 
 namespace vok {
 
+VarTables var_tables;
+
 namespace {
 
 constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
 constexpr std::uint32_t kItemsLimit = 2048000;  // the largest table the store takes at once
-constexpr int kSlotStride = 32;                 // slot offsets count in these units
 constexpr std::uint32_t kFreeMark = 0xFFFFFFFFu;
 
 constexpr std::int32_t kNone = -1;
-
-struct SymRow {
-    std::uint32_t name;  // offset into the name pool, kNoName when the row is empty
-    std::int32_t slot;   // slot offset, -1 when the name has no value
-    // The other rows pointing at the same slot (a slot's owner, by-reference parameters
-    // sharing it, deleted names still holding it): row indexes, kNone at the ends.
-    std::int32_t ref_prev, ref_next;
-};
 
 // What each slot is tied to, beside the slot area (whose 32-byte slots stay as they are):
 // its neighbours among the slots of the same level, and the first row pointing at it. They
@@ -39,9 +32,6 @@ struct SymRow {
 struct SlotLinks {
     std::int32_t prev, next;  // slot indexes, kNone at the ends
     std::int32_t rows;        // first row pointing at the slot, kNone for none
-    // Counts the times the slot was freed: an offset kept outside the rows (a PRIVATE
-    // save) tells with it whether the slot still holds the variable it was taken from.
-    std::uint32_t gen;
 };
 
 struct WslotRow {
@@ -53,15 +43,12 @@ struct WslotRow {
 struct Store {
     bool ready = false;
     int n = 0;
-    SymRow* rows = nullptr;     // n rows and the probe row
-    int used_rows = 0;          // rows ever used
     int live_names = 0;
     int htab = -1;
     char* names = nullptr;      // the name pool
     std::uint32_t names_cap = 0, names_used = 0;
     const char* probe = nullptr;
     std::uint32_t probe_len = 0;
-    VarSlot* slots = nullptr;
     int slots_used = 0;         // slots ever handed out
     SlotLinks* links = nullptr; // one per slot
     std::int32_t level_first[256];   // first slot stamped with each level
@@ -86,10 +73,7 @@ struct Store {
 };
 Store g;
 
-ElementHook g_element = nullptr;
 ArrayFreeHook g_array_free = nullptr;
-FieldReadHook g_field = nullptr;
-PrecedenceHook g_precedence = nullptr;
 
 // The store's tables come from the arena in whole paragraphs plus one.
 void* items_alloc(std::uint32_t count, std::uint32_t size) {
@@ -111,7 +95,7 @@ template <class T> void items_free_t(T*& p) {
 
 HashKey sym_key(std::int32_t item) {
     if (item == g.n) return {g.probe, g.probe_len};
-    const char* s = g.names + g.rows[item].name;
+    const char* s = g.names + var_tables.rows[item].name;
     return {s, static_cast<std::uint32_t>(std::strlen(s))};
 }
 int sym_compare(std::int32_t a, std::int32_t b) {
@@ -164,21 +148,21 @@ void level_unlink(int i, std::uint8_t level) {
 // Points a row at a slot offset (-1: none). An offset that names no live slot leaves the
 // row without one, so that no name ever holds a free slot.
 void row_point(std::int32_t r, std::int32_t off) {
-    SymRow& x = g.rows[r];
+    SymRow& x = var_tables.rows[r];
     if (x.slot == off) return;
     if (x.slot >= 0) {
-        if (x.ref_prev != kNone) g.rows[x.ref_prev].ref_next = x.ref_next;
+        if (x.ref_prev != kNone) var_tables.rows[x.ref_prev].ref_next = x.ref_next;
         else g.links[x.slot / kSlotStride].rows = x.ref_next;
-        if (x.ref_next != kNone) g.rows[x.ref_next].ref_prev = x.ref_prev;
+        if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = x.ref_prev;
     }
     x.slot = -1;
     x.ref_prev = x.ref_next = kNone;
     if (off < 0 || off % kSlotStride || off / kSlotStride >= g.n) return;
     const int i = off / kSlotStride;
-    if (g.slots[i].level == kFreeLevel) return;
+    if (var_tables.slots[i].level == kFreeLevel) return;
     x.slot = off;
     x.ref_next = g.links[i].rows;
-    if (x.ref_next != kNone) g.rows[x.ref_next].ref_prev = r;
+    if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = r;
     g.links[i].rows = r;
 }
 
@@ -187,7 +171,7 @@ void rows_detach(int i) {
     std::int32_t r = g.links[i].rows;
     while (r != kNone) {
         ++g.visits;
-        SymRow& x = g.rows[r];
+        SymRow& x = var_tables.rows[r];
         r = x.ref_next;
         x.slot = -1;
         x.ref_prev = x.ref_next = kNone;
@@ -315,28 +299,28 @@ bool simple_kind(std::uint8_t k) {
 
 std::uint32_t handle_row(SymHandle h, const void* ref) {
     std::uint32_t row = h / 8;
-    if ((h & 7) || row >= static_cast<std::uint32_t>(g.used_rows)) rt_error(ERR_INTERNAL, ref);
+    if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) rt_error(ERR_INTERNAL, ref);
     return row;
 }
 
 VarCell* var_cell_of(SymHandle h, const void* ref) {
     std::uint32_t row = handle_row(h, ref);
-    std::int32_t off = g.rows[row].slot;
+    std::int32_t off = var_tables.rows[row].slot;
     if (off < 0) return nullptr;
-    return &g.slots[off / kSlotStride].cell;
+    return &var_tables.slots[off / kSlotStride].cell;
 }
 
 // The symbol of a name text (kinds 14 and 16): kNoSym when unknown.
 SymHandle text_symbol(const std::uint8_t* ref) { return sym_find_text(reinterpret_cast<const char*>(ref + 1)); }
 
 bool field_read(const std::uint8_t* ref, int area) {
-    if (!g_field) return false;
+    if (!var_tables.field) return false;
     const char* name;
     if (ref[0] == OK_NAMETEXT || ref[0] == OK_NAMETEXT_MOD) name = reinterpret_cast<const char*>(ref + 1);
     else name = sym_name(rd32(ref + 1));
     if (!name) return false;
     value_acc.cell = nullptr;
-    return g_field(name, area);
+    return var_tables.field(name, area);
 }
 
 }  // namespace
@@ -346,19 +330,19 @@ std::uint32_t heap_capacity(std::uint32_t n) {
     return (m - 1) / 32 * 32 + 32;
 }
 
-void varstore_set_element_hook(ElementHook h) { g_element = h; }
+void varstore_set_element_hook(ElementHook h) { var_tables.element = h; }
 void varstore_set_array_free_hook(ArrayFreeHook h) { g_array_free = h; }
-void varstore_set_field_hook(FieldReadHook h) { g_field = h; }
-void varstore_set_precedence_hook(PrecedenceHook h) { g_precedence = h; }
+void varstore_set_field_hook(FieldReadHook h) { var_tables.field = h; }
+void varstore_set_precedence_hook(PrecedenceHook h) { var_tables.precedence = h; }
 
 // ---- start and end ----------------------------------------------------------------------
 
 void vars_init(int n) {
     if (g.ready) vars_close();
     g.n = n;
-    g.rows = static_cast<SymRow*>(items_alloc(n + 1, sizeof(SymRow)));
-    if (!g.rows) no_memory();
-    for (int i = 0; i <= n; ++i) g.rows[i] = {kNoName, -1, kNone, kNone};
+    var_tables.rows = static_cast<SymRow*>(items_alloc(n + 1, sizeof(SymRow)));
+    if (!var_tables.rows) no_memory();
+    for (int i = 0; i <= n; ++i) var_tables.rows[i] = {kNoName, -1, kNone, kNone};
     open_index();
     g.names_cap = 7u * n;
     g.names = static_cast<char*>(items_alloc(g.names_cap, 1));
@@ -366,12 +350,13 @@ void vars_init(int n) {
     g.ws = static_cast<WslotRow*>(items_alloc(kMaxTempStrings, sizeof(WslotRow)));
     if (!g.ws) no_memory();
     for (int i = 0; i < kMaxTempStrings; ++i) g.ws[i] = {-1, 0, nullptr};
-    g.slots = static_cast<VarSlot*>(items_alloc(n, sizeof(VarSlot)));
-    if (!g.slots) no_memory();
-    for (int i = 0; i < n; ++i) g.slots[i].level = kFreeLevel;
+    var_tables.slots = static_cast<VarSlot*>(items_alloc(n, sizeof(VarSlot)));
+    if (!var_tables.slots) no_memory();
+    for (int i = 0; i < n; ++i) var_tables.slots[i].level = kFreeLevel;
+    var_tables.nslots = n;
     g.links = static_cast<SlotLinks*>(items_alloc(n, sizeof(SlotLinks)));
     if (!g.links) no_memory();
-    for (int i = 0; i < n; ++i) g.links[i] = {kNone, kNone, kNone, 0};
+    for (int i = 0; i < n; ++i) g.links[i] = {kNone, kNone, kNone};
     for (std::int32_t& f : g.level_first) f = kNone;
     g.bit_words = (n + 63) / 64;
     g.sum_words = (g.bit_words + 63) / 64;
@@ -385,7 +370,7 @@ void vars_init(int n) {
     g.pool_free = static_cast<std::uint8_t*>(items_alloc(g.pool_count, 1));
     if (!g.pool_free) no_memory();
     std::memset(g.pool_free, 1, std::size_t(g.pool_count));
-    g.used_rows = g.live_names = g.names_used = 0;
+    var_tables.used_rows = g.live_names = g.names_used = 0;
     g.slots_used = g.pool_high = 0;
     g.pool_hint = g.ws_hint = -1;
     g.ws_live = 0;
@@ -403,20 +388,21 @@ void vars_init(int n) {
 void vars_close() {
     if (!g.ready) return;
     for (int i = 0; i < g.slots_used; ++i)
-        if (g.slots[i].level != kFreeLevel) storage_free(&g.slots[i].cell);
+        if (var_tables.slots[i].level != kFreeLevel) storage_free(&var_tables.slots[i].cell);
     for (int i = 0; i < kMaxTempStrings; ++i)
         if (g.ws[i].size >= 0) block_free(g.ws[i].storage, g.ws[i].ptr);
     if (g.htab >= 0) htab_close(g.htab);
     g.htab = -1;
     items_free_t(g.pool);
     items_free_t(g.pool_free);
-    items_free_t(g.slots);
+    items_free_t(var_tables.slots);
+    var_tables.nslots = 0;
     items_free_t(g.links);
     items_free_t(g.free_bits);
     items_free_t(g.free_words);
     items_free_t(g.ws);
     items_free_t(g.names);
-    items_free_t(g.rows);
+    items_free_t(var_tables.rows);
     g.ready = false;
 }
 
@@ -439,20 +425,20 @@ SymHandle sym_intern(const char* name) {
     if (found != kNoSym) return found;
     std::uint32_t len = static_cast<std::uint32_t>(std::strlen(name));
     int row = -1;
-    if (g.used_rows < g.n) {
-        row = g.used_rows;
+    if (var_tables.used_rows < g.n) {
+        row = var_tables.used_rows;
     } else {
         for (int i = 0; i < g.n; ++i)
-            if (g.rows[i].name == kNoName) { row = i; break; }
+            if (var_tables.rows[i].name == kNoName) { row = i; break; }
     }
     if (row < 0) too_many_names();
     if (g.names_used + len + 1 > g.names_cap) too_many_names();
     std::memcpy(g.names + g.names_used, name, len + 1);
-    g.rows[row].name = g.names_used;
+    var_tables.rows[row].name = g.names_used;
     row_point(row, -1);   // a reused row lets go of a deleted name's slot
     g.names_used += len + 1;
     htab_insert(g.htab, row);
-    if (row == g.used_rows) ++g.used_rows;
+    if (row == var_tables.used_rows) ++var_tables.used_rows;
     ++g.live_names;
     return static_cast<SymHandle>(row) * 8;
 }
@@ -468,29 +454,29 @@ SymHandle sym_intern_n(const std::uint8_t* p, std::size_t n) {
 
 const char* sym_name(SymHandle h) {
     std::uint32_t row = h / 8;
-    if (!g.ready || (h & 7) || row >= static_cast<std::uint32_t>(g.used_rows)) return nullptr;
-    if (g.rows[row].name == kNoName) return nullptr;
-    return g.names + g.rows[row].name;
+    if (!g.ready || (h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
+    if (var_tables.rows[row].name == kNoName) return nullptr;
+    return g.names + var_tables.rows[row].name;
 }
 
 int sym_count() { return g.live_names; }
 
 void sym_delete(SymHandle h) {
     std::uint32_t row = h / 8;
-    if (!g.ready || (h & 7) || row >= static_cast<std::uint32_t>(g.used_rows)) return;
-    std::uint32_t off = g.rows[row].name;
+    if (!g.ready || (h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return;
+    std::uint32_t off = var_tables.rows[row].name;
     if (off == kNoName) return;
     std::uint32_t len = static_cast<std::uint32_t>(std::strlen(g.names + off)) + 1;
     std::memmove(g.names + off, g.names + off + len, g.names_used - off - len);
     g.names_used -= len;
-    for (int i = 0; i < g.used_rows; ++i)
-        if (g.rows[i].name != kNoName && g.rows[i].name > off) g.rows[i].name -= len;
-    g.rows[row].name = kNoName;
+    for (int i = 0; i < var_tables.used_rows; ++i)
+        if (var_tables.rows[i].name != kNoName && var_tables.rows[i].name > off) var_tables.rows[i].name -= len;
+    var_tables.rows[row].name = kNoName;
     --g.live_names;
     htab_close(g.htab);
     open_index();
-    for (int i = 0; i < g.used_rows; ++i)
-        if (g.rows[i].name != kNoName) htab_insert(g.htab, i);
+    for (int i = 0; i < var_tables.used_rows; ++i)
+        if (var_tables.rows[i].name != kNoName) htab_insert(g.htab, i);
 }
 
 SymHandle ref_symbol(const std::uint8_t* ref) {
@@ -506,16 +492,12 @@ SymHandle ref_symbol(const std::uint8_t* ref) {
 
 // ---- slots ------------------------------------------------------------------------------
 
-VarSlot* slot_at(std::int32_t offset) {
-    if (offset < 0 || offset / kSlotStride >= g.n) return nullptr;
-    return &g.slots[offset / kSlotStride];
-}
+void sym_bad_handle() { rt_error(ERR_INTERNAL, nullptr); }
 
 VarSlot* sym_slot(SymHandle h) {
     std::uint32_t row = handle_row(h, nullptr);
-    return slot_at(g.rows[row].slot);
+    return slot_at(var_tables.rows[row].slot);
 }
-std::int32_t sym_slot_offset(SymHandle h) { return g.rows[handle_row(h, nullptr)].slot; }
 void sym_set_slot_offset(SymHandle h, std::int32_t offset) {
     row_point(static_cast<std::int32_t>(handle_row(h, nullptr)), offset);
 }
@@ -526,7 +508,7 @@ VarSlot* slot_new(SymHandle h, std::uint8_t level) {
     const int i = g.slots_used < g.n ? g.slots_used++ : first_free();
     if (i < 0) no_memory();
     free_clear(i);
-    VarSlot* s = &g.slots[i];
+    VarSlot* s = &var_tables.slots[i];
     s->level = level;
     std::memset(&s->cell, 0, sizeof s->cell);
     s->cell.kind = OK_NIL;
@@ -546,19 +528,15 @@ void slot_free(std::int32_t offset) {
     // No name keeps a freed slot: a later variable may take it.
     rows_detach(i);
     s->level = kFreeLevel;
-    ++g.links[i].gen;
+    ++s->gen;
     free_mark(i);
 }
 
-std::uint32_t slot_generation(std::int32_t offset) {
-    if (offset < 0 || offset / kSlotStride >= g.n) return 0;
-    return g.links[offset / kSlotStride].gen;
-}
 
 bool cell_in_slots(const VarCell* c) {
     auto p = reinterpret_cast<const std::uint8_t*>(c);
-    auto lo = reinterpret_cast<const std::uint8_t*>(g.slots);
-    return g.slots && p >= lo && p < lo + std::size_t(g.n) * sizeof(VarSlot);
+    auto lo = reinterpret_cast<const std::uint8_t*>(var_tables.slots);
+    return var_tables.slots && p >= lo && p < lo + std::size_t(g.n) * sizeof(VarSlot);
 }
 
 // ---- cells ------------------------------------------------------------------------------
@@ -576,8 +554,8 @@ bool cell_find(const std::uint8_t* ref) {
     case OK_NAMETEXT: case OK_NAMETEXT_MOD:
         rt_error(ERR_BAD_ELEMENT, ref);
     case OK_ELEMENT:
-        if (!g_element) rt_error(ERR_BAD_ELEMENT, ref);
-        c = g_element(ref, false);
+        if (!var_tables.element) rt_error(ERR_BAD_ELEMENT, ref);
+        c = var_tables.element(ref, false);
         break;
     default:
         rt_error(ERR_ARG_TYPE, ref);
@@ -605,7 +583,7 @@ int var_find(const std::uint8_t* ref) {
         return var_of(text_symbol(ref));
     case OK_NAME: case OK_NAMETEXT_MOD: case OK_BYREF: {
         SymHandle h = ref[0] == OK_NAMETEXT_MOD ? text_symbol(ref) : rd32(ref + 1);
-        bool vars_first = g_precedence ? g_precedence() : true;
+        bool vars_first = var_tables.precedence ? var_tables.precedence() : true;
         if (vars_first) {
             if (var_of(h)) return 1;
             return field_read(ref, -1) ? 2 : 0;
@@ -616,6 +594,10 @@ int var_find(const std::uint8_t* ref) {
     default:
         rt_error(ERR_ARG_TYPE, ref);
     }
+}
+
+VarCell* var_quick_element(const std::uint8_t* ref, bool create) {
+    return var_tables.element ? var_tables.element(ref, create) : nullptr;
 }
 
 void cell_load() {
@@ -724,8 +706,8 @@ VarCell* cell_make(const std::uint8_t* ref, std::uint8_t kind, std::int32_t leng
     case OK_NAMETEXT_MOD:
         rt_error(ERR_ARG_TYPE, ref);
     case OK_ELEMENT:
-        if (!g_element) rt_error(ERR_BAD_ELEMENT, ref);
-        c = g_element(ref, true);
+        if (!var_tables.element) rt_error(ERR_BAD_ELEMENT, ref);
+        c = var_tables.element(ref, true);
         if (!c) rt_error(ERR_BAD_ELEMENT, ref);
         break;
     case OK_NAME: case OK_MEMVAR: case OK_BYREF: {
@@ -759,7 +741,7 @@ void var_release(const std::uint8_t* ref) {
     std::uint32_t row = handle_row(h, ref);
     // A by-reference parameter shares its caller's slot: only the name lets go of it, so
     // the caller's variable stays valid. A variable of the parameter's own is freed.
-    const std::int32_t off = g.rows[row].slot;
+    const std::int32_t off = var_tables.rows[row].slot;
     if (!var_alias_shares(h, off)) slot_free(off);
     row_point(static_cast<std::int32_t>(row), -1);
 }
@@ -768,8 +750,8 @@ void vars_clear() {
     // Hidden outer slots are freed too: nothing can reach them once the stacks are empty.
     fase_forget_saves();
     for (int i = 0; i < g.slots_used; ++i)
-        if (g.slots[i].level != kFreeLevel) slot_free(i * kSlotStride);
-    for (int i = 0; i < g.used_rows; ++i) row_point(i, -1);
+        if (var_tables.slots[i].level != kFreeLevel) slot_free(i * kSlotStride);
+    for (int i = 0; i < var_tables.used_rows; ++i) row_point(i, -1);
 }
 
 void slots_free_level(std::uint8_t level) {
@@ -820,8 +802,8 @@ void newvar_init(VarCell* c) {
 
 void vars_rewind() { g.walk = 0; }
 bool vars_next(VarWalkItem& it) {
-    while (g.walk < g.used_rows) {
-        SymRow& r = g.rows[g.walk++];
+    while (g.walk < var_tables.used_rows) {
+        SymRow& r = var_tables.rows[g.walk++];
         if (r.name == kNoName || r.slot < 0) continue;
         VarSlot* s = slot_at(r.slot);
         if (!s) continue;
@@ -944,8 +926,8 @@ void wslot_to_cell(VarCell* c, std::int32_t h, std::int32_t n) {
 void wslot_to_var(const std::uint8_t* ref, std::int32_t h, std::int32_t n) {
     VarCell* c;
     if (ref[0] == OK_ELEMENT) {
-        if (!g_element) rt_error(ERR_BAD_ELEMENT, ref);
-        c = g_element(ref, true);
+        if (!var_tables.element) rt_error(ERR_BAD_ELEMENT, ref);
+        c = var_tables.element(ref, true);
         if (!c) rt_error(ERR_BAD_ELEMENT, ref);
     } else if (cell_find(ref)) {
         // An existing variable keeps its storage until the move decides (its block may

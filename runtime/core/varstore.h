@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "format/vm_types.h"
+#include "platform/bytes_le.h"
 
 namespace vok {
 
@@ -25,6 +26,7 @@ inline constexpr int kPoolBlock = 80;        // bytes of a pool block
 inline constexpr int kMaxNameLen = 63;       // names are cut to this length
 inline constexpr int kScratchText = 250;     // scratch_copy's shared buffer
 inline constexpr std::uint8_t kFreeLevel = 255;
+inline constexpr int kSlotStride = 32;       // slot offsets count in these units
 
 // A variable's value. The same layout holds array elements (outside the slot area).
 struct VarCell {
@@ -48,8 +50,41 @@ static_assert(sizeof(VarCell) == 24);
 
 struct VarSlot {
     std::uint8_t level;  // procedure level that created it; kFreeLevel when free
+    // Counts the times the slot was freed: an offset kept outside the rows (a PRIVATE save)
+    // tells with it whether the slot still holds the variable it was taken from.
+    std::uint32_t gen;
     VarCell cell;
 };
+static_assert(sizeof(VarSlot) == 32);
+
+// A symbol table row: the name (an offset into the name pool, all ones when the row is
+// empty) and the slot offset of its current variable (-1 when it has none); the other rows
+// pointing at the same slot (its owner, by-reference parameters sharing it, deleted names
+// still holding it) are linked through ref_prev and ref_next (row indexes, -1 at the ends).
+struct SymRow {
+    std::uint32_t name;
+    std::int32_t slot;
+    std::int32_t ref_prev, ref_next;
+};
+
+// Seams for components built later (see the setters at the end).
+using ElementHook = VarCell* (*)(const std::uint8_t* ref, bool create);
+using FieldReadHook = bool (*)(const char* name, int area);
+using PrecedenceHook = bool (*)();
+
+// The part of the store that a name's lookup reads: the rows, the slots and the hooks. The
+// store keeps it; the inline lookups below read it so that the hot paths of the expression
+// machine find a variable without a call.
+struct VarTables {
+    SymRow* rows = nullptr;     // n rows and the probe row
+    VarSlot* slots = nullptr;
+    int nslots = 0;             // N, the slots and rows of the table
+    int used_rows = 0;          // rows ever used
+    ElementHook element = nullptr;
+    FieldReadHook field = nullptr;
+    PrecedenceHook precedence = nullptr;
+};
+extern VarTables var_tables;
 
 // Start and end of the store. N names (10,000 at start-up).
 void vars_init(int n);
@@ -110,14 +145,14 @@ std::uint64_t vars_visits();
 // offset. Setting an offset that names no live slot leaves the name without one. New
 // slots of cell_make get the level fase_depth.
 VarSlot* sym_slot(SymHandle h);
-std::int32_t sym_slot_offset(SymHandle h);
+inline std::int32_t sym_slot_offset(SymHandle h);
 void sym_set_slot_offset(SymHandle h, std::int32_t offset);
 VarSlot* slot_new(SymHandle h, std::uint8_t level);   // error 97 when none is left
 void slot_free(std::int32_t offset);
-VarSlot* slot_at(std::int32_t offset);
+inline VarSlot* slot_at(std::int32_t offset);
 // Changes each time the slot at the offset is freed: an offset kept with its generation
 // names the same variable only while the generation is unchanged.
-std::uint32_t slot_generation(std::int32_t offset);
+inline std::uint32_t slot_generation(std::int32_t offset);
 
 // New PUBLIC and STATIC variables and array elements start with this value.
 void newvar_set(std::uint8_t kind, std::int32_t length, std::uint8_t value);
@@ -173,13 +208,54 @@ std::uint32_t heap_capacity(std::uint32_t n);
 // current work area, else the work-area number); true when the field exists. Precedence: true when variables come
 // before fields (SET PRECEDENCE). Without a hook: elements raise error 17, arrays are not
 // freed, names are never fields, variables come first.
-using ElementHook = VarCell* (*)(const std::uint8_t* ref, bool create);
 using ArrayFreeHook = void (*)(void* desc);
-using FieldReadHook = bool (*)(const char* name, int area);
-using PrecedenceHook = bool (*)();
 void varstore_set_element_hook(ElementHook h);
 void varstore_set_array_free_hook(ArrayFreeHook h);
 void varstore_set_field_hook(FieldReadHook h);
 void varstore_set_precedence_hook(PrecedenceHook h);
+
+// A bad symbol handle (not a row, or not a multiple of 8): error 2.
+[[noreturn]] void sym_bad_handle();
+
+inline std::int32_t sym_slot_offset(SymHandle h) {
+    const std::uint32_t row = h / 8;
+    if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) sym_bad_handle();
+    return var_tables.rows[row].slot;
+}
+inline VarSlot* slot_at(std::int32_t offset) {
+    if (offset < 0 || offset / kSlotStride >= var_tables.nslots) return nullptr;
+    return &var_tables.slots[offset / kSlotStride];
+}
+inline std::uint32_t slot_generation(std::int32_t offset) {
+    const VarSlot* s = slot_at(offset);
+    return s ? s->gen : 0;
+}
+
+// The element hook's cell (nullptr without the hook).
+VarCell* var_quick_element(const std::uint8_t* ref, bool create);
+
+// The cell of an existing variable or element that the reference names, for the hot paths of
+// the expression machine. For a value (create false) it is the cell var_find finds; for an
+// assignment's target (create true) the cell cell_make reshapes, an element through the hook
+// with its errors. nullptr whenever the general path has more to decide: no such variable, a
+// field that comes first by SET PRECEDENCE, a name given as text, an alias, a bad handle (the
+// general path raises its errors). value_acc is not touched.
+// The same for a reference known to be a name (kinds 12, 13 and 17).
+inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
+    // A field of the current work area would come before the variable.
+    if (!create && ref[0] != OK_MEMVAR && var_tables.field && var_tables.precedence && !var_tables.precedence())
+        return nullptr;
+    const std::uint32_t h = rd32(ref + 1);
+    const std::uint32_t row = h / 8;
+    if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
+    const std::int32_t off = var_tables.rows[row].slot;
+    return off < 0 ? nullptr : &var_tables.slots[off / kSlotStride].cell;
+}
+
+inline VarCell* var_quick_cell(const std::uint8_t* ref, bool create = false) {
+    const std::uint8_t k = ref[0];
+    if (k == OK_NAME || k == OK_MEMVAR || k == OK_BYREF) return var_name_cell(ref, create);
+    return k == OK_ELEMENT ? var_quick_element(ref, create) : nullptr;
+}
 
 }  // namespace vok

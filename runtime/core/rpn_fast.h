@@ -1,0 +1,309 @@
+// The common operations of the expression machine, inline, for the interpreter's dispatch
+// loop: loads, the arithmetic and comparisons of numbers and logicals, assignments of them
+// to existing variables and elements, and the increments of counters.
+//
+// Each operation either does all of its work and returns true, or touches nothing that the
+// general routine would not have done the same way and returns false: the caller then runs
+// the routine (rpn.cpp, rpn_ops.cpp), which takes the case from where it stands and raises
+// whatever error applies. A VAR record that names a number is turned into that number in
+// place, exactly as the general path's loading does, so a fast step that gives up halfway
+// leaves nothing the routine would see differently.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/core/operand.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/rpn_ops.h"
+#include "runtime/core/varstore.h"
+
+// The helpers of the hot paths are inlined into the dispatch loop whatever the compiler's
+// own estimate: what they save is the calls and the passing of operands through memory.
+#define VOK_HOT [[gnu::always_inline]] inline
+
+namespace vok::rpn_fast {
+
+// ---- records ----
+
+// A new record of the type pushed on the stack; nullptr when the pool or the stack is full
+// (the general path raises error 103).
+VOK_HOT ValueRecord* new_record(std::uint8_t type) {
+    RpnState& m = rpn_state;
+    if (m.nfree == 0 || m.depth >= kValueStackSize) return nullptr;
+    ValueRecord* r = m.free_list[--m.nfree];
+    std::memset(r, 0, sizeof *r);
+    r->kind = OK_VALUE;
+    r->type = type;
+    r->wslot = kNoWslot;
+    ++m.live;
+    m.stack[m.depth++] = r;
+    return r;
+}
+
+// Gives back a record that owns nothing (no text, no scratch copy) and is off the stack.
+VOK_HOT void free_plain(ValueRecord* r) {
+    RpnState& m = rpn_state;
+    r->type = VT_FREE;
+    m.free_list[m.nfree++] = r;
+    --m.live;
+}
+
+VOK_HOT void set_int(ValueRecord* r, std::uint32_t v) {
+    r->type = VT_NUM;
+    r->subtype = kNumInt;
+    r->v.dbl = 0;
+    r->v.i16 = static_cast<std::uint16_t>(v);
+}
+
+VOK_HOT void set_double(ValueRecord* r, double v) {
+    r->type = VT_NUM;
+    r->subtype = kNumDouble;
+    r->v.dbl = v;
+}
+
+// The number a cell holds, as a NUM record; false for anything else (NULL included).
+VOK_HOT bool cell_number(const VarCell* c, ValueRecord& v) {
+    if (!c || c->length < 0) return false;
+    switch (c->kind) {
+        case OK_INT8: set_int(&v, c->bytes[0]); return true;
+        case OK_INT16: set_int(&v, c->u16); return true;
+        case OK_DOUBLE: set_double(&v, c->dbl); return true;
+        default: return false;
+    }
+}
+
+// Turns a VAR record that names a number or a logical in a variable found without search
+// into that value, in place; true when the record is a NUM or LOG value now.
+VOK_HOT bool take_value(ValueRecord* r) {
+    if (r->type == VT_NUM || r->type == VT_LOG) return true;
+    if (r->type != VT_VAR || r->scratch) return false;
+    const VarCell* c = var_quick_cell(r->ptr);
+    if (cell_number(c, *r)) return true;
+    if (!c || c->length < 0 || c->kind != OK_LOGICAL) return false;
+    r->type = VT_LOG;
+    r->v.log = c->bytes[0];
+    return true;
+}
+
+// A cell that holds no storage of its own (anything but a text in a block, an array or a
+// binary): storing a number or a logical in it only changes its kind, length and value.
+VOK_HOT bool cell_plain(const VarCell* c) {
+    const std::uint8_t k = c->kind;
+    return (k >= OK_INT8 && k <= OK_DOUBLE) || (k >= OK_LOGICAL && k <= OK_NIL) || k == OK_CODEBLOCK ||
+           k == OK_DATETIME || (k == OK_TEXTZ && c->storage == kStoreInline);
+}
+
+// Stores a NUM or LOG record into a plain cell as an assignment does (value_acc's current
+// cell becomes it, as cell_make leaves it).
+VOK_HOT void cell_store(VarCell* c, const ValueRecord& v) {
+    if (v.type == VT_LOG) {
+        c->kind = OK_LOGICAL;
+        c->length = 1;
+        c->bytes[0] = v.v.log;
+    } else if (v.subtype == kNumInt) {
+        c->kind = OK_INT16;
+        c->length = 2;
+        c->u16 = v.v.i16;
+    } else {
+        c->kind = OK_DOUBLE;
+        c->length = 8;
+        c->dbl = v.v.dbl;
+    }
+    value_acc.cell = c;
+}
+
+// ++ or -- of a counter's cell while its number stays in its kind (an 8-bit or 16-bit
+// integer that would leave its range, or reach below 0, is left to the general path);
+// false, changing nothing, for anything else.
+VOK_HOT bool cell_step(VarCell* c, bool up) {
+    if (!c || c->length < 0) return false;
+    switch (c->kind) {
+        case OK_INT8:
+            if (up ? c->bytes[0] >= 254 : c->bytes[0] == 0) return false;
+            c->bytes[0] = static_cast<std::uint8_t>(up ? c->bytes[0] + 1 : c->bytes[0] - 1);
+            return true;
+        case OK_INT16:
+            if (up ? c->u16 >= 65534 : c->u16 == 0) return false;
+            c->u16 = static_cast<std::uint16_t>(up ? c->u16 + 1 : c->u16 - 1);
+            return true;
+        case OK_DOUBLE: c->dbl += up ? 1.0 : -1.0; return true;
+        default: return false;
+    }
+}
+
+// The two top records as values (see take_value), or false.
+VOK_HOT bool top_two_values(ValueRecord*& l, ValueRecord*& r) {
+    RpnState& m = rpn_state;
+    if (m.depth < 2) return false;
+    r = m.stack[m.depth - 1];
+    l = m.stack[m.depth - 2];
+    return take_value(l) && take_value(r);
+}
+
+// ---- the number rules, shared with the general operators ----
+
+inline bool num_is_int(const ValueRecord* r) { return r->subtype == kNumInt; }
+inline double num_value(const ValueRecord* r) { return num_is_int(r) ? static_cast<double>(r->v.i16) : r->v.dbl; }
+
+// l op r on two NUM records, the result in l. Numbers stay 16-bit integers only while the
+// operation keeps them whole and in range; a negative result is always a double, and no
+// integer is ever divided by zero.
+VOK_HOT void num_binop(BinOp op, ValueRecord* l, const ValueRecord* r) {
+    const bool ints = num_is_int(l) && num_is_int(r);
+    const std::uint32_t a = l->v.i16, b = r->v.i16;
+    switch (op) {
+        case BinOp::Add:
+            if (ints && a < 32768 && b < 32768) return set_int(l, a + b);
+            return set_double(l, num_value(l) + num_value(r));
+        case BinOp::Sub:
+            if (ints && a > b) return set_int(l, a - b);
+            return set_double(l, num_value(l) - num_value(r));
+        case BinOp::Mul:
+            if (ints) {
+                const std::uint64_t p = std::uint64_t{a} * b;
+                if (p <= 65535) return set_int(l, static_cast<std::uint32_t>(p));
+                return set_double(l, static_cast<double>(p));
+            }
+            return set_double(l, num_value(l) * num_value(r));
+        case BinOp::Div:
+            if (ints && b != 0 && a % b == 0) return set_int(l, a / b);
+            return set_double(l, num_value(l) / num_value(r));
+        case BinOp::Exp: return set_double(l, std::pow(num_value(l), num_value(r)));
+        case BinOp::Rem: return set_double(l, std::fmod(num_value(l), num_value(r)));
+        case BinOp::Unv: return;
+    }
+}
+
+// -1, 0 or 1 for two NUM records: two integers as unsigned 16-bit values, otherwise as
+// doubles (NaN compares greater).
+VOK_HOT int num_compare(const ValueRecord* l, const ValueRecord* r) {
+    if (num_is_int(l) && num_is_int(r)) return (l->v.i16 > r->v.i16) - (l->v.i16 < r->v.i16);
+    const double a = num_value(l), b = num_value(r);
+    return a < b ? -1 : a == b ? 0 : 1;
+}
+
+inline std::uint8_t compare_flags_of(int c) { return c < 0 ? kFlagLess : c == 0 ? kFlagEqual : 0; }
+
+// ---- operations ----
+
+inline bool ldv(const std::uint8_t* op) {
+    if (op[0] < OK_ALIASED || op[0] > OK_BYREF) return false;
+    ValueRecord* r = new_record(VT_VAR);
+    if (!r) return false;
+    r->ptr = const_cast<std::uint8_t*>(op);
+    return true;
+}
+
+inline bool ldi(std::uint16_t v) {
+    ValueRecord* r = new_record(VT_NUM);
+    if (!r) return false;
+    r->v.i16 = v;
+    return true;
+}
+
+// A binary operator (not concatenation) on two numbers.
+inline bool arith(BinOp op) {
+    ValueRecord *l, *r;
+    if (!top_two_values(l, r) || l->type != VT_NUM || r->type != VT_NUM) return false;
+    num_binop(op, l, r);
+    --rpn_state.depth;
+    free_plain(r);
+    return true;
+}
+
+// = and == of two numbers or two logicals (they differ only for texts).
+inline bool compare() {
+    ValueRecord *l, *r;
+    if (!top_two_values(l, r)) return false;
+    int c;
+    if (l->type == VT_NUM && r->type == VT_NUM) c = num_compare(l, r);
+    else if (l->type == VT_LOG && r->type == VT_LOG) c = (l->v.log != 0) - (r->v.log != 0);
+    else return false;
+    compare_flags = compare_flags_of(c);
+    rpn_state.depth -= 2;
+    free_plain(r);
+    free_plain(l);
+    return true;
+}
+
+// The truth test of a logical on top (CMPT pops it, CMPTX keeps it).
+inline bool test_logical(bool pop) {
+    RpnState& m = rpn_state;
+    if (m.depth < 1) return false;
+    ValueRecord* t = m.stack[m.depth - 1];
+    if (!take_value(t) || t->type != VT_LOG) return false;
+    compare_flags = t->v.log ? kFlagEqual : kFlagLess;
+    if (pop) {
+        --m.depth;
+        free_plain(t);
+    }
+    return true;
+}
+
+// The assignment of a number or a logical to an existing variable or element with a plain
+// cell.
+inline bool assign(bool keep) {
+    RpnState& m = rpn_state;
+    if (m.depth < 2) return false;
+    ValueRecord* value = m.stack[m.depth - 1];
+    ValueRecord* target = m.stack[m.depth - 2];
+    if (target->type != VT_VAR || target->scratch) return false;
+    if (value->type != VT_NUM && value->type != VT_LOG) return false;
+    VarCell* c = var_quick_cell(target->ptr, true);
+    if (!c || !cell_plain(c)) return false;
+    cell_store(c, *value);
+    --m.depth;
+    if (keep) m.stack[m.depth - 1] = value;
+    else free_plain(value);
+    if (!keep) --m.depth;
+    free_plain(target);
+    return true;
+}
+
+// TOSTK of a record that is a value already (no VAR): it moves to the list of records handed
+// to the called routine, its address onto the argument stack (by the caller).
+// A VAR naming a number or a logical becomes that value first, as the general path makes it
+// (a reference passed with @ stays what it is).
+inline ValueRecord* tostk_value() {
+    RpnState& m = rpn_state;
+    if (m.depth < 1 || m.tostk_n >= kValueStackSize) return nullptr;
+    ValueRecord* r = m.stack[m.depth - 1];
+    if (r->type == VT_VAR && (r->ptr[0] == OK_BYREF || !take_value(r))) return nullptr;
+    --m.depth;
+    m.tostk[m.tostk_n++] = r;
+    return r;
+}
+
+// POPSTK of n records that own nothing (numbers, logicals, dates, borrowed texts, VARs
+// without a copy of their reference); false, having freed nothing, for any other.
+inline bool popstk_plain(int n) {
+    RpnState& m = rpn_state;
+    if (n < 0 || n > m.tostk_n) return false;
+    for (int i = 1; i <= n; ++i) {
+        const ValueRecord* r = m.tostk[m.tostk_n - i];
+        if (r && (r->owned || (r->type == VT_VAR && r->scratch))) return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        ValueRecord* r = m.tostk[--m.tostk_n];
+        if (r && r->type != VT_FREE) free_plain(r);
+    }
+    return true;
+}
+
+// ++ and -- of a counter named by the VAR on top (the pre forms: keep leaves the VAR on the
+// stack as the expression's value).
+inline bool step(bool up, bool keep) {
+    RpnState& m = rpn_state;
+    if (m.depth < 1) return false;
+    ValueRecord* v = m.stack[m.depth - 1];
+    if (v->type != VT_VAR || (!keep && v->scratch)) return false;
+    if (!cell_step(var_quick_cell(v->ptr), up)) return false;
+    if (!keep) {
+        --m.depth;
+        free_plain(v);
+    }
+    return true;
+}
+
+}  // namespace vok::rpn_fast
