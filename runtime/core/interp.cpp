@@ -2,10 +2,17 @@
 //
 // One switch over the opcode byte; the instruction pointer, the constant area and the
 // code bounds live in locals; operands are read in place; no instruction allocates. Each
-// routine call is one indirect call through the call gate.
+// routine call is one indirect call through the call gate. The loop comes in two forms: the
+// checked one holds every instruction and operand to the unit's bounds as it runs; the
+// unchecked one runs procedures whose code pcode_verify has checked once when it was
+// loaded, and there also takes whole statements of numbers in one step (fused_ops.h). The
+// common operations of numbers and logicals are inline in both (rpn_fast.h); everything
+// else goes to the machine's routines.
 #include "runtime/core/interp.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "format/code_unit.h"
 #include "format/opcodes.h"
@@ -13,11 +20,13 @@
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/fase.h"
+#include "runtime/core/fused_ops.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/rpn_fast.h"
 #include "runtime/core/startup.h"
 
 namespace vok {
@@ -79,10 +88,16 @@ void run_unit(std::uint8_t* unit, std::uint8_t* consts) {
     pcode_run_bounded(code, consts, code, code + len, pool_len);
 }
 
-void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
-                       const std::uint8_t* hi, std::uint32_t pool_len) {
-    ConstsScope scope(consts);
-    const bool bounded = lo != nullptr;
+namespace {
+
+// The loop. Checked, every instruction and operand is held to the code bounds and the pool
+// (when they are known) as it executes; unchecked, the unit passed pcode_verify, which made
+// the same checks once for every instruction of the code, and only what can change while it
+// runs is looked at (the routine that an index names, a moved instruction pointer).
+template <bool kChecked>
+void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo, const std::uint8_t* hi,
+              std::uint32_t pool_len) {
+    const bool bounded = kChecked && lo != nullptr;
     const std::uintptr_t ulo = reinterpret_cast<std::uintptr_t>(lo);
     const std::uintptr_t uhi = bounded ? reinterpret_cast<std::uintptr_t>(hi) : ~std::uintptr_t{0};
     // Bounded code: the whole instruction must lie inside the code.
@@ -93,10 +108,10 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
     // D + imm32: an operand of the constant area. On a pool of known length the operand's
     // bytes (need of them) must lie inside it, so that a damaged unit cannot make a load
     // read beyond its pool.
-    const bool pool_known = pool_len != 0xFFFFFFFFu;
+    const bool pool_known = kChecked && pool_len != 0xFFFFFFFFu;
     auto D = [&](const std::uint8_t* at, std::uint32_t need = 1) -> std::uint8_t* {
         std::uint32_t off = rd32(at);
-        if (off >= pool_len || pool_len - off < need) invalid();
+        if (kChecked && (off >= pool_len || pool_len - off < need)) invalid();
         return consts + off;
     };
     // A NUL-ended operand (a text constant, a name): its NUL inside the pool.
@@ -113,6 +128,7 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
     // A variable reference, by its kind's size.
     auto Dref = [&](const std::uint8_t* at) -> std::uint8_t* {
         std::uint8_t* p = D(at);
+        if (!kChecked) return p;
         switch (p[0]) {
         case OK_NAMETEXT: case OK_NAMETEXT_MOD: return Dtext(at);
         case OK_ELEMENT: return D(at, 6u + 4u * D(at, 6)[5]);
@@ -163,7 +179,9 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
             st.consts = consts;
             vstack_push(reinterpret_cast<VWord>(&st));
             call_gate(r);
-            // The routine may have moved the saved instruction pointer (re-based code).
+            // The routine may have moved the saved instruction pointer (re-based code): what
+            // follows was not verified from there, so it runs checked.
+            if (!kChecked && st.ip != ip + 5) return run_loop<true>(st.ip, consts, lo, hi, pool_len);
             ip = st.ip;
             break;
         }
@@ -177,35 +195,77 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         }
         case 12: case 13: case 14: case 31:
             rt_error_text(ERR_INTERNAL, "Nao Liberado");
-        case OP_LDI: ldi_kxrpn(rd16(ip + 1)); ip += 5; break;
+        case OP_LDI:
+            if (!rpn_fast::ldi(rd16(ip + 1))) ldi_kxrpn(rd16(ip + 1));
+            ip += 5;
+            break;
         case OP_LDF: ldf_kxrpn(D(ip + 1, 9)); ip += 5; break;
         case OP_LDL: ldl_kxrpn(ip[1]); ip += 2; break;
         case OP_LDC: ldc_kxrpn(Dtext(ip + 1)); ip += 5; break;
         case OP_LDCX: ldcx_kxrpn(Dcounted(ip + 1)); ip += 5; break;
         case OP_LDD: ldd_kxrpn(D(ip + 1, 9)); ip += 5; break;
-        case OP_LDV: ldv_kxrpn(Dref(ip + 1)); ip += 5; break;
+        case OP_LDV: {
+            if (!kChecked) {
+                bool stepped = false;
+                const std::uint8_t* next = fused::loop_step(ip, consts, stepped);
+                if (!next && stepped) {
+                    // Stepped, not tested: as after LDV and PRINCL.
+                    ldv_kxrpn(Dref(ip + 1));
+                    ip += 6;
+                    break;
+                }
+                if (!next) next = fused::statement(ip, consts);
+                if (next) {
+                    ip = next;
+                    break;
+                }
+            }
+            const std::uint8_t* ref = Dref(ip + 1);
+            if (!rpn_fast::ldv(ref)) ldv_kxrpn(ref);
+            ip += 5;
+            break;
+        }
         case OP_LDP: ldp_kxrpn(D(ip + 1, 6)); ip += 5; break;
         case OP_LDN: ldn_kxrpn(); ip += 5; break;
         case OP_LDNL: ldnl_kxrpn(); ip += 5; break;
         case OP_LDCB: ldcb_kxrpn(D(ip + 1, 5)); ip += 5; break;
-        case OP_TOSTK: vstack_push(reinterpret_cast<VWord>(tostk_kxrpn())); ip += 1; break;
+        case OP_TOSTK: {
+            const void* r = rpn_fast::tostk_value();
+            vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
+            ip += 1;
+            break;
+        }
         case OP_TOSTKA: vstack_push(reinterpret_cast<VWord>(tostka_kxrpn())); ip += 1; break;
         case OP_TOSTKX: vstack_push(reinterpret_cast<VWord>(tostkx_kxrpn())); ip += 1; break;
-        case OP_POPSTK: popstk_kxrpn(ip[1]); ip += 2; break;
+        case OP_POPSTK:
+            if (!rpn_fast::popstk_plain(ip[1])) popstk_kxrpn(ip[1]);
+            ip += 2;
+            break;
         case OP_STNDX: stndx_kxrpn(rd32(ip + 1)); ip += 5; break;
         case OP_EXPNDMC: expndmc_kxrpn(); ip += 1; break;
-        case OP_ADD: rtn_ADD_KXRPN(kNoWords); ip += 1; break;
-        case OP_SUB: rtn_SUB_KXRPN(kNoWords); ip += 1; break;
-        case OP_MUL: rtn_MUL_KXRPN(kNoWords); ip += 1; break;
-        case OP_DIV: rtn_DIV_KXRPN(kNoWords); ip += 1; break;
+        case OP_ADD: if (!rpn_fast::arith(BinOp::Add)) rtn_ADD_KXRPN(kNoWords); ip += 1; break;
+        case OP_SUB: if (!rpn_fast::arith(BinOp::Sub)) rtn_SUB_KXRPN(kNoWords); ip += 1; break;
+        case OP_MUL: if (!rpn_fast::arith(BinOp::Mul)) rtn_MUL_KXRPN(kNoWords); ip += 1; break;
+        case OP_DIV: if (!rpn_fast::arith(BinOp::Div)) rtn_DIV_KXRPN(kNoWords); ip += 1; break;
         case OP_EXP: rtn_EXP_KXRPN(kNoWords); ip += 1; break;
         case OP_REM: rtn_REM_KXRPN(kNoWords); ip += 1; break;
         case OP_UNV: rtn_UNV_KXRPN(kNoWords); ip += 1; break;
         case OP_NEG: rtn_NEG_KXRPN(kNoWords); ip += 1; break;
-        case OP_PRINCL: rtn_PRINCL_KXRPN(kNoWords); ip += 1; break;
-        case OP_PRINCR: rtn_PRINCR_KXRPN(kNoWords); ip += 1; break;
-        case OP_PRDECL: rtn_PRDECL_KXRPN(kNoWords); ip += 1; break;
-        case OP_PRDECR: rtn_PRDECR_KXRPN(kNoWords); ip += 1; break;
+        case OP_PRINCL:
+            if (!rpn_fast::step(true, true)) {
+                rtn_PRINCL_KXRPN(kNoWords);
+            } else if (!kChecked) {
+                // The test of a FOR loop behind its step.
+                if (const std::uint8_t* next = fused::loop_test(ip + 1, consts)) {
+                    ip = next;
+                    break;
+                }
+            }
+            ip += 1;
+            break;
+        case OP_PRINCR: if (!rpn_fast::step(true, false)) rtn_PRINCR_KXRPN(kNoWords); ip += 1; break;
+        case OP_PRDECL: if (!rpn_fast::step(false, true)) rtn_PRDECL_KXRPN(kNoWords); ip += 1; break;
+        case OP_PRDECR: if (!rpn_fast::step(false, false)) rtn_PRDECR_KXRPN(kNoWords); ip += 1; break;
         case OP_PSINCL: rtn_PSINCL_KXRPN(kNoWords); ip += 1; break;
         case OP_PSINCR: rtn_PSINCR_KXRPN(kNoWords); ip += 1; break;
         case OP_PSDECL: rtn_PSDECL_KXRPN(kNoWords); ip += 1; break;
@@ -217,29 +277,17 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
         case OP_CPEXP: rtn_CPEXP_KXRPN(kNoWords); ip += 1; break;
         case OP_CPREM: rtn_CPREM_KXRPN(kNoWords); ip += 1; break;
         case OP_CPUNV: rtn_CPUNV_KXRPN(kNoWords); ip += 1; break;
-        case OP_ASSGNL: assgnl_kxrpn(); ip += 1; break;
-        case OP_ASSGNR: assgnr_kxrpn(); ip += 1; break;
-        case OP_CMP: rtn_CMP_KXRPN(kNoWords); ip += 1; break;
-        case OP_CMPT: rtn_CMPT_KXRPN(kNoWords); ip += 1; break;
-        case OP_CMPTX: rtn_CMPTX_KXRPN(kNoWords); ip += 1; break;
+        case OP_ASSGNL: if (!rpn_fast::assign(true)) assgnl_kxrpn(); ip += 1; break;
+        case OP_ASSGNR: if (!rpn_fast::assign(false)) assgnr_kxrpn(); ip += 1; break;
+        case OP_CMP: if (!rpn_fast::compare()) rtn_CMP_KXRPN(kNoWords); ip += 1; break;
+        case OP_CMPT: if (!rpn_fast::test_logical(true)) rtn_CMPT_KXRPN(kNoWords); ip += 1; break;
+        case OP_CMPTX: if (!rpn_fast::test_logical(false)) rtn_CMPTX_KXRPN(kNoWords); ip += 1; break;
         case OP_CMPDOL: rtn_CMPDOL_KXRPN(kNoWords); ip += 1; break;
-        case OP_CMPID: rtn_CMPID_KXRPN(kNoWords); ip += 1; break;
+        case OP_CMPID: if (!rpn_fast::compare()) rtn_CMPID_KXRPN(kNoWords); ip += 1; break;
         case OP_CMPZR: rtn_CMPZR_KXRPN(kNoWords); ip += 1; break;
         case OP_JMP: case OP_JEQ: case OP_JNE: case OP_JGT: case OP_JGE: case OP_JLT: case OP_JLE: {
-            const std::uint8_t f = compare_flags;
-            const bool eq = (f & kFlagEqual) != 0, lt = (f & kFlagLess) != 0;
-            bool jump;
-            switch (op) {
-            case OP_JMP: jump = true; break;
-            case OP_JEQ: jump = eq; break;
-            case OP_JNE: jump = !eq; break;
-            case OP_JGT: jump = !eq && !lt; break;
-            case OP_JGE: jump = !lt; break;
-            case OP_JLT: jump = lt; break;
-            default: jump = eq || lt; break;
-            }
             const std::uint8_t* next = ip + 5;
-            if (jump) {
+            if (fused::jump_taken(op, compare_flags)) {
                 next += rds32(ip + 1);
                 if (bounded) check(next, 1);
             }
@@ -258,8 +306,8 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
             // becomes the stub that fetches the value): both instructions must lie inside
             // the code, or the bind step would read and write past it. The call and the
             // reference rewrite only their own five bytes.
-            if (op == OP_DEFVAL && bounded) {
-                check(ip, 10);
+            if (op == OP_DEFVAL && lo) {
+                if (reinterpret_cast<std::uintptr_t>(hi) - reinterpret_cast<std::uintptr_t>(ip) < 10) invalid();
                 if (ip[5] != OP_CALLST) invalid();
             }
             auto* at = const_cast<std::uint8_t*>(ip);
@@ -280,6 +328,118 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
             invalid();
         }
     }
+}
+
+}  // namespace
+
+void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
+                       const std::uint8_t* hi, std::uint32_t pool_len) {
+    ConstsScope scope(consts);
+    run_loop<true>(ip, consts, lo, hi, pool_len);
+}
+
+bool pcode_verify(std::uint8_t* unit) {
+    if (unit[0] != UNIT_PCODE) return false;
+    const std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    const std::uint32_t len = unit_code_length(unit);
+    const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
+    // The code must lie before the pool: what writes into the pool (binding, computed
+    // indexes, code-block handles) can then never change an instruction.
+    if (len > body || pool > body || pool < len) return false;
+    const std::uint8_t* code = unit_code(unit);
+    const std::uint8_t* consts = code + pool;
+    const std::uint32_t pool_len = body - pool;
+    struct Range {
+        std::uint32_t off, size;
+    };
+    std::vector<Range> operands;
+    std::vector<bool> starts(len + 1, false);
+    std::vector<std::uint32_t> targets;
+    // An operand at D + imm32 with at least `need` bytes inside the pool; its extent is the
+    // larger of that and its entry's size by its kind.
+    auto operand = [&](std::uint32_t at, std::uint32_t need) {
+        const std::uint32_t off = rd32(code + at);
+        if (off >= pool_len || pool_len - off < need) return false;
+        const std::uint32_t size = operand_entry_size(consts + off, pool_len - off);
+        operands.push_back({off, size > need ? size : need});
+        return true;
+    };
+    auto text = [&](std::uint32_t at) {
+        const std::uint32_t off = rd32(code + at);
+        return off < pool_len && std::memchr(consts + off, 0, pool_len - off) && operand(at, 1);
+    };
+    auto reference = [&](std::uint32_t at) {
+        const std::uint32_t off = rd32(code + at);
+        if (off >= pool_len) return false;
+        switch (consts[off]) {
+        case OK_NAMETEXT: case OK_NAMETEXT_MOD: return text(at);
+        case OK_ELEMENT: return pool_len - off >= 6 && operand(at, 6u + 4u * consts[off + 5]);
+        case OK_ALIASED: return operand(at, 6);
+        default: return operand(at, 5);
+        }
+    };
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i < len;) {
+        const std::uint8_t op = code[i];
+        last = i;
+        std::uint32_t size = kOpcodeTable[op].size;
+        // Opcodes that only raise an error end what a linear reading can tell.
+        if (size == 0) return false;
+        if (op == OP_PUSHDATA) {
+            if (len - i < 5) return false;
+            size = 5 + rd32(code + i + 1);
+            if (size < 5) return false;
+        }
+        if (len - i < size) return false;
+        starts[i] = true;
+        bool ok = true;
+        switch (op) {
+        case OP_PUSHD: ok = operand(i + 1, 1); break;
+        case OP_LDF: case OP_LDD: ok = operand(i + 1, 9); break;
+        case OP_LDP: ok = operand(i + 1, 6); break;
+        case OP_LDCB: ok = operand(i + 1, 5); break;
+        case OP_LDC: ok = text(i + 1); break;
+        case OP_LDCX: {
+            const std::uint32_t off = rd32(code + i + 1);
+            ok = off < pool_len && pool_len - off >= 2 && operand(i + 1, 2u + consts[off + 1]);
+            break;
+        }
+        case OP_LDV: ok = reference(i + 1); break;
+        case OP_LINEN8: ok = text(i + 2); break;
+        case OP_LINEN32: ok = text(i + 5); break;
+        case OP_JMP: case OP_JEQ: case OP_JNE: case OP_JGT: case OP_JGE: case OP_JLT: case OP_JLE: {
+            const std::int64_t to = std::int64_t{i} + 5 + rds32(code + i + 1);
+            if (to < 0 || to >= len) return false;
+            targets.push_back(static_cast<std::uint32_t>(to));
+            break;
+        }
+        case OP_DEFVAL: ok = len - i >= 10 && code[i + 5] == OP_CALLST; break;
+        default: break;
+        }
+        if (!ok) return false;
+        i += size;
+    }
+    // The code cannot run off its end: its last instruction returns or jumps.
+    if (len == 0 || !(code[last] == OP_RET || code[last] == OP_JMP)) return false;
+    for (std::uint32_t t : targets)
+        if (!starts[t]) return false;
+    // Operands either are the same entry or lie apart, so that a write into one (a computed
+    // index, a bound handle) never changes what was verified of another.
+    std::sort(operands.begin(), operands.end(), [](const Range& a, const Range& b) { return a.off < b.off; });
+    for (std::size_t k = 1; k < operands.size(); ++k) {
+        const Range& a = operands[k - 1];
+        const Range& b = operands[k];
+        if (a.off == b.off ? a.size != b.size : std::uint64_t{a.off} + a.size > b.off) return false;
+    }
+    return true;
+}
+
+void run_unit_verified(std::uint8_t* unit) {
+    std::uint8_t* code = unit_code(unit);
+    std::uint8_t* consts = unit_pool(unit);
+    const std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    ConstsScope scope(consts);
+    run_loop<false>(code, consts, code, code + unit_code_length(unit), body - rd32(unit + unit_hdr::pool_offset));
 }
 
 void rtn_KXEXEPSD(const VWord* args) {

@@ -36,6 +36,15 @@ std::uint8_t* pcode_current_consts();
 void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                        const std::uint8_t* hi, std::uint32_t pool_len = 0xFFFFFFFFu);
 
+// Checks a procedure's unit once, after its names and call sites are bound: every
+// instruction lies inside the code, every jump lands on an instruction, every operand lies
+// inside the unit's own pool (texts with their NUL), the code lies before the pool, and no two
+// operands overlap. True when the unit may run through run_unit_verified, which does not
+// check each instruction again as it executes; a unit that fails runs through run_unit, so
+// that its faults are met where they are executed, with the same errors.
+bool pcode_verify(std::uint8_t* unit);
+void run_unit_verified(std::uint8_t* unit);
+
 // The loop dispatches calls through the link table's callables (opcodes 3, 10, 'D'
 // references), the loader's procedure thunk (opcode 11), its bind hook (78-80) and the
 // VEDLL and QDRV binders (81, 83): runtime/core/link_table.h and runtime/core/loader.h.

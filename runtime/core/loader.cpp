@@ -39,8 +39,8 @@ struct ProcEntry {
     std::uint32_t size;         // unit size, header included
     std::uint32_t file_offset;  // of the unit in its module
     std::uint8_t* unit;         // loaded unit, or kNotLoaded
-    std::int32_t swap_base;     // always -1: code is never swapped out
-    std::uint32_t swap_size;    // always 0
+    bool verified;              // the unit's code passed pcode_verify (code never moves
+                                // or is swapped out, so this holds while it is loaded)
     std::uint32_t stamp;        // last use
     std::uint32_t uses;
 };
@@ -72,14 +72,9 @@ OpenModule om;
 
 char load_text[600];
 
-struct VecallRecord {
-    std::uint8_t kind;          // 'P' re-base the saved instruction pointer, 'R' a return address
-    VWord slot;
-    std::int32_t caller;        // procedure index, -1 when the caller is no procedure
-    const std::uint8_t* caller_unit;
-    VWord saved_return;
-};
-VecallRecord vecall_stack[kVecallDepth];
+// Calls made through a call stub nest at most kVecallDepth deep. Code is never moved or
+// swapped out, so no caller's saved instruction pointer ever needs re-basing and nothing
+// but the depth is kept.
 int vecall_top = 0;
 
 std::int32_t thunk_index = -1;
@@ -253,39 +248,20 @@ void form_redefinition(const char* name, const char* new_path, const char* old_p
 
 [[noreturn]] void execfn() { rt_error_text(ERR_INTERNAL, "EXECFN"); }
 
-void vecall_push(VWord slot) {
+void vecall_push() {
     if (vecall_top >= kVecallDepth) rt_error_text(ERR_INTERNAL, "VECALL OVERFLOW");
-    // The running procedure is looked up only to notice moved code. Code never moves here,
-    // and code blocks or macros run under names that are no procedure, so a caller that is
-    // not found is recorded as none instead of ending the program.
-    std::int32_t caller = cur_proc_name ? phs_find(cur_proc_name) : -1;
-    VecallRecord& r = vecall_stack[vecall_top++];
-    r.kind = 'P';
-    r.slot = slot;
-    r.caller = caller;
-    r.caller_unit = caller >= 0 ? pt.entries[caller].unit : nullptr;
-    r.saved_return = 0;
+    ++vecall_top;
 }
 
 void vecall_pop() {
     vstack_drop(8);
     if (vecall_top <= 0) rt_error_text(ERR_INTERNAL, "VECALL UNDERFLOW");
-    VecallRecord& r = vecall_stack[--vecall_top];
-    if (r.caller < 0 || static_cast<std::uint32_t>(r.caller) >= pt.count) return;
-    const std::uint8_t* now = pt.entries[r.caller].unit;
-    if (now == r.caller_unit) return;
-    if (r.kind != 'P' && r.kind != 'R') rt_error_text(ERR_INTERNAL, "RELOC");
-    // A unit that moved would have its saved instruction pointer re-based here; units are
-    // never moved or unloaded, so this is not reached.
-    if (r.kind == 'P' && r.slot && now && r.caller_unit) {
-        auto* st = reinterpret_cast<PcodeState*>(r.slot);
-        st->ip = now + (st->ip - r.caller_unit);
-    }
+    --vecall_top;
 }
 
 void vecall_run(const VWord* args, Routine target) {
     if (!target) execfn();
-    vecall_push(args[0]);
+    vecall_push();
     target(args + 2);
     vecall_pop();
 }
@@ -304,13 +280,14 @@ void vecall_qdrv_stub(const VWord* args) {
 }
 
 // Runs a procedure's unit with its line information around it.
-void run_procedure(std::uint8_t* unit, const char* wrong_kind_tag) {
+void run_procedure(std::uint8_t* unit, bool verified, const char* wrong_kind_tag) {
     LineSave saved = linfo_save();
     const char* source = unit_source_name(unit);
     linfo_set(0, source ? source : "", 0);
     if (unit_kind(unit) != UNIT_PCODE) rt_error_text(ERR_INTERNAL, wrong_kind_tag);
     fase_set_consts(unit_pool(unit));
-    run_unit(unit);
+    if (verified) run_unit_verified(unit);
+    else run_unit(unit);
     linfo_restore(saved);
 }
 
@@ -324,7 +301,7 @@ void entry_thunk(const VWord* args) {
     const char* name = unit_name(unit);
     if (!name) name = pt.pool + pt.entries[index].name;
     open_fase(name, args);
-    run_procedure(unit, "RUN PHASE");
+    run_procedure(unit, pt.entries[index].verified, "RUN PHASE");
     close_fase();
 }
 
@@ -419,7 +396,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         }
         ProcEntry& e = pt.entries[pt.count];
         e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
-                      d.unit_offset, kNotLoaded, -1, 0, 0, 0};
+                      d.unit_offset, kNotLoaded, false, 0, 0};
         std::int32_t stored = htab_insert(pt.index, static_cast<std::int32_t>(pt.count));
         if (stored == static_cast<std::int32_t>(pt.count)) {
             ++pt.count;
@@ -433,6 +410,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         old.size = d.unit_size;
         old.file_offset = d.unit_offset;
         old.unit = kNotLoaded;
+        old.verified = false;
         old.stamp = old.uses = 0;
         if (!redefined) {
             outcome = MOD_REDEFINED;
@@ -515,6 +493,7 @@ std::uint8_t* phs_code(std::int32_t index) {
         rt_error_text(ERR_PROC_NOT_FOUND, unresolved);
     }
     e.unit = unit;
+    e.verified = pcode_verify(unit);
     e.stamp = ++pt.use_counter;
     ++e.uses;
     return unit;
@@ -666,9 +645,10 @@ void phs_call(std::int32_t index, const VWord* args) {
 void rtn_KXEXESWP(const VWord* args) {
     const char* name = reinterpret_cast<const char*>(args[0]);
     open_fase(name, args + 2);
-    std::uint8_t* unit = phs_code(phs_find(name));
+    const std::int32_t index = phs_find(name);
+    std::uint8_t* unit = phs_code(index);
     if (!unit) rt_error_text(ERR_PROC_NOT_FOUND, name ? name : "");
-    run_procedure(unit, "SWAP PHASE");
+    run_procedure(unit, pt.entries[index].verified, "SWAP PHASE");
     close_fase();
 }
 

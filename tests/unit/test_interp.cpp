@@ -12,6 +12,7 @@
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/fase.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
@@ -575,4 +576,135 @@ TEST(Interp, SharedPcodeRunsOnItsUsersConstantArea) {
     run_unit(unit, consts);
     ASSERT_EQ(rpn_depth(), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(rpn_at(0)->ptr), 6), "shared");
+}
+
+// A unit is verified once: only code whose every instruction, jump and operand holds runs
+// without the checks, and code that does not hold runs checked with the errors it always
+// had (or none, where the damage is never executed).
+TEST(Interp, OnlyCodeThatHoldsRunsUnchecked) {
+    vok::test::CoreFixture core;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> code;
+        bool verified;
+        int error;   // 0: runs to its end
+        const char* operand;
+    } cases[] = {
+        {"a load and a return", {OP_LDI, 1, 0, 0, 0, OP_RET}, true, 0, ""},
+        {"a jump into an instruction", {OP_JMP, 1, 0, 0, 0, OP_LDI, OP_RET, OP_RET, OP_RET, OP_RET, OP_RET}, false, 0, ""},
+        {"a jump to the end", {OP_JMP, 1, 0, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"code running off its end", {OP_LDI, 1, 0, 0, 0}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"a conditional jump last", {OP_JEQ, 0, 0, 0, 0}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"an operand outside the pool", {OP_LDC, 0xFF, 0xFF, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"inline data beyond the end", {OP_PUSHDATA, 50, 0, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"a refused opcode", {12, OP_RET}, false, 2, "Nao Liberado"},
+        {"a fault only met at run time", {OP_DROP, 4, OP_RET}, true, 2, "VStack Underflow"},
+    };
+    for (const Case& c : cases) {
+        PcodeAsm a;
+        for (std::uint8_t b : c.code) a.imm8(b);
+        std::uint8_t* unit = a.finish();
+        rpn_init();
+        vstack_reset();
+        EXPECT_EQ(pcode_verify(unit), c.verified) << c.what;
+        auto e = catch_vok_error([&] {
+            if (c.verified) run_unit_verified(unit);
+            else run_unit(unit);
+        });
+        EXPECT_EQ(e.has_value(), c.error != 0) << c.what;
+        if (e && c.error) {
+            EXPECT_EQ(e->code, c.error) << c.what;
+            EXPECT_EQ(e->operand, c.operand) << c.what;
+        }
+    }
+    // Two operands that overlap: a write into one could change what was checked of the other.
+    PcodeAsm a;
+    a.ld(OP_LDC, OK_TEXTZ, "abcdef");
+    const std::uint32_t first = rd32(a.builder().code.base + 1);
+    a.op(OP_LDC).imm32(first + 2).op(OP_RET);
+    EXPECT_FALSE(pcode_verify(a.finish()));
+}
+
+namespace {
+// What the counting loop's routine does at the iteration it is set for.
+enum class Twist { None, ReleaseN, HideN, TextInN, NearTheTopInN, DoubleCounter, TextCounter };
+Twist g_twist = Twist::None;
+int g_round = 0;
+void twist(const VWord*) {
+    ++g_round;
+    std::uint8_t n[5] = {OK_NAME}, i[5] = {OK_NAME};
+    wr32(n + 1, sym_intern("N"));
+    wr32(i + 1, sym_intern("I"));
+    if (g_round != 3) return;
+    switch (g_twist) {
+        case Twist::None: break;
+        case Twist::ReleaseN: var_release(n); break;
+        case Twist::HideN:   // as a called procedure's PRIVATE N would, at a level of its own
+            open_fase("HIDER", nullptr);
+            var_hide(n);
+            break;
+        case Twist::TextInN: var_store_text(reinterpret_cast<const std::uint8_t*>("text"), n, 4); break;
+        case Twist::NearTheTopInN: cell_make(n, OK_INT16, 2)->u16 = 65530; break;
+        case Twist::DoubleCounter: cell_make(i, OK_DOUBLE, 8)->dbl = 4.5; break;
+        case Twist::TextCounter: var_store_text(reinterpret_cast<const std::uint8_t*>("x"), i, 1); break;
+    }
+}
+}  // namespace
+
+// The whole statements that verified code runs in one step give what their instructions
+// give, also when the loop's routine changes the variables under them: N := N + I and the
+// step and test of I, five rounds, with a twist in the third.
+TEST(Interp, FusedStatementsAgreeWithTheirInstructions) {
+    vok::test::CoreFixture core;
+    struct Case {
+        Twist twist;
+        int error;      // 0: the loop ends
+        double n;       // N at the end
+        bool integer;   // N is still a 16-bit integer
+    } cases[] = {
+        {Twist::None, 0, 15, true},
+        {Twist::ReleaseN, 7, 0, false},
+        {Twist::HideN, 7, 0, false},
+        {Twist::TextInN, 8, 0, false},
+        {Twist::NearTheTopInN, 0, 65539, false},
+        {Twist::DoubleCounter, 0, 6, true},
+        {Twist::TextCounter, 28, 0, false},
+    };
+    for (bool verified : {false, true}) {
+        for (const Case& c : cases) {
+            PcodeAsm a;
+            a.ld(OP_LDV, OK_NAME, "N").op(OP_LDI).imm32(0).op(OP_ASSGNR);
+            a.ld(OP_LDV, OK_NAME, "I").op(OP_LDI).imm32(1).op(OP_ASSGNR);
+            const std::uint32_t top = a.pos();
+            a.ld(OP_LDV, OK_NAME, "N").ld(OP_LDV, OK_NAME, "N").ld(OP_LDV, OK_NAME, "I").op(OP_ADD).op(OP_ASSGNR);
+            a.call(twist);
+            a.ld(OP_LDV, OK_NAME, "I").op(OP_PRINCL).op(OP_LDI).imm32(5).op(OP_CMP);
+            const std::uint32_t back = a.pos();
+            a.op(OP_JLE).imm32(top - (back + 5)).op(OP_RET);
+            std::uint8_t* unit = a.finish();
+            kx_init_const(unit);
+            ASSERT_TRUE(pcode_verify(unit));
+            rpn_init();
+            fase_reset();
+            open_fase("LOOP", nullptr);
+            g_twist = c.twist;
+            g_round = 0;
+            auto e = catch_vok_error([&] {
+                if (verified) run_unit_verified(unit);
+                else run_unit(unit);
+            });
+            const int twist_no = static_cast<int>(c.twist);
+            EXPECT_EQ(e.has_value() ? e->code : 0, c.error) << twist_no << " verified " << verified;
+            if (c.error) continue;
+            EXPECT_EQ(rpn_depth(), 0) << twist_no;
+            EXPECT_EQ(rpn_records_live(), 0) << twist_no;
+            std::uint8_t n[5] = {OK_NAME};
+            wr32(n + 1, sym_intern("N"));
+            ASSERT_EQ(operand_eval(n, KM_NUMBER), 0) << twist_no;
+            EXPECT_EQ(value_acc.kind == OK_INT16, c.integer) << twist_no << " verified " << verified;
+            double got = 0;
+            arg_double(n, got);
+            EXPECT_EQ(got, c.n) << twist_no << " verified " << verified;
+        }
+    }
 }

@@ -1,0 +1,244 @@
+// Whole statements of verified code done in one step of the dispatch loop: the shapes the
+// compiler gives assignments, comparisons with their jump and the step of a FOR loop, over
+// numbers in memory variables, array elements and constants.
+//
+//   t := a            LDV t [index STNDX]  A  ASSGNR
+//   t := a op b       LDV t [index STNDX]  A  B  ADD|SUB|MUL|DIV  ASSGNR
+//   IF a rel b        A  B  CMP|CMPID  jump
+//   FOR ... NEXT      (the VAR on top, just stepped)  B  CMP  jump
+//
+// where an operand A or B is LDI, LDF, LDV of a name, or LDV of an element with one index
+// (LDI or LDV of a name) and its STNDX. Such a sequence is only taken as a whole when each
+// part would have run through the inline paths of rpn_fast.h without leaving the fast case;
+// otherwise nothing is done that the instructions themselves would not do again the same
+// way (an index written into an element reference is written again with the same value),
+// and the loop runs the instructions one by one. The outcome is the instructions' own: the
+// same variables changed, the same compare flags, the same records left on the stack (none),
+// the same errors in the same order (an element index out of range, the target's errors
+// after its operands were read).
+//
+// Only verified code is read this way: every instruction looked at lies inside the code, as
+// no instruction of such a sequence can be the unit's last.
+#pragma once
+#include <cstdint>
+
+#include "format/opcodes.h"
+#include "platform/bytes_le.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/rpn_fast.h"
+#include "runtime/core/varstore.h"
+
+namespace vok::fused {
+
+// The jump of a conditional (or plain) jump opcode under the compare flags.
+inline bool jump_taken(std::uint8_t op, std::uint8_t flags) {
+    const bool eq = (flags & kFlagEqual) != 0, lt = (flags & kFlagLess) != 0;
+    switch (op) {
+        case OP_JMP: return true;
+        case OP_JEQ: return eq;
+        case OP_JNE: return !eq;
+        case OP_JGT: return !eq && !lt;
+        case OP_JGE: return !lt;
+        case OP_JLT: return lt;
+        default: return eq || lt;
+    }
+}
+
+inline bool is_jump(std::uint8_t op) { return op >= OP_JMP && op <= OP_JLE; }
+
+inline bool is_name_ref(std::uint8_t k) { return k == OK_NAME || k == OK_MEMVAR || k == OK_BYREF; }
+
+// True while the stack could take the n records that the instructions would push on their
+// way: a statement that would overflow the stack is left to them, so that they raise the
+// overflow exactly where they always did.
+VOK_HOT bool room_for(int n) { return rpn_state.nfree >= n && rpn_state.depth + n <= kValueStackSize; }
+
+// One operand of a statement, as read from the code.
+struct Operand {
+    enum Form : std::uint8_t { Int, Double, Name, Element } form;
+    const std::uint8_t* at;     // its load instruction
+    const std::uint8_t* index;  // Element: the index's load instruction (then STNDX)
+};
+
+// The operand whose load starts at p, and the instruction behind it; nullptr when p starts
+// no operand.
+VOK_HOT const std::uint8_t* parse_operand(const std::uint8_t* p, Operand& o) {
+    switch (p[0]) {
+        case OP_LDI: o = {Operand::Int, p, nullptr}; return p + 5;
+        case OP_LDF: o = {Operand::Double, p, nullptr}; return p + 5;
+        case OP_LDV:
+            if ((p[5] == OP_LDI || p[5] == OP_LDV) && p[10] == OP_STNDX) {
+                o = {Operand::Element, p, p + 5};
+                return p + 15;
+            }
+            o = {Operand::Name, p, nullptr};
+            return p + 5;
+        default: return nullptr;
+    }
+}
+
+using rpn_fast::cell_number;
+
+// The element reference of an Element operand with its index stored as STNDX stores it;
+// nullptr (having written nothing) when STNDX would not take the fast case.
+inline std::uint8_t* element_ref(const Operand& o, std::uint8_t* consts) {
+    std::uint8_t* ref = consts + rd32(o.at + 1);
+    if (ref[0] != OK_ELEMENT) return nullptr;
+    std::uint32_t index;
+    if (o.index[0] == OP_LDI) {
+        index = rd16(o.index + 1);
+    } else {
+        const std::uint8_t* iref = consts + rd32(o.index + 1);
+        if (!is_name_ref(iref[0])) return nullptr;
+        ValueRecord v;
+        if (!cell_number(var_name_cell(iref), v) || !rpn_fast::num_is_int(&v)) return nullptr;
+        index = v.v.i16;
+    }
+    const std::uint32_t slot = rd32(o.index + 6);
+    const std::uint32_t end = 6 + 4u * ref[5];
+    if (slot < 6 || slot + 4 > end || (slot - 6) % 4) return nullptr;
+    wr32(ref + slot, index - 1u);
+    return ref;
+}
+
+// The operand's value as a NUM record; false when it is anything but a number read on the
+// fast path.
+VOK_HOT bool eval_operand(const Operand& o, std::uint8_t* consts, ValueRecord& v) {
+    switch (o.form) {
+        case Operand::Int:
+            rpn_fast::set_int(&v, rd16(o.at + 1));
+            return true;
+        case Operand::Double: {
+            const std::uint8_t* p = consts + rd32(o.at + 1);
+            if (p[0] != OK_DOUBLE) return false;
+            rpn_fast::set_double(&v, rdf64(p + 1));
+            return true;
+        }
+        case Operand::Name: {
+            const std::uint8_t* ref = consts + rd32(o.at + 1);
+            return is_name_ref(ref[0]) && cell_number(var_name_cell(ref), v);
+        }
+        case Operand::Element: {
+            const std::uint8_t* ref = element_ref(o, consts);
+            return ref && cell_number(var_quick_element(ref, false), v);
+        }
+    }
+    return false;
+}
+
+VOK_HOT bool arith_op(std::uint8_t op, BinOp& out) {
+    switch (op) {
+        case OP_ADD: out = BinOp::Add; return true;
+        case OP_SUB: out = BinOp::Sub; return true;
+        case OP_MUL: out = BinOp::Mul; return true;
+        case OP_DIV: out = BinOp::Div; return true;
+        default: return false;
+    }
+}
+
+// Compares a with the operand at p under CMP or CMPID, then takes the jump behind it: the
+// instruction that runs next, or nullptr when p starts no such sequence or b is no number.
+VOK_HOT const std::uint8_t* compare_jump(const ValueRecord& a, const std::uint8_t* p, std::uint8_t* consts) {
+    Operand b;
+    if (!(p = parse_operand(p, b)) || (p[0] != OP_CMP && p[0] != OP_CMPID) || !is_jump(p[1])) return nullptr;
+    ValueRecord vb;
+    if (!eval_operand(b, consts, vb)) return nullptr;
+    compare_flags = rpn_fast::compare_flags_of(rpn_fast::num_compare(&a, &vb));
+    const std::uint8_t* j = p + 1;
+    return j + 5 + (jump_taken(j[0], compare_flags) ? rds32(j + 1) : 0);
+}
+
+// The step and test of a FOR loop, LDV i; PRINCL; B; CMP; jump, at ip (the LDV): the counter
+// stepped in its cell, compared with B, the jump taken. nullptr when the counter is not a
+// counter the fast step takes; `stepped` tells that the step itself was done but B was not
+// a number, so that the caller goes on as after the PRINCL (the VAR of i pushed).
+VOK_HOT const std::uint8_t* loop_step(const std::uint8_t* ip, std::uint8_t* consts, bool& stepped) {
+    stepped = false;
+    if (ip[5] != OP_PRINCL || !room_for(2)) return nullptr;
+    const std::uint8_t* ref = consts + rd32(ip + 1);
+    if (!is_name_ref(ref[0])) return nullptr;
+    VarCell* c = var_name_cell(ref);
+    if (!rpn_fast::cell_step(c, true)) return nullptr;
+    stepped = true;
+    ValueRecord va;
+    cell_number(c, va);
+    return compare_jump(va, ip + 6, consts);
+}
+
+// t := a or t := a op b, with t and a (and b) the operands read so far: t's index first, as
+// its STNDX comes first, then the value, then the store into t's cell.
+VOK_HOT bool assign_numbers(const Operand& t, const Operand& a, const Operand* b, BinOp op, std::uint8_t* consts) {
+    std::uint8_t* tref = consts + rd32(t.at + 1);
+    if (t.form == Operand::Element) {
+        if (!(tref = element_ref(t, consts))) return false;
+    } else if (t.form != Operand::Name || !is_name_ref(tref[0])) {
+        return false;
+    }
+    ValueRecord va, vb;
+    if (!eval_operand(a, consts, va)) return false;
+    if (b) {
+        if (!eval_operand(*b, consts, vb)) return false;
+        rpn_fast::num_binop(op, &va, &vb);
+    }
+    VarCell* c = var_quick_cell(tref, true);
+    if (!c || !rpn_fast::cell_plain(c)) return false;
+    rpn_fast::cell_store(c, va);
+    return true;
+}
+
+// The statements that begin with the operand load at ip: the instruction that runs next, or
+// nullptr when none of them is there or its operands are no numbers. The operands are read
+// from the code once, and nothing is evaluated before the whole shape is known.
+VOK_HOT const std::uint8_t* statement(const std::uint8_t* ip, std::uint8_t* consts) {
+    Operand a, b, c;
+    const std::uint8_t* p = parse_operand(ip, a);
+    if (!p) return nullptr;
+    const std::uint8_t* q = parse_operand(p, b);
+    if (!q) return nullptr;
+    BinOp op = BinOp::Add;
+    switch (q[0]) {
+        case OP_ASSGNR:   // a := b
+            if (!room_for(2) || !assign_numbers(a, b, nullptr, op, consts)) return nullptr;
+            return q + 1;
+        case OP_CMP: case OP_CMPID: {   // IF a rel b
+            if (!is_jump(q[1]) || !room_for(2)) return nullptr;
+            ValueRecord va;
+            if (!eval_operand(a, consts, va)) return nullptr;
+            return compare_jump(va, p, consts);
+        }
+        default: break;
+    }
+    if (arith_op(q[0], op)) {   // a op b, its value left on the stack
+        if (!room_for(2)) return nullptr;
+        ValueRecord va, vb;
+        if (!eval_operand(a, consts, va) || !eval_operand(b, consts, vb)) return nullptr;
+        rpn_fast::num_binop(op, &va, &vb);
+        ValueRecord* r = rpn_fast::new_record(VT_NUM);
+        r->subtype = va.subtype;
+        r->v = va.v;
+        return q + 1;
+    }
+    // a := b op c
+    const std::uint8_t* e = parse_operand(q, c);
+    if (!e || !arith_op(e[0], op) || e[1] != OP_ASSGNR || !room_for(3)) return nullptr;
+    if (!assign_numbers(a, b, &c, op, consts)) return nullptr;
+    return e + 2;
+}
+
+// The test of a FOR loop after its counter was stepped (PRINCL with the VAR kept on top):
+// the VAR's number against the operand at p, the VAR popped, the jump taken.
+VOK_HOT const std::uint8_t* loop_test(const std::uint8_t* p, std::uint8_t* consts) {
+    RpnState& m = rpn_state;
+    if (m.depth < 1) return nullptr;
+    ValueRecord* v = m.stack[m.depth - 1];
+    if (v->type != VT_VAR || v->scratch || !room_for(1)) return nullptr;
+    ValueRecord va;
+    if (!cell_number(var_quick_cell(v->ptr), va)) return nullptr;
+    const std::uint8_t* next = compare_jump(va, p, consts);
+    if (!next) return nullptr;
+    --m.depth;
+    rpn_fast::free_plain(v);
+    return next;
+}
+
+}  // namespace vok::fused
