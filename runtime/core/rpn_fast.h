@@ -261,10 +261,10 @@ inline bool assign(bool keep) {
     return true;
 }
 
-// TOSTK of a record that is a value already (no VAR): it moves to the list of records handed
-// to the called routine, its address onto the argument stack (by the caller).
-// A VAR naming a number or a logical becomes that value first, as the general path makes it
-// (a reference passed with @ stays what it is).
+// TOSTK of a value: the top record moves to the list of records handed to the called
+// routine, and the caller pushes its address on the argument stack. A VAR naming a number or
+// a logical becomes that value first, as the general path makes it; any other VAR (an
+// array, a reference passed with @, a text) is left to the general path.
 inline ValueRecord* tostk_value() {
     RpnState& m = rpn_state;
     if (m.depth < 1 || m.tostk_n >= kValueStackSize) return nullptr;
