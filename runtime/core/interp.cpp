@@ -31,6 +31,10 @@
 
 namespace vok {
 
+// Opcodes that share one case share one size.
+static_assert(op_size(OP_PUSH1) == op_size(OP_PUSH0) && op_size(OP_PUSHV) == op_size(OP_PUSH0));
+static_assert(op_size(OP_QDRVCALL) == op_size(OP_VEDLLCALL));
+
 namespace {
 
 std::uint8_t* g_consts = nullptr;
@@ -144,30 +148,31 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         switch (op) {
         case OP_PUSH0: case OP_PUSH1: case OP_PUSHV:
             vstack_push(word_from_imm32(rd32(ip + 1)));
-            ip += 5;
+            ip += op_size(OP_PUSH0);  // the three are one size
             break;
         case OP_PUSHD:
             vstack_push(reinterpret_cast<VWord>(D(ip + 1)));
-            ip += 5;
+            ip += op_size(OP_PUSHD);
             break;
         case OP_CALL: {
             Routine r = callable_at(rd32(ip + 1));
             if (!r) invalid();
-            ip += 5;
+            ip += op_size(OP_CALL);
             call_gate(r);
             break;
         }
         case OP_DROP:
             vstack_drop(ip[1]);
-            ip += 2;
+            ip += op_size(OP_DROP);
             break;
-        case OP_REFD: push_ref('D', rd32(ip + 1)); ip += 5; break;
-        case OP_REFI: push_ref('I', rd32(ip + 1)); ip += 5; break;
+        case OP_REFD: push_ref('D', rd32(ip + 1)); ip += op_size(OP_REFD); break;
+        case OP_REFI: push_ref('I', rd32(ip + 1)); ip += op_size(OP_REFI); break;
         case OP_PUSHDATA: {
             std::uint32_t n = rd32(ip + 1);
-            if (bounded && uhi - reinterpret_cast<std::uintptr_t>(ip + 5) < n) invalid();  // ip + 5 <= hi: checked
-            vstack_push(reinterpret_cast<VWord>(ip + 5));
-            ip += 5 + static_cast<std::size_t>(n);
+            const std::uint8_t* data = ip + op_size(OP_PUSHDATA);
+            if (bounded && uhi - reinterpret_cast<std::uintptr_t>(data) < n) invalid();  // data <= hi: checked
+            vstack_push(reinterpret_cast<VWord>(data));
+            ip = data + n;
             break;
         }
         case OP_RET:
@@ -189,7 +194,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             if (run_mode != 'R') rt_error_text(ERR_INTERNAL, "RUNPSD");
             Routine thunk = link_hooks.proc_thunk ? link_hooks.proc_thunk(rds32(ip + 1)) : nullptr;
             if (!thunk) invalid();
-            ip += 5;
+            ip += op_size(OP_CALLPROC);
             call_gate(thunk);
             break;
         }
@@ -197,13 +202,13 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             rt_error_text(ERR_INTERNAL, "Nao Liberado");
         case OP_LDI:
             if (!rpn_fast::ldi(rd16(ip + 1))) ldi_kxrpn(rd16(ip + 1));
-            ip += 5;
+            ip += op_size(OP_LDI);
             break;
-        case OP_LDF: ldf_kxrpn(D(ip + 1, 9)); ip += 5; break;
-        case OP_LDL: ldl_kxrpn(ip[1]); ip += 2; break;
-        case OP_LDC: ldc_kxrpn(Dtext(ip + 1)); ip += 5; break;
-        case OP_LDCX: ldcx_kxrpn(Dcounted(ip + 1)); ip += 5; break;
-        case OP_LDD: ldd_kxrpn(D(ip + 1, 9)); ip += 5; break;
+        case OP_LDF: ldf_kxrpn(D(ip + 1, 9)); ip += op_size(OP_LDF); break;
+        case OP_LDL: ldl_kxrpn(ip[1]); ip += op_size(OP_LDL); break;
+        case OP_LDC: ldc_kxrpn(Dtext(ip + 1)); ip += op_size(OP_LDC); break;
+        case OP_LDCX: ldcx_kxrpn(Dcounted(ip + 1)); ip += op_size(OP_LDCX); break;
+        case OP_LDD: ldd_kxrpn(D(ip + 1, 9)); ip += op_size(OP_LDD); break;
         case OP_LDV: {
             if (!kChecked) {
                 bool stepped = false;
@@ -211,7 +216,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
                 if (!next && stepped) {
                     // Stepped, not tested: as after LDV and PRINCL.
                     ldv_kxrpn(Dref(ip + 1));
-                    ip += 6;
+                    ip += op_size(OP_LDV) + op_size(OP_PRINCL);
                     break;
                 }
                 if (!next) next = fused::statement(ip, consts);
@@ -222,35 +227,35 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             }
             const std::uint8_t* ref = Dref(ip + 1);
             if (!rpn_fast::ldv(ref)) ldv_kxrpn(ref);
-            ip += 5;
+            ip += op_size(OP_LDV);
             break;
         }
-        case OP_LDP: ldp_kxrpn(D(ip + 1, 6)); ip += 5; break;
-        case OP_LDN: ldn_kxrpn(); ip += 5; break;
-        case OP_LDNL: ldnl_kxrpn(); ip += 5; break;
-        case OP_LDCB: ldcb_kxrpn(D(ip + 1, 5)); ip += 5; break;
+        case OP_LDP: ldp_kxrpn(D(ip + 1, 6)); ip += op_size(OP_LDP); break;
+        case OP_LDN: ldn_kxrpn(); ip += op_size(OP_LDN); break;
+        case OP_LDNL: ldnl_kxrpn(); ip += op_size(OP_LDNL); break;
+        case OP_LDCB: ldcb_kxrpn(D(ip + 1, 5)); ip += op_size(OP_LDCB); break;
         case OP_TOSTK: {
             const void* r = rpn_fast::tostk_value();
             vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
-            ip += 1;
+            ip += op_size(OP_TOSTK);
             break;
         }
-        case OP_TOSTKA: vstack_push(reinterpret_cast<VWord>(tostka_kxrpn())); ip += 1; break;
-        case OP_TOSTKX: vstack_push(reinterpret_cast<VWord>(tostkx_kxrpn())); ip += 1; break;
+        case OP_TOSTKA: vstack_push(reinterpret_cast<VWord>(tostka_kxrpn())); ip += op_size(OP_TOSTKA); break;
+        case OP_TOSTKX: vstack_push(reinterpret_cast<VWord>(tostkx_kxrpn())); ip += op_size(OP_TOSTKX); break;
         case OP_POPSTK:
             if (!rpn_fast::popstk_plain(ip[1])) popstk_kxrpn(ip[1]);
-            ip += 2;
+            ip += op_size(OP_POPSTK);
             break;
-        case OP_STNDX: stndx_kxrpn(rd32(ip + 1)); ip += 5; break;
-        case OP_EXPNDMC: expndmc_kxrpn(); ip += 1; break;
-        case OP_ADD: if (!rpn_fast::arith(BinOp::Add)) rtn_ADD_KXRPN(kNoWords); ip += 1; break;
-        case OP_SUB: if (!rpn_fast::arith(BinOp::Sub)) rtn_SUB_KXRPN(kNoWords); ip += 1; break;
-        case OP_MUL: if (!rpn_fast::arith(BinOp::Mul)) rtn_MUL_KXRPN(kNoWords); ip += 1; break;
-        case OP_DIV: if (!rpn_fast::arith(BinOp::Div)) rtn_DIV_KXRPN(kNoWords); ip += 1; break;
-        case OP_EXP: rtn_EXP_KXRPN(kNoWords); ip += 1; break;
-        case OP_REM: rtn_REM_KXRPN(kNoWords); ip += 1; break;
-        case OP_UNV: rtn_UNV_KXRPN(kNoWords); ip += 1; break;
-        case OP_NEG: rtn_NEG_KXRPN(kNoWords); ip += 1; break;
+        case OP_STNDX: stndx_kxrpn(rd32(ip + 1)); ip += op_size(OP_STNDX); break;
+        case OP_EXPNDMC: expndmc_kxrpn(); ip += op_size(OP_EXPNDMC); break;
+        case OP_ADD: if (!rpn_fast::arith(BinOp::Add)) rtn_ADD_KXRPN(kNoWords); ip += op_size(OP_ADD); break;
+        case OP_SUB: if (!rpn_fast::arith(BinOp::Sub)) rtn_SUB_KXRPN(kNoWords); ip += op_size(OP_SUB); break;
+        case OP_MUL: if (!rpn_fast::arith(BinOp::Mul)) rtn_MUL_KXRPN(kNoWords); ip += op_size(OP_MUL); break;
+        case OP_DIV: if (!rpn_fast::arith(BinOp::Div)) rtn_DIV_KXRPN(kNoWords); ip += op_size(OP_DIV); break;
+        case OP_EXP: rtn_EXP_KXRPN(kNoWords); ip += op_size(OP_EXP); break;
+        case OP_REM: rtn_REM_KXRPN(kNoWords); ip += op_size(OP_REM); break;
+        case OP_UNV: rtn_UNV_KXRPN(kNoWords); ip += op_size(OP_UNV); break;
+        case OP_NEG: rtn_NEG_KXRPN(kNoWords); ip += op_size(OP_NEG); break;
         case OP_PRINCL:
             if (!rpn_fast::step(true, true)) {
                 rtn_PRINCL_KXRPN(kNoWords);
@@ -261,30 +266,30 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
                     break;
                 }
             }
-            ip += 1;
+            ip += op_size(OP_PRINCL);
             break;
-        case OP_PRINCR: if (!rpn_fast::step(true, false)) rtn_PRINCR_KXRPN(kNoWords); ip += 1; break;
-        case OP_PRDECL: if (!rpn_fast::step(false, true)) rtn_PRDECL_KXRPN(kNoWords); ip += 1; break;
-        case OP_PRDECR: if (!rpn_fast::step(false, false)) rtn_PRDECR_KXRPN(kNoWords); ip += 1; break;
-        case OP_PSINCL: rtn_PSINCL_KXRPN(kNoWords); ip += 1; break;
-        case OP_PSINCR: rtn_PSINCR_KXRPN(kNoWords); ip += 1; break;
-        case OP_PSDECL: rtn_PSDECL_KXRPN(kNoWords); ip += 1; break;
-        case OP_PSDECR: rtn_PSDECR_KXRPN(kNoWords); ip += 1; break;
-        case OP_CPADD: rtn_CPADD_KXRPN(kNoWords); ip += 1; break;
-        case OP_CPSUB: rtn_CPSUB_KXRPN(kNoWords); ip += 1; break;
-        case OP_CPMUL: rtn_CPMUL_KXRPN(kNoWords); ip += 1; break;
-        case OP_CPDIV: rtn_CPDIV_KXRPN(kNoWords); ip += 1; break;
-        case OP_CPEXP: rtn_CPEXP_KXRPN(kNoWords); ip += 1; break;
-        case OP_CPREM: rtn_CPREM_KXRPN(kNoWords); ip += 1; break;
-        case OP_CPUNV: rtn_CPUNV_KXRPN(kNoWords); ip += 1; break;
-        case OP_ASSGNL: if (!rpn_fast::assign(true)) assgnl_kxrpn(); ip += 1; break;
-        case OP_ASSGNR: if (!rpn_fast::assign(false)) assgnr_kxrpn(); ip += 1; break;
-        case OP_CMP: if (!rpn_fast::compare()) rtn_CMP_KXRPN(kNoWords); ip += 1; break;
-        case OP_CMPT: if (!rpn_fast::test_logical(true)) rtn_CMPT_KXRPN(kNoWords); ip += 1; break;
-        case OP_CMPTX: if (!rpn_fast::test_logical(false)) rtn_CMPTX_KXRPN(kNoWords); ip += 1; break;
-        case OP_CMPDOL: rtn_CMPDOL_KXRPN(kNoWords); ip += 1; break;
-        case OP_CMPID: if (!rpn_fast::compare()) rtn_CMPID_KXRPN(kNoWords); ip += 1; break;
-        case OP_CMPZR: rtn_CMPZR_KXRPN(kNoWords); ip += 1; break;
+        case OP_PRINCR: if (!rpn_fast::step(true, false)) rtn_PRINCR_KXRPN(kNoWords); ip += op_size(OP_PRINCR); break;
+        case OP_PRDECL: if (!rpn_fast::step(false, true)) rtn_PRDECL_KXRPN(kNoWords); ip += op_size(OP_PRDECL); break;
+        case OP_PRDECR: if (!rpn_fast::step(false, false)) rtn_PRDECR_KXRPN(kNoWords); ip += op_size(OP_PRDECR); break;
+        case OP_PSINCL: rtn_PSINCL_KXRPN(kNoWords); ip += op_size(OP_PSINCL); break;
+        case OP_PSINCR: rtn_PSINCR_KXRPN(kNoWords); ip += op_size(OP_PSINCR); break;
+        case OP_PSDECL: rtn_PSDECL_KXRPN(kNoWords); ip += op_size(OP_PSDECL); break;
+        case OP_PSDECR: rtn_PSDECR_KXRPN(kNoWords); ip += op_size(OP_PSDECR); break;
+        case OP_CPADD: rtn_CPADD_KXRPN(kNoWords); ip += op_size(OP_CPADD); break;
+        case OP_CPSUB: rtn_CPSUB_KXRPN(kNoWords); ip += op_size(OP_CPSUB); break;
+        case OP_CPMUL: rtn_CPMUL_KXRPN(kNoWords); ip += op_size(OP_CPMUL); break;
+        case OP_CPDIV: rtn_CPDIV_KXRPN(kNoWords); ip += op_size(OP_CPDIV); break;
+        case OP_CPEXP: rtn_CPEXP_KXRPN(kNoWords); ip += op_size(OP_CPEXP); break;
+        case OP_CPREM: rtn_CPREM_KXRPN(kNoWords); ip += op_size(OP_CPREM); break;
+        case OP_CPUNV: rtn_CPUNV_KXRPN(kNoWords); ip += op_size(OP_CPUNV); break;
+        case OP_ASSGNL: if (!rpn_fast::assign(true)) assgnl_kxrpn(); ip += op_size(OP_ASSGNL); break;
+        case OP_ASSGNR: if (!rpn_fast::assign(false)) assgnr_kxrpn(); ip += op_size(OP_ASSGNR); break;
+        case OP_CMP: if (!rpn_fast::compare()) rtn_CMP_KXRPN(kNoWords); ip += op_size(OP_CMP); break;
+        case OP_CMPT: if (!rpn_fast::test_logical(true)) rtn_CMPT_KXRPN(kNoWords); ip += op_size(OP_CMPT); break;
+        case OP_CMPTX: if (!rpn_fast::test_logical(false)) rtn_CMPTX_KXRPN(kNoWords); ip += op_size(OP_CMPTX); break;
+        case OP_CMPDOL: rtn_CMPDOL_KXRPN(kNoWords); ip += op_size(OP_CMPDOL); break;
+        case OP_CMPID: if (!rpn_fast::compare()) rtn_CMPID_KXRPN(kNoWords); ip += op_size(OP_CMPID); break;
+        case OP_CMPZR: rtn_CMPZR_KXRPN(kNoWords); ip += op_size(OP_CMPZR); break;
         case OP_JMP: case OP_JEQ: case OP_JNE: case OP_JGT: case OP_JGE: case OP_JLT: case OP_JLE: {
             const std::uint8_t* next = ip + 5;
             if (fused::jump_taken(op, compare_flags)) {
@@ -294,10 +299,10 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             ip = next;
             break;
         }
-        case OP_LINE8: linfo_line(ip[1]); ip += 2; break;
-        case OP_LINE32: linfo_line(rd32(ip + 1)); ip += 5; break;
-        case OP_LINEN8: linfo_line_named(ip[1], pool_text(Dtext(ip + 2))); ip += 6; break;
-        case OP_LINEN32: linfo_line_named(rd32(ip + 1), pool_text(Dtext(ip + 5))); ip += 9; break;
+        case OP_LINE8: linfo_line(ip[1]); ip += op_size(OP_LINE8); break;
+        case OP_LINE32: linfo_line(rd32(ip + 1)); ip += op_size(OP_LINE32); break;
+        case OP_LINEN8: linfo_line_named(ip[1], pool_text(Dtext(ip + 2))); ip += op_size(OP_LINEN8); break;
+        case OP_LINEN32: linfo_line_named(rd32(ip + 1), pool_text(Dtext(ip + 5))); ip += op_size(OP_LINEN32); break;
         case 75: case 76:
             rt_error_text(ERR_CON32W_ONLY, "Recompilar...");
         case OP_DEFCALL: case OP_DEFVAL: case OP_DEFREF: {
@@ -320,7 +325,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             const ExtBinder& b = op == OP_VEDLLCALL ? link_hooks.vedll : link_hooks.qdrv;
             Routine r = b.target ? b.target(rd32(ip + 1)) : nullptr;
             if (!r) invalid();
-            ip += 5;
+            ip += op_size(OP_VEDLLCALL);  // the two are one size
             call_gate(r);
             break;
         }
