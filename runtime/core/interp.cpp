@@ -39,11 +39,10 @@ namespace {
 
 std::uint8_t* g_consts = nullptr;
 
-// References pushed by opcodes 6 and 7 live in a small ring, so that several references
-// handed to one routine do not overwrite each other.
-constexpr int kRefRing = 16;
-ProcRef g_refs[kRefRing];
-int g_ref_next = 0;
+// A reference pushed by opcode 6 or 7 lives beside the argument-stack entry that points to
+// it, so that it lasts exactly as long as the entry: however many references one call
+// hands on, none overwrites another.
+ProcRef g_refs[kVStackSize];
 
 // Operator routines take no arguments; they get a zeroed window.
 const VWord kNoWords[kGateMaxWords] = {};
@@ -55,13 +54,12 @@ const char* pool_text(const std::uint8_t* p) {
     return reinterpret_cast<const char*>(p[0] == OK_TEXTZ ? p + 1 : p);
 }
 
-const VWord* push_ref(std::uint8_t tag, std::uint32_t value) {
-    ProcRef* r = make_ref(tag, value);
-    ProcRef& slot = g_refs[g_ref_next];
-    g_ref_next = (g_ref_next + 1) % kRefRing;
-    slot = *r;
+void push_ref(std::uint8_t tag, std::uint32_t value) {
+    if (vstack.count >= kVStackSize) vstack_overflow();
+    ProcRef& slot = g_refs[kVStackSize - 1 - vstack.count];
+    slot.tag = tag;
+    slot.value = value;
     vstack_push(reinterpret_cast<VWord>(&slot));
-    return nullptr;
 }
 
 struct ConstsScope {

@@ -243,6 +243,28 @@ TEST(Interp, ReferencesPushedForOneCallStayDistinct) {
     EXPECT_EQ(d->value, 5u);
 }
 
+// More references than any fixed ring would hold, all handed to one routine.
+TEST(Interp, ManyReferencesForOneCallStayDistinct) {
+    vok::test::CoreFixture core;
+    constexpr int kRefs = 40;
+    static std::vector<ProcRef> seen;
+    seen.clear();
+    PcodeAsm a;
+    for (int k = 0; k < kRefs; ++k) a.op(k % 2 ? OP_REFI : OP_REFD).imm32(static_cast<std::uint32_t>(100 + k));
+    a.call([](const VWord* w) {
+        for (int k = 0; k < kRefs; ++k) seen.push_back(*reinterpret_cast<const ProcRef*>(w[k]));
+    });
+    a.op(OP_DROP).imm8(4 * kRefs).op(OP_RET);
+    run_unit(a.finish());
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kRefs));
+    for (int k = 0; k < kRefs; ++k) {
+        // The most recent word comes first: the last reference pushed.
+        const int pushed = kRefs - 1 - k;
+        EXPECT_EQ(seen[k].tag, pushed % 2 ? 'I' : 'D') << k;
+        EXPECT_EQ(seen[k].value, static_cast<std::uint32_t>(100 + pushed)) << k;
+    }
+}
+
 namespace {
 int g_binds = 0;
 std::uint32_t g_bind_target = 0;
