@@ -1,0 +1,77 @@
+// The built-in driver's own operations, shared by its files: the table file (open, create,
+// flush, close, the shared header), the record buffer and movement, and the field values.
+// Everything outside the driver reaches them through builtin_driver (work_area.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runtime/db/work_area.h"
+
+namespace vok {
+
+// ---- the table file and its header (dbf_table.cpp) ----
+
+int dbf_open_table(const char* driver, const DriverTable* table, int a, const char* file, int file_len,
+                   const char* alias, const char* query, int query_len, std::uint8_t read_only,
+                   std::uint8_t mode);
+void dbf_create_table(const char* driver, const std::uint8_t* file_op, const std::uint8_t* names,
+                      const std::uint8_t* types, const std::uint8_t* lengths, const std::uint8_t* decimals);
+void dbf_flush_table(int a);
+void dbf_close_table(int a);
+
+// True for a shared area while NETWORK is on: the byte locks and the header rules apply.
+bool network_shared(const WorkArea* w);
+// The header lock, nested (only on network-shared areas; retried until granted).
+void header_lock(WorkArea* w);
+void header_unlock(WorkArea* w);
+// The record count of the file taken when it is larger than the area's (network-shared).
+void header_refresh(WorkArea* w);
+// Writes the area's header; on a network-shared area a larger count in the file wins.
+void header_write(WorkArea* w);
+
+// The lock of one record, releasing the area's previous lock first: 0 granted, 1 refused.
+int dbf_lock_record(int a, std::int32_t n);
+void dbf_unlock(int a);
+
+// ---- the record buffer and movement (records.cpp) ----
+
+std::uint32_t record_length(const WorkArea* w);
+std::uint32_t record_count_of(const WorkArea* w);
+// Points every field into the current record.
+void repoint_fields(WorkArea* w);
+// Reads the window at record n (error 12 on a short read); an empty table goes to its end.
+void read_window(WorkArea* w, std::int32_t n);
+// Writes the window when it holds changes (error 20 on a short write).
+void write_back(WorkArea* w);
+// The shared read-ahead pool.
+void pool_join(WorkArea* w);
+void pool_leave(WorkArea* w);
+// The number of pool members (tests).
+int pool_member_count();
+
+void rec_go_eof(int a);
+void rec_go_top(int a);
+void rec_go_bottom(int a);
+void rec_go_record(std::int32_t n, int a);
+int rec_skip_next(int a);
+int rec_skip_prev(int a);
+bool rec_skip_hidden(int a, int direction);
+bool rec_append_blank(int a);
+void rec_delete(int a);
+void rec_recall(int a);
+int rec_is_deleted(int a);
+std::int32_t rec_record_count(int a);
+
+// ---- field values (fields.cpp) ----
+
+int field_get(int a, const char* name);
+void field_put(int a, const char* name, const std::uint8_t* value_op);
+// The field of that name (compared in full), or nullptr.
+AreaField* find_field(WorkArea* w, const char* name);
+// A number into an 'N' field of the given width and decimals: false when its integer part
+// does not fit. kind is 1, 2 (whole value `whole`) or 3 (the double `value`).
+bool format_number_field(std::uint8_t* out, int width, int decimals, std::uint8_t kind, std::uint32_t whole,
+                         double value);
+
+}  // namespace vok

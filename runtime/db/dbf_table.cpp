@@ -1,0 +1,462 @@
+// The built-in driver's tables: opening, creating, flushing and closing DBF files, the
+// header of a table that several programs share, and the driver's table of operations.
+//
+// Writes are ordered so that a program that dies at any moment leaves a table that opens:
+// records are written before the header count that makes them live.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/arena.h"
+#include "platform/bytes_le.h"
+#include "platform/files.h"
+#include "platform/rt_error.h"
+#include "platform/text.h"
+#include "runtime/core/arrays.h"
+#include "runtime/core/codeblocks.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/set_state.h"
+#include "runtime/db/builtin_driver.h"
+#include "runtime/db/db_io.h"
+#include "runtime/db/db_names.h"
+#include "runtime/db/dbf_format.h"
+#include "runtime/db/dbt_file.h"
+
+namespace vok {
+
+namespace {
+
+// Offsets of the parts of a WorkArea's arena block.
+std::size_t round16(std::size_t n) { return (n + 15) / 16 * 16; }
+
+WorkArea* allocate_area(int slots, std::uint32_t rl) {
+    const std::size_t fields_at = round16(sizeof(WorkArea));
+    const std::size_t records_at = fields_at + round16(sizeof(AreaField) * static_cast<std::size_t>(slots));
+    const std::size_t total = records_at + 2 * static_cast<std::size_t>(rl);
+    void* block = para_alloc(static_cast<std::uint32_t>((total + 15) / 16));
+    if (!block) rt_error(97);
+    auto* base = static_cast<std::uint8_t*>(block);
+    WorkArea* w = new (block) WorkArea{};
+    w->fields = reinterpret_cast<AreaField*>(base + fields_at);
+    w->blank = base + records_at;
+    w->single = w->blank + rl;
+    std::memset(w->blank, ' ', 2 * static_cast<std::size_t>(rl));
+    return w;
+}
+
+void copy_cut(char* out, const char* text, std::size_t n, std::size_t max) {
+    if (n > max) n = max;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+// The alias a table gets without ALIAS: its file's base name.
+void default_alias(char* out, const char* base) {
+    std::size_t n = 0;
+    while (base[n] && base[n] != '.') ++n;
+    copy_cut(out, base, n, kAliasMax);
+}
+
+void upper_name(char* s) {
+    for (; *s; ++s) *s = cp_upper(*s);
+}
+
+// The text operand of an alias for the errors of the open.
+struct TextOperand {
+    std::uint8_t bytes[2 + 256];
+    explicit TextOperand(const char* text) {
+        bytes[0] = OK_TEXTZ;
+        const std::size_t n = std::min<std::size_t>(std::strlen(text), 255);
+        std::memcpy(bytes + 1, text, n);
+        bytes[1 + n] = 0;
+    }
+};
+
+[[noreturn]] void open_error(int code, const char* alias) {
+    TextOperand t(alias);
+    rt_error(code, t.bytes);
+}
+
+void free_code_block(std::int32_t& h) {
+    if (h >= 0) cb_free(h);
+    h = -1;
+}
+
+// ---- the new-table writer ----
+
+struct NewTable {
+    std::uint8_t header[kDbfHeaderSize];
+    std::string descriptors;  // 32 bytes per field
+    int fields = 0;
+};
+
+void add_field(NewTable& t, const char* name, char type, std::uint8_t length, std::uint8_t decimals) {
+    AreaField f{};
+    copy_cut(f.name, name, std::strlen(name), 10);
+    std::size_t n = std::strlen(f.name);
+    while (n > 0 && f.name[n - 1] == ' ') f.name[--n] = '\0';
+    for (int i = 0; i < t.fields; ++i)
+        if (std::strncmp(t.descriptors.data() + 32 * i, f.name, kDbfNameBytes) == 0 &&
+            t.descriptors[32 * i + n] == '\0')
+            raise_text_error(77, f.name);
+    f.type = type;
+    f.length = length;
+    f.decimals = decimals;
+    std::uint8_t d[kDbfDescSize];
+    dbf_encode_field(f, d);
+    t.descriptors.append(reinterpret_cast<const char*>(d), kDbfDescSize);
+    ++t.fields;
+    wr16(t.header + 8, static_cast<std::uint16_t>(dbf_header_length(t.header) + kDbfDescSize));
+    wr16(t.header + 10, static_cast<std::uint16_t>(dbf_record_length(t.header) + length));
+}
+
+// Writes the file of a new, empty table and, when it has memo fields, its empty memo file.
+void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
+    TextArg name = arg_text(name_op);
+    const std::string path = db_file_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length), "DBF", 64);
+    for (WorkArea* w : work_areas)
+        if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(72, name_op);
+    const int h = fh_open(path.c_str(), "c");
+    if (h <= 0) rt_error(72);
+    std::string image(reinterpret_cast<const char*>(t.header), kDbfHeaderSize);
+    image += t.descriptors;
+    image.push_back(static_cast<char>(kDbfEndOfHeader));
+    if (dbf_count(t.header) == 0) image.push_back(static_cast<char>(kDbfEndOfFile));
+    const bool ok = fh_write(h, static_cast<std::uint32_t>(image.size()), image.data()) == image.size();
+    fh_close(h);
+    if (!ok) rt_error(20);
+    if (dbf_has_memo(t.header)) {
+        char memo[512];
+        if (!dbf_memo_name(path.c_str(), memo, sizeof memo)) rt_error(20);
+        memo_create_empty(memo);
+    }
+}
+
+// An array argument: a reference to the array, or a text that names an array variable.
+struct ArrayArg {
+    std::uint8_t ref[2 + 256];
+    const std::uint8_t* op;
+    explicit ArrayArg(const std::uint8_t* operand) : op(operand) {
+        if (operand[0] != OK_TEXTZ && operand[0] != OK_TEXTC) return;
+        TextArg t = arg_text(operand);
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(t.length), 255);
+        ref[0] = OK_NAMETEXT;
+        for (std::size_t i = 0; i < n; ++i) ref[1 + i] = static_cast<std::uint8_t>(cp_upper(static_cast<char>(t.data[i])));
+        ref[1 + n] = 0;
+        op = ref;
+    }
+};
+
+// A number element of a creation array, truncated to 8 bits (error 17 for anything else).
+std::uint8_t byte_element(const ArrayArg& a, std::uint32_t i, const std::uint8_t* operand) {
+    arr_load(a.op, i);
+    switch (value_acc.kind) {
+    case OK_INT8: return value_acc.u8;
+    case OK_INT16: return static_cast<std::uint8_t>(value_acc.u16);
+    case OK_DOUBLE: return static_cast<std::uint8_t>(trunc_to_i64(value_acc.dbl));
+    default: rt_error(17, operand);
+    }
+}
+
+}  // namespace
+
+bool network_shared(const WorkArea* w) { return w->open_mode == 'S' && set_state.on(SET_NETWORK); }
+
+// ---- the shared header ----
+
+void header_lock(WorkArea* w) {
+    if (!network_shared(w)) return;
+    if (w->header_lock_depth++ > 0) return;
+    while (lock_at(w->handle, kLockBase, 1, false) != 0) {
+    }
+}
+
+void header_unlock(WorkArea* w) {
+    if (!network_shared(w) || w->header_lock_depth == 0) return;
+    if (--w->header_lock_depth > 0) return;
+    lock_at(w->handle, kLockBase, 1, true);
+}
+
+void header_refresh(WorkArea* w) {
+    if (!network_shared(w)) return;
+    std::uint8_t h[kDbfHeaderSize];
+    header_lock(w);
+    const bool ok = read_at(w->handle, 0, kDbfHeaderSize, h) == kDbfHeaderSize;
+    header_unlock(w);
+    if (!ok) raise_area_error(12, w);
+    if (dbf_count(h) > dbf_count(w->header)) std::memcpy(w->header, h, kDbfHeaderSize);
+}
+
+void header_write(WorkArea* w) {
+    if (network_shared(w)) {
+        header_lock(w);
+        std::uint8_t h[kDbfHeaderSize];
+        if (read_at(w->handle, 0, kDbfHeaderSize, h) == kDbfHeaderSize && dbf_count(h) > dbf_count(w->header)) {
+            std::memcpy(w->header, h, kDbfHeaderSize);
+            header_unlock(w);
+            return;
+        }
+    }
+    const bool ok = write_at(w->handle, 0, kDbfHeaderSize, w->header) == kDbfHeaderSize;
+    header_unlock(w);
+    if (!ok) raise_area_error(20, w);
+}
+
+// ---- record locks ----
+
+void dbf_unlock(int a) {
+    WorkArea* w = area_in_use(a);
+    dbf_flush_table(a);
+    if (w->lock_length > 0) lock_at(w->handle, kLockBase + w->lock_offset, w->lock_length, true);
+    w->lock_state = 'N';
+    w->locked_record = 0;
+    w->lock_offset = w->lock_length = 0;
+}
+
+int dbf_lock_record(int a, std::int32_t n) {
+    WorkArea* w = area_in_use(a);
+    if (w->lock_state != 'N') dbf_unlock(a);
+    if (lock_at(w->handle, kLockBase + n, 1, false) != 0) return 1;
+    w->lock_state = 'R';
+    w->locked_record = n;
+    w->lock_offset = static_cast<std::uint32_t>(n);
+    w->lock_length = 1;
+    return 0;
+}
+
+// ---- open ----
+
+int dbf_open_table(const char*, const DriverTable* table, int a, const char* file, int file_len,
+                   const char* alias, const char*, int, std::uint8_t read_only, std::uint8_t mode) {
+    const std::string path = db_file_path(file, static_cast<std::size_t>(file_len), "DBF", 67);
+    char base[kMadeNameRoom];
+    std::strcpy(base, made_base_name);
+    set_state.b[SET_NETERR] = 0;
+    const bool network = set_state.on(SET_NETWORK);
+    const bool shared = (network && mode == 2) || (mode == 0 && !set_state.on(SET_EXCLUSIVE));
+    std::string letters = "r";
+    if (!read_only) letters += "w";
+    if (shared) letters += "s";
+    const int h = fh_open(path.c_str(), letters.c_str());
+    if (h == 0) open_error(11, alias);
+    if (h < 0) {
+        if (!network) open_error(11, alias);
+        set_state.b[SET_NETERR] = 1;
+        return 0;
+    }
+    std::uint8_t hdr[kDbfHeaderSize];
+    int slots = 0;
+    const std::int64_t size = file_size(h);
+    if (read_at(h, 0, kDbfHeaderSize, hdr) != kDbfHeaderSize) {
+        fh_close(h);
+        open_error(12, alias);
+    }
+    if (!dbf_version_known(hdr[0])) {
+        fh_close(h);
+        open_error(75, alias);
+    }
+    if (!dbf_field_slots(hdr, slots)) {
+        fh_close(h);
+        open_error(12, alias);
+    }
+    std::string desc(dbf_header_length(hdr) - kDbfHeaderSize, '\0');
+    if (read_at(h, kDbfHeaderSize, static_cast<std::uint32_t>(desc.size()), desc.data()) != desc.size()) {
+        fh_close(h);
+        open_error(12, alias);
+    }
+    WorkArea* w = allocate_area(slots, dbf_record_length(hdr));
+    std::memcpy(w->header, hdr, kDbfHeaderSize);
+    std::uint32_t offset = 1;
+    for (int i = 0; i < slots; ++i) {
+        AreaField& f = w->fields[i];
+        if (!dbf_decode_field(reinterpret_cast<const std::uint8_t*>(desc.data()) + kDbfDescSize * i, f)) break;
+        upper_name(f.name);
+        f.offset = offset;
+        offset += f.length;
+        ++w->field_count;
+    }
+    if (!dbf_layout_fits(hdr, w->fields, w->field_count, size)) {
+        fh_close(h);
+        para_free(w);
+        open_error(12, alias);
+    }
+    w->area = static_cast<std::uint8_t>(a);
+    w->driver_kind = 1;
+    w->table = table;
+    w->handle = h;
+    w->open_mode = shared ? 'S' : 'E';
+    w->read_only = read_only ? 1 : 0;
+    copy_cut(w->file_name, path.c_str(), path.size(), kAreaFileNameMax);
+    if (alias && *alias) copy_cut(w->alias, alias, std::strlen(alias), kAliasMax);
+    else default_alias(w->alias, base);
+    upper_name(w->alias);
+    w->filter = -1;
+    for (int i = 0; i < kMaxRelations; ++i) {
+        w->relation_children[i] = 255;
+        w->relation_keys[i] = -1;
+    }
+    w->locate_for = w->locate_while = -1;
+    w->pool_slot = -1;
+    w->capacity = 1;
+    w->buffer = w->single;
+    w->current = w->blank;
+    repoint_fields(w);
+    work_areas[a] = w;
+    read_window(w, 1);
+    repoint_fields(w);
+    if (dbf_has_memo(hdr)) {
+        char memo[512];
+        int mh = dbf_memo_name(path.c_str(), memo, sizeof memo) ? fh_open(memo, read_only ? "rs" : "rws") : -1;
+        if (mh <= 0) {
+            work_areas[a] = nullptr;
+            fh_close(h);
+            para_free(w);
+            open_error(74, memo);
+        }
+        w->memo_handle = mh;
+    }
+    return 1;
+}
+
+// ---- create ----
+
+void dbf_create_table(const char*, const std::uint8_t* file_op, const std::uint8_t* names_op,
+                      const std::uint8_t* types_op, const std::uint8_t* lengths_op,
+                      const std::uint8_t* decimals_op) {
+    NewTable t;
+    dbf_new_header(t.header, 3);
+    const ArrayArg names(names_op), types(types_op), lengths(lengths_op), decimals(decimals_op);
+    const std::uint32_t n = arr_len(names.op);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        arr_load(names.op, i);
+        if (value_acc.kind != OK_TEXTZ) break;
+        std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        if (name.size() > 10) name.resize(10);
+        for (char& c : name) c = cp_upper(c);
+        arr_load(types.op, i);
+        if (value_acc.kind != OK_TEXTZ || value_acc.length < 1) rt_error(17, types_op);
+        const char type = cp_upper(static_cast<char>(value_acc.data[0]));
+        std::uint8_t length = 0, dec = 0;
+        switch (type) {
+        case 'C': length = byte_element(lengths, i, lengths_op); break;
+        case 'D': length = 8; break;
+        case 'L': length = 1; break;
+        case 'M': length = kMemoFieldLen; t.header[0] = 0x83; break;
+        case 'N':
+            length = byte_element(lengths, i, lengths_op);
+            dec = byte_element(decimals, i, decimals_op);
+            break;
+        default: rt_error(28, types_op);
+        }
+        add_field(t, name.c_str(), type, length, dec);
+    }
+    write_new_table(file_op, t);
+}
+
+// ---- flush and close ----
+
+void dbf_flush_table(int a) {
+    WorkArea* w = area_in_use(a);
+    write_back(w);
+    if (w->header_state == 2) {
+        header_write(w);
+        w->header_state = 1;
+    }
+}
+
+void dbf_close_table(int a) {
+    WorkArea* w = area_at(a);
+    if (!w) return;
+    dbf_flush_table(a);
+    pool_leave(w);
+    memo_put_back(w);
+    if (network_shared(w) && w->lock_state != 'N' && w->lock_state != 0) dbf_unlock(a);
+    header_lock(w);
+    if (w->appended) {
+        const std::uint8_t eof = kDbfEndOfFile;
+        const std::int64_t end = static_cast<std::int64_t>(dbf_header_length(w->header)) +
+                                 static_cast<std::int64_t>(dbf_count(w->header)) * dbf_record_length(w->header);
+        write_at(w->handle, end, 1, &eof);
+    }
+    if (w->header_state != 0) {
+        dbf_stamp_today(w->header);
+        header_write(w);
+    }
+    header_unlock(w);
+    fh_close(w->handle);
+    if (w->memo_handle > 0) fh_close(w->memo_handle);
+    free_code_block(w->filter);
+    for (int i = 0; i < kMaxRelations; ++i) free_code_block(w->relation_keys[i]);
+    free_code_block(w->locate_for);
+    free_code_block(w->locate_while);
+    work_areas[a] = nullptr;
+    para_free(w);
+}
+
+// ---- the table of operations ----
+
+namespace {
+
+void driver_init() {}
+int get_order(const WorkArea* w) { return w->active_order; }
+void set_order_number(int a, int n) { area_in_use(a)->active_order = static_cast<std::uint8_t>(n); }
+int order_count(int) { return 0; }
+void close_indexes(int a) {
+    WorkArea* w = area_in_use(a);
+    w->active_order = 0;
+    w->indexes_present = 0;
+}
+const char* no_order_text(int, int) { return ""; }
+bool is_eof(const WorkArea* w) { return w->eof; }
+bool is_bof(const WorkArea* w) { return w->bof; }
+bool is_found(const WorkArea* w) { return w->found; }
+void set_eof(int a, bool v) { area_in_use(a)->eof = v; }
+void set_bof(int a, bool v) { area_in_use(a)->bof = v; }
+void set_found(int a, bool v) { area_in_use(a)->found = v; }
+int unique_violation(int a) { return area_in_use(a)->unique_violation; }
+std::int32_t record_number(const WorkArea* w) { return w->recno; }
+int record_size(const WorkArea* w) { return static_cast<int>(record_length(w)); }
+int lock_record(int a, std::int32_t n) { return dbf_lock_record(a, n); }
+void unlock(int a) { dbf_unlock(a); }
+
+// Field changes of the current record without indexes: the update runs on the record
+// buffer, which is then marked changed.
+void replace_frame(int a, void (*update)(void*), void* context) {
+    WorkArea* w = area_in_use(a);
+    if (w->eof || w->current == w->blank) raise_area_error(18, w);
+    if (network_shared(w) && w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno))
+        raise_area_error(82, w);
+    w->dirty = 1;
+    update(context);
+}
+
+}  // namespace
+
+const DriverTable builtin_driver = {
+    driver_init, dbf_open_table, dbf_create_table, dbf_flush_table, dbf_close_table,
+    nullptr,  // pack
+    nullptr,  // zap
+    rec_go_eof, get_order,
+    nullptr,  // set_order
+    set_order_number, field_get, field_put, rec_go_top, rec_go_bottom, rec_go_record, rec_skip_next,
+    rec_skip_prev, rec_append_blank, rec_delete, rec_recall, rec_is_deleted, rec_skip_hidden,
+    nullptr,  // lock_file
+    lock_record, unlock,
+    nullptr,  // seek_key
+    replace_frame,
+    nullptr,  // open_index
+    nullptr,  // create_index
+    no_order_text, order_count,
+    nullptr,  // sync_order
+    close_indexes,
+    nullptr,  // empty_indexes
+    nullptr,  // reindex
+    no_order_text, no_order_text, no_order_text, no_order_text, is_eof, is_bof, is_found, set_eof, set_bof,
+    set_found, unique_violation, rec_record_count, record_number, record_size,
+    nullptr,  // copy_structure
+    nullptr,  // copy_structure_ext
+    nullptr,  // create_extended
+    nullptr,  // create_from
+};
+
+}  // namespace vok

@@ -1,0 +1,160 @@
+// DBT memo files and the memo cache (the layout is in dbt_file.h).
+#include "runtime/db/dbt_file.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/bytes_le.h"
+#include "platform/rt_error.h"
+#include "runtime/core/set_state.h"
+#include "runtime/core/varstore.h"
+#include "runtime/db/db_io.h"
+
+namespace vok {
+
+namespace {
+
+constexpr std::uint8_t kEndOfText = 0x1A;
+constexpr std::uint32_t kScanPiece = 4096;  // bytes read at a time while looking for the end
+
+[[noreturn]] void corrupt() { rt_error(78); }
+
+// The block number a memo field holds: 0 for blanks or 0; a field that holds no number, or
+// a number beyond 32 bits, cannot point into the file.
+std::uint64_t field_block(const AreaField& f) {
+    std::uint64_t n = 0;
+    int i = 0;
+    while (i < f.length && f.data[i] == ' ') ++i;
+    for (; i < f.length && f.data[i] >= '0' && f.data[i] <= '9'; ++i) {
+        n = n * 10 + (f.data[i] - '0');
+        if (n > 0xFFFFFFFFu) corrupt();
+    }
+    while (i < f.length && f.data[i] == ' ') ++i;
+    if (i < f.length) corrupt();
+    return n;
+}
+
+void store_block_number(AreaField& f, std::uint64_t block) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + block % 10);
+        block /= 10;
+    } while (block);
+    std::memset(f.data, ' ', f.length);
+    for (int i = 0; i < n && i < f.length; ++i) f.data[f.length - 1 - i] = static_cast<std::uint8_t>(digits[i]);
+}
+
+bool network_shared(const WorkArea* w) { return w->open_mode == 'S' && set_state.on(SET_NETWORK); }
+
+// The memo lock byte, retried until granted.
+void memo_lock(WorkArea* w, bool unlock) {
+    if (!network_shared(w)) return;
+    if (fh_seek(w->memo_handle, 0, kLockBase) != kLockBase) rt_error(82);
+    if (unlock) {
+        fh_lock(w->memo_handle, 1, 1);
+        return;
+    }
+    while (fh_lock(w->memo_handle, 0, 1) != 0) {
+    }
+}
+
+// The text, its end byte and zeros up to the end of `bytes`, written from offset.
+void write_text(WorkArea* w, std::int64_t offset, const std::uint8_t* text, std::uint32_t length, std::uint64_t bytes) {
+    std::string image(reinterpret_cast<const char*>(text), length);
+    image.push_back(static_cast<char>(kEndOfText));
+    image.resize(static_cast<std::size_t>(bytes), '\0');
+    if (write_at(w->memo_handle, offset, static_cast<std::uint32_t>(image.size()), image.data()) != image.size())
+        rt_error(20);
+}
+
+}  // namespace
+
+void memo_create_empty(const char* name, int error_code) {
+    const int h = fh_open(name, "c");
+    if (h <= 0) rt_error(error_code, nullptr);
+    std::uint8_t image[kMemoBlock + 1] = {};
+    wr32(image, 1);
+    image[kMemoBlock] = kEndOfText;
+    const bool ok = fh_write(h, sizeof image, image) == sizeof image;
+    fh_close(h);
+    if (!ok) rt_error(20);
+}
+
+MemoText memo_read(WorkArea* w, AreaField& f) {
+    if (f.memo_wslot >= 0) return {wslot_ptr(f.memo_wslot), f.memo_length};
+    const std::uint64_t block = field_block(f);
+    std::string text;
+    std::uint64_t bytes = kMemoBlock, offset = 0;
+    if (block != 0) {
+        if (w->memo_handle <= 0) corrupt();
+        offset = block * kMemoBlock;
+        std::uint8_t piece[kScanPiece];
+        std::uint64_t at = offset;
+        for (;;) {
+            // The first piece is one block: most memos end in it.
+            const std::uint32_t want = text.empty() ? kMemoBlock : kScanPiece;
+            const std::uint32_t got = read_at(w->memo_handle, static_cast<std::int64_t>(at), want, piece);
+            if (got == 0) corrupt();
+            const void* end = std::memchr(piece, kEndOfText, got);
+            if (end) {
+                text.append(reinterpret_cast<const char*>(piece), static_cast<const std::uint8_t*>(end) - piece);
+                break;
+            }
+            text.append(reinterpret_cast<const char*>(piece), got);
+            at += got;
+        }
+        bytes = memo_blocks(text.size()) * kMemoBlock;
+    }
+    WslotBlock b = wslot_new(static_cast<std::uint32_t>(text.size() + 1));
+    std::memcpy(b.ptr, text.data(), text.size());
+    b.ptr[text.size()] = 0;
+    f.memo_wslot = b.handle;
+    f.memo_length = static_cast<std::uint32_t>(text.size());
+    f.memo_bytes = bytes;
+    f.memo_offset = offset;
+    w->memo_cached = 1;
+    return {b.ptr, f.memo_length};
+}
+
+void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32_t length) {
+    memo_read(w, f);
+    if (f.memo_length > 0 && length < f.memo_bytes) {
+        write_text(w, static_cast<std::int64_t>(f.memo_offset), text, length, f.memo_bytes);
+    } else if (length > 0) {
+        memo_lock(w, false);
+        std::uint8_t head[4];
+        if (read_at(w->memo_handle, 0, 4, head) != 4) {
+            memo_lock(w, true);
+            corrupt();
+        }
+        const std::uint64_t next = rd32(head) == 0 ? 1 : rd32(head);
+        const std::uint64_t blocks = memo_blocks(length);
+        std::string image(reinterpret_cast<const char*>(text), length);
+        image.push_back(static_cast<char>(kEndOfText));
+        image.resize(static_cast<std::size_t>(blocks * kMemoBlock), '\0');
+        image.push_back(static_cast<char>(kEndOfText));
+        bool ok = write_at(w->memo_handle, static_cast<std::int64_t>(next * kMemoBlock),
+                           static_cast<std::uint32_t>(image.size()), image.data()) == image.size();
+        wr32(head, static_cast<std::uint32_t>(next + blocks));
+        // The text first, then the pointer that makes its blocks used.
+        ok = ok && write_at(w->memo_handle, 0, 4, head) == 4;
+        memo_lock(w, true);
+        if (!ok) rt_error(20);
+        store_block_number(f, next);
+    }
+    memo_put_back(w);
+}
+
+void memo_put_back(WorkArea* w) {
+    if (!w->memo_cached) return;
+    for (int i = 0; i < w->field_count; ++i) {
+        AreaField& f = w->fields[i];
+        if (f.memo_wslot < 0) continue;
+        wslot_free(f.memo_wslot);
+        f.memo_wslot = -1;
+    }
+    w->memo_cached = 0;
+}
+
+}  // namespace vok

@@ -1,0 +1,52 @@
+// DBT memo files: the texts of a table's memo fields, in blocks of 512 bytes.
+//
+//   offset   size  field
+//   0        4     the next free block number: where the next new text is written
+//   4        508   zero in a new file
+//   512 x n  ...   a text starting at block n (n >= 1): its bytes, one 0x1A, then zero bytes
+//                  to the end of its last block
+//
+// A new memo file is 513 bytes: next free block 1, the zeros, and 0x1A at offset 512; every
+// text appended later is followed, after its padding, by one more 0x1A at the start of the
+// next free block (which the next appended text overwrites). A text of length L takes
+// ceil((L + 1) / 512) blocks. Blocks are never reused: a text that no longer fits its blocks
+// is written anew at the end, and its old blocks stay until PACK.
+//
+// The memo field in the record (10 bytes) holds the first block number as decimal text,
+// right-aligned with spaces; spaces or 0 mean an empty memo.
+//
+// While a record is current, a memo field that was read keeps its text in a temporary
+// string (the memo cache, in its AreaField), so that reading it again reads no file; every
+// move, append and close puts the cache back first.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/db/work_area.h"
+
+namespace vok {
+
+// Creates (or empties) a memo file: error 20 "write error" when it cannot be created or
+// written (error_code lets ZAP raise its own).
+void memo_create_empty(const char* name, int error_code = 20);
+
+// The memo text of field f of the current record (cached after the first read). Error 78
+// "Memo (DBT) file structure corrupted" when the text has no end before the end of the file.
+struct MemoText {
+    const std::uint8_t* data;
+    std::uint32_t length;
+};
+MemoText memo_read(WorkArea* w, AreaField& f);
+
+// Stores a text into memo field f of the current record: over its own blocks when it fits,
+// else appended at the end of the file (the field gets the new block number). The field
+// must have been read just before (memo_read). Puts the area's memo cache back.
+void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32_t length);
+
+// Frees every cached memo text of the area.
+void memo_put_back(WorkArea* w);
+
+// Blocks a text of length n occupies.
+inline std::uint64_t memo_blocks(std::uint64_t n) { return (n + 1 + 511) / 512; }
+
+}  // namespace vok

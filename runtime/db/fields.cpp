@@ -1,0 +1,168 @@
+// Field values of the built-in driver: the bytes of a field of the current record to a value
+// of the value accumulator, and a value back into the field's bytes.
+//
+//   'C'  text padded with spaces to the field's width
+//   'D'  8 digits YYYYMMDD; the empty date is 8 spaces
+//   'L'  one byte: 'T', 'Y', 'S' or the byte 1 read as true, anything else as false; written
+//        as 'T' or 'F'
+//   'M'  the memo's first block number (dbt_file.h)
+//   'N'  decimal text right-aligned with spaces, '-' before the first digit of a negative
+//        number, '.' and the decimals when the field has decimals
+#include <cmath>
+#include <cstring>
+
+#include "platform/bytes_le.h"
+#include "platform/rt_error.h"
+#include "platform/text.h"
+#include "runtime/core/numtext.h"
+#include "runtime/core/operand.h"
+#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbt_file.h"
+
+namespace vok {
+
+namespace {
+
+// The accumulator's payload for the field kinds that are not bytes of the record.
+std::uint8_t g_logical_byte;
+std::uint8_t g_double_bytes[8];
+
+[[noreturn]] void raise_name(int code, const char* name) { raise_text_error(code, name); }
+
+bool logical_true(std::uint8_t b) { return b == 'T' || b == 'Y' || b == 'S' || b == 1; }
+
+}  // namespace
+
+AreaField* find_field(WorkArea* w, const char* name) {
+    for (int i = 0; i < w->field_count; ++i)
+        if (std::strcmp(w->fields[i].name, name) == 0) return &w->fields[i];
+    return nullptr;
+}
+
+int field_get(int a, const char* name) {
+    WorkArea* w = area_at(a);
+    if (!w) return 0;
+    AreaField* f = find_field(w, name);
+    if (!f) return 0;
+    if (w->recno == 0) raise_name(18, name);
+    value_acc.cell = nullptr;
+    switch (f->type) {
+    case 'C':
+        value_acc.kind = OK_TEXTZ;
+        value_acc.data = f->data;
+        value_acc.length = f->length;
+        break;
+    case 'D':
+        value_acc.kind = OK_DATE;
+        value_acc.data = f->data;
+        value_acc.length = 8;
+        break;
+    case 'L':
+        g_logical_byte = f->length > 0 && logical_true(f->data[0]) ? 1 : 0;
+        value_acc.kind = OK_LOGICAL;
+        value_acc.data = &g_logical_byte;
+        value_acc.length = 1;
+        break;
+    case 'M': {
+        MemoText t = memo_read(w, *f);
+        value_acc.kind = OK_TEXTZ;
+        value_acc.data = t.data;
+        value_acc.length = static_cast<std::int32_t>(t.length);
+        break;
+    }
+    case 'N': {
+        double v = 0;
+        scan_number(reinterpret_cast<const char*>(f->data), f->length, '.', &v);
+        value_acc.kind = OK_DOUBLE;
+        value_acc.dbl = v;
+        wrf64(g_double_bytes, v);
+        value_acc.data = g_double_bytes;
+        value_acc.length = 8;
+        break;
+    }
+    default:
+        raise_name(28, name);
+    }
+    return 1;
+}
+
+bool format_number_field(std::uint8_t* out, int width, int decimals, std::uint8_t kind, std::uint32_t whole,
+                         double value) {
+    char text[kFixedTextMax];
+    int int_len, len;
+    bool negative = false;
+    if (kind == OK_DOUBLE) {
+        if (!std::isfinite(value)) return false;
+        FixedDigits f;
+        fixed_digits(value, decimals, f);
+        negative = f.negative;
+        len = fixed_to_text(f, '.', text);
+        int_len = f.int_len > 0 ? f.int_len : 1;
+        if (negative) ++int_len;
+    } else {
+        len = int64_to_text(whole, text);
+        int_len = len;
+    }
+    if (int_len > width) return false;
+    const int room = decimals > 0 ? decimals + 1 : 0;
+    const int spare = width - int_len;
+    int at = 0;
+    if (room < spare)
+        for (; at < spare - room; ++at) out[at] = ' ';
+    // The text (with its sign) up to the end of the field: decimals that do not fit are cut.
+    for (int i = 0; i < len && at < width; ++i) out[at++] = static_cast<std::uint8_t>(text[i]);
+    if (kind != OK_DOUBLE && decimals > 0 && at < width) {
+        out[at++] = '.';
+        while (at < width) out[at++] = '0';
+    }
+    while (at < width) out[at++] = ' ';
+    return true;
+}
+
+void field_put(int a, const char* name, const std::uint8_t* value_op) {
+    WorkArea* w = area_in_use(a);
+    if (!field_get(a, name)) raise_name(27, name);
+    AreaField& f = *find_field(w, name);
+    KindMask accepted;
+    switch (f.type) {
+    case 'N': accepted = KM_NUMBER; break;
+    case 'C': case 'M': accepted = KM_TEXT; break;
+    case 'L': accepted = KM_LOGICAL; break;
+    case 'D': accepted = KM_DATE; break;
+    default: raise_name(28, name);
+    }
+    if (operand_eval(value_op, accepted) != 0) rt_error(8, value_op);
+    switch (f.type) {
+    case 'C': {
+        const std::uint32_t n = static_cast<std::uint32_t>(value_acc.length) < f.length ? static_cast<std::uint32_t>(value_acc.length) : f.length;
+        std::memmove(f.data, value_acc.data, n);
+        std::memset(f.data + n, ' ', f.length - n);
+        break;
+    }
+    case 'L':
+        if (f.length > 0) f.data[0] = value_acc.data[0] ? 'T' : 'F';
+        break;
+    case 'D': {
+        const bool empty = std::memcmp(value_acc.data, "00000000", 8) == 0;
+        std::uint8_t d[8];
+        std::memcpy(d, empty ? reinterpret_cast<const std::uint8_t*>("        ") : value_acc.data, 8);
+        std::memcpy(f.data, d, f.length < 8 ? f.length : 8);
+        break;
+    }
+    case 'M':
+        if (w->memo_handle <= 0) rt_error(78);
+        memo_write(w, f, value_acc.data, static_cast<std::uint32_t>(value_acc.length));
+        break;
+    case 'N': {
+        std::uint8_t digits[256];
+        const std::uint32_t whole = value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.u16;
+        if (!format_number_field(digits, f.length, f.decimals, value_acc.kind, whole, value_acc.dbl))
+            rt_error(30, value_op);
+        std::memcpy(f.data, digits, f.length);
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace vok

@@ -1,0 +1,231 @@
+// The commands that move through a table and change its records: GOTO, SKIP, APPEND BLANK,
+// COMMIT, REPLACE (without scope), DELETE and RECALL. Each resolves its area, checks that a
+// table is open there and calls the area's driver operations.
+#include <cstring>
+#include <vector>
+
+#include "platform/bytes_le.h"
+#include "platform/rt_error.h"
+#include "platform/text.h"
+#include "runtime/core/codeblocks.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/set_state.h"
+#include "runtime/core/varstore.h"
+#include "runtime/db/area_commands.h"
+#include "runtime/db/scope_walker.h"
+#include "runtime/lib/numbers.h"
+
+namespace vok {
+
+namespace {
+
+int command_area(const std::uint8_t* alias_op) {
+    init_work_areas();
+    return alias_to_area(alias_op);
+}
+
+const DriverTable& table_of(int a) { return *area_in_use(a)->table; }
+
+// A compiled condition or value handed to a command: registered as a code block, -1 when
+// the clause is absent.
+int register_unit(VWord w) {
+    if (w == kNoArg || w == 0) return -1;
+    const std::uint8_t* p = arg_op(w);
+    if (p[0] < 0x80) return -1;
+    return cb_register_cmd(const_cast<std::uint8_t*>(p));
+}
+
+void free_unit(int h) {
+    if (h >= 0) cb_free(h);
+}
+
+// True when a shared area in network mode holds neither a file lock nor the lock of its
+// current record.
+bool record_lock_missing(const WorkArea* w) {
+    if (w->open_mode != 'S' || !set_state.on(SET_NETWORK)) return false;
+    return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno);
+}
+
+// A field reference of REPLACE: its name and its area.
+struct FieldTarget {
+    const char* name;
+    int area;
+};
+
+FieldTarget field_target(const std::uint8_t* op) {
+    const std::uint8_t* ref = op;
+    if (op[0] == OK_VALUE) ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(op));
+    if (!ref) rt_error(28, op);
+    switch (ref[0]) {
+    case OK_ALIASED: return {sym_name(rd32(ref + 1)), ref[5] == 255 ? current_area : ref[5]};
+    case OK_NAME: return {sym_name(rd32(ref + 1)), current_area};
+    case OK_NAMETEXT: case OK_NAMETEXT_MOD: return {reinterpret_cast<const char*>(ref + 1), current_area};
+    default: rt_error(28, op);
+    }
+}
+
+// The pairs of one replace frame: each value unit evaluated and put into its field.
+struct ReplaceRun {
+    int area;
+    std::vector<FieldTarget> fields;
+    std::vector<int> values;
+};
+
+void run_replacements(void* context) {
+    auto* run = static_cast<ReplaceRun*>(context);
+    const DriverTable& t = table_of(run->area);
+    for (std::size_t i = 0; i < run->fields.size(); ++i) {
+        ValueRecord* v = cb_eval(run->values[i]);
+        t.put_field(run->area, run->fields[i].name, reinterpret_cast<const std::uint8_t*>(v));
+        pop_kxrpn();
+    }
+}
+
+void replace_run(ReplaceRun& run) {
+    WorkArea* w = area_in_use(run.area);
+    if (w->read_only) raise_area_error(29, w);
+    w->table->replace_frame(run.area, run_replacements, &run);
+}
+
+// DELETE and RECALL: scope, count, alias, FOR, WHILE.
+struct MarkJob {
+    int area;
+    bool deleting;
+};
+
+void mark_record(void* context) {
+    auto* job = static_cast<MarkJob*>(context);
+    const DriverTable& t = table_of(job->area);
+    if (job->deleting) t.delete_record(job->area);
+    else t.recall_record(job->area);
+}
+
+void mark_command(const VWord* args, bool deleting) {
+    init_work_areas();
+    const std::uint8_t* alias_op = arg_op(args[2]);
+    const int a = resolve_alias(alias_op);
+    if (a >= kWorkAreas) rt_error(a == kNoArea ? 42 : 10, alias_op);
+    WorkArea* w = area_in_use(a);
+    const int while_block = register_unit(args[4]);
+    const int for_block = register_unit(args[3]);
+    const int saved = current_area;
+    current_area = a;
+    struct Release {
+        int w, f, area;
+        ~Release() {
+            free_unit(w);
+            free_unit(f);
+            current_area = area;
+        }
+    } release{while_block, for_block, saved};
+    if (w->read_only) raise_area_error(29, w);
+    if (record_lock_missing(w)) raise_area_error(82, w);
+    MarkJob job{a, deleting};
+    walk_scope(mark_record, &job, arg_op(args[0]), arg_op(args[1]), while_block, for_block);
+}
+
+}  // namespace
+
+// GOTO n / GO TOP / GO BOTTOM [IN alias].
+void rtn_CMD_GOTO(const VWord* args) {
+    const int a = command_area(arg_op(args[1]));
+    const DriverTable& t = table_of(a);
+    const std::uint8_t* target = arg_op(args[0]);
+    if (target[0] == OK_TEXTZ || target[0] == OK_TEXTC) {
+        TextArg s = arg_text(target);
+        const char c = s.length > 0 ? cp_upper(static_cast<char>(s.data[0])) : '\0';
+        if (c == 'T') t.go_top(a);
+        else if (c == 'B') t.go_bottom(a);
+        else rt_error(4, target);
+        return;
+    }
+    t.go_record(static_cast<std::int32_t>(number_operand(target)), a);
+}
+
+// SKIP [n] [IN alias].
+void rtn_CMD_SKIP(const VWord* args) {
+    std::int64_t n = 1;
+    if (lib_argc(args) >= 1) {
+        if (argdesc_is_immediate(args[0], 1)) {
+            n = static_cast<std::int32_t>(args[1]);
+        } else {
+            const std::uint8_t* op = arg_op(args[1]);
+            if (op[0] == OK_TEXTZ || op[0] == OK_TEXTC) {
+                if (arg_text(op).length != 0) rt_error(4, op);
+            } else if (op[0] != OK_NIL) {
+                n = number_operand(op);
+            }
+        }
+    }
+    static const std::uint8_t kNil[1] = {OK_NIL};
+    const int a = command_area(lib_argc(args) >= 2 ? arg_op(args[2]) : kNil);
+    const DriverTable& t = table_of(a);
+    if (n == 0) {
+        t.flush_table(a);
+        return;
+    }
+    for (std::int64_t i = 0; i < (n > 0 ? n : -n); ++i) {
+        WorkArea* w = area_in_use(a);
+        if (n > 0) {
+            if (t.is_eof(w) || t.skip_next(a) || t.skip_hidden(a, +1)) return;
+        } else {
+            if (t.is_bof(w) || t.skip_prev(a) || t.skip_hidden(a, -1)) return;
+        }
+    }
+}
+
+// APPEND BLANK [IN alias].
+void rtn_CMD_APPBLNK(const VWord* args) {
+    const int a = command_area(arg_op(args[0]));
+    WorkArea* w = area_in_use(a);
+    if (w->read_only) raise_area_error(29, w);
+    w->table->append_blank(a);
+}
+
+// COMMIT [alias]: an empty alias flushes every open area.
+void rtn_CMD_COMMIT(const VWord* args) {
+    init_work_areas();
+    const std::uint8_t* op = arg_op(args[0]);
+    if (op[0] == OK_NIL || ((op[0] == OK_TEXTZ || op[0] == OK_TEXTC) && arg_text(op).length == 0)) {
+        for (int a = 0; a < kWorkAreas; ++a)
+            if (WorkArea* w = area_at(a)) w->table->flush_table(a);
+        return;
+    }
+    const int a = alias_to_area(op);
+    table_of(a).flush_table(a);
+}
+
+// REPLACE f1 WITH e1 [, ...]: the pairs in runs of one area, each run one replace frame.
+void rtn_CMD_REPL_S(const VWord* args) {
+    init_work_areas();
+    const unsigned pairs = lib_argc(args) / 2;
+    ReplaceRun run{-1, {}, {}};
+    struct Release {
+        ReplaceRun& r;
+        ~Release() {
+            for (int h : r.values) free_unit(h);
+        }
+    } release{run};
+    for (unsigned i = 0; i < pairs; ++i) {
+        const FieldTarget f = field_target(arg_op(args[1 + 2 * i]));
+        if (!f.name) rt_error(28, arg_op(args[1 + 2 * i]));
+        if (run.area >= 0 && f.area != run.area) {
+            replace_run(run);
+            for (int h : run.values) free_unit(h);
+            run.fields.clear();
+            run.values.clear();
+        }
+        run.area = f.area;
+        run.fields.push_back(f);
+        run.values.push_back(register_unit(args[2 + 2 * i]));
+        if (run.values.back() < 0) rt_error(90);
+    }
+    if (run.area >= 0) replace_run(run);
+}
+
+void rtn_CMD_DELETE(const VWord* args) { mark_command(args, true); }
+void rtn_CMD_RECALL(const VWord* args) { mark_command(args, false); }
+
+}  // namespace vok

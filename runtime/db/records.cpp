@@ -1,0 +1,423 @@
+// The built-in driver's record buffer, movement through a table, append and the delete mark.
+//
+// An area holds a window of consecutive records read from the table file: its own
+// single-record buffer, or a share of the read-ahead pool (one 30720-byte block that at most
+// five exclusively used areas share), so that reading a table in order costs one file read
+// per window instead of one per record. The current record lies in the window, or is the
+// blank record at end of file (RECNO = count + 1). Every move writes a changed window back
+// before the window changes; appended records live in the window until then.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/arena.h"
+#include "platform/bytes_le.h"
+#include "platform/rt_error.h"
+#include "runtime/core/codeblocks.h"
+#include "runtime/core/set_state.h"
+#include "runtime/db/builtin_driver.h"
+#include "runtime/db/db_io.h"
+#include "runtime/db/dbf_format.h"
+#include "runtime/db/dbt_file.h"
+
+namespace vok {
+
+namespace {
+
+struct PoolMember {
+    int area;
+    std::uint32_t offset;
+    std::uint32_t size;
+};
+
+struct ReadAheadPool {
+    std::uint8_t* block = nullptr;
+    int members = 0;
+    PoolMember member[kPoolMembers];
+};
+ReadAheadPool g_pool;
+
+WorkArea* open_area(int a) { return area_in_use(a); }
+
+std::int64_t record_offset(const WorkArea* w, std::int32_t n) {
+    return static_cast<std::int64_t>(dbf_header_length(w->header)) + static_cast<std::int64_t>(n - 1) * record_length(w);
+}
+
+// The current record becomes record n of the window.
+void stand_on(WorkArea* w, std::int32_t n) {
+    w->recno = n;
+    w->current = w->buffer + static_cast<std::size_t>(n - w->first_buffered) * record_length(w);
+}
+
+bool in_window(const WorkArea* w, std::int32_t n) {
+    return w->first_buffered > 0 && n >= w->first_buffered && n <= w->last_buffered;
+}
+
+// End of file: the blank record is current; the window stays as it is.
+void at_end(WorkArea* w) {
+    w->eof = 1;
+    w->recno = static_cast<std::int32_t>(record_count_of(w)) + 1;
+    w->current = w->blank;
+    repoint_fields(w);
+}
+
+// The window re-read where the area stands (after its buffer changed).
+void reload(WorkArea* w) {
+    if (w->eof || w->recno < 1 || w->recno > static_cast<std::int32_t>(record_count_of(w))) {
+        w->first_buffered = w->last_buffered = 0;
+        w->buffer_bytes = 0;
+        w->current = w->blank;
+        repoint_fields(w);
+        return;
+    }
+    const std::uint8_t bof = w->bof;
+    read_window(w, w->recno);
+    w->bof = bof;
+    repoint_fields(w);
+}
+
+bool filter_accepts(WorkArea* w) {
+    if (w->filter < 0) return true;
+    const int saved = current_area;
+    current_area = w->area;
+    const bool ok = cb_test(w->filter);
+    current_area = saved;
+    return ok;
+}
+
+bool visible(WorkArea* w) {
+    if (set_state.on(SET_DELETED) && w->current[0] == static_cast<std::uint8_t>(set_delmark)) return false;
+    return filter_accepts(w);
+}
+
+// The members' shares: every member in table order gets an equal share of the pool.
+void share_out(std::uint32_t share) {
+    for (int i = 0; i < g_pool.members; ++i) {
+        PoolMember& m = g_pool.member[i];
+        WorkArea* w = area_at(m.area);
+        write_back(w);
+        m.offset = static_cast<std::uint32_t>(i) * share;
+        m.size = share;
+        w->buffer = g_pool.block + m.offset;
+        w->capacity = static_cast<std::int32_t>(share / record_length(w));
+        w->pool_slot = static_cast<std::int8_t>(i);
+        reload(w);
+    }
+}
+
+void remove_member(int i) {
+    for (int j = i; j + 1 < g_pool.members; ++j) g_pool.member[j] = g_pool.member[j + 1];
+    --g_pool.members;
+}
+
+// A member back to its own one-record buffer.
+void to_single(WorkArea* w) {
+    write_back(w);
+    w->buffer = w->single;
+    w->capacity = 1;
+    w->pool_slot = -1;
+    reload(w);
+}
+
+}  // namespace
+
+std::uint32_t record_length(const WorkArea* w) { return dbf_record_length(w->header); }
+std::uint32_t record_count_of(const WorkArea* w) { return dbf_count(w->header); }
+
+void repoint_fields(WorkArea* w) {
+    for (int i = 0; i < w->field_count; ++i) w->fields[i].data = w->current + w->fields[i].offset;
+}
+
+void read_window(WorkArea* w, std::int32_t n) {
+    const std::uint32_t count = record_count_of(w);
+    const std::uint32_t rl = record_length(w);
+    w->dirty = 0;
+    if (count == 0) {
+        w->first_buffered = w->last_buffered = 0;
+        w->buffer_bytes = 0;
+        w->bof = 1;
+        at_end(w);
+        return;
+    }
+    std::uint32_t k = 1;
+    if (w->capacity > 1) k = std::min<std::uint32_t>(static_cast<std::uint32_t>(w->capacity), count - static_cast<std::uint32_t>(n) + 1);
+    const std::int64_t offset = record_offset(w, n);
+    if (read_at(w->handle, offset, k * rl, w->buffer) != k * rl) raise_area_error(12, w);
+    w->first_buffered = n;
+    w->last_buffered = n + static_cast<std::int32_t>(k) - 1;
+    w->buffer_offset = offset;
+    w->buffer_bytes = k * rl;
+    stand_on(w, n);
+}
+
+void write_back(WorkArea* w) {
+    if (!w->dirty) return;
+    if (w->header_state == 0) w->header_state = 1;
+    if (write_at(w->handle, w->buffer_offset, w->buffer_bytes, w->buffer) != w->buffer_bytes) raise_area_error(20, w);
+    w->dirty = 0;
+}
+
+// ---- the read-ahead pool ----
+
+void pool_join(WorkArea* w) {
+    if (w->capacity != 1 || w->pool_slot >= 0) return;
+    if (w->open_mode == 'S' && set_state.on(SET_NETWORK)) return;
+    if (g_pool.members >= kPoolMembers) return;
+    const std::uint32_t rl = record_length(w);
+    if (!g_pool.block) {
+        void* probe = fmbuf_alloc(kPoolProbeBytes);
+        if (!probe) return;
+        fmbuf_free(probe);
+        g_pool.block = static_cast<std::uint8_t*>(para_alloc(kPoolBytes / 16));
+        if (!g_pool.block) return;
+    }
+    std::uint32_t share = kPoolBytes;
+    if (g_pool.members > 0) {
+        share = kPoolBytes / (g_pool.members + 1);
+        if (2 * rl > share) return;
+        for (int i = 0; i < g_pool.members;) {
+            WorkArea* m = area_at(g_pool.member[i].area);
+            if (2 * record_length(m) > share) {
+                remove_member(i);
+                to_single(m);
+                share = kPoolBytes / (g_pool.members + 1);
+            } else {
+                ++i;
+            }
+        }
+        share_out(share);
+    }
+    PoolMember& m = g_pool.member[g_pool.members];
+    m.area = w->area;
+    m.offset = static_cast<std::uint32_t>(g_pool.members) * share;
+    m.size = kPoolBytes - m.offset;
+    w->pool_slot = static_cast<std::int8_t>(g_pool.members);
+    ++g_pool.members;
+    write_back(w);
+    w->buffer = g_pool.block + m.offset;
+    w->capacity = static_cast<std::int32_t>(m.size / rl);
+    reload(w);
+}
+
+void pool_leave(WorkArea* w) {
+    if (w->pool_slot < 0) return;
+    int i = 0;
+    while (i < g_pool.members && g_pool.member[i].area != w->area) ++i;
+    if (i < g_pool.members) remove_member(i);
+    to_single(w);
+    if (g_pool.members == 0) {
+        para_free(g_pool.block);
+        g_pool.block = nullptr;
+        return;
+    }
+    // One share stays free for a newcomer.
+    share_out(kPoolBytes / (g_pool.members + 1));
+}
+
+int pool_member_count() { return g_pool.members; }
+
+// ---- movement ----
+
+void rec_go_eof(int a) {
+    WorkArea* w = area_at(a);
+    if (!w) return;
+    memo_put_back(w);
+    at_end(w);
+}
+
+void rec_go_record(std::int32_t n, int a) {
+    WorkArea* w = open_area(a);
+    memo_put_back(w);
+    if (n > static_cast<std::int32_t>(record_count_of(w)) && network_shared(w)) header_refresh(w);
+    if (n > static_cast<std::int32_t>(record_count_of(w))) {
+        w->bof = 0;
+        at_end(w);
+        return;
+    }
+    if (n < 1) {
+        // No record stands there: fields read nothing and no file byte is touched.
+        w->recno = 0;
+        w->bof = w->eof = 1;
+        w->current = w->blank;
+        repoint_fields(w);
+        return;
+    }
+    w->bof = w->eof = 0;
+    if (!in_window(w, n)) {
+        write_back(w);
+        std::int32_t start = w->capacity < 2 ? n : n - w->capacity / 2;
+        if (start < 1) start = 1;
+        read_window(w, start);
+        stand_on(w, n);
+    } else if (network_shared(w)) {
+        // Shared areas see what other programs wrote.
+        write_back(w);
+        read_window(w, n);
+    } else {
+        stand_on(w, n);
+    }
+    repoint_fields(w);
+}
+
+void rec_go_top(int a) {
+    WorkArea* w = open_area(a);
+    rec_go_record(1, a);
+    if (record_count_of(w) == 0) w->bof = 1;
+    if (rec_skip_hidden(a, +1)) rec_go_eof(a);
+}
+
+void rec_go_bottom(int a) {
+    WorkArea* w = open_area(a);
+    rec_go_record(static_cast<std::int32_t>(record_count_of(w)), a);
+    if (record_count_of(w) == 0) w->bof = 1;
+    if (rec_skip_hidden(a, -1)) rec_go_eof(a);
+}
+
+int rec_skip_next(int a) {
+    WorkArea* w = open_area(a);
+    w->bof = 0;
+    memo_put_back(w);
+    const auto count = [&] { return static_cast<std::int32_t>(record_count_of(w)); };
+    if (network_shared(w) && w->recno >= count()) header_refresh(w);
+    pool_join(w);
+    if (w->recno < 1) {
+        at_end(w);
+        return 1;
+    }
+    if (!w->eof && w->recno >= w->first_buffered && w->recno < w->last_buffered) {
+        stand_on(w, w->recno + 1);
+    } else if (w->recno >= count()) {
+        at_end(w);
+        return 1;
+    } else {
+        write_back(w);
+        read_window(w, w->recno + 1);
+    }
+    w->eof = 0;
+    repoint_fields(w);
+    return 0;
+}
+
+int rec_skip_prev(int a) {
+    WorkArea* w = open_area(a);
+    if (network_shared(w) && w->lock_state != 'F') {
+        std::uint8_t h[kDbfHeaderSize];
+        if (read_at(w->handle, 0, kDbfHeaderSize, h) != kDbfHeaderSize) raise_area_error(12, w);
+        std::memcpy(w->header, h, kDbfHeaderSize);
+    }
+    memo_put_back(w);
+    if (w->eof || w->recno < 1) {
+        rec_go_bottom(a);
+        return w->bof;
+    }
+    pool_join(w);
+    const std::int32_t target = w->recno - 1;
+    if (w->recno == 1) {
+        w->bof = 1;
+        return 1;
+    }
+    if (in_window(w, target)) {
+        stand_on(w, target);
+    } else {
+        write_back(w);
+        read_window(w, std::max(w->recno - w->capacity, 1));
+        stand_on(w, target);
+    }
+    repoint_fields(w);
+    return 0;
+}
+
+bool rec_skip_hidden(int a, int direction) {
+    WorkArea* w = open_area(a);
+    if (!set_state.on(SET_DELETED) && w->filter < 0) return false;
+    if (record_count_of(w) == 0) return true;
+    for (;;) {
+        if (visible(w)) return false;
+        if (direction > 0) {
+            if (rec_skip_next(a)) return true;
+        } else if (rec_skip_prev(a)) {
+            rec_skip_hidden(a, +1);
+            w->bof = 1;
+            return true;
+        }
+    }
+}
+
+bool rec_append_blank(int a) {
+    WorkArea* w = open_area(a);
+    memo_put_back(w);
+    const bool shared = network_shared(w);
+    if (shared) {
+        header_lock(w);
+        header_refresh(w);
+    }
+    set_state.b[SET_NETERR] = 0;
+    w->unique_violation = 0;
+    pool_join(w);
+    const std::uint32_t old_count = record_count_of(w);
+    const std::int32_t n = static_cast<std::int32_t>(old_count) + 1;
+    if (shared && w->lock_state != 'F' && dbf_lock_record(a, n) != 0) {
+        set_state.b[SET_NETERR] = 1;
+        header_unlock(w);
+        return true;
+    }
+    const std::uint32_t rl = record_length(w);
+    bool alone = true;
+    if (old_count > 0 && w->first_buffered > 0 && w->last_buffered == static_cast<std::int32_t>(old_count) &&
+        w->last_buffered - w->first_buffered + 1 < w->capacity)
+        alone = false;
+    if (alone) {
+        const bool had_window = w->dirty;
+        write_back(w);
+        // The records written so far become live in the file before the new one exists:
+        // a program killed while it appends leaves a table that opens with them.
+        if (had_window && !shared) {
+            if (write_at(w->handle, 0, kDbfHeaderSize, w->header) != kDbfHeaderSize) raise_area_error(20, w);
+        }
+        w->first_buffered = w->last_buffered = n;
+        w->buffer_offset = record_offset(w, n);
+        w->buffer_bytes = rl;
+    } else {
+        ++w->last_buffered;
+        w->buffer_bytes += rl;
+    }
+    w->bof = w->eof = 0;
+    w->appended = 1;
+    w->header_state = 2;
+    dbf_set_count(w->header, old_count + 1);
+    stand_on(w, n);
+    std::memset(w->current, ' ', rl);
+    w->dirty = 1;
+    repoint_fields(w);
+    if (shared) {
+        dbf_flush_table(a);
+        header_unlock(w);
+    }
+    return false;
+}
+
+void rec_delete(int a) {
+    WorkArea* w = open_area(a);
+    if (w->current == w->blank) return;
+    w->current[0] = static_cast<std::uint8_t>(set_delmark);
+    w->dirty = 1;
+}
+
+void rec_recall(int a) {
+    WorkArea* w = open_area(a);
+    if (w->current == w->blank) return;
+    w->current[0] = ' ';
+    w->dirty = 1;
+}
+
+int rec_is_deleted(int a) {
+    WorkArea* w = open_area(a);
+    return w->current[0] == static_cast<std::uint8_t>(set_delmark) ? 1 : 0;
+}
+
+std::int32_t rec_record_count(int a) {
+    WorkArea* w = open_area(a);
+    if (network_shared(w)) header_refresh(w);
+    return static_cast<std::int32_t>(record_count_of(w));
+}
+
+}  // namespace vok
