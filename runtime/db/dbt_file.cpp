@@ -59,13 +59,15 @@ void memo_lock(WorkArea* w, bool unlock) {
     }
 }
 
-// The text, its end byte and zeros up to the end of `bytes`, written from offset.
-void write_text(WorkArea* w, std::int64_t offset, const std::uint8_t* text, std::uint32_t length, std::uint64_t bytes) {
+// A text as it stands in its blocks: its bytes, the end byte, zeros up to `bytes`. Where
+// the padding has room, the end byte is doubled: readers of the dBASE III convention (among
+// them Debian's python3-dbf) look for two of them, ours for the first.
+std::string memo_image(const std::uint8_t* text, std::uint32_t length, std::uint64_t bytes) {
     std::string image(reinterpret_cast<const char*>(text), length);
     image.push_back(static_cast<char>(kEndOfText));
+    if (image.size() < bytes) image.push_back(static_cast<char>(kEndOfText));
     image.resize(static_cast<std::size_t>(bytes), '\0');
-    if (write_at(w->memo_handle, offset, static_cast<std::uint32_t>(image.size()), image.data()) != image.size())
-        rt_error(20);
+    return image;
 }
 
 }  // namespace
@@ -120,7 +122,10 @@ MemoText memo_read(WorkArea* w, AreaField& f) {
 void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32_t length) {
     memo_read(w, f);
     if (f.memo_length > 0 && length < f.memo_bytes) {
-        write_text(w, static_cast<std::int64_t>(f.memo_offset), text, length, f.memo_bytes);
+        const std::string image = memo_image(text, length, f.memo_bytes);
+        if (write_at(w->memo_handle, static_cast<std::int64_t>(f.memo_offset), static_cast<std::uint32_t>(image.size()),
+                     image.data()) != image.size())
+            rt_error(20);
     } else if (length > 0) {
         memo_lock(w, false);
         std::uint8_t head[4];
@@ -130,9 +135,7 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
         }
         const std::uint64_t next = rd32(head) == 0 ? 1 : rd32(head);
         const std::uint64_t blocks = memo_blocks(length);
-        std::string image(reinterpret_cast<const char*>(text), length);
-        image.push_back(static_cast<char>(kEndOfText));
-        image.resize(static_cast<std::size_t>(blocks * kMemoBlock), '\0');
+        std::string image = memo_image(text, length, blocks * kMemoBlock);
         image.push_back(static_cast<char>(kEndOfText));
         bool ok = write_at(w->memo_handle, static_cast<std::int64_t>(next * kMemoBlock),
                            static_cast<std::uint32_t>(image.size()), image.data()) == image.size();

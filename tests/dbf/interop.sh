@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Tables vokrun writes read back exactly through Debian's python3-dbf and python3-dbfread,
+# and a table python3-dbf writes opens and reads exactly in vokrun. Skipped (77) when the
+# two packages are not installed in Debian's own Python.
+#
+#   interop.sh VOKRUN VOK
+set -u
+vokrun=$1
+vok=$2
+here=$(cd "$(dirname "$0")" && pwd)
+py=/usr/bin/python3
+if ! "$py" -c "import dbf, dbfread" 2>/dev/null; then
+  echo "python3-dbf and python3-dbfread are not installed"
+  exit 77
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/vok-dbf.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export VOK_CONSOLE=headless VOK_CLOCK=virtual
+cd "$work" || exit 1
+cp "$here/interop_write.prg" "$here/interop_read.prg" .
+"$vok" interop_write.prg >/dev/null && "$vok" interop_read.prg >/dev/null || exit 1
+"$vokrun" -q interop_write >/dev/null || { echo "interop_write failed"; exit 1; }
+"$py" -W ignore "$here/interop_check.py" read "$work" || exit 1
+"$py" -W ignore "$here/interop_check.py" write "$work" || exit 1
+"$vokrun" -q interop_read | tr -d '\r' | sed -e '/^$/d' > got.txt
+if ! diff -u "$here/interop_read.out" got.txt; then
+  echo "vokrun read the table python3-dbf wrote differently"
+  exit 1
+fi
+echo ok

@@ -1,0 +1,14 @@
+* Appends numbered records until it is killed. The first parameter "S" opens the table
+* shared (each append is written through), anything else exclusively.
+PARAMETERS cMode
+LOCAL i := 0
+IF cMode == "S"
+   USE numbers SHARED
+ELSE
+   USE numbers EXCLUSIVE
+ENDIF
+DO WHILE .T.
+   i := i + 1
+   APPEND BLANK
+   REPLACE ID WITH i, NAME WITH "record " + LTRIM(STR(i))
+ENDDO

@@ -1,0 +1,2 @@
+USE nosuch
+? "not reached"
