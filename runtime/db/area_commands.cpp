@@ -93,12 +93,12 @@ const DriverTable* choose_driver(const std::uint8_t* op) {
     TextArg t = arg_text(op);
     if (t.length == 0) {
         if (g_current_dbtype < 0) return &builtin_driver;
-        rt_error_text(200, g_dbtypes[g_current_dbtype].name);
+        rt_error_text(ERR_QDRV_NOT_LOADED, g_dbtypes[g_current_dbtype].name);
     }
     const std::string name = upper_cut(t.data, t.length, kDbtypeNameRoom - 1);
     for (int i = 0; i < g_dbtype_count; ++i)
-        if (name == g_dbtypes[i].name) rt_error_text(200, g_dbtypes[i].name);
-    rt_error(4, op);
+        if (name == g_dbtypes[i].name) rt_error_text(ERR_QDRV_NOT_LOADED, g_dbtypes[i].name);
+    rt_error(ERR_PARAM_TYPE, op);
 }
 
 void close_area(int a) {
@@ -111,7 +111,7 @@ void close_area(int a) {
 
 WorkArea* area_in_use(int a) {
     WorkArea* w = area_at(a);
-    if (!w) rt_error(42);
+    if (!w) rt_error(ERR_NO_TABLE);
     return w;
 }
 
@@ -142,14 +142,14 @@ void init_work_areas() {
 }
 
 std::int64_t number_operand(const std::uint8_t* op) {
-    if (operand_eval(op, KM_NUMBER) != 0) rt_error(4, op);
+    if (operand_eval(op, KM_NUMBER) != 0) rt_error(ERR_PARAM_TYPE, op);
     return acc_whole();
 }
 
 int first_free_area() {
     for (int a = 0; a < kWorkAreas; ++a)
         if (!work_areas[a]) return a;
-    rt_error(22);
+    rt_error(ERR_AREAS_FULL);
 }
 
 bool read_field_value(const char* name, int area) {
@@ -201,7 +201,7 @@ int area_from_value(const std::uint8_t* op) {
     } else if (op[0] == OK_INT8) {
         a = op[1] == 0 ? first_free_area() : op[1] - 1;
     } else {
-        if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(10, op);
+        if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_BAD_ALIAS, op);
         if (value_acc.kind != OK_TEXTZ) {
             const std::int64_t n = acc_whole();
             a = n == 0 ? first_free_area() : n < 0 || n > kWorkAreas ? kNoArea : static_cast<int>(n - 1);
@@ -218,8 +218,8 @@ int area_from_value(const std::uint8_t* op) {
 
 int alias_to_area(const std::uint8_t* op) {
     const int a = resolve_alias(op);
-    if (a == kInvalidArea || a == kMemvarArea) rt_error(10, op);
-    if (a == kNoArea) rt_error(42, op);
+    if (a == kInvalidArea || a == kMemvarArea) rt_error(ERR_BAD_ALIAS, op);
+    if (a == kNoArea) rt_error(ERR_NO_TABLE, op);
     return a;
 }
 
@@ -229,7 +229,7 @@ int alias_to_area_or_none(const std::uint8_t* op) {
 }
 
 int area_of_query_arg(const std::uint8_t* op) {
-    if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(4, op);
+    if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_PARAM_TYPE, op);
     int a;
     if (value_acc.kind == OK_TEXTZ) {
         if (value_acc.length == 0 || value_acc.length >= 20) {
@@ -253,7 +253,7 @@ int area_of_query_arg(const std::uint8_t* op) {
 void rtn_CMD_SELECT(const VWord* args) {
     init_work_areas();
     const int a = area_from_value(arg_op(args[0]));
-    if (a >= kWorkAreas) rt_error(10, arg_op(args[0]));
+    if (a >= kWorkAreas) rt_error(ERR_BAD_ALIAS, arg_op(args[0]));
     current_area = a;
 }
 
@@ -269,11 +269,11 @@ void rtn_CMD_USE(const VWord* args) {
         a = -1;
         for (int i = 0; i < kWorkAreas && a < 0; ++i)
             if (!work_areas[i]) a = i;
-        if (a < 0) rt_error(22, file_op);
+        if (a < 0) rt_error(ERR_AREAS_FULL, file_op);
         current_area = a;
     } else {
         a = area_from_value(area_op);
-        if (a >= kWorkAreas) rt_error(10, area_op);
+        if (a >= kWorkAreas) rt_error(ERR_BAD_ALIAS, area_op);
         close_area(a);
     }
     if (file_text.empty()) return;
@@ -281,7 +281,7 @@ void rtn_CMD_USE(const VWord* args) {
     std::uint8_t mode = 0;
     if (is_literal_text(mode_op) && arg_text(mode_op).length == 1 && cp_upper(static_cast<char>(arg_text(mode_op).data[0])) == 'S') mode = 2;
     else if (mode_op[0] == OK_LOGICAL) mode = mode_op[1] ? 1 : 0;
-    else rt_error(2, file_op);
+    else rt_error(ERR_INTERNAL, file_op);
     std::uint8_t read_only = 0;
     arg_logical(arg_op(args[3]), read_only);
     TextArg alias_t = arg_text(arg_op(args[2]));
@@ -324,17 +324,17 @@ void rtn_CMD_CREATE(const VWord* args) {
 
 void rtn_KLR_PSHTMPSEL(const VWord*) {
     init_work_areas();
-    if (g_tmpsel_depth >= kTmpselDepth) rt_error_text(2, "OVRFLW TMPSEL");
+    if (g_tmpsel_depth >= kTmpselDepth) rt_error_text(ERR_INTERNAL, "OVRFLW TMPSEL");
     const std::uint8_t* value = value_operand(top_kxrpn());
     const int a = area_from_value(value);
-    if (a >= kWorkAreas) rt_error(10, value);
+    if (a >= kWorkAreas) rt_error(ERR_BAD_ALIAS, value);
     g_tmpsel[g_tmpsel_depth++] = current_area;
     current_area = a;
     pop_kxrpn();
 }
 
 void rtn_KLR_POPTMPSEL(const VWord*) {
-    if (g_tmpsel_depth == 0) rt_error_text(2, "UNDFLW TMPSEL");
+    if (g_tmpsel_depth == 0) rt_error_text(ERR_INTERNAL, "UNDFLW TMPSEL");
     current_area = g_tmpsel[--g_tmpsel_depth];
 }
 
@@ -346,9 +346,9 @@ void rtn_KLR_STFIELD(const VWord*) {
     const std::uint8_t* value = value_operand(alias);
     int a = resolve_alias(value);
     if (a == kMemvarArea) a = kNoArea;
-    else if (a >= kWorkAreas) rt_error(10, value);
+    else if (a >= kWorkAreas) rt_error(ERR_BAD_ALIAS, value);
     const std::uint8_t* r = varref_kxrpn(ref);
-    if (!r || r[0] != OK_ALIASED) rt_error(27, r);
+    if (!r || r[0] != OK_ALIASED) rt_error(ERR_FIELD_NOT_FOUND, r);
     const_cast<std::uint8_t*>(r)[5] = static_cast<std::uint8_t>(a);
     swap_kxrpn();
     pop_kxrpn();
@@ -366,7 +366,7 @@ void rtn_uSELECT_(const VWord* args) {
         n = static_cast<std::uint32_t>(args[1]);
     } else {
         op = arg_op(args[1]);
-        if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(4, op);
+        if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_PARAM_TYPE, op);
         if (value_acc.kind != OK_TEXTZ) n = acc_whole();
     }
     if (n == 0) {
@@ -394,14 +394,14 @@ void rtn_CMD_STDBTYPE(const VWord* args) {
     const std::string sel(reinterpret_cast<const char*>(select.data), static_cast<std::size_t>(select.length));
     TextArg define = arg_text(arg_op(args[1]));
     if (define.length > 0) {
-        if (define.length > kDbtypeNameRoom - 1) rt_error(4, arg_op(args[1]));
+        if (define.length > kDbtypeNameRoom - 1) rt_error(ERR_PARAM_TYPE, arg_op(args[1]));
         const std::string name = upper_cut(define.data, define.length, kDbtypeNameRoom - 1);
         TextArg driver = arg_text(arg_op(args[2]));
-        if (driver.length > kDbtypeDriverRoom - 2) rt_error(4, arg_op(args[2]));
+        if (driver.length > kDbtypeDriverRoom - 2) rt_error(ERR_PARAM_TYPE, arg_op(args[2]));
         int i = 0;
         while (i < g_dbtype_count && name != g_dbtypes[i].name) ++i;
         if (i == g_dbtype_count) {
-            if (g_dbtype_count == kDbtypeEntries) rt_error_text(2, "Too Many DBTYPES");
+            if (g_dbtype_count == kDbtypeEntries) rt_error_text(ERR_INTERNAL, "Too Many DBTYPES");
             std::memcpy(g_dbtypes[i].name, name.c_str(), name.size() + 1);
             ++g_dbtype_count;
         }
@@ -409,7 +409,7 @@ void rtn_CMD_STDBTYPE(const VWord* args) {
         g_dbtypes[i].driver[driver.length] = '\0';
         return;
     }
-    if (select.length > kDbtypeNameRoom - 2) rt_error(4, arg_op(args[0]));
+    if (select.length > kDbtypeNameRoom - 2) rt_error(ERR_PARAM_TYPE, arg_op(args[0]));
     if (sel.empty()) {
         g_current_dbtype = -1;
         return;
@@ -418,22 +418,22 @@ void rtn_CMD_STDBTYPE(const VWord* args) {
     for (int i = 0; i < g_dbtype_count; ++i)
         if (name == g_dbtypes[i].name) {
             // Outside drivers are loaded by the driver bridge, which this build does not have.
-            rt_error_text(200, g_dbtypes[i].name);
+            rt_error_text(ERR_QDRV_NOT_LOADED, g_dbtypes[i].name);
         }
-    rt_error(4, arg_op(args[0]));
+    rt_error(ERR_PARAM_TYPE, arg_op(args[0]));
 }
 
 void rtn_DBTYPE(const VWord* args) {
     std::string what = "TYPE";
     if (lib_argc(args) >= 1) {
         TextArg t = lib_arg_text(args, 1);
-        if (t.length > 100) rt_error(4, arg_op(args[1]));
+        if (t.length > 100) rt_error(ERR_PARAM_TYPE, arg_op(args[1]));
         if (t.length > 0) what = upper_cut(t.data, t.length, 100);
     }
     const bool builtin = g_current_dbtype < 0;
     if (what == "TYPE") pshz_kxrpn(builtin ? "VOK" : g_dbtypes[g_current_dbtype].name);
     else if (what == "DRIVER") pshz_kxrpn(builtin ? "" : g_dbtypes[g_current_dbtype].driver);
-    else rt_error(4, arg_op(args[1]));
+    else rt_error(ERR_PARAM_TYPE, arg_op(args[1]));
 }
 
 }  // namespace vok

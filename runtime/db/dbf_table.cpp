@@ -34,7 +34,7 @@ WorkArea* allocate_area(int slots, std::uint32_t rl) {
     const std::size_t records_at = fields_at + round16(sizeof(AreaField) * static_cast<std::size_t>(slots));
     const std::size_t total = records_at + 2 * static_cast<std::size_t>(rl);
     void* block = para_alloc(static_cast<std::uint32_t>((total + 15) / 16));
-    if (!block) rt_error(97);
+    if (!block) rt_error(ERR_NO_MEMORY);
     auto* base = static_cast<std::uint8_t*>(block);
     WorkArea* w = new (block) WorkArea{};
     w->fields = reinterpret_cast<AreaField*>(base + fields_at);
@@ -98,7 +98,7 @@ void add_field(NewTable& t, const char* name, char type, std::uint8_t length, st
     for (int i = 0; i < t.fields; ++i)
         if (std::strncmp(t.descriptors.data() + 32 * i, f.name, kDbfNameBytes) == 0 &&
             t.descriptors[32 * i + n] == '\0')
-            raise_text_error(77, f.name);
+            raise_text_error(ERR_FIELD_EXISTS, f.name);
     f.type = type;
     f.length = length;
     f.decimals = decimals;
@@ -115,19 +115,19 @@ void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
     TextArg name = arg_text(name_op);
     const std::string path = db_file_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length), "DBF", 64);
     for (WorkArea* w : work_areas)
-        if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(72, name_op);
+        if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(ERR_TABLE_CREATE, name_op);
     const int h = fh_open(path.c_str(), "c");
-    if (h <= 0) rt_error(72);
+    if (h <= 0) rt_error(ERR_TABLE_CREATE);
     std::string image(reinterpret_cast<const char*>(t.header), kDbfHeaderSize);
     image += t.descriptors;
     image.push_back(static_cast<char>(kDbfEndOfHeader));
     if (dbf_count(t.header) == 0) image.push_back(static_cast<char>(kDbfEndOfFile));
     const bool ok = fh_write(h, static_cast<std::uint32_t>(image.size()), image.data()) == image.size();
     fh_close(h);
-    if (!ok) rt_error(20);
+    if (!ok) rt_error(ERR_WRITE);
     if (dbf_has_memo(t.header)) {
         char memo[512];
-        if (!dbf_memo_name(path.c_str(), memo, sizeof memo)) rt_error(20);
+        if (!dbf_memo_name(path.c_str(), memo, sizeof memo)) rt_error(ERR_WRITE);
         memo_create_empty(memo);
     }
 }
@@ -154,7 +154,7 @@ std::uint8_t byte_element(const ArrayArg& a, std::uint32_t i, const std::uint8_t
     case OK_INT8: return value_acc.u8;
     case OK_INT16: return static_cast<std::uint8_t>(value_acc.u16);
     case OK_DOUBLE: return static_cast<std::uint8_t>(trunc_to_i64(value_acc.dbl));
-    default: rt_error(17, operand);
+    default: rt_error(ERR_BAD_ELEMENT, operand);
     }
 }
 
@@ -183,7 +183,7 @@ void header_refresh(WorkArea* w) {
     header_lock(w);
     const bool ok = read_at(w->handle, 0, kDbfHeaderSize, h) == kDbfHeaderSize;
     header_unlock(w);
-    if (!ok) raise_area_error(12, w);
+    if (!ok) raise_area_error(ERR_BAD_DBF, w);
     if (dbf_count(h) > dbf_count(w->header)) std::memcpy(w->header, h, kDbfHeaderSize);
 }
 
@@ -199,7 +199,7 @@ void header_write(WorkArea* w) {
     }
     const bool ok = write_at(w->handle, 0, kDbfHeaderSize, w->header) == kDbfHeaderSize;
     header_unlock(w);
-    if (!ok) raise_area_error(20, w);
+    if (!ok) raise_area_error(ERR_WRITE, w);
 }
 
 // ---- record locks ----
@@ -238,9 +238,9 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
     if (!read_only) letters += "w";
     if (shared) letters += "s";
     const int h = fh_open(path.c_str(), letters.c_str());
-    if (h == 0) open_error(11, alias);
+    if (h == 0) open_error(ERR_TABLE_OPEN, alias);
     if (h < 0) {
-        if (!network) open_error(11, alias);
+        if (!network) open_error(ERR_TABLE_OPEN, alias);
         set_state.b[SET_NETERR] = 1;
         return 0;
     }
@@ -249,20 +249,20 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
     const std::int64_t size = file_size(h);
     if (read_at(h, 0, kDbfHeaderSize, hdr) != kDbfHeaderSize) {
         fh_close(h);
-        open_error(12, alias);
+        open_error(ERR_BAD_DBF, alias);
     }
     if (!dbf_version_known(hdr[0])) {
         fh_close(h);
-        open_error(75, alias);
+        open_error(ERR_DBF_HEADER, alias);
     }
     if (!dbf_field_slots(hdr, slots)) {
         fh_close(h);
-        open_error(12, alias);
+        open_error(ERR_BAD_DBF, alias);
     }
     std::string desc(dbf_header_length(hdr) - kDbfHeaderSize, '\0');
     if (read_at(h, kDbfHeaderSize, static_cast<std::uint32_t>(desc.size()), desc.data()) != desc.size()) {
         fh_close(h);
-        open_error(12, alias);
+        open_error(ERR_BAD_DBF, alias);
     }
     WorkArea* w = allocate_area(slots, dbf_record_length(hdr));
     std::memcpy(w->header, hdr, kDbfHeaderSize);
@@ -278,7 +278,7 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
     if (!dbf_layout_fits(hdr, w->fields, w->field_count, size)) {
         fh_close(h);
         para_free(w);
-        open_error(12, alias);
+        open_error(ERR_BAD_DBF, alias);
     }
     w->area = static_cast<std::uint8_t>(a);
     w->driver_kind = 1;
@@ -311,7 +311,7 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
             work_areas[a] = nullptr;
             fh_close(h);
             para_free(w);
-            open_error(74, memo);
+            open_error(ERR_MEMO_OPEN, memo);
         }
         w->memo_handle = mh;
     }
@@ -334,7 +334,7 @@ void dbf_create_table(const char*, const std::uint8_t* file_op, const std::uint8
         if (name.size() > 10) name.resize(10);
         for (char& c : name) c = cp_upper(c);
         arr_load(types.op, i);
-        if (value_acc.kind != OK_TEXTZ || value_acc.length < 1) rt_error(17, types_op);
+        if (value_acc.kind != OK_TEXTZ || value_acc.length < 1) rt_error(ERR_BAD_ELEMENT, types_op);
         const char type = cp_upper(static_cast<char>(value_acc.data[0]));
         std::uint8_t length = 0, dec = 0;
         switch (type) {
@@ -346,7 +346,7 @@ void dbf_create_table(const char*, const std::uint8_t* file_op, const std::uint8
             length = byte_element(lengths, i, lengths_op);
             dec = byte_element(decimals, i, decimals_op);
             break;
-        default: rt_error(28, types_op);
+        default: rt_error(ERR_ARG_TYPE, types_op);
         }
         add_field(t, name.c_str(), type, length, dec);
     }
@@ -423,9 +423,9 @@ void unlock(int a) { dbf_unlock(a); }
 // buffer, which is then marked changed.
 void replace_frame(int a, void (*update)(void*), void* context) {
     WorkArea* w = area_in_use(a);
-    if (w->eof || w->current == w->blank) raise_area_error(18, w);
+    if (w->eof || w->current == w->blank) raise_area_error(ERR_FIELD_UNAVAILABLE, w);
     if (network_shared(w) && w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno))
-        raise_area_error(82, w);
+        raise_area_error(ERR_RECORD_LOCK_REQUIRED, w);
     w->dirty = 1;
     update(context);
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint8_t kEndOfText = 0x1A;
 constexpr std::uint32_t kScanPiece = 4096;  // bytes read at a time while looking for the end
 
-[[noreturn]] void corrupt() { rt_error(78); }
+[[noreturn]] void corrupt() { rt_error(ERR_MEMO_CORRUPT); }
 
 // The block number a memo field holds: 0 for blanks or 0; a field that holds no number, or
 // a number beyond 32 bits, cannot point into the file.
@@ -50,7 +50,7 @@ bool network_shared(const WorkArea* w) { return w->open_mode == 'S' && set_state
 // The memo lock byte, retried until granted.
 void memo_lock(WorkArea* w, bool unlock) {
     if (!network_shared(w)) return;
-    if (fh_seek(w->memo_handle, 0, kLockBase) != kLockBase) rt_error(82);
+    if (fh_seek(w->memo_handle, 0, kLockBase) != kLockBase) rt_error(ERR_RECORD_LOCK_REQUIRED);
     if (unlock) {
         fh_lock(w->memo_handle, 1, 1);
         return;
@@ -80,7 +80,7 @@ void memo_create_empty(const char* name, int error_code) {
     image[kMemoBlock] = kEndOfText;
     const bool ok = fh_write(h, sizeof image, image) == sizeof image;
     fh_close(h);
-    if (!ok) rt_error(20);
+    if (!ok) rt_error(ERR_WRITE);
 }
 
 MemoText memo_read(WorkArea* w, AreaField& f) {
@@ -125,7 +125,7 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
         const std::string image = memo_image(text, length, f.memo_bytes);
         if (write_at(w->memo_handle, static_cast<std::int64_t>(f.memo_offset), static_cast<std::uint32_t>(image.size()),
                      image.data()) != image.size())
-            rt_error(20);
+            rt_error(ERR_WRITE);
     } else if (length > 0) {
         memo_lock(w, false);
         std::uint8_t head[4];
@@ -143,7 +143,7 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
         // The text first, then the pointer that makes its blocks used.
         ok = ok && write_at(w->memo_handle, 0, 4, head) == 4;
         memo_lock(w, true);
-        if (!ok) rt_error(20);
+        if (!ok) rt_error(ERR_WRITE);
         store_block_number(f, next);
     }
     memo_put_back(w);

@@ -22,13 +22,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/rt_error.h"
 #include "runtime/db/work_area.h"
 
 namespace vok {
 
 // Creates (or empties) a memo file: error 20 "write error" when it cannot be created or
 // written (error_code lets ZAP raise its own).
-void memo_create_empty(const char* name, int error_code = 20);
+void memo_create_empty(const char* name, int error_code = ERR_WRITE);
 
 // The memo text of field f of the current record (cached after the first read). Error 78
 // "Memo (DBT) file structure corrupted" when the text has no end before the end of the file.

@@ -44,7 +44,7 @@ int field_get(int a, const char* name) {
     if (!w) return 0;
     AreaField* f = find_field(w, name);
     if (!f) return 0;
-    if (w->recno == 0) raise_name(18, name);
+    if (w->recno == 0) raise_name(ERR_FIELD_UNAVAILABLE, name);
     value_acc.cell = nullptr;
     switch (f->type) {
     case 'C':
@@ -81,7 +81,7 @@ int field_get(int a, const char* name) {
         break;
     }
     default:
-        raise_name(28, name);
+        raise_name(ERR_ARG_TYPE, name);
     }
     return 1;
 }
@@ -121,7 +121,7 @@ bool format_number_field(std::uint8_t* out, int width, int decimals, std::uint8_
 
 void field_put(int a, const char* name, const std::uint8_t* value_op) {
     WorkArea* w = area_in_use(a);
-    if (!field_get(a, name)) raise_name(27, name);
+    if (!field_get(a, name)) raise_name(ERR_FIELD_NOT_FOUND, name);
     AreaField& f = *find_field(w, name);
     KindMask accepted;
     switch (f.type) {
@@ -129,9 +129,9 @@ void field_put(int a, const char* name, const std::uint8_t* value_op) {
     case 'C': case 'M': accepted = KM_TEXT; break;
     case 'L': accepted = KM_LOGICAL; break;
     case 'D': accepted = KM_DATE; break;
-    default: raise_name(28, name);
+    default: raise_name(ERR_ARG_TYPE, name);
     }
-    if (operand_eval(value_op, accepted) != 0) rt_error(8, value_op);
+    if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
     switch (f.type) {
     case 'C': {
         const std::uint32_t n = static_cast<std::uint32_t>(value_acc.length) < f.length ? static_cast<std::uint32_t>(value_acc.length) : f.length;
@@ -150,14 +150,14 @@ void field_put(int a, const char* name, const std::uint8_t* value_op) {
         break;
     }
     case 'M':
-        if (w->memo_handle <= 0) rt_error(78);
+        if (w->memo_handle <= 0) rt_error(ERR_MEMO_CORRUPT);
         memo_write(w, f, value_acc.data, static_cast<std::uint32_t>(value_acc.length));
         break;
     case 'N': {
         std::uint8_t digits[256];
         const std::uint32_t whole = value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.u16;
         if (!format_number_field(digits, f.length, f.decimals, value_acc.kind, whole, value_acc.dbl))
-            rt_error(30, value_op);
+            rt_error(ERR_REPLACE_TRUNCATED, value_op);
         std::memcpy(f.data, digits, f.length);
         break;
     }

@@ -57,12 +57,12 @@ struct FieldTarget {
 FieldTarget field_target(const std::uint8_t* op) {
     const std::uint8_t* ref = op;
     if (op[0] == OK_VALUE) ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(op));
-    if (!ref) rt_error(28, op);
+    if (!ref) rt_error(ERR_ARG_TYPE, op);
     switch (ref[0]) {
     case OK_ALIASED: return {sym_name(rd32(ref + 1)), ref[5] == 255 ? current_area : ref[5]};
     case OK_NAME: return {sym_name(rd32(ref + 1)), current_area};
     case OK_NAMETEXT: case OK_NAMETEXT_MOD: return {reinterpret_cast<const char*>(ref + 1), current_area};
-    default: rt_error(28, op);
+    default: rt_error(ERR_ARG_TYPE, op);
     }
 }
 
@@ -85,7 +85,7 @@ void run_replacements(void* context) {
 
 void replace_run(ReplaceRun& run) {
     WorkArea* w = area_in_use(run.area);
-    if (w->read_only) raise_area_error(29, w);
+    if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
     w->table->replace_frame(run.area, run_replacements, &run);
 }
 
@@ -106,7 +106,7 @@ void mark_command(const VWord* args, bool deleting) {
     init_work_areas();
     const std::uint8_t* alias_op = arg_op(args[2]);
     const int a = resolve_alias(alias_op);
-    if (a >= kWorkAreas) rt_error(a == kNoArea ? 42 : 10, alias_op);
+    if (a >= kWorkAreas) rt_error(a == kNoArea ? ERR_NO_TABLE : ERR_BAD_ALIAS, alias_op);
     WorkArea* w = area_in_use(a);
     const int while_block = register_unit(args[4]);
     const int for_block = register_unit(args[3]);
@@ -120,8 +120,8 @@ void mark_command(const VWord* args, bool deleting) {
             current_area = area;
         }
     } release{while_block, for_block, saved};
-    if (w->read_only) raise_area_error(29, w);
-    if (record_lock_missing(w)) raise_area_error(82, w);
+    if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
+    if (record_lock_missing(w)) raise_area_error(ERR_RECORD_LOCK_REQUIRED, w);
     MarkJob job{a, deleting};
     walk_scope(mark_record, &job, arg_op(args[0]), arg_op(args[1]), while_block, for_block);
 }
@@ -138,7 +138,7 @@ void rtn_CMD_GOTO(const VWord* args) {
         const char c = s.length > 0 ? cp_upper(static_cast<char>(s.data[0])) : '\0';
         if (c == 'T') t.go_top(a);
         else if (c == 'B') t.go_bottom(a);
-        else rt_error(4, target);
+        else rt_error(ERR_PARAM_TYPE, target);
         return;
     }
     t.go_record(static_cast<std::int32_t>(number_operand(target)), a);
@@ -153,7 +153,7 @@ void rtn_CMD_SKIP(const VWord* args) {
         } else {
             const std::uint8_t* op = arg_op(args[1]);
             if (op[0] == OK_TEXTZ || op[0] == OK_TEXTC) {
-                if (arg_text(op).length != 0) rt_error(4, op);
+                if (arg_text(op).length != 0) rt_error(ERR_PARAM_TYPE, op);
             } else if (op[0] != OK_NIL) {
                 n = number_operand(op);
             }
@@ -180,7 +180,7 @@ void rtn_CMD_SKIP(const VWord* args) {
 void rtn_CMD_APPBLNK(const VWord* args) {
     const int a = command_area(arg_op(args[0]));
     WorkArea* w = area_in_use(a);
-    if (w->read_only) raise_area_error(29, w);
+    if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
     w->table->append_blank(a);
 }
 
@@ -210,7 +210,7 @@ void rtn_CMD_REPL_S(const VWord* args) {
     } release{run};
     for (unsigned i = 0; i < pairs; ++i) {
         const FieldTarget f = field_target(arg_op(args[1 + 2 * i]));
-        if (!f.name) rt_error(28, arg_op(args[1 + 2 * i]));
+        if (!f.name) rt_error(ERR_ARG_TYPE, arg_op(args[1 + 2 * i]));
         if (run.area >= 0 && f.area != run.area) {
             replace_run(run);
             for (int h : run.values) free_unit(h);
@@ -220,7 +220,7 @@ void rtn_CMD_REPL_S(const VWord* args) {
         run.area = f.area;
         run.fields.push_back(f);
         run.values.push_back(register_unit(args[2 + 2 * i]));
-        if (run.values.back() < 0) rt_error(90);
+        if (run.values.back() < 0) rt_error(ERR_BLOCK_OVERFLOW);
     }
     if (run.area >= 0) replace_run(run);
 }

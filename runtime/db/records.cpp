@@ -141,7 +141,7 @@ void read_window(WorkArea* w, std::int32_t n) {
     std::uint32_t k = 1;
     if (w->capacity > 1) k = std::min<std::uint32_t>(static_cast<std::uint32_t>(w->capacity), count - static_cast<std::uint32_t>(n) + 1);
     const std::int64_t offset = record_offset(w, n);
-    if (read_at(w->handle, offset, k * rl, w->buffer) != k * rl) raise_area_error(12, w);
+    if (read_at(w->handle, offset, k * rl, w->buffer) != k * rl) raise_area_error(ERR_BAD_DBF, w);
     w->first_buffered = n;
     w->last_buffered = n + static_cast<std::int32_t>(k) - 1;
     w->buffer_offset = offset;
@@ -152,7 +152,7 @@ void read_window(WorkArea* w, std::int32_t n) {
 void write_back(WorkArea* w) {
     if (!w->dirty) return;
     if (w->header_state == 0) w->header_state = 1;
-    if (write_at(w->handle, w->buffer_offset, w->buffer_bytes, w->buffer) != w->buffer_bytes) raise_area_error(20, w);
+    if (write_at(w->handle, w->buffer_offset, w->buffer_bytes, w->buffer) != w->buffer_bytes) raise_area_error(ERR_WRITE, w);
     w->dirty = 0;
 }
 
@@ -301,7 +301,7 @@ int rec_skip_prev(int a) {
     WorkArea* w = open_area(a);
     if (network_shared(w) && w->lock_state != 'F') {
         std::uint8_t h[kDbfHeaderSize];
-        if (read_at(w->handle, 0, kDbfHeaderSize, h) != kDbfHeaderSize) raise_area_error(12, w);
+        if (read_at(w->handle, 0, kDbfHeaderSize, h) != kDbfHeaderSize) raise_area_error(ERR_BAD_DBF, w);
         std::memcpy(w->header, h, kDbfHeaderSize);
     }
     memo_put_back(w);
@@ -371,7 +371,7 @@ bool rec_append_blank(int a) {
         // The records written so far become live in the file before the new one exists:
         // a program killed while it appends leaves a table that opens with them.
         if (had_window && !shared) {
-            if (write_at(w->handle, 0, kDbfHeaderSize, w->header) != kDbfHeaderSize) raise_area_error(20, w);
+            if (write_at(w->handle, 0, kDbfHeaderSize, w->header) != kDbfHeaderSize) raise_area_error(ERR_WRITE, w);
         }
         w->first_buffered = w->last_buffered = n;
         w->buffer_offset = record_offset(w, n);

@@ -61,7 +61,7 @@ void walk_scope(void (*record)(void*), void* context, const std::uint8_t* scope_
         return;
     case 'N': {
         std::int64_t left = number_operand(count_op);
-        if (left < 1) rt_error(4, count_op);
+        if (left < 1) rt_error(ERR_PARAM_TYPE, count_op);
         for (;;) {
             if (!holds(while_block)) return;
             if (holds(for_block)) record(context);

@@ -1,0 +1,188 @@
+// The built-in driver's tables: the number format of 'N' fields, and the open of mutated
+// DBF and DBT files, which gives the system's error or a table that reads within its
+// file, never a read outside it (the sanitizer build checks that).
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/rt_error.h"
+#include <unistd.h>
+#include <cstdlib>
+#include "runtime/db/area_commands.h"
+#include "runtime/db/builtin_driver.h"
+#include "support/lib_calls.h"
+
+namespace vok {
+namespace {
+
+using test::catch_vok_error;
+using test::ErrorTrap;
+
+TEST(DbfFields, NumbersFormatIntoTheirFields) {
+    struct Case {
+        int width, decimals;
+        std::uint8_t kind;
+        std::uint32_t whole;
+        double value;
+        const char* want;  // nullptr: does not fit
+    } cases[] = {
+        {5, 1, OK_DOUBLE, 0, 1.5, "  1.5"},    {5, 1, OK_DOUBLE, 0, -1.5, " -1.5"},
+        {3, 0, OK_INT16, 300, 0, "300"},       {3, 0, OK_DOUBLE, 0, 999.7, nullptr},
+        {6, 2, OK_INT8, 7, 0, "  7.00"},       {5, 2, OK_DOUBLE, 0, 123.456, "123.4"},
+        {1, 0, OK_DOUBLE, 0, 0, "0"},          {7, 2, OK_DOUBLE, 0, -1234.567, "-1234.5"},
+        {4, 0, OK_DOUBLE, 0, 2.5, "   3"},     {8, 3, OK_DOUBLE, 0, 0.25, "   0.250"},
+    };
+    for (const Case& c : cases) {
+        std::string out(static_cast<std::size_t>(c.width), '?');
+        const bool fits = format_number_field(reinterpret_cast<std::uint8_t*>(out.data()), c.width, c.decimals,
+                                              c.kind, c.whole, c.value);
+        if (!c.want) {
+            EXPECT_FALSE(fits) << c.value;
+        } else {
+            EXPECT_TRUE(fits) << c.value;
+            EXPECT_EQ(out, c.want) << c.value;
+        }
+    }
+}
+
+// A valid table of a character, a numeric and a memo field, three records, and its memo.
+std::vector<std::uint8_t> table_bytes() {
+    const int hl = 32 + 3 * 32 + 1, rl = 1 + 5 + 4 + 10;
+    std::string b(32, '\0');
+    b[0] = '\x83';
+    b[4] = 3;
+    b[8] = static_cast<char>(hl & 0xFF);
+    b[9] = static_cast<char>(hl >> 8);
+    b[10] = static_cast<char>(rl);
+    auto field = [&](const char* name, char type, int len, int dec) {
+        std::string d(32, '\0');
+        d.replace(0, std::string(name).size(), name);
+        d[11] = type;
+        d[16] = static_cast<char>(len);
+        d[17] = static_cast<char>(dec);
+        b += d;
+    };
+    field("NAME", 'C', 5, 0);
+    field("QTY", 'N', 4, 1);
+    field("NOTE", 'M', 10, 0);
+    b += '\x0D';
+    b += " alpha 1.5         1*beta -2.0         2 gamma99.9          \x1A";
+    return std::vector<std::uint8_t>(b.begin(), b.end());
+}
+
+std::vector<std::uint8_t> memo_bytes() {
+    std::vector<std::uint8_t> m(512 * 4, 0);
+    m[0] = 4;
+    const std::string one = "first memo", two(700, 'z');
+    std::copy(one.begin(), one.end(), m.begin() + 512);
+    m[512 + one.size()] = 0x1A;
+    std::copy(two.begin(), two.end(), m.begin() + 1024);
+    m[1024 + two.size()] = 0x1A;
+    return m;
+}
+
+void write_file(const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// Opens FUZZ.DBF in area 0 and reads every field of every record; false when an error was
+// raised (the area is closed either way).
+bool open_and_read() {
+    auto err = catch_vok_error([] {
+        if (!builtin_driver.open_table("", &builtin_driver, 0, "fuzz", 4, "", "", 0, 0, 1)) return;
+        WorkArea* w = work_areas[0];
+        for (std::int32_t n = 1; n <= rec_record_count(0) + 1; ++n) {
+            builtin_driver.go_record(n, 0);
+            for (int i = 0; i < w->field_count; ++i) builtin_driver.get_field(0, w->fields[i].name);
+        }
+    });
+    catch_vok_error([] { builtin_driver.close_table(0); });
+    work_areas[0] = nullptr;
+    return !err.has_value();
+}
+
+class DbfOpen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vok-dbf-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        old_ = std::string(getcwd(nullptr, 0));
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        init_work_areas();
+    }
+    void TearDown() override {
+        std::remove("FUZZ.DBF");
+        std::remove("FUZZ.DBT");
+        EXPECT_EQ(chdir(old_.c_str()), 0);
+        rmdir(dir_.c_str());
+    }
+    test::LibCalls lc_;
+    ErrorTrap trap_;
+    std::string dir_, old_;
+};
+
+TEST_F(DbfOpen, TheValidTableReadsBack) {
+    write_file("FUZZ.DBF", table_bytes());
+    write_file("FUZZ.DBT", memo_bytes());
+    ASSERT_TRUE(builtin_driver.open_table("", &builtin_driver, 0, "fuzz", 4, "", "", 0, 0, 1));
+    builtin_driver.go_record(2, 0);
+    ASSERT_EQ(builtin_driver.get_field(0, "NOTE"), 1);
+    EXPECT_EQ(value_acc.length, 700);
+    EXPECT_EQ(builtin_driver.is_deleted(0), 1);
+    builtin_driver.close_table(0);
+}
+
+TEST_F(DbfOpen, InconsistentHeadersAreInvalidFiles) {
+    struct Case {
+        std::size_t offset;
+        std::uint8_t value;
+        int code;
+    } cases[] = {
+        {4, 9, ERR_BAD_DBF},      // more records than the file holds
+        {8, 40, ERR_BAD_DBF},     // header shorter than one descriptor and its end
+        {10, 0, ERR_BAD_DBF},     // record length 0
+        {10, 19, ERR_BAD_DBF},    // fields longer than the record
+        {0, 0x30, ERR_DBF_HEADER},
+    };
+    for (const Case& c : cases) {
+        auto b = table_bytes();
+        b[c.offset] = c.value;
+        if (c.offset == 8) b[9] = 0;
+        write_file("FUZZ.DBF", b);
+        write_file("FUZZ.DBT", memo_bytes());
+        auto err = catch_vok_error([] { builtin_driver.open_table("", &builtin_driver, 0, "fuzz", 4, "", "", 0, 0, 1); });
+        ASSERT_TRUE(err.has_value()) << c.offset;
+        EXPECT_EQ(err->code, c.code) << c.offset;
+        EXPECT_EQ(work_areas[0], nullptr);
+    }
+}
+
+TEST_F(DbfOpen, MutatedFilesGiveErrorsNotCrashes) {
+    std::mt19937 rng(16);
+    const auto table = table_bytes();
+    const auto memo = memo_bytes();
+    for (int round = 0; round < 400; ++round) {
+        auto b = table;
+        auto m = memo;
+        const int flips = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < flips; ++i) {
+            if (rng() % 3 == 0) m[rng() % m.size()] = static_cast<std::uint8_t>(rng());
+            else b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+        }
+        if (round % 7 == 0) b.resize(rng() % b.size());
+        if (round % 11 == 0) m.resize(rng() % m.size());
+        write_file("FUZZ.DBF", b);
+        write_file("FUZZ.DBT", m);
+        open_and_read();
+        EXPECT_EQ(fh_open_count(), 0) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace vok
