@@ -14,35 +14,6 @@
 
 namespace vok {
 
-// ======================= arguments =======================
-
-std::int64_t lib_arg_int(const VWord* args, unsigned i, std::int64_t dflt) {
-    if (i > lib_argc(args)) return dflt;
-    if (argdesc_is_immediate(args[0], i)) return static_cast<std::uint32_t>(args[i]);
-    double d = NAN;  // NIL leaves it
-    arg_double(arg_op(args[i]), d);
-    if (std::isnan(d)) return dflt;
-    // A given value never reads as the marker of an absent one (-1e30 saturates there).
-    std::int64_t v = trunc_to_i64(d);
-    return v == kArgAbsent ? kArgAbsent + 1 : v;
-}
-
-double lib_arg_double(const VWord* args, unsigned i, double dflt) {
-    if (i > lib_argc(args)) return dflt;
-    if (argdesc_is_immediate(args[0], i)) return static_cast<double>(static_cast<std::uint32_t>(args[i]));
-    double d = NAN;
-    arg_double(arg_op(args[i]), d);
-    return std::isnan(d) ? dflt : d;
-}
-
-TextArg lib_arg_text(const VWord* args, unsigned i) {
-    if (i > lib_argc(args)) return TextArg{reinterpret_cast<const std::uint8_t*>(""), 0};
-    // An immediate is a number, never the address of a text operand.
-    if (argdesc_is_immediate(args[0], i)) rt_error(ERR_PARAM_TYPE);
-    TextArg t = arg_text(arg_op(args[i]));
-    if (t.length < 0) t.length = 0;
-    return t;
-}
 
 // ======================= pure helpers =======================
 
@@ -162,10 +133,6 @@ void push_digit(char d) {
 }
 
 // A NIL constant or a value record holding NIL.
-bool is_nil_operand(const std::uint8_t* op) {
-    return op[0] == OK_NIL || (op[0] == OK_VALUE && reinterpret_cast<const ValueRecord*>(op)->type == VT_NIL);
-}
-
 void push_str(const VWord* args, bool zero) {
     unsigned argc = lib_argc(args);
     double v = lib_arg_double(args, 1, 0);

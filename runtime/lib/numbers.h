@@ -3,32 +3,16 @@
 // (BIN2I, BIN2W, BIN2L, BIN2F and their inverses), the ASCII-EBCDIC translation and the
 // MOD10 / MOD11 check digits. The routines themselves are declared in
 // runtime/core/routines.h (rtn_uABS, rtn_STR, ...).
-//
-// Also here: how every built-in of the library reads an argument of a routine that takes
-// an ArgDesc, where a numeric argument may arrive as an immediate word (an unsigned 32-bit
-// value) instead of a pointer to a typed operand.
+// How the built-ins read descriptor arguments is runtime/core/routine_args.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "runtime/core/operand.h"
+#include "runtime/core/routine_args.h"
 #include "format/vm_types.h"
 
 namespace vok {
-
-// ---- arguments of routines that take an ArgDesc (args[0]); i counts from 1 ----
-
-inline unsigned lib_argc(const VWord* args) { return argdesc_count(args[0]); }
-// The value given for "absent": a NIL argument leaves it in place too.
-inline constexpr std::int64_t kArgAbsent = INT64_MIN;
-// Argument i as a whole number: an immediate as its unsigned 32-bit value, a typed operand
-// through arg_long (kind 3 truncated toward zero). Absent (beyond the count) or NIL: dflt.
-std::int64_t lib_arg_int(const VWord* args, unsigned i, std::int64_t dflt);
-// Argument i as a double (an immediate as its unsigned 32-bit value).
-double lib_arg_double(const VWord* args, unsigned i, double dflt);
-// Argument i as a text (NIL reads as the empty text; absent, the empty text too). An
-// immediate there is error 4.
-TextArg lib_arg_text(const VWord* args, unsigned i);
 
 // ---- pure helpers, exposed for the tests and for other components ----
 

@@ -47,33 +47,6 @@ std::string text_of(const std::uint8_t* op) {
     return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
 }
 
-bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
-
-// The variable reference behind an argument (a reference operand, or a VAR record holding
-// one); nullptr when the argument is a plain value.
-const std::uint8_t* ref_of(const std::uint8_t* op) {
-    if (!op || reinterpret_cast<VWord>(op) == kNoArg) return nullptr;
-    if (op[0] == OK_VALUE) {
-        const auto* r = reinterpret_cast<const ValueRecord*>(op);
-        return r->type == VT_VAR && r->ptr ? r->ptr : nullptr;
-    }
-    return is_ref_kind(op[0]) ? op : nullptr;
-}
-
-// Assigns the value on top of the value stack to the variable an argument names and takes
-// the value off. A by-reference argument passed as a plain value has nothing to receive
-// it: the value just goes.
-void assign_top_to(const std::uint8_t* op) {
-    const std::uint8_t* ref = ref_of(op);
-    if (!ref) {
-        pop_kxrpn();
-        return;
-    }
-    ldv_kxrpn(ref);
-    swap_kxrpn();
-    assgnr_kxrpn();
-}
-
 void store_number(const std::uint8_t* op, double v) {
     pshnum_kxrpn(v);
     assign_top_to(op);
@@ -94,7 +67,7 @@ void push_copy(const VWord* args, unsigned n) {
     }
     const std::uint8_t* op = arg_op(args[n]);
     if (!op || args[n] == kNoArg) rt_error(ERR_PARAM_TYPE);
-    if (const std::uint8_t* ref = ref_of(op)) {
+    if (const std::uint8_t* ref = arg_ref_of(op)) {
         ldv_kxrpn(ref);
         if (var_find(ref) == 1 && value_acc.cell->kind == OK_NAMETEXT) return;
         load_value(top_kxrpn(), 0);
@@ -239,7 +212,7 @@ void rtn_CMD_STORE(const VWord* args) {
     if (n < 1) rt_error(ERR_PARAM_COUNT);
     push_copy(args, 1);
     for (unsigned i = 2; i <= n; ++i) {
-        const std::uint8_t* ref = ref_of(arg_op(args[i]));
+        const std::uint8_t* ref = arg_ref_of(arg_op(args[i]));
         if (!ref) rt_error(ERR_NOT_VARIABLE, arg_op(args[i]));
         ldv_kxrpn(ref);
         swap_kxrpn();
