@@ -439,7 +439,7 @@ const TemplateSource kTemplates[] = {
     {"SET",
      "CURRENCY ( TO [ <0> ] | LEFT | RIGHT | ON | OFF | <9> )",
      "0:3S 9:1E",
-     "?TO { E0 CALL:CMD_STCUR } ELSE { DESC ?LEFT|ON { .T. } ELSE { ?RIGHT|OFF { .F. } ELSE { E9 } } #6 CALL:CMD_SET }",
+     "?TO { E0 CALL:CMD_STCUR } ELSE { DESC ?LEFT|ON { .F. } ELSE { ?RIGHT|OFF { .T. } ELSE { E9 } } #6 CALL:CMD_SET }",
      false, 'Y'},
     {"SET",
      "CURSOR ( ON | OFF | TO [ <0> [ , <1> ] ] | <9> )",

@@ -37,6 +37,16 @@ TextArg lib_arg_text(const VWord* args, unsigned i) {
     return t;
 }
 
+int lib_arg_byte(const VWord* args, unsigned i, int dflt) {
+    if (i > lib_argc(args)) return dflt;
+    if (argdesc_is_immediate(args[0], i)) return static_cast<int>(args[i] & 0xFF);
+    const std::uint8_t* op = arg_op(args[i]);
+    if (!op || args[i] == kNoArg || is_nil_operand(op)) return dflt;
+    std::uint8_t b = static_cast<std::uint8_t>(dflt);
+    arg_byte(op, b);
+    return b;
+}
+
 bool is_nil_operand(const std::uint8_t* op) {
     return op[0] == OK_NIL || (op[0] == OK_VALUE && reinterpret_cast<const ValueRecord*>(op)->type == VT_NIL);
 }

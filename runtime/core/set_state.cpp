@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
@@ -132,6 +133,11 @@ void set_state_startup() {
     set_point = '.';
     set_mark = '-';
     set_state.b[SET_HOURS] = 12;
+    // SET CURSOR TO falls back to the shape the console had when the program started.
+    startup_cursor_shape[0] = con_state.startup_bottom;
+    startup_cursor_shape[1] = con_state.startup_top;
+    set_cursor_shape[0] = startup_cursor_shape[0];
+    set_cursor_shape[1] = startup_cursor_shape[1];
 }
 
 const char* date_format_name(int fmt) {

@@ -28,6 +28,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
+#include "runtime/lib/file_names.h"
 #include "runtime/lib/numbers.h"
 #include "runtime/core/set_state.h"
 
@@ -107,33 +108,6 @@ bool has_extension(const std::string& name) {
     std::size_t start = name.find_last_of("/:\\");
     start = start == std::string::npos ? 0 : start + 1;
     return name.find('.', start) != std::string::npos;
-}
-
-bool file_exists(const std::string& name) {
-    char os[4096];
-    return fh_os_name(name.c_str(), os, sizeof os, true);
-}
-
-std::string joined(const std::string& dir, const std::string& name) {
-    if (dir.empty() || dir.back() == '/' || dir.back() == ':') return dir + name;
-    return dir + "/" + name;
-}
-
-// The file a name gives along SET DEFAULT and then SET PATH: a name with "/" or ":" is
-// taken as it is; otherwise SET DEFAULT and the name, then each SET PATH entry and the
-// name. Empty when no such file exists.
-std::string library_search(const std::string& name) {
-    if (name.find_first_of("/:") != std::string::npos) return file_exists(name) ? name : std::string();
-    std::string first = joined(set_state.default_dir, name);
-    if (file_exists(first)) return first;
-    char entry[256];
-    for (const char* p = set_path; *p;) {
-        p = path_list_next(p, entry);
-        if (!entry[0]) continue;
-        std::string cand = joined(entry, name);
-        if (file_exists(cand)) return cand;
-    }
-    return std::string();
 }
 
 // The loader's failure statuses as the errors SET VOKLIB raises.
@@ -428,7 +402,7 @@ void rtn_CMD_STVOKLIB(const VWord* args) {
     if (name.empty()) return;
     if (name.size() > kVoklibNameMax) rt_error(ERR_PARAM_TYPE, op);
     if (!has_extension(name)) name += ".vok";
-    const std::string path = library_search(name);
+    const std::string path = find_existing_file(name);
     if (path.empty()) rt_error(ERR_FILE_OPEN, op);
     int code = MOD_OK;
     const char* text = nullptr;

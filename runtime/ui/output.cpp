@@ -1,4 +1,4 @@
-// Output of the print commands (? and ??) through the console channel.
+// Output of the print and SAY commands (see output.h).
 #include "runtime/ui/output.h"
 
 #include <cstdint>
@@ -15,6 +15,10 @@
 #include "runtime/core/varstore.h"
 #include "runtime/core/set_state.h"
 #include "runtime/core/value_text.h"
+#include "runtime/core/routine_args.h"
+#include "runtime/ui/channels.h"
+#include "runtime/ui/colors.h"
+#include "runtime/ui/picture.h"
 
 namespace vok {
 
@@ -58,6 +62,10 @@ struct PrintRun {
         }
     }
 };
+
+// Between the elements of an array item: ? and ?? start a new line, LPRINT moves the
+// printer head to the next row.
+void item_break(int destination);
 
 // The text of one scalar operand into the run.
 void add_value(const std::uint8_t* op, PrintRun& run) {
@@ -113,7 +121,7 @@ void print_array(const std::uint8_t* op, PrintRun& run) {
     for (std::uint32_t k = 0; k < count; ++k) {
         if (k > 0) {
             run.flush();
-            print_newline(0);
+            item_break(run.destination);
         }
         const std::uint32_t logical = lv.base + k;
         for (std::uint32_t j = 0; j < ndims; ++j) {
@@ -148,35 +156,124 @@ void print_item(VWord word, bool immediate, PrintRun& run) {
     else add_value(op, run);
 }
 
+
+bool alternate_on() { return set_state.on(SET_ALTERNATE); }
+bool print_on() { return set_state.on(SET_PRINT); }
+
+// The column a printer or device head moves to: never left of SET MARGIN.
+int with_margin(int column) {
+    const int m = set_state.b[SET_MARGIN];
+    return column < m ? m : column;
+}
+
+// Column 0 of the printer's next row (a row of 255 counts as 0).
+void printer_next_row() {
+    if (print_head.row == 255) print_head.row = 0;
+    channel_goto(kPrinterChannel, print_head.row + 1, 0);
+}
+
+void item_break(int destination) {
+    if (destination == kOutPrinter) printer_next_row();
+    else print_newline(0);
+}
+
+void to_console(const char* text, std::size_t length) {
+    con_write(text, length);
+    con_sync_cursor();
+}
+
+// Where @...SAY puts its text: the logical cursor on the screen, else the head of the
+// printer or the device file at the column raised to SET MARGIN.
+void say_position(int row, int col) {
+    const std::uint8_t device = set_state.b[SET_DEVICE];
+    if (device == 'S') {
+        con_set_pos(row > con_last_row() ? con_last_row() : row, col > con_last_col() ? con_last_col() : col);
+        return;
+    }
+    const int channel = device == 'P' ? kPrinterChannel : kDeviceChannel;
+    channel_open(channel);
+    channel_goto(channel, row, with_margin(col));
+}
+
+// The ? and ?? forms with one item: the item, its picture, then the column and colour words.
+const std::uint8_t* word_op(const VWord* args, unsigned i) {
+    return i <= lib_argc(args) && !argdesc_is_immediate(args[0], i) ? arg_op(args[i]) : nullptr;
+}
+const std::uint8_t* picture_op(const VWord* args, unsigned i) { return word_op(args, i); }
+
 }  // namespace
 
 void say_to_destination(const char* text, std::size_t length, int destination) {
-    if (destination != kOutPrint || length == 0) return;
-    if (console_on()) {
-        con_write(text, length);
-        con_sync_cursor();
-        // The alternate file (SET ALTERNATE) receives the same text here once it is built.
+    switch (destination) {
+    case kOutResult:
+        pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(length));
+        return;
+    case kOutPrint:
+        if (length == 0) return;
+        if (console_on()) {
+            to_console(text, length);
+            if (alternate_on()) alternate_write(text, length);
+        }
+        if (print_on()) prn_print(text, length);
+        return;
+    case kOutSay: {
+        if (length == 0) return;
+        const std::uint8_t device = set_state.b[SET_DEVICE];
+        if (device == 'S') to_console(text, length);
+        else channel_print(device == 'P' ? kPrinterChannel : kDeviceChannel, text, length);
+        return;
     }
-    // The printer channel (SET PRINT) joins here once it is built.
+    default:
+        prn_print(text, length);
+        return;
+    }
+}
+
+void say_formatted(const std::uint8_t* value, const std::uint8_t* picture, const std::uint8_t* colour,
+                   int destination) {
+    if (destination != kOutResult) con_set_attr(color_first(colour));
+    if (!value || reinterpret_cast<VWord>(value) == kNoArg) rt_error(4);
+    TextArg pic{reinterpret_cast<const std::uint8_t*>(""), 0};
+    if (picture && reinterpret_cast<VWord>(picture) != kNoArg && !is_nil_operand(picture)) pic = arg_text(picture);
+    const std::string pic_copy(reinterpret_cast<const char*>(pic.data), pic.length > 0 ? static_cast<std::size_t>(pic.length) : 0);
+    int width = 0;
+    std::string text = picture_format_operand(value, reinterpret_cast<const std::uint8_t*>(pic_copy.data()),
+                                              pic_copy.size(), 0, &width);
+    if (width > 0) text.resize(static_cast<std::size_t>(width), ' ');
+    say_to_destination(text.data(), text.size(), destination);
 }
 
 void print_newline(int column) {
-    if (!console_on()) return;
-    con_newline();
     if (column < 0) column = 0;
-    if (column > con_last_col()) column = con_last_col();
-    con_set_pos(con_row(), column);
-    con_sync_cursor();
+    if (console_on()) {
+        con_newline();
+        if (alternate_on()) alternate_goto_col(true, column);
+        con_set_pos(con_row(), column > con_last_col() ? con_last_col() : column);
+        con_sync_cursor();
+    }
+    if (print_on()) {
+        prn_open();
+        if (print_head.row == 255) print_head.row = 0;
+        channel_goto(kPrinterChannel, print_head.row + 1, with_margin(column));
+    }
 }
 
-void print_col_sync(int column, int /*print_column*/) {
-    if (!console_on()) return;
-    if (column > con_last_col()) {
-        con_newline();
-    } else {
-        con_set_pos(con_row(), column < 0 ? 0 : column);
+void print_col_sync(int column, int print_column) {
+    if (console_on()) {
+        if (column > con_last_col()) {
+            con_newline();
+            if (alternate_on()) alternate_goto_col(true, 0);
+        } else {
+            if (column < 0) column = 0;
+            if (alternate_on()) alternate_goto_col(false, column);
+            con_set_pos(con_row(), column);
+        }
+        con_sync_cursor();
     }
-    con_sync_cursor();
+    if (print_on()) {
+        prn_open();
+        channel_goto(kPrinterChannel, print_head.row, with_margin(print_column));
+    }
 }
 
 void print_items(const VWord* args, int destination) {
@@ -193,16 +290,82 @@ void print_items(const VWord* args, int destination) {
     run.flush();
 }
 
-// ? list: a new line, then the items.
+// ? list: a new line, then the items in the standard colour.
 void rtn_CMDO_PRIN(const VWord* args) {
     print_newline(0);
+    con_set_attr(color_set.standard);
     print_items(args, kOutPrint);
+}
+
+// ? item with PICTURE, COLUMN and COLOR: the item, picture, column and colour words.
+void rtn_CMD_PRIN(const VWord* args) {
+    print_newline(lib_arg_byte(args, 3, 0));
+    say_formatted(word_op(args, 1), picture_op(args, 2), word_op(args, 4), kOutPrint);
 }
 
 // ?? list: the items where the cursor stands.
 void rtn_CMDO_PPRI(const VWord* args) {
-    print_col_sync(con_col(), 0);
+    con_set_attr(color_set.standard);
+    print_col_sync(con_col(), print_head.col);
     print_items(args, kOutPrint);
+}
+
+// ?? item with PICTURE, COLUMN and COLOR.
+void rtn_CMD_PPRI(const VWord* args) {
+    const bool given = lib_arg_given(args, 3);
+    const int column = lib_arg_byte(args, 3, 0);
+    print_col_sync(given ? column : con_col(), given ? column : print_head.col);
+    say_formatted(word_op(args, 1), picture_op(args, 2), word_op(args, 4), kOutPrint);
+}
+
+// LPRINT list: the items on the printer, then its next row.
+void rtn_CMDO_LPRI(const VWord* args) {
+    prn_open();
+    print_items(args, kOutPrinter);
+    printer_next_row();
+}
+
+// LPRINT item with PICTURE and COLUMN (default the head's column, raised to SET MARGIN).
+void rtn_CMD_LPRI(const VWord* args) {
+    prn_open();
+    const int column = lib_arg_byte(args, 3, print_head.col);
+    channel_goto(kPrinterChannel, print_head.row, with_margin(column));
+    say_formatted(word_op(args, 1), picture_op(args, 2), nullptr, kOutPrinter);
+    printer_next_row();
+}
+
+// @ row, col SAY value: its display text in the standard colour.
+void rtn_CMDO_SAY(const VWord* args) {
+    say_position(lib_arg_byte(args, 1, con_row()), lib_arg_byte(args, 2, con_col()));
+    con_set_attr(color_set.standard);
+    const std::uint8_t* op = word_op(args, 3);
+    if (!op) rt_error(4);
+    std::int32_t len = 0;
+    const char* text = value_to_text(op, &len);
+    say_to_destination(text, len > 0 ? static_cast<std::size_t>(len) : 0, kOutSay);
+}
+
+// @ row, col SAY value PICTURE p COLOR c.
+void rtn_CMD_SAY(const VWord* args) {
+    say_position(lib_arg_byte(args, 1, con_row()), lib_arg_byte(args, 2, con_col()));
+    say_formatted(word_op(args, 3), picture_op(args, 4), word_op(args, 5), kOutSay);
+}
+
+// The bitmap and icon forms of SAY belong to the graphical edition.
+void rtn_CMD_SAYBMP(const VWord*) { rt_error(171); }
+void rtn_CMD_SAYICO(const VWord*) { rt_error(171); }
+
+// TRANSFORM(value [, picture]).
+void rtn_TRANSFORM(const VWord* args) {
+    if (lib_argc(args) < 1) rt_error(5);
+    std::uint8_t imm[9];
+    const std::uint8_t* value = arg_op(args[1]);
+    if (argdesc_is_immediate(args[0], 1)) {
+        imm[0] = OK_DOUBLE;
+        wrf64(imm + 1, static_cast<double>(static_cast<std::uint32_t>(args[1])));
+        value = imm;
+    }
+    say_formatted(value, picture_op(args, 2), nullptr, kOutResult);
 }
 
 }  // namespace vok
