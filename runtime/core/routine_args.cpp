@@ -47,6 +47,14 @@ int lib_arg_byte(const VWord* args, unsigned i, int dflt) {
     return b;
 }
 
+bool lib_arg_logical(const VWord* args, unsigned i, bool dflt) {
+    if (!lib_arg_given(args, i)) return dflt;
+    if (argdesc_is_immediate(args[0], i)) return args[i] != 0;
+    std::uint8_t v = dflt ? 1 : 0;
+    arg_logical(arg_op(args[i]), v);
+    return v != 0;
+}
+
 bool is_nil_operand(const std::uint8_t* op) {
     return op[0] == OK_NIL || (op[0] == OK_VALUE && reinterpret_cast<const ValueRecord*>(op)->type == VT_NIL);
 }

@@ -26,6 +26,8 @@ TextArg lib_arg_text(const VWord* args, unsigned i);
 // Argument i as a byte, the way the screen and output commands read their numbers: an
 // immediate's low byte, a typed operand through arg_byte; absent or NIL: dflt.
 int lib_arg_byte(const VWord* args, unsigned i, int dflt);
+// Argument i as a logical: an immediate is true when not 0; absent or NIL: dflt.
+bool lib_arg_logical(const VWord* args, unsigned i, bool dflt);
 // True for the NIL constant and a value record holding NIL.
 bool is_nil_operand(const std::uint8_t* op);
 // True when argument i was given and is not NIL (an immediate counts as given).

@@ -288,9 +288,7 @@ void rtn_CMD_STPAT(const VWord* args) {
 void rtn_SETPRC(const VWord* args) {
     const int row = static_cast<int>(lib_arg_int(args, 1, print_head.row) & 0xFF);
     const int col = static_cast<int>(lib_arg_int(args, 2, print_head.col) & 0xFF);
-    std::uint8_t move = 0;
-    if (lib_arg_given(args, 3) && !argdesc_is_immediate(args[0], 3)) arg_logical(arg_op(args[3]), move);
-    if (move) {
+    if (lib_arg_logical(args, 3, false)) {
         prn_open();
         channel_goto(kPrinterChannel, row, col);
     } else {

@@ -167,8 +167,7 @@ void rtn_EXPLODE(const VWord* args) {
         box_frame_chars(nullptr, 0, frame);
     }
     con_set_attr(color_first(lib_argc(args) >= 6 ? arg_op(args[6]) : nullptr));
-    std::uint8_t vertical = 0;
-    if (lib_argc(args) >= 7 && !argdesc_is_immediate(args[0], 7)) arg_logical(arg_op(args[7]), vertical);
+    const bool vertical = lib_arg_logical(args, 7, false);
     const double delay = lib_arg_double(args, 8, 0.005);
 
     int bl = left + (right - left) / 2 - 1;
