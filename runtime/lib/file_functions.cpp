@@ -134,7 +134,7 @@ void rtn_uFWRITE(const VWord* args) {
 
 // FSEEK(nHandle, nOffset [, nOrigin]): the new position.
 void rtn_uFSEEK(const VWord* args) {
-    if (lib_argc(args) < 2) rt_error(5);
+    if (lib_argc(args) < 2) rt_error(ERR_PARAM_COUNT);
     const int h = handle_arg(args, 1);
     const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(trunc_to_i64(lib_arg_double(args, 2, 0))));
     const std::int64_t origin = lib_arg_int(args, 3, 0);
@@ -161,14 +161,14 @@ void rtn_CMD_COPYFILE(const VWord* args) {
     std::string src = find_existing_file(from);
     if (src.empty()) src = new_file_path(from);
     const int in = fh_open(src.c_str(), "rs");
-    if (in <= 0) rt_error(58, arg_op(args[0]));
+    if (in <= 0) rt_error(ERR_FILE_OPEN, arg_op(args[0]));
     const std::string dst = new_file_path(to);
     // The target is taken only once the source is held, and a create of the source itself
     // is refused by its sharing lock before anything is emptied.
     const int out = fh_open(dst.c_str(), "c");
     if (out <= 0) {
         fh_close(in);
-        rt_error(58, arg_op(args[1]));
+        rt_error(ERR_FILE_OPEN, arg_op(args[1]));
     }
     std::vector<std::uint8_t> block(kCopyBlock);
     for (;;) {
@@ -177,7 +177,7 @@ void rtn_CMD_COPYFILE(const VWord* args) {
         if (fh_write(out, n, block.data()) != n) {
             fh_close(in);
             fh_close(out);
-            rt_error_text(20, dst.c_str());
+            rt_error_text(ERR_WRITE, dst.c_str());
         }
     }
     fh_close(in);

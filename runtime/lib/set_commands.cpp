@@ -46,7 +46,7 @@ std::string trimmed(std::string s) {
 }
 
 void refuse_long_name(const std::string& name, VWord w) {
-    if (name.size() > kSetFileNameMax) rt_error(58, arg_op(w));
+    if (name.size() > kSetFileNameMax) rt_error(ERR_FILE_OPEN, arg_op(w));
 }
 
 // The date separator of a DATE format.
@@ -89,7 +89,7 @@ int switch_value(const VWord* args, unsigned i) {
     if (argdesc_is_immediate(args[0], i)) return static_cast<int>(args[i] & 0xFF);
     const std::uint8_t* op = arg_op(args[i]);
     if (!op || args[i] == kNoArg) return -1;
-    if (operand_eval(op, KM_LOGICAL | KM_TEXT | KM_NIL) != 0) rt_error(4, op);
+    if (operand_eval(op, KM_LOGICAL | KM_TEXT | KM_NIL) != 0) rt_error(ERR_PARAM_TYPE, op);
     if (value_acc.kind == OK_NIL) return -1;
     if (value_acc.kind == OK_LOGICAL) return value_acc.data[0] ? 1 : 0;
     std::string t(reinterpret_cast<const char*>(value_acc.data),
@@ -124,7 +124,7 @@ FirstValue g_first_point, g_first_separator;
 // SET switch ON/OFF/(expr): ArgDesc, value, the setting's index.
 void rtn_CMD_SET(const VWord* args) {
     const int idx = static_cast<int>(lib_arg_int(args, 2, -1));
-    if (idx < 0 || idx >= kSetBytes) rt_error(4);
+    if (idx < 0 || idx >= kSetBytes) rt_error(ERR_PARAM_TYPE);
     const int v = switch_value(args, 1);
     if (v >= 0) set_state.b[idx] = static_cast<std::uint8_t>(v);
     switch (idx) {
@@ -157,15 +157,15 @@ void rtn_CMD_STALT(const VWord* args) {
     refuse_long_name(name, args[0]);
     make_file_name(name.c_str(), name.size(), "txt");
     const std::string path = new_file_path(made_full_name);
-    if (path.size() >= kSetNameMax) rt_error(58, arg_op(args[0]));
+    if (path.size() >= kSetNameMax) rt_error(ERR_FILE_OPEN, arg_op(args[0]));
     std::memcpy(set_alternate_file, path.c_str(), path.size() + 1);
     bool appended = additive != 0;
     int h = fh_open(set_alternate_file, appended ? "rw" : "c");
     if (h <= 0) {
-        if (!appended) rt_error(58, arg_op(args[0]));
+        if (!appended) rt_error(ERR_FILE_OPEN, arg_op(args[0]));
         appended = false;
         h = fh_open(set_alternate_file, "c");
-        if (h <= 0) rt_error_text(58, set_alternate_file);
+        if (h <= 0) rt_error_text(ERR_FILE_OPEN, set_alternate_file);
     }
     alternate_handle = h;
     alternate_column = 0;
@@ -238,7 +238,7 @@ void rtn_CMD_STDEV(const VWord* args) {
         const std::string name = trimmed(text_arg(args[1]));
         refuse_long_name(name, args[1]);
         const std::string path = new_file_path(name);
-        if (path.size() >= kSetNameMax) rt_error(58, arg_op(args[1]));
+        if (path.size() >= kSetNameMax) rt_error(ERR_FILE_OPEN, arg_op(args[1]));
         dev_set_name(path.c_str());
     }
 }
@@ -317,7 +317,7 @@ void rtn_CMD_STPRN(const VWord* args) {
         }
     make_file_name(name.c_str(), name.size(), "prn");
     const std::string path = new_file_path(made_full_name);
-    if (path.size() >= kSetNameMax) rt_error(58, arg_op(args[0]));
+    if (path.size() >= kSetNameMax) rt_error(ERR_FILE_OPEN, arg_op(args[0]));
     prn_set_name(path.c_str());
 }
 

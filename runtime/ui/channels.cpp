@@ -68,7 +68,7 @@ void keep_name(char* dst, const char* src) {
 void write_all(int channel, const std::uint8_t* bytes, std::size_t n) {
     if (n == 0) return;
     if (fh_write(g_chan[channel].handle, static_cast<std::uint32_t>(n), bytes) != n)
-        rt_error_text(20, g_chan[channel].name);
+        rt_error_text(ERR_WRITE, g_chan[channel].name);
 }
 
 // One byte to a channel: the head moves, then the byte goes to the buffer or the file.
@@ -90,7 +90,7 @@ void put_byte(int channel, std::uint8_t b) {
 }
 
 void require_open(int channel) {
-    if (g_chan[channel].handle == kNoFile) rt_error(53);
+    if (g_chan[channel].handle == kNoFile) rt_error(ERR_PRINTER_UNAVAILABLE);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void channel_open(int channel) {
     const std::string file = system_file_of(name);
     int h = fh_open(file.c_str(), "c");
     if (h <= 0) h = fh_open(file.c_str(), "w");
-    if (h <= 0) rt_error(51);
+    if (h <= 0) rt_error(ERR_PRINTER_ACCESS);
     c.handle = h;
     keep_name(c.name, name);
     c.fill = 0;
@@ -174,7 +174,7 @@ void channel_goto(int channel, int row, int col) {
 void alternate_write(const char* text, std::size_t length) {
     if (alternate_handle == kNoFile || length == 0) return;
     if (fh_write(alternate_handle, static_cast<std::uint32_t>(length), text) != length)
-        rt_error_text(20, set_alternate_file);
+        rt_error_text(ERR_WRITE, set_alternate_file);
     alternate_column = static_cast<std::uint8_t>(alternate_column + length);
 }
 
@@ -213,7 +213,7 @@ void translate_set(int c, const std::uint8_t* text, std::size_t length) {
         return;
     }
     if (at < 0) {
-        if (g_translate_count == kTranslateEntries) rt_error(52);
+        if (g_translate_count == kTranslateEntries) rt_error(ERR_TOO_MANY_TRANSLATES);
         at = g_translate_count++;
     }
     TranslateEntry& e = g_translate[at];

@@ -232,7 +232,7 @@ void say_to_destination(const char* text, std::size_t length, int destination) {
 void say_formatted(const std::uint8_t* value, const std::uint8_t* picture, const std::uint8_t* colour,
                    int destination) {
     if (destination != kOutResult) con_set_attr(color_first(colour));
-    if (!value || reinterpret_cast<VWord>(value) == kNoArg) rt_error(4);
+    if (!value || reinterpret_cast<VWord>(value) == kNoArg) rt_error(ERR_PARAM_TYPE);
     TextArg pic{reinterpret_cast<const std::uint8_t*>(""), 0};
     if (picture && reinterpret_cast<VWord>(picture) != kNoArg && !is_nil_operand(picture)) pic = arg_text(picture);
     const std::string pic_copy(reinterpret_cast<const char*>(pic.data), pic.length > 0 ? static_cast<std::size_t>(pic.length) : 0);
@@ -339,7 +339,7 @@ void rtn_CMDO_SAY(const VWord* args) {
     say_position(lib_arg_byte(args, 1, con_row()), lib_arg_byte(args, 2, con_col()));
     con_set_attr(color_set.standard);
     const std::uint8_t* op = word_op(args, 3);
-    if (!op) rt_error(4);
+    if (!op) rt_error(ERR_PARAM_TYPE);
     std::int32_t len = 0;
     const char* text = value_to_text(op, &len);
     say_to_destination(text, len > 0 ? static_cast<std::size_t>(len) : 0, kOutSay);
@@ -352,12 +352,12 @@ void rtn_CMD_SAY(const VWord* args) {
 }
 
 // The bitmap and icon forms of SAY belong to the graphical edition.
-void rtn_CMD_SAYBMP(const VWord*) { rt_error(171); }
-void rtn_CMD_SAYICO(const VWord*) { rt_error(171); }
+void rtn_CMD_SAYBMP(const VWord*) { rt_error(ERR_CON32W_ONLY); }
+void rtn_CMD_SAYICO(const VWord*) { rt_error(ERR_CON32W_ONLY); }
 
 // TRANSFORM(value [, picture]).
 void rtn_TRANSFORM(const VWord* args) {
-    if (lib_argc(args) < 1) rt_error(5);
+    if (lib_argc(args) < 1) rt_error(ERR_PARAM_COUNT);
     std::uint8_t imm[9];
     const std::uint8_t* value = arg_op(args[1]);
     if (argdesc_is_immediate(args[0], 1)) {

@@ -328,7 +328,7 @@ std::string picture_format_operand(const std::uint8_t* op, const std::uint8_t* p
     const int bad = is_null ? 0 : operand_eval(op, KM_ANY_VALUE);
     null_strict = strict;
     if (is_null) return ".NULL.";
-    if (bad) rt_error(4, op);
+    if (bad) rt_error(ERR_PARAM_TYPE, op);
     const std::uint8_t kind = value_acc.kind;
     // The picture, or the SET PICTURE default of the value's type.
     std::string pic(reinterpret_cast<const char*>(picture), length);
