@@ -14,7 +14,6 @@
 
 namespace vok {
 
-
 // ======================= pure helpers =======================
 
 double mod_divisor_sign(double a, double b) {
