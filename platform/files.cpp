@@ -340,6 +340,14 @@ int fh_rename(const char* from, const char* to) {
     return 0;
 }
 
+int fh_replace(const char* from, const char* to) {
+    if (!from || !to) return 0;
+    const std::string src = os_name(from, true);
+    // The existing file of that name (found ignoring case) is the one replaced.
+    const std::string target = os_name(to, true);
+    return ::rename(src.c_str(), target.c_str()) == 0 ? 1 : 0;
+}
+
 int fh_temp(char* name_out) {
     const char* dir = std::getenv("TMPDIR");
     if (!dir || !*dir || std::strlen(dir) + 11 > kTempNameRoom - 1) dir = "/tmp";

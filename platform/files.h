@@ -47,6 +47,9 @@ int fh_lock(int h, int mode, std::uint32_t n);
 
 int fh_delete(const char* name);              // -> 0 or the system error code
 int fh_rename(const char* from, const char* to);  // -> non-zero on success; never replaces
+// Puts a finished file in the place of another in one step (the old one, found ignoring
+// case, is replaced; none: the name as given): -> non-zero on success.
+int fh_replace(const char* from, const char* to);
 // Creates a new empty file "Vok..." in the temporary directory, opened with "c": -> the
 // handle (-1 on failure); the name goes to name_out (kTempNameRoom bytes).
 int fh_temp(char* name_out);
