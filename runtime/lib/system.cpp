@@ -381,6 +381,11 @@ void rtn_PROCLINE(const VWord*) {
 void rtn_PROCNAME(const VWord*) { pshz_kxrpn(cur_proc_name ? cur_proc_name : ""); }
 
 // Inert: kept so that programs written for terminals, printers and colour screens run.
+// BELL: the SET BELL tone through the console, which makes no sound.
+void rtn_uBELL(const VWord*) {
+    con_tone(set_bell.frequency, set_bell.duration);
+    pshfalse_kxrpn();
+}
 void rtn_KXONXOFF(const VWord*) { pshfalse_kxrpn(); }
 void rtn_REDRAW(const VWord*) { pshfalse_kxrpn(); }
 void rtn_TERMLOG(const VWord*) { pshz_kxrpn(""); }

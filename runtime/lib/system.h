@@ -7,6 +7,7 @@
 //   GETE, GETENV       environment variables
 //   ISFUNC, MEMORY, NETERR, NETWORK, NETNAME, OS, PROGNAME, PROCLINE, PROCNAME   queries
 //   STORE, SET VOKLIB  assignment to several variables; a module loaded as a library
+//   BELL               the SET BELL tone (the console makes no sound); .F.
 //   KXONXOFF, REDRAW, TERMLOG, TERMNAME, TERMWRITE, ISCOLOR, ISCOLOUR, ISPRINTER,
 //   PRINSTATUS, VIDEOMODE, ISMOUSE   inert: fixed answers, no effect
 //

@@ -8,6 +8,7 @@ DO inner
 ? "isfunc", ISFUNC("substr"), ISFUNC("inner"), ISFUNC("nosuch")
 ? "inert", ISCOLOR(), ISPRINTER(), VIDEOMODE(), NETWORK(), NETERR(), "[" + TERMNAME() + "]"
 ? "memory", MEMORY() > 0
+? "bell", BELL()
 
 PROCEDURE inner
    ? "inner", PROCNAME(), PROCLINE()
