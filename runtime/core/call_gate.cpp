@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#if __has_include(<ffi.h>)
+// VOK_HAVE_FFI is defined by the build when libffi was found at configure time.
+#ifdef VOK_HAVE_FFI
 #include <ffi.h>
-#define VOK_HAVE_FFI 1
 #endif
 
 #include "platform/bytes_le.h"

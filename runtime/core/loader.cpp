@@ -541,8 +541,18 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
 
 void link_hooks_install(const LinkHooks& hooks) { link_hooks = hooks; }
 
+namespace {
+ExtBinder g_vedll_binder;
+}  // namespace
+
+void loader_set_vedll_binder(const ExtBinder& binder) {
+    g_vedll_binder = binder;
+    link_hooks.vedll = binder;
+}
+
 LinkHooks loader_hooks() {
     LinkHooks h;
+    h.vedll = g_vedll_binder;
     h.defer = phs_defer;
     h.bind = phs_bind;
     h.proc_thunk = phs_entry;

@@ -77,9 +77,11 @@ inline constexpr std::uint32_t kUnboundCallable = 0xFFFFFFFFu;
 
 // A binder of outside functions (VEDLL libraries, QDRV drivers): `find` gives a function code
 // for a name or -1; `target` gives the routine that runs the function with that code.
+// `release_all` lets go of every library at the end of the program.
 struct ExtBinder {
     std::int32_t (*find)(const char* name) = nullptr;
     Routine (*target)(std::uint32_t code) = nullptr;
+    void (*release_all)() = nullptr;
 };
 
 // `code` is the unit's code (byte 69), `pos` the position of the 32-bit operand (its opcode
@@ -101,6 +103,9 @@ extern LinkHooks link_hooks;
 // start-up adds the VEDLL and QDRV binders to them.
 void link_hooks_install(const LinkHooks& hooks);
 LinkHooks loader_hooks();
+// The VEDLL binder that loader_hooks() includes (the library component registers its own);
+// also put into the hooks in force.
+void loader_set_vedll_binder(const ExtBinder& binder);
 
 // Link hook: a loaded procedure's name rewrites opcode 3 to 11, 6 to 7, and 5 (followed by
 // 10) to the procedure index with the procedure VECALL stub in the 10. 0 not a procedure or

@@ -356,6 +356,7 @@ int exit_code_of(const void* result) {
 
 void app_close_down() {
     quit_shutdown();
+    if (link_hooks.vedll.release_all) link_hooks.vedll.release_all();
 }
 
 void vm_main(int argc, char** argv) {
