@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "runtime/core/arrays.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
@@ -31,7 +32,7 @@ namespace {
 
 // The array reference of an argument; a plain value is error 4 with it.
 const std::uint8_t* array_arg(const std::uint8_t* op) {
-    const std::uint8_t* ref = lib_ref_of(op);
+    const std::uint8_t* ref = arg_ref_of(op);
     if (!ref) rt_error(ERR_PARAM_TYPE, op);
     return ref;
 }
@@ -262,14 +263,14 @@ void row_change(const VWord* args, bool insert, bool innermost) {
 
 void rtn_ALEN(const VWord* args) {
     const std::uint8_t* op = arg_op(args[0]);
-    const std::uint8_t* ref = lib_ref_of(op);
+    const std::uint8_t* ref = arg_ref_of(op);
     if (!ref || !holds_array(ref)) rt_error(ERR_PARAM_TYPE, op);
     pshnum_kxrpn(arr_locate(ref).desc->count);
 }
 
 void rtn_ADIM(const VWord* args) {
     const std::uint8_t* op = arg_op(args[0]);
-    const std::uint8_t* ref = lib_ref_of(op);
+    const std::uint8_t* ref = arg_ref_of(op);
     if (!ref || !holds_array(ref)) rt_error(ERR_ARRAY_UNDECLARED, op);
     pshnum_kxrpn(arr_locate(ref).desc->ndims);
 }
@@ -350,7 +351,7 @@ void rtn_ADECLARE(const VWord* args) {
         const std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
         std::int64_t size = one_size;
         if (size_list) {
-            arr_load(lib_ref_of(sizes), 0);
+            arr_load(arg_ref_of(sizes), 0);
             if (!is_number(value_acc.kind)) rt_error(ERR_PARAM_TYPE, sizes);
             size = trunc_to_i64(value_acc.kind == OK_DOUBLE ? value_acc.dbl : acc_value().number);
         }
@@ -358,9 +359,9 @@ void rtn_ADECLARE(const VWord* args) {
         pshl_kxrpn(1);
         return;
     }
-    const std::uint8_t* nref = lib_ref_of(names);
+    const std::uint8_t* nref = arg_ref_of(names);
     const std::uint32_t count = arr_locate(nref).length;
-    const std::uint32_t nsizes = size_list ? arr_locate(lib_ref_of(sizes)).length : count;
+    const std::uint32_t nsizes = size_list ? arr_locate(arg_ref_of(sizes)).length : count;
     bool all = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         arr_load(nref, i);
@@ -372,7 +373,7 @@ void rtn_ADECLARE(const VWord* args) {
         }
         std::int64_t size = one_size;
         if (size_list) {
-            arr_load(lib_ref_of(sizes), i);
+            arr_load(arg_ref_of(sizes), i);
             if (!is_number(value_acc.kind)) rt_error(ERR_PARAM_TYPE, sizes);
             size = trunc_to_i64(acc_value().number);
         }

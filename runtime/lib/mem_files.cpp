@@ -14,6 +14,7 @@
 #include "runtime/core/date_text.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/varstore.h"
 #include "runtime/lib/file_names.h"
@@ -371,7 +372,7 @@ void rtn_CMD_SAVE(const VWord* args) {
     if (mode.length <= 0) {
         const unsigned n = lib_argc(args);
         for (unsigned i = 4; i <= n; ++i) {
-            const std::uint8_t* ref = lib_ref_of(arg_op(args[i]));
+            const std::uint8_t* ref = arg_ref_of(arg_op(args[i]));
             if (!ref) rt_error(ERR_PARAM_TYPE, arg_op(args[i]));
             if (!cell_find(ref) || !value_acc.cell) rt_error(ERR_UNDEFINED_VAR, ref);
             put_record(out, record_name(ref), value_acc.cell, ref);

@@ -77,7 +77,7 @@ const std::uint8_t* arg_n(std::int32_t n) {
 }
 
 bool is_array_arg(const std::uint8_t* op) {
-    const std::uint8_t* ref = lib_ref_of(op);
+    const std::uint8_t* ref = arg_ref_of(op);
     return ref && (ref[0] == OK_ELEMENT || (cell_find(ref) && value_acc.cell && value_acc.cell->kind == OK_NAMETEXT));
 }
 
@@ -85,7 +85,7 @@ bool is_array_arg(const std::uint8_t* op) {
 void load_arg(std::int32_t n, std::int32_t elem) {
     const std::uint8_t* op = arg_n(n);
     if (is_array_arg(op)) {
-        ArrayDesc* d = arr_locate(lib_ref_of(op)).desc;
+        ArrayDesc* d = arr_locate(arg_ref_of(op)).desc;
         const std::uint32_t i = elem <= 0 ? 0 : static_cast<std::uint32_t>(elem - 1);
         if (i >= d->count) bad_arg(n);
         value_acc.cell = d->element(i);
@@ -136,7 +136,7 @@ std::int32_t h_param_text_len(VedllHost*, std::int32_t n, std::int32_t e) {
     return value_acc.length;
 }
 std::int32_t h_param_ref_len(VedllHost*, std::int32_t n, std::int32_t e) {
-    const bool by_ref = lib_ref_of(arg_n(n)) != nullptr;
+    const bool by_ref = arg_ref_of(arg_n(n)) != nullptr;
     expect(n, e, OK_TEXTZ);
     return by_ref ? value_acc.length : 0;
 }
@@ -162,19 +162,19 @@ std::int32_t h_param_bin_len(VedllHost*, std::int32_t n, std::int32_t e) {
 std::uint32_t h_param_elem_flags(VedllHost*, std::int32_t n, std::int32_t e) {
     const std::uint8_t* op = arg_n(n);
     if (is_array_arg(op)) {
-        if (e == 0) return arr_locate(lib_ref_of(op)).desc->count;
+        if (e == 0) return arr_locate(arg_ref_of(op)).desc->count;
         load_arg(n, e);
         return flags_of_acc();
     }
     load_arg(n, e);
-    return flags_of_acc() | (lib_ref_of(op) ? ext::VF_BYREF : 0);
+    return flags_of_acc() | (arg_ref_of(op) ? ext::VF_BYREF : 0);
 }
 std::uint32_t h_param_flags(VedllHost*, std::int32_t n) {
     if (n == 0) return g_call.count;
     const std::uint8_t* op = arg_n(n);
     if (is_array_arg(op)) return ext::VF_ARRAY | ext::VF_BYREF;
     load_arg(n, 0);
-    return flags_of_acc() | (lib_ref_of(op) ? ext::VF_BYREF : 0);
+    return flags_of_acc() | (arg_ref_of(op) ? ext::VF_BYREF : 0);
 }
 std::int32_t h_param_logical(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_LOGICAL);
@@ -251,15 +251,15 @@ void store_top(std::int32_t n, std::int32_t elem) {
     const std::uint8_t* op = arg_n(n);
     if (is_array_arg(op)) {
         load_kxrpn(top_kxrpn());
-        ArrayDesc* d = arr_locate(lib_ref_of(op)).desc;
+        ArrayDesc* d = arr_locate(arg_ref_of(op)).desc;
         const std::uint32_t i = elem <= 0 ? 0 : static_cast<std::uint32_t>(elem - 1);
         if (i >= d->count) bad_arg(n);
         arr_store_acc(d->element(i));
         pop_kxrpn();
         return;
     }
-    if (!lib_ref_of(op)) bad_arg(n);
-    lib_assign_top(op);
+    if (!arg_ref_of(op)) bad_arg(n);
+    assign_top_to(op);
 }
 void h_store_int(VedllHost*, std::int32_t v, std::int32_t n, std::int32_t e) {
     pshnum_kxrpn(static_cast<std::int16_t>(v));
