@@ -823,6 +823,21 @@ int compile_call(char used, char& t) {
                 break;
             }
     }
+    // A routine without a descriptor cannot tell how many words a call pushed: it reads
+    // one for every position of its signature. The positions a call leaves out get NIL, as
+    // an empty argument does.
+    if (!(flags & 0x020)) {
+        SigCursor rest = cur;
+        SigPos p{};
+        while (next_position(rest, p) && !rest.tail) {
+            int m = mark_code_segment(B());
+            if (m < 0) return FE_TOO_LARGE;
+            if (first_mark < 0) first_mark = m;
+            EMIT(emit_load_const(OK_NIL, nullptr, 0));
+            EMIT(emit_pass_value(false, nullptr));
+            ++nargs;
+        }
+    }
     advance();   // behind ")"
     if (first_mark >= 0) {
         if (reverse_code_segments(B(), first_mark)) return FE_TOO_LARGE;
