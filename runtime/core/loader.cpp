@@ -20,6 +20,7 @@
 #include "platform/hash_table.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/code_check.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/line_info.h"
@@ -474,7 +475,8 @@ std::uint8_t* phs_code(std::int32_t index) {
     // A unit that does not hold together is a damaged module, reported as such.
     UnitHeader h;
     unit_header_read(unit, h);
-    if (!unit_is_valid(unit, e.size) || h.consts_byte >= h.oref_offset - h.pool_offset) {
+    if (!unit_is_valid(unit, e.size) || h.consts_byte >= h.oref_offset - h.pool_offset ||
+        !code_check(unit, open_ext_name, nullptr)) {
         arena_give(unit);
         damaged_module(path);
     }

@@ -17,6 +17,7 @@
 #include "platform/rt_error.h"
 #include "platform/text.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/code_check.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/line_info.h"
@@ -124,10 +125,6 @@ bool has_extension(const std::string& name) {
     default: rt_error(ERR_INTERNAL);
     }
 }
-
-// ---- EVALEXEC's check ----
-
-bool is_jump(std::uint8_t op) { return op >= OP_JMP && op <= OP_JLE; }
 
 }  // namespace
 
@@ -244,17 +241,9 @@ int eval_unit_check(const std::uint8_t* u, std::size_t length) {
     const std::uint8_t* code = u + kUnitHeaderSize;
     const std::uint32_t code_len = h.text_offset;
     if (code_len == 0) return kEvalNotAUnit;
-    // The instructions must tile the code exactly.
-    std::vector<bool> starts(code_len, false);
-    for (std::uint32_t pos = 0; pos < code_len;) {
-        const std::uint8_t op = code[pos];
-        std::uint64_t size = kOpcodeTable[op].size;
-        if (size == 0 || pos + size > code_len) return kEvalNotAUnit;
-        if (op == OP_PUSHDATA) size += rd32(code + pos + 1);
-        if (pos + size > code_len) return kEvalNotAUnit;
-        starts[pos] = true;
-        pos += static_cast<std::uint32_t>(size);
-    }
+    // The instructions must tile the code exactly, and every jump land on one.
+    std::vector<bool> starts;
+    if (!code_tiles(code, code_len, starts)) return kEvalNotAUnit;
     int result = 0;
     for (std::uint32_t pos = 0; pos < code_len;) {
         const std::uint8_t op = code[pos];
@@ -262,8 +251,7 @@ int eval_unit_check(const std::uint8_t* u, std::size_t length) {
         if (op == OP_PUSHDATA) size += rd32(code + pos + 1);
         const std::uint32_t imm = size >= 5 ? rd32(code + pos + 1) : 0;
         if (is_jump(op)) {
-            const std::int64_t target = std::int64_t{pos} + size + static_cast<std::int32_t>(imm);
-            if (target < 0 || target >= code_len || !starts[static_cast<std::size_t>(target)]) return kEvalNotAUnit;
+            if (jump_target(code, pos, starts) < 0) return kEvalNotAUnit;
         } else if (op == OP_CALL || op == OP_CALLST || op == OP_REFD) {
             if (!callable_at(imm)) result = kEvalCannotRun;
         } else if (op == OP_CALLPROC || op == OP_REFI) {

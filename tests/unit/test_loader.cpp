@@ -29,6 +29,9 @@ namespace vok {
 namespace {
 
 using test::TestModule;
+
+// "P12" (built by appending: g++ 12 warns falsely about "text" + std::string).
+std::string numbered(const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); }
 namespace fs = std::filesystem;
 
 std::vector<std::string> redefinitions;
@@ -202,10 +205,11 @@ TEST_F(LoaderTest, CallSitesAreBoundToCallablesProceduresAndLateNames) {
     p.call("CMD_USE");        // 0: a routine
     p.call("SUB");            // 5: a procedure of the module
     p.ref("SUB");             // 10: a reference to it
-    p.value_call("SUB");      // 15, 20: the 5/10 pair
-    p.call("NOWHERE");        // 25: nothing has it yet
-    p.value_call("NOWHERE");  // 30, 35
-    p.ref("NOWHERE");         // 40
+    p.drop(1);                // 15: (a call reads no reference for its descriptor)
+    p.value_call("SUB");      // 17, 22: the 5/10 pair
+    p.call("NOWHERE");        // 27: nothing has it yet
+    p.value_call("NOWHERE");  // 32, 37
+    p.ref("NOWHERE");         // 42
     m.proc("SUB").line(1);
     ASSERT_EQ(load(write("m.vok", m)), MOD_OK);
     std::uint8_t* c = code_of("MAIN");
@@ -217,18 +221,18 @@ TEST_F(LoaderTest, CallSitesAreBoundToCallablesProceduresAndLateNames) {
     EXPECT_EQ(rd32(c + 6), sub);
     EXPECT_EQ(c[10], OP_REFI);
     EXPECT_EQ(rd32(c + 11), sub);
-    EXPECT_EQ(c[15], OP_PUSHV);
-    EXPECT_EQ(rd32(c + 16), sub);
-    EXPECT_EQ(c[20], OP_CALLST);
-    EXPECT_EQ(rd32(c + 21), vecall_proc_stub_index());
+    EXPECT_EQ(c[17], OP_PUSHV);
+    EXPECT_EQ(rd32(c + 18), sub);
+    EXPECT_EQ(c[22], OP_CALLST);
+    EXPECT_EQ(rd32(c + 23), vecall_proc_stub_index());
     const std::uint32_t late = late_add("NOWHERE");
-    EXPECT_EQ(c[25], OP_DEFCALL);
-    EXPECT_EQ(rd32(c + 26), late);
-    EXPECT_EQ(c[30], OP_DEFVAL);
-    EXPECT_EQ(c[35], OP_CALLST);
-    EXPECT_EQ(rd32(c + 36), static_cast<std::uint32_t>(link_index_by_name("KXPSDVECALL")));
-    EXPECT_EQ(c[40], OP_DEFREF);
-    EXPECT_EQ(rd32(c + 41), late);
+    EXPECT_EQ(c[27], OP_DEFCALL);
+    EXPECT_EQ(rd32(c + 28), late);
+    EXPECT_EQ(c[32], OP_DEFVAL);
+    EXPECT_EQ(c[37], OP_CALLST);
+    EXPECT_EQ(rd32(c + 38), static_cast<std::uint32_t>(link_index_by_name("KXPSDVECALL")));
+    EXPECT_EQ(c[42], OP_DEFREF);
+    EXPECT_EQ(rd32(c + 43), late);
 }
 
 TEST_F(LoaderTest, DeferredNamesAreBoundOnFirstExecution) {
@@ -391,6 +395,80 @@ TEST_F(LoaderTest, DamagedUnitIsError87WithThePath) {
     }
 }
 
+// Code whose words or operands the routines and the interpreter could not trust is refused
+// when its unit is read, as a damaged module; the same code in its sound form is taken.
+TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
+    const std::uint8_t text[] = {'a', 'b'};
+    const std::uint8_t name[] = {'X'};
+    struct Case {
+        const char* what;
+        bool refused;
+        void (*build)(test::TestProc& p, const std::uint8_t* text, const std::uint8_t* name);
+    };
+    const Case cases[] = {
+        {"LEN of a text operand", false,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) { p.push_operand(OK_TEXTZ, t, 2).call("LEN").drop(1); }},
+        {"LEN of an immediate", true, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(0).call("LEN").drop(1); }},
+        {"LEN reading a word the call did not push", true,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.call("LEN").drop(0); }},
+        {"a descriptor counting the call's words", false,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
+             p.push_operand(OK_TEXTZ, t, 2).push(1).call("SUBSTR").drop(2);
+         }},
+        {"a descriptor counting more words than the call's", true,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
+             p.push_operand(OK_TEXTZ, t, 2).push(3).call("SUBSTR").drop(2);
+         }},
+        {"an operand marked immediate", true,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
+             p.push_operand(OK_TEXTZ, t, 2).push(0x101).call("SUBSTR").drop(2);
+         }},
+        {"a declaration without an initial value", false,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t* n) {
+             p.push(0xFFFFFFFFu).push_operand(OK_NAME, n, 1).push(0x202).call("CMD_LOCAL").drop(3);
+         }},
+        {"a declaration whose initial value is a number", true,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t* n) {
+             p.push(0xFFFFFFA1u).push_operand(OK_NAME, n, 1).push(0x202).call("CMD_LOCAL").drop(3);
+         }},
+        {"a returned immediate", true,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(4).value_call("KLR_RETURN").drop(1); }},
+        {"a returned operand", false,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
+             p.push_operand(OK_TEXTZ, t, 2).value_call("KLR_RETURN").drop(1);
+         }},
+        {"a call without its fix-up", true,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_CALL).imm32(0).drop(0); }},
+        {"a jump into an instruction", true,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_JMP).imm32(1).push(0); }},
+        {"a jump onto an instruction", false,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_JMP).imm32(5).push(0).line(1); }},
+        {"a number loaded from a text operand", true,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
+             p.push_operand(OK_TEXTZ, t, 2);
+             p.builder().code.base[p.code_length() - 5] = OP_LDF;
+         }},
+        {"an opcode that only the binding writes", true,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_CALLPROC).imm32(0); }},
+        {"paths that leave the stack at different depths", true,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_JEQ).imm32(5).push(0).drop(0); }},
+        {"a drop below the words pushed", true, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.drop(1); }},
+    };
+    for (const Case& c : cases) {
+        proc_table_size(1);
+        ASSERT_FALSE(proc_table_size(0));
+        TestModule m;
+        c.build(m.proc("MAIN"), text, name);
+        m.end_proc();
+        ASSERT_EQ(load(write("code.vok", m)), MOD_OK) << c.what;
+        auto e = test::catch_vok_error([&] { phs_code(0); });
+        EXPECT_EQ(e.has_value(), c.refused) << c.what;
+        if (e) {
+            EXPECT_EQ(e->code, 87) << c.what;
+        }
+    }
+}
+
 TEST_F(LoaderTest, TableGrowsBeyondItsFirstSizeAndKeepsEveryName) {
     // A small arena makes the first size small, so one module forces growth.
     proc_table_size(1);
@@ -404,13 +482,13 @@ TEST_F(LoaderTest, TableGrowsBeyondItsFirstSizeAndKeepsEveryName) {
     const int n = 2000;
     ASSERT_LT(proc_capacity(), n);
     TestModule m;
-    for (int i = 0; i < n; ++i) m.proc("P" + std::to_string(i), "x.prg", 256).line(i);
+    for (int i = 0; i < n; ++i) m.proc(numbered("P", i), "x.prg", 256).line(i);
     ASSERT_EQ(load(write("big.vok", m)), MOD_OK);
     EXPECT_EQ(proc_count(), n);
     EXPECT_GT(proc_capacity(), n);
     proc_table_finish();
     EXPECT_EQ(proc_capacity(), n + kProcGrowEntries);
-    for (int i = 0; i < n; i += 97) EXPECT_EQ(phs_find(("P" + std::to_string(i)).c_str()), i) << i;
+    for (int i = 0; i < n; i += 97) EXPECT_EQ(phs_find(numbered("P", i).c_str()), i) << i;
     EXPECT_EQ(rd32(code_of("P1999") + 1), 1999u);
 }
 
@@ -427,7 +505,7 @@ TEST_F(LoaderTest, AModuleWithMoreProceduresThanTheTableCanIndexIsTableFull) {
     for (std::uint32_t i = 0; i < n; ++i) {
         ModuleProcEntry e{static_cast<std::uint32_t>(names.size()), unit_at, unit_size};
         module_entry_encode(e, dir.data() + 12 * i);
-        names += "P" + std::to_string(i);
+        names += numbered("P", i);
         names.push_back('\0');
     }
     ModuleHeader h;
