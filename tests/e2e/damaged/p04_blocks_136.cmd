@@ -1,0 +1,1 @@
+-q p04_blocks

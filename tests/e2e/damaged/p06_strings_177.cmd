@@ -1,0 +1,1 @@
+-q p06_strings

@@ -1,0 +1,1 @@
+-q p10_recursion
