@@ -203,9 +203,10 @@ VarCell* element_hook(const std::uint8_t* ref, bool create) {
 
 void free_hook(void* desc) { arr_free(static_cast<ArrayDesc*>(desc)); }
 
-// Assignment of an array: it moves into the target and the source variable is released.
-// A whole array keeps its shape; a row becomes an array of the row's own dimensions,
-// its cells moved out of the source. Elements never hold arrays.
+// Assignment of an array. A whole array moves into the target, keeping its shape, and the
+// source variable is released. A row is copied: the target becomes an array of the row's
+// own dimensions holding copies of its values, and the source array stays whole.
+// Elements never hold arrays.
 void move_hook(const std::uint8_t* target, ValueRecord* source) {
     VarCell* scell = source->cell;
     ArrayDesc* sd = cell_array(scell);
@@ -217,6 +218,7 @@ void move_hook(const std::uint8_t* target, ValueRecord* source) {
     if (index_count(sref) == 0) {
         if (tcell == scell) return;   // a := a
         cell_forget(scell);
+        var_release(sref);
     } else {
         const ArrayLevel lvl = arr_locate(sref);
         const std::uint32_t k = sd->ndims - lvl.level;
@@ -225,12 +227,13 @@ void move_hook(const std::uint8_t* target, ValueRecord* source) {
         if (!moved) no_memory();
         for (std::uint32_t j = 0; j < k; ++j) moved->dims()[j] = sd->dims()[lvl.level + j];
         for (std::uint32_t t = 0; t < count; ++t) {
-            VarCell* from = sd->element(lvl.base + t);
-            moved->cells[t] = *from;
-            cell_forget(from);
+            cell_forget(&moved->cells[t]);
+            value_acc.cell = sd->element(lvl.base + t);
+            cell_load();
+            arr_store_acc(&moved->cells[t]);
         }
     }
-    if (tcell != scell) var_release(sref);
+    // (A row assigned to its own array's variable replaces the array, which is freed.)
     VarCell* c = cell_make(target, OK_NAMETEXT, static_cast<std::int32_t>(count));
     c->array = moved;
 }

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
+#include "runtime/core/arrays.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
@@ -506,7 +507,10 @@ void rtn_LEN(const VWord* args) {
     NullLenient lenient;
     // NIL is refused; NULL (accepted under the same mask bit) has the length -1.
     if (operand_eval(op, KM_TEXT | KM_ARRAY | KM_NIL) != 0 || value_acc.kind == OK_NIL) rt_error(ERR_PARAM_TYPE, op);
-    pshnum_kxrpn(static_cast<double>(value_acc.length));
+    // An array's cell counts all its elements; its length is that of the level the
+    // reference addresses: the first dimension of the whole array, the next one of a row.
+    const bool array = value_acc.kind == OK_NAMETEXT && value_acc.length >= 0;
+    pshnum_kxrpn(array ? static_cast<double>(arr_len(op)) : static_cast<double>(value_acc.length));
 }
 
 void rtn_LENNUM(const VWord* args) {

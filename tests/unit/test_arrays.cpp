@@ -574,7 +574,11 @@ TEST_F(Arrays, AssignmentOfARow) {
     assign_var(name("R"), elem("M", {1}));
     EXPECT_EQ(contents("R"), "3,4");
     EXPECT_EQ(sizes("R"), std::vector<std::uint32_t>({2}));
-    EXPECT_FALSE(defined("M"));
+    // The row is copied: its array stays whole, and the copy is the target's own.
+    EXPECT_EQ(contents("M"), "1,2,3,4,5,6");
+    number("R");
+    EXPECT_EQ(contents("R"), "1,2");
+    EXPECT_EQ(contents("M"), "1,2,3,4,5,6");
     // A row assigned to its own array replaces it.
     declare("M", {2, 2, 2});
     number("M");

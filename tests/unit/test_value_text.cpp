@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bytes_le.h"
+#include "runtime/core/arrays.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/set_state.h"
 #include "runtime/core/value_text.h"
@@ -252,10 +253,12 @@ TEST_F(ValueText, FieldsGiveTheirLettersAndExpandAsMacros) {
 }
 
 TEST_F(ValueText, ArrayVariablesShowAsArrays) {
-    // An array cell as the array component leaves it: kind 14, the element count as length.
-    VarCell* c = cell_make(LibCalls::op(lc.name("ARR")), OK_NAMETEXT, 3);
+    // An array of three elements: its cell has kind 14 and the element count as length.
+    arr_dim1(LibCalls::op(lc.name("ARR")), 2);
+    const VarCell* c = sym_slot(sym_intern("ARR")) ? &sym_slot(sym_intern("ARR"))->cell : nullptr;
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->kind, OK_NAMETEXT);
+    ASSERT_EQ(c->length, 3);
     EXPECT_EQ(value_type_letter(LibCalls::op(lc.name("ARR"))), 'A');
     EXPECT_EQ(lc.call_plain(rtn_uTYPE, {lc.name("ARR")}).text, "A");
     EXPECT_EQ(shown(lc.name("ARR")), "<ARR>");
