@@ -731,8 +731,17 @@ void compile_do_call() {
         check_emit(emit_push_text_addr(reported.c_str()));
         next();
     } else {
-        if (tok().type == TT_STRING && std::strlen(tok().text) >= 2)
+        if (tok().type == '&') {
+            // A macro names the procedure by its text: the word as written is read as a
+            // text whose macros are expanded when the call runs, so that DO &cProc calls
+            // the procedure cProc names, as DO (cProc) does.
+            rescan_token();
+            rawword_on();
+            read_raw_token();
+            rawword_off();
+        } else if (tok().type == TT_STRING && std::strlen(tok().text) >= 2) {
             reported.assign(tok().text + 1, std::strlen(tok().text) - 2);
+        }
         if (!compile_passed_value('C')) return;
     }
     if (!reported.empty()) host_callbacks().on_compiler_event(EV_DO_NAME, reported.c_str(), 0, nullptr);
