@@ -44,6 +44,10 @@ namespace {
 
 std::uint8_t g_banner_shown = 0;
 std::uint8_t g_loading_col = 0;  // 0: no "Loading: " line started
+// Set by a start-up message: the start failed, and the process ends with status 1 so that
+// scripts and make see the failure (the usage text alone is no failure).
+constexpr int kStartFailedStatus = 1;
+bool g_start_failed = false;
 std::string g_program_name;
 std::string g_after_close;
 std::vector<std::string> g_params;  // the -P parameters as tagged texts (kind 4, text, NUL)
@@ -179,6 +183,7 @@ void after_close_text(const char* text) { g_after_close += text ? text : ""; }
 void quit_hook() {}
 
 void startup_message(const char* text, const char* operand) {
+    g_start_failed = true;
     put("\r\n\r\nVOKRUN Error : ");
     put(text);
     if (operand && *operand) {
@@ -364,7 +369,7 @@ void vm_main(int argc, char** argv) {
     break_enable(true);
     run_mode = 'R';
     char entry[kEntryNameMax + 1] = {};
-    if (app_start(argc, argv, entry)) app_exit(true, 0);
+    if (app_start(argc, argv, entry)) app_exit(true, g_start_failed ? kStartFailedStatus : 0);
     // The result is read before the closing steps, which must not change the status.
     const void* result = nullptr;
     if (rpn_depth() > 0) result = top_kxrpn();

@@ -9,8 +9,8 @@
 // USEREXIT while the application runs, then app_terminate.
 //
 // Exit status: the low 8 bits of the exit code. At the normal end the entry procedure's
-// numeric result, else the ERRORLEVEL code; after a fatal error the error number; QUIT and
-// a failed start end with 0.
+// numeric result, else the ERRORLEVEL code; after a fatal error the error number; QUIT
+// with 0; a failed start (a start-up message) with 1, the usage text alone with 0.
 #pragma once
 #include <cstdint>
 

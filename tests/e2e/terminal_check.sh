@@ -31,7 +31,7 @@ fi
 if ! grep -q "^VOKRUN  xBase p-code runtime  1.0$" <<<"$pane"; then
   echo "the banner is missing from the last screen:"; echo "$pane"; failed=1
 fi
-if ! grep -q "status=0" "$work/status"; then
+if ! grep -q "status=1" "$work/status"; then   # an invalid switch is a failed start
   echo "exit: $(cat "$work/status")"; failed=1
 fi
 for flag in icanon echo isig icrnl ixon opost; do

@@ -323,7 +323,7 @@ TEST_F(StartupRunTest, MissingCompanionModuleStopsTheStart) {
             std::remove((dir + "/" + own_name() + ".vok").c_str());
             run({"-q", "app.v1.vok"});
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "");
     const std::string shown = read_file(screen);
     EXPECT_NE(shown.find("VOKRUN Error : Error Loading Module: "), std::string::npos) << shown;
 }
