@@ -208,6 +208,12 @@ int open_file(const std::string& name, std::size_t pos, unsigned line) {
     const bool ok = read_whole(h, g_pp.data);
     cf_close(h);
     if (!ok) return -1;
+    // A text saved by an editor as UTF-8 may begin with a byte-order mark: it is no part
+    // of the program. (Positions in the file, as an include's parent resumes at, are
+    // counted without it on every opening.)
+    static const std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    if (g_pp.data.size() >= 3 && std::equal(kByteOrderMark, kByteOrderMark + 3, g_pp.data.begin()))
+        g_pp.data.erase(g_pp.data.begin(), g_pp.data.begin() + 3);
     g_pp.file = name;
     g_pp.pos = pos <= g_pp.data.size() ? pos : g_pp.data.size();
     g_pp.line = line;
