@@ -417,25 +417,47 @@ void con_resume() {
     }
 }
 
-std::string con_row_text(const ConCell* row, int cols) {
+namespace {
+
+// Appends the row's text to out (at most cap bytes in all); the new length.
+std::size_t row_text_to(const ConCell* row, int cols, char* out, std::size_t n, std::size_t cap) {
     int end = cols;
     while (end > 0 && (row[end - 1].ch == ' ' || row[end - 1].ch == 0)) --end;
-    std::string out;
-    for (int c = 0; c < end; ++c) out += cp860_glyph(row[c].ch);
-    return out;
+    for (int c = 0; c < end; ++c)
+        for (const char* g = cp860_glyph(row[c].ch); *g && n < cap; ++g) out[n++] = *g;
+    return n;
 }
 
-std::string con_screen_text(int buffer, bool all_rows) {
+bool row_blank(const ConCell* row, int cols) {
+    for (int c = 0; c < cols; ++c)
+        if (row[c].ch != ' ' && row[c].ch != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+std::size_t con_screen_text_to(int buffer, bool all_rows, char* out, std::size_t cap) {
     const ConBuffer& b = con_state.buf[buffer ? 1 : 0];
     const int cols = con_state.last_col + 1;
     int last = con_state.last_row;
     if (!all_rows)
-        while (last >= 0 && con_row_text(b.cells[last], cols).empty()) --last;
-    std::string out;
+        while (last >= 0 && row_blank(b.cells[last], cols)) --last;
+    std::size_t n = 0;
     for (int r = 0; r <= last; ++r) {
-        out += con_row_text(b.cells[r], cols);
-        out += '\n';
+        n = row_text_to(b.cells[r], cols, out, n, cap);
+        if (n < cap) out[n++] = '\n';
     }
+    return n;
+}
+
+std::string con_row_text(const ConCell* row, int cols) {
+    char text[kConRowTextMax];
+    return std::string(text, row_text_to(row, cols, text, 0, sizeof text));
+}
+
+std::string con_screen_text(int buffer, bool all_rows) {
+    std::string out(kConScreenTextMax, '\0');
+    out.resize(con_screen_text_to(buffer, all_rows, out.data(), out.size()));
     return out;
 }
 

@@ -2,8 +2,14 @@
 // goes to the output as it goes, and when the console closes the final screen follows
 // (trailing blank rows dropped, trailing blanks of each row trimmed), all in UTF-8. A
 // batch program piped into a file or another program so gives its whole output in order.
+//
+// A run ended from outside by SIGTERM, SIGHUP or SIGQUIT (a batch job stopped, its session
+// gone) writes the final screen too before it ends by the signal, as the terminal
+// presenter gives the terminal back on them: the rows held back are not lost.
+#include <csignal>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -12,25 +18,63 @@ namespace vok {
 
 namespace {
 
-void write_all(int fd, const std::string& s) {
-    std::size_t off = 0;
-    while (off < s.size()) {
-        ssize_t w = ::write(fd, s.data() + off, s.size() - off);
+void write_all(int fd, const char* s, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, s, n);
         if (w <= 0) return;
-        off += static_cast<std::size_t>(w);
+        s += w;
+        n -= static_cast<std::size_t>(w);
     }
+}
+
+// The output of the open presenter whose final screen is still to be written, or -1.
+// Shared with the signal handler, which uses only async-signal-safe calls.
+volatile std::sig_atomic_t g_final_fd = -1;
+
+void write_final_screen(int fd) {
+    char text[kConScreenTextMax];
+    write_all(fd, text, con_screen_text_to(0, false, text, sizeof text));
+}
+
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void on_stop_signal(int sig) {
+    const int fd = g_final_fd;
+    g_final_fd = -1;
+    if (fd >= 0) write_final_screen(fd);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void install_handlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_stop_signal;
+    for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
 }
 
 class HeadlessPresenter final : public ConPresenter {
 public:
-    explicit HeadlessPresenter(int fd) : fd_(fd) {}
+    explicit HeadlessPresenter(int fd) : fd_(fd) {
+        install_handlers();
+        g_final_fd = fd;
+    }
+    ~HeadlessPresenter() override {
+        if (g_final_fd == fd_) g_final_fd = -1;
+    }
     int columns() override { return kConDefaultCols; }
     void row_scrolled_off(const ConCell* row, int cols) override {
         std::string line = con_row_text(row, cols);
         line += '\n';
-        write_all(fd_, line);
+        write_all(fd_, line.data(), line.size());
     }
-    void close() override { write_all(fd_, con_screen_text(0, false)); }
+    void close() override {
+        g_final_fd = -1;
+        write_final_screen(fd_);
+    }
 
 private:
     int fd_;
