@@ -436,14 +436,14 @@ bool row_blank(const ConCell* row, int cols) {
 
 }  // namespace
 
-std::size_t con_screen_text_to(int buffer, bool all_rows, char* out, std::size_t cap) {
+std::size_t con_screen_text_to(int buffer, bool all_rows, char* out, std::size_t cap, int first_row) {
     const ConBuffer& b = con_state.buf[buffer ? 1 : 0];
     const int cols = con_state.last_col + 1;
     int last = con_state.last_row;
     if (!all_rows)
         while (last >= 0 && row_blank(b.cells[last], cols)) --last;
     std::size_t n = 0;
-    for (int r = 0; r <= last; ++r) {
+    for (int r = first_row < 0 ? 0 : first_row; r <= last; ++r) {
         n = row_text_to(b.cells[r], cols, out, n, cap);
         if (n < cap) out[n++] = '\n';
     }

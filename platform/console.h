@@ -154,12 +154,13 @@ void con_resume();
 std::string con_screen_text(int buffer, bool all_rows);
 // One row of cells as UTF-8, trailing blanks trimmed.
 std::string con_row_text(const ConCell* row, int cols);
-// The text of con_screen_text written into out (at most cap bytes), its length returned.
+// The text of con_screen_text written into out (at most cap bytes), its length returned;
+// rows before first_row are left out.
 // It takes no memory and makes no call but reading the screen, so a signal handler may
 // use it. A glyph is at most 3 bytes of UTF-8, so these sizes always hold a whole text.
 inline constexpr std::size_t kConRowTextMax = 3 * kConMaxCols;
 inline constexpr std::size_t kConScreenTextMax = kConRows * (kConRowTextMax + 1);
-std::size_t con_screen_text_to(int buffer, bool all_rows, char* out, std::size_t cap);
+std::size_t con_screen_text_to(int buffer, bool all_rows, char* out, std::size_t cap, int first_row = 0);
 
 // Presenters (presenter_headless.cpp, presenter_terminal.cpp). The headless one writes to
 // the file descriptor fd.

@@ -3,6 +3,11 @@
 // (trailing blank rows dropped, trailing blanks of each row trimmed), all in UTF-8. A
 // batch program piped into a file or another program so gives its whole output in order.
 //
+// Before a child process runs (RUN), the rows from the top through the cursor's row go out,
+// so that what the program showed comes before what the child writes; those rows then
+// count as written: when they scroll off, or at the end, they are not written again (a
+// later change to one of them is not shown).
+//
 // A run ended from outside by SIGTERM, SIGHUP or SIGQUIT (a batch job stopped, its session
 // gone) writes the final screen too before it ends by the signal, as the terminal
 // presenter gives the terminal back on them: the rows held back are not lost.
@@ -27,13 +32,16 @@ void write_all(int fd, const char* s, std::size_t n) {
     }
 }
 
-// The output of the open presenter whose final screen is still to be written, or -1.
-// Shared with the signal handler, which uses only async-signal-safe calls.
+// Shared with the signal handler, which uses only async-signal-safe calls: the output of
+// the open presenter whose final screen is still to be written (or -1), and the rows at the
+// top of the screen that are written already.
 volatile std::sig_atomic_t g_final_fd = -1;
+volatile std::sig_atomic_t g_rows_out = 0;
 
-void write_final_screen(int fd) {
+// The rows from first through last of buffer 0 (at most the screen's non-blank ones).
+void write_rows(int fd, int first) {
     char text[kConScreenTextMax];
-    write_all(fd, text, con_screen_text_to(0, false, text, sizeof text));
+    write_all(fd, text, con_screen_text_to(0, false, text, sizeof text, first));
 }
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
@@ -41,7 +49,7 @@ constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 extern "C" void on_stop_signal(int sig) {
     const int fd = g_final_fd;
     g_final_fd = -1;
-    if (fd >= 0) write_final_screen(fd);
+    if (fd >= 0) write_rows(fd, g_rows_out);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -53,13 +61,19 @@ void install_handlers() {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = on_stop_signal;
-    for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
+    // A signal the run was started with ignored (nohup's SIGHUP) stays ignored.
+    for (int sig : kStopSignals) {
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 class HeadlessPresenter final : public ConPresenter {
 public:
     explicit HeadlessPresenter(int fd) : fd_(fd) {
         install_handlers();
+        g_rows_out = 0;
         g_final_fd = fd;
     }
     ~HeadlessPresenter() override {
@@ -67,13 +81,26 @@ public:
     }
     int columns() override { return kConDefaultCols; }
     void row_scrolled_off(const ConCell* row, int cols) override {
+        if (g_rows_out > 0) {
+            g_rows_out = g_rows_out - 1;
+            return;
+        }
         std::string line = con_row_text(row, cols);
         line += '\n';
         write_all(fd_, line.data(), line.size());
     }
+    void suspend() override {
+        const int through = con_state.buf[0].cur_row;
+        for (int r = g_rows_out; r <= through; ++r) {
+            std::string line = con_row_text(con_state.buf[0].cells[r], con_state.last_col + 1);
+            line += '\n';
+            write_all(fd_, line.data(), line.size());
+        }
+        if (through + 1 > g_rows_out) g_rows_out = through + 1;
+    }
     void close() override {
         g_final_fd = -1;
-        write_final_screen(fd_);
+        write_rows(fd_, g_rows_out);
     }
 
 private:
