@@ -1,12 +1,13 @@
-# Top-level commands. `make demo` builds everything and runs the demo program;
-# `make test` builds the optimised and the sanitizer builds and runs every test in both.
+# Top-level commands. `make demo` builds the two programs and the companion module and runs
+# the demo program; `make test` builds the optimised and the sanitizer builds, runs every
+# test in both and ends with one line, "N passed, M failed", for both.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 RELEASE := $(BUILD)/release
 ASAN := $(BUILD)/asan
 
-.PHONY: all demo test test-release test-asan bench bench-compare clean
+.PHONY: all programs demo test test-release test-asan bench bench-compare clean
 
 all: $(RELEASE)/CMakeCache.txt
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -17,17 +18,22 @@ $(RELEASE)/CMakeCache.txt:
 $(ASAN)/CMakeCache.txt:
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOK_SANITIZE=ON
 
-# With the compiler built: compile examples/hello.prg in a directory of its own and run it.
-# Before that: vokrun alone, which shows its banner and usage.
-demo: all
-	@if [ -x $(RELEASE)/vok ]; then \
-	  rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo && cp examples/hello.prg $(BUILD)/demo/ && \
-	  cd $(BUILD)/demo && ../release/vok hello.prg && ../release/vokrun -q hello; \
-	else \
-	  $(RELEASE)/vokrun; \
-	fi
+# vok, vokrun and the companion module, without the tests.
+programs: $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS) --target vok vokrun companion
 
-test: test-release test-asan
+# Compiles examples/hello.prg in a directory of its own and runs it.
+demo: programs
+	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo && cp examples/hello.prg $(BUILD)/demo/
+	cd $(BUILD)/demo && ../release/vok hello.prg && ../release/vokrun -q hello
+
+# Both builds run their tests (the second also when the first fails); the logs are kept in
+# $(BUILD) and added up in the last line.
+test:
+	@mkdir -p $(BUILD) && rm -f $(BUILD)/release.log $(BUILD)/asan.log
+	-@$(MAKE) --no-print-directory test-release 2>&1 | tee $(BUILD)/release.log
+	-@$(MAKE) --no-print-directory test-asan 2>&1 | tee $(BUILD)/asan.log
+	@tests/summary.sh $(BUILD)/release.log $(BUILD)/asan.log
 
 test-release: all
 	cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
