@@ -397,7 +397,10 @@ void rtn_AFILL(const VWord* args) {
     const bool all_to_end = count == kArgAbsent;
     if (all_to_end) count = rest;
     const std::int64_t n = std::min(count, rest);
-    for (std::int64_t i = 0; i < n; ++i) arr_store(ref, static_cast<std::uint32_t>(start - 1 + i), arg_op(args[2]));
+    // A call without the value fills with NIL: the words beyond the count are not its own.
+    static const std::uint8_t kNil[] = {OK_NIL};
+    const std::uint8_t* value = lib_arg_given(args, 2) ? arg_op(args[2]) : kNil;
+    for (std::int64_t i = 0; i < n; ++i) arr_store(ref, static_cast<std::uint32_t>(start - 1 + i), value);
     pshl_kxrpn(n == count ? 1 : 0);
 }
 
