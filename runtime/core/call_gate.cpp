@@ -37,24 +37,30 @@ int gate_window(int n) {
     return kGateMaxWords;
 }
 
-void call_routine(Routine r, const VWord* words, int n) {
+void invoke(const Callee& c, const VWord* args) {
+    if (c.routine) c.routine(args);
+    else if (c.proc >= 0 && link_hooks.proc_call) link_hooks.proc_call(c.proc, args);
+    else rt_error_text(ERR_INTERNAL, "EXECFN");
+}
+
+void call_routine(const Callee& c, const VWord* words, int n) {
     VWord buf[kGateMaxWords] = {};
     if (n > kGateMaxWords) n = kGateMaxWords;
     if (n > 0) std::memcpy(buf, words, sizeof(VWord) * static_cast<std::size_t>(n));
-    r(buf);
+    invoke(c, buf);
 }
 
 void call_routine(Routine r, std::initializer_list<VWord> words) {
     call_routine(r, words.begin(), static_cast<int>(words.size()));
 }
 
-void call_with_count(Routine r, int count, const VWord* words) {
+void call_with_count(const Callee& c, int count, const VWord* words) {
     VWord buf[kGateMaxWords] = {};
     if (count < 0) count = 0;
     buf[0] = static_cast<VWord>(count);
     int n = count > kGateMaxWords - 1 ? kGateMaxWords - 1 : count;
     if (n > 0) std::memcpy(buf + 1, words, sizeof(VWord) * static_cast<std::size_t>(n));
-    r(buf);
+    invoke(c, buf);
 }
 
 std::uintptr_t call_native_n(void* fn, int count, const VWord* words) {
@@ -89,10 +95,10 @@ std::uintptr_t call_native_n(void* fn, int count, const VWord* words) {
 }
 
 void call_ref_args(int count, const VWord* words, std::uint8_t tag, std::uint32_t value) {
-    Routine target = nullptr;
-    if (tag == 'D') target = callable_at(value);
-    else if (tag == 'I' && link_hooks.proc_thunk) target = link_hooks.proc_thunk(static_cast<std::int32_t>(value));
-    if (!target || target == debug_marker()) rt_error_text(ERR_INTERNAL, "EXECFN");
+    Callee target;
+    if (tag == 'D') target.routine = callable_at(value);
+    else if (tag == 'I' && link_hooks.proc_call && value <= 0x7FFFFFFFu) target.proc = static_cast<std::int32_t>(value);
+    if (!target || target.routine == debug_marker()) rt_error_text(ERR_INTERNAL, "EXECFN");
     call_with_count(target, count, words);
 }
 

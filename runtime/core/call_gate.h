@@ -63,21 +63,34 @@ inline void call_gate(Routine r) { r(vstack_top()); }
 // 5, 10, 15, 20, 25, 35, 50, 70 that is at least n, 90 above 70.
 int gate_window(int n);
 
+// What a call reaches: a routine (of the name table, or any callable), or a procedure of
+// the procedure table by its index, which the loader runs through link_hooks.proc_call.
+// The procedure's index travels with the call; nothing is left in a global for it.
+struct Callee {
+    Routine routine = nullptr;
+    std::int32_t proc = -1;
+    explicit operator bool() const { return routine != nullptr || proc >= 0; }
+};
+// Calls the callee with its argument words (args[0] is what it receives first).
+void invoke(const Callee& c, const VWord* args);
+
 // The one way C++ code calls a routine with an argument array: words[0] is what the
 // routine receives first (the ArgDesc, when it takes one). The words are copied into a
 // zero-padded array of kGateMaxWords so the routine may read its whole window.
-void call_routine(Routine r, const VWord* words, int n);
+void call_routine(const Callee& c, const VWord* words, int n);
+inline void call_routine(Routine r, const VWord* words, int n) { call_routine(Callee{r}, words, n); }
 void call_routine(Routine r, std::initializer_list<VWord> words);
 
-// Calls routine(count, words[0], ..., words[count - 1]).
-void call_with_count(Routine r, int count, const VWord* words);
+// Calls callee(count, words[0], ..., words[count - 1]).
+void call_with_count(const Callee& c, int count, const VWord* words);
+inline void call_with_count(Routine r, int count, const VWord* words) { call_with_count(Callee{r}, count, words); }
 
 // Calls a native function with words[0], words[1], ... as its integer arguments; 5, 10,
 // 15, 20 or 25 of them, chosen as for call_with_count. Returns the function's result.
 std::uintptr_t call_native_n(void* fn, int count, const VWord* words);
 
 // Calls the target of a reference with (count, words[0], ...): tag 'D' the routine with
-// that callable index, tag 'I' the procedure with that index through its entry thunk; any
+// that callable index, tag 'I' the procedure with that index; any
 // other tag, or a value that names nothing: error 2 "EXECFN". The interactive commands call
 // user functions through it.
 void call_ref_args(int count, const VWord* words, std::uint8_t tag, std::uint32_t value);

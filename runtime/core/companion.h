@@ -2,7 +2,7 @@
 //
 // The companion module is a module written in the language and shipped beside the runtime.
 // The runtime calls these procedures of it by name, each time looking the name up in the
-// procedure table and calling it through the entry thunk with an argument list (ArgDesc,
+// procedure table and calling it through phs_call with an argument list (ArgDesc,
 // then one typed operand per argument). Each procedure's result is taken off the value stack
 // afterwards.
 //

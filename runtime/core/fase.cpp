@@ -270,14 +270,14 @@ void bind_argument(const std::uint8_t* name_ref, unsigned k) {
 }
 
 // The routine or procedure a ProcRef names.
-Routine ref_target(const std::uint8_t* procref) {
+Callee ref_target(const std::uint8_t* procref) {
     const std::uint32_t value = rd32(procref + 1);
     if (procref[0] == 'D') {
         Routine r = callable_at(value);
         if (!r) rt_error_text(ERR_INTERNAL, "EXECFN");
-        return r;
+        return Callee{r};
     }
-    return phs_entry(static_cast<std::int32_t>(value));
+    return Callee{nullptr, static_cast<std::int32_t>(value)};
 }
 
 // Calls the target with the arguments after the first one of a routine's list (DO ... WITH,
@@ -292,8 +292,7 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
     const VWord imm = (args[0] >> 9) & 0x7F;
     words[0] = static_cast<VWord>(rest) | (imm << 8);
     for (unsigned i = 0; i < rest; ++i) words[1 + i] = args[2 + i];
-    Routine r = ref_target(procref);
-    call_routine(r, words, static_cast<int>(rest + 1));
+    call_routine(ref_target(procref), words, static_cast<int>(rest + 1));
 }
 
 }  // namespace

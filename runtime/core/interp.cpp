@@ -190,10 +190,10 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         }
         case OP_CALLPROC: {
             if (run_mode != 'R') rt_error_text(ERR_INTERNAL, "RUNPSD");
-            Routine thunk = link_hooks.proc_thunk ? link_hooks.proc_thunk(rds32(ip + 1)) : nullptr;
-            if (!thunk) invalid();
+            if (!link_hooks.proc_call) invalid();
+            const std::int32_t index = rds32(ip + 1);
             ip += op_size(OP_CALLPROC);
-            call_gate(thunk);
+            link_hooks.proc_call(index, vstack_top());
             break;
         }
         case 12: case 13: case 14: case 31:

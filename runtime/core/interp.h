@@ -46,7 +46,7 @@ bool pcode_verify(std::uint8_t* unit);
 void run_unit_verified(std::uint8_t* unit);
 
 // The loop dispatches calls through the link table's callables (opcodes 3, 10, 'D'
-// references), the loader's procedure thunk (opcode 11), its bind hook (78-80) and the
+// references), the loader's proc_call hook (opcode 11), its bind hook (78-80) and the
 // VEDLL and QDRV binders (81, 83): runtime/core/link_table.h and runtime/core/loader.h.
 // Opcode 11 runs only in run mode 'R' (runtime/core/startup.h).
 

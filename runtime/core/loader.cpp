@@ -78,7 +78,6 @@ char load_text[600];
 // but the depth is kept.
 int vecall_top = 0;
 
-std::int32_t thunk_index = -1;
 
 // ---- arena helpers ----
 
@@ -260,24 +259,23 @@ void vecall_pop() {
     --vecall_top;
 }
 
-void vecall_run(const VWord* args, Routine target) {
+void vecall_run(const VWord* args, const Callee& target) {
     if (!target) execfn();
     vecall_push();
-    target(args + 2);
+    invoke(target, args + 2);
     vecall_pop();
 }
 
 void vecall_proc_stub(const VWord* args) {
-    Routine (*thunk)(std::int32_t) = link_hooks.proc_thunk ? link_hooks.proc_thunk : phs_entry;
     std::int32_t index = static_cast<std::int32_t>(static_cast<std::uint32_t>(args[1]));
     if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) execfn();
-    vecall_run(args, thunk(index));
+    vecall_run(args, Callee{nullptr, index});
 }
 void vecall_vedll_stub(const VWord* args) {
-    vecall_run(args, link_hooks.vedll.target ? link_hooks.vedll.target(static_cast<std::uint32_t>(args[1])) : nullptr);
+    vecall_run(args, Callee{link_hooks.vedll.target ? link_hooks.vedll.target(static_cast<std::uint32_t>(args[1])) : nullptr});
 }
 void vecall_qdrv_stub(const VWord* args) {
-    vecall_run(args, link_hooks.qdrv.target ? link_hooks.qdrv.target(static_cast<std::uint32_t>(args[1])) : nullptr);
+    vecall_run(args, Callee{link_hooks.qdrv.target ? link_hooks.qdrv.target(static_cast<std::uint32_t>(args[1])) : nullptr});
 }
 
 // Runs a procedure's unit with its line information around it.
@@ -292,8 +290,7 @@ void run_procedure(std::uint8_t* unit, bool verified, const char* wrong_kind_tag
     linfo_restore(saved);
 }
 
-void entry_thunk(const VWord* args) {
-    std::int32_t index = thunk_index;
+void run_entry(std::int32_t index, const VWord* args) {
     std::uint8_t* unit = phs_code(index);
     if (!unit) {
         PhsInfo info{};
@@ -320,7 +317,6 @@ bool proc_table_size(int release) {
         arena_give(pt.pool);
         pt = ProcTable{};
         vecall_top = 0;
-        thunk_index = -1;
         return false;
     }
     vecall_top = 0;
@@ -557,7 +553,7 @@ LinkHooks loader_hooks() {
     h.vedll = g_vedll_binder;
     h.defer = phs_defer;
     h.bind = phs_bind;
-    h.proc_thunk = phs_entry;
+    h.proc_call = phs_call;
     h.link = phs_link;
     h.find_proc = phs_find;
     return h;
@@ -642,14 +638,9 @@ void phs_bind(std::uint8_t* ip) {
     ip[0] = op == OP_DEFCALL ? t.call : t.ref;
 }
 
-Routine phs_entry(std::int32_t index) {
-    thunk_index = index;
-    return entry_thunk;
-}
-
 void phs_call(std::int32_t index, const VWord* args) {
     static const VWord no_args[kGateMaxWords] = {};
-    phs_entry(index)(args ? args : no_args);
+    run_entry(index, args ? args : no_args);
 }
 
 // ---- routines of the name table -----------------------------------------------------------
@@ -665,7 +656,7 @@ void rtn_KXEXESWP(const VWord* args) {
 }
 
 void rtn_KXPSDVECALL(const VWord* args) {
-    vecall_run(args, callable_at(static_cast<std::uint32_t>(args[1])));
+    vecall_run(args, Callee{callable_at(static_cast<std::uint32_t>(args[1]))});
 }
 
 void rtn_KXREAVECALL(const VWord*) { rt_error_text(ERR_INTERNAL, "Dummy"); }

@@ -91,7 +91,9 @@ struct LinkHooks {
     // The interpreter met opcode 78, 79 or 80 at `ip`; rewrites it so that it can run again.
     void (*bind)(std::uint8_t* ip) = nullptr;
     ExtBinder vedll;
-    Routine (*proc_thunk)(std::int32_t index) = nullptr;
+    // Runs procedure `index` with the words it is called with (the descriptor, then the
+    // operand pointers).
+    void (*proc_call)(std::int32_t index, const VWord* args) = nullptr;
     int (*link)(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const char* name) = nullptr;
     std::int32_t (*find_proc)(const char* name) = nullptr;
     ExtBinder qdrv;
@@ -118,12 +120,9 @@ int phs_defer(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const
 // with the name when nothing has it.
 void phs_bind(std::uint8_t* ip);
 
-// The entry thunk for procedure `index`: a Routine that runs the procedure with the words it
-// is called with (the descriptor, then the operand pointers).
-Routine phs_entry(std::int32_t index);
-
-// Calls procedure `index` through the entry thunk with an argument list that starts with the
-// descriptor (the start-up's entry call, the companion procedures).
+// Runs procedure `index` with an argument list that starts with the descriptor (calls from
+// p-code, the start-up's entry call, the companion procedures); a null list is no
+// arguments. The loader's proc_call hook.
 void phs_call(std::int32_t index, const VWord* args);
 
 // Callable indices of the three VECALL stubs (registered with the routine name table).

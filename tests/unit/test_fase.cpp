@@ -741,7 +741,7 @@ TEST_F(Scopes, AddressCutsTheNameAndFindsARoutine) {
     leave();
 }
 
-// Procedures of a loaded module calling each other through the entry thunk.
+// Procedures of a loaded module calling each other through the loader.
 struct ModuleCalls : ::testing::Test {
     test::CoreFixture core;
     std::string dir;

@@ -273,14 +273,16 @@ void bind_to_call(std::uint8_t* ip) {
     ip[0] = OP_CALL;
     wr32(ip + 1, g_bind_target);
 }
-Routine thunk_of(std::int32_t index) { return index == 4 ? rec : nullptr; }
+void call_of(std::int32_t index, const VWord* args) {
+    if (index == 4) rec(args);
+}
 }  // namespace
 
 TEST(Interp, DeferredCallIsRewrittenOnceAndProceduresNeedRunModeR) {
     vok::test::CoreFixture core;
     LinkHooks saved = link_hooks;
     link_hooks.bind = bind_to_call;
-    link_hooks.proc_thunk = thunk_of;
+    link_hooks.proc_call = call_of;
     g_bind_target = callable_index(rec);
     PcodeAsm a;
     std::uint32_t start = a.pos();
@@ -546,13 +548,15 @@ void run_inner(const VWord* a) {
     g_args.assign(a, a + 3);
     run_unit(g_inner_unit);
 }
-Routine inner_thunk(std::int32_t index) { return index == 1 ? run_inner : nullptr; }
+void inner_call(std::int32_t index, const VWord* args) {
+    if (index == 1) run_inner(args);
+}
 }  // namespace
 
 TEST(Interp, ProcedureCallsNestLoopsAndRestoreTheConstantArea) {
     vok::test::CoreFixture core;
     LinkHooks saved = link_hooks;
-    link_hooks.proc_thunk = inner_thunk;
+    link_hooks.proc_call = inner_call;
     std::uint8_t mode = run_mode;
     run_mode = 'R';
     PcodeAsm inner;

@@ -577,7 +577,7 @@ TEST_F(RunTest, ProceduresRunByNameAndRestoreTheCallersLine) {
     rtn_KXEXESWP(args);
     EXPECT_EQ(line_info.line, 7u);
     EXPECT_STREQ(line_info.source, "caller.prg");
-    phs_call(phs_find("SUB"), args + 2);  // through the entry thunk
+    phs_call(phs_find("SUB"), args + 2);  // through the loader
     EXPECT_EQ(seen_lines, (std::vector<std::string>{"sub.prg:42", "sub.prg:42"}));
     EXPECT_EQ(line_info.line, 7u);
     EXPECT_EQ(rpn_depth(), 2);  // each call left its result
