@@ -19,6 +19,7 @@
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/code_check.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/fused_ops.h"
 #include "runtime/core/line_info.h"
@@ -356,8 +357,9 @@ bool pcode_verify(std::uint8_t* unit) {
         std::uint32_t off, size;
     };
     std::vector<Range> operands;
-    std::vector<bool> starts(len + 1, false);
-    std::vector<std::uint32_t> targets;
+    // The instructions tile the code (the walk every reader of outside code shares).
+    std::vector<bool> starts;
+    if (!code_tiles(code, len, starts)) return false;
     // An operand at D + imm32 with at least `need` bytes inside the pool; its extent is the
     // larger of that and its entry's size by its kind.
     auto operand = [&](std::uint32_t at, std::uint32_t need) {
@@ -382,19 +384,10 @@ bool pcode_verify(std::uint8_t* unit) {
         }
     };
     std::uint32_t last = 0;
-    for (std::uint32_t i = 0; i < len;) {
+    for (std::uint32_t i = 0; i < len; ++i) {
+        if (!starts[i]) continue;
         const std::uint8_t op = code[i];
         last = i;
-        std::uint32_t size = kOpcodeTable[op].size;
-        // Opcodes that only raise an error end what a linear reading can tell.
-        if (size == 0) return false;
-        if (op == OP_PUSHDATA) {
-            if (len - i < 5) return false;
-            size = 5 + rd32(code + i + 1);
-            if (size < 5) return false;
-        }
-        if (len - i < size) return false;
-        starts[i] = true;
         bool ok = true;
         switch (op) {
         case OP_PUSHD: ok = operand(i + 1, 1); break;
@@ -410,22 +403,13 @@ bool pcode_verify(std::uint8_t* unit) {
         case OP_LDV: ok = reference(i + 1); break;
         case OP_LINEN8: ok = text(i + 2); break;
         case OP_LINEN32: ok = text(i + 5); break;
-        case OP_JMP: case OP_JEQ: case OP_JNE: case OP_JGT: case OP_JGE: case OP_JLT: case OP_JLE: {
-            const std::int64_t to = std::int64_t{i} + 5 + rds32(code + i + 1);
-            if (to < 0 || to >= len) return false;
-            targets.push_back(static_cast<std::uint32_t>(to));
-            break;
-        }
         case OP_DEFVAL: ok = len - i >= 10 && code[i + 5] == OP_CALLST; break;
-        default: break;
+        default: ok = !is_jump(op) || jump_target(code, i, starts) >= 0; break;
         }
         if (!ok) return false;
-        i += size;
     }
     // The code cannot run off its end: its last instruction returns or jumps.
     if (len == 0 || !(code[last] == OP_RET || code[last] == OP_JMP)) return false;
-    for (std::uint32_t t : targets)
-        if (!starts[t]) return false;
     // Operands either are the same entry or lie apart, so that a write into one (a computed
     // index, a bound handle) never changes what was verified of another.
     std::sort(operands.begin(), operands.end(), [](const Range& a, const Range& b) { return a.off < b.off; });
