@@ -14,6 +14,7 @@
 //   MISSING    open_index fails
 // A seek key that starts with '?' gives the result 4; a field named REFUSE refuses stores.
 //
+// qdrv_test_reset() puts the tables back as they were at the start.
 // Compile definitions make the variants: QDRV_TEST_VERSION (another interface version),
 // QDRV_TEST_NO_SYMBOL (no "Qdrv" object).
 #include <cstdarg>
@@ -608,6 +609,11 @@ const vok::ext::QdrvMethods kMethods = {
 extern "C" {
 const char* qdrv_test_log() { return g_log.c_str(); }
 void qdrv_test_log_clear() { g_log.clear(); }
+// The tables as at the start (the areas' tables are gone: close them first).
+void qdrv_test_reset() {
+    g_tables.clear();
+    make_people();
+}
 #ifndef QDRV_TEST_NO_SYMBOL
 QdrvDriver Qdrv = {&kMethods, 0, QDRV_TEST_VERSION, nullptr, nullptr, nullptr};
 #else
