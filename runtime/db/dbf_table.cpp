@@ -114,7 +114,7 @@ void add_field(NewTable& t, const char* name, char type, std::uint8_t length, st
 // Writes the file of a new, empty table and, when it has memo fields, its empty memo file.
 void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
     TextArg name = arg_text(name_op);
-    const std::string path = db_file_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length), "DBF", 64);
+    const std::string path = db_new_file_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length), "DBF", 64);
     for (WorkArea* w : work_areas)
         if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(ERR_TABLE_CREATE, name_op);
     const int h = fh_open(path.c_str(), "c");
