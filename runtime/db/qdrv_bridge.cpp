@@ -766,7 +766,7 @@ void q_copy_structure_ext(const std::uint8_t* file_op, const std::uint8_t* alias
         std::int32_t type = 0, length = 0, decimals = 0;
         if (!c.m.field_info(c.d, source, i, &name, &type, &length, &decimals) || !name) continue;
         if (q_append_blank(target)) break;
-        const char letter = type == 't' ? 'T' : static_cast<char>(type);
+        const char letter = static_cast<char>(type);
         q_put_field(target, "FIELD_NAME", v.text(name, std::strlen(name)));
         q_put_field(target, "FIELD_TYPE", v.text(&letter, 1));
         q_put_field(target, "FIELD_LEN", v.number(byte_of(length)));

@@ -458,3 +458,60 @@ TEST_F(QdrvTest, HostMethods) {
 
 }  // namespace
 }  // namespace vok
+
+namespace vok {
+namespace {
+
+// The structure operations through the driver: the field definitions it is handed.
+TEST_F(QdrvTest, StructuresThroughTheDriver) {
+    use("people");
+    const DriverTable& d = t();
+    d.copy_structure(0, test::LibCalls::op(lc.nil()), test::LibCalls::op(lc.text("copy1")), nullptr);
+    EXPECT_TRUE(logged("create_table copy1 NAME:C:10:0:0 AGE:N:3:0:0 BORN:D:8:0:0 OK:L:1:0:0 NOTE:M:10:0:0 "
+                       "QTY:I:4:0:0 RATE:F:8:2:0 SCORE:B:8:2:0 RAW:b:4:0:0 STAMP:t:8:0:0"))
+        << log();
+    const VWord refs[] = {lc.text("born"), lc.text("nope"), lc.text("NA")};
+    d.copy_structure(3, test::LibCalls::op(lc.nil()), test::LibCalls::op(lc.text("copy2")), refs);
+    EXPECT_TRUE(logged("create_table copy2 BORN:D:8:0:0 NAME:C:10:0:0")) << log();
+    EXPECT_VOK_ERROR(d.copy_structure(0, test::LibCalls::op(lc.nil()), test::LibCalls::op(lc.text("nocreate")), nullptr), 72);
+
+    // COPY STRUCTURE EXTENDED: one record per field, the current area kept.
+    current_area = 0;
+    d.copy_structure_ext(test::LibCalls::op(lc.text("ext")), test::LibCalls::op(lc.nil()));
+    EXPECT_TRUE(logged("create_table ext FIELD_NAME:C:50:0:0 FIELD_TYPE:C:1:0:0 FIELD_LEN:N:3:0:0 FIELD_DEC:N:3:0:0"))
+        << log();
+    EXPECT_TRUE(logged("put_text 1 FIELD_NAME [STAMP] 5"));
+    EXPECT_TRUE(logged("put_text 1 FIELD_TYPE [t] 1"));
+    EXPECT_TRUE(logged("put_number 1 FIELD_DEC 2"));
+    EXPECT_EQ(current_area, 0);
+    EXPECT_EQ(area_at(1), nullptr);
+
+    // CREATE FROM an extended table: its fields again, opened in the current area. The
+    // codes of binary and date-time fields are no type letter of CREATE FROM.
+    auto e = catch_vok_error([&] { d.create_from(VOK_TEST_QDRV, test::LibCalls::op(lc.text("again")), test::LibCalls::op(lc.text("ext"))); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->code, 28);
+    use("people");
+    const VWord some[] = {lc.text("NAME"), lc.text("AGE"), lc.text("RATE"), lc.text("QTY")};
+    t().copy_structure(4, test::LibCalls::op(lc.nil()), test::LibCalls::op(lc.text("small")), some);
+    use("small");
+    t().copy_structure_ext(test::LibCalls::op(lc.text("ext2")), test::LibCalls::op(lc.nil()));
+    clear_log();
+    t().create_from(VOK_TEST_QDRV, test::LibCalls::op(lc.text("again")), test::LibCalls::op(lc.text("ext2")));
+    EXPECT_TRUE(logged("create_table again NAME:C:10:0:0 AGE:N:3:0:0 RATE:F:8:0:0 QTY:I:4:0:0")) << log();
+    EXPECT_STREQ(area_in_use(0)->alias, "AGAIN");
+
+    // CREATE file: an empty extended table, open; a letter no driver takes is error 28.
+    t().create_extended(VOK_TEST_QDRV, test::LibCalls::op(lc.text("empty")));
+    EXPECT_STREQ(area_in_use(0)->alias, "EMPTY");
+    EXPECT_EQ(t().record_count(0), 0);
+    t().append_blank(0);
+    t().put_field(0, "FIELD_NAME", test::LibCalls::op(lc.text("x")));
+    t().put_field(0, "FIELD_TYPE", test::LibCalls::op(lc.text("q")));
+    e = catch_vok_error([&] { t().create_from(VOK_TEST_QDRV, test::LibCalls::op(lc.text("bad")), test::LibCalls::op(lc.text("empty"))); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->code, 28);
+}
+
+}  // namespace
+}  // namespace vok
