@@ -589,12 +589,20 @@ std::string block_text(std::int32_t h) {
     return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
 }
 
+// An expression given as a text instead of compiled code: the text itself ("" for none).
+std::string operand_text(const std::uint8_t* op) {
+    if (!op || reinterpret_cast<VWord>(op) == kNoArg || (op[0] != OK_TEXTZ && op[0] != OK_TEXTC)) return "";
+    TextArg t = arg_text(op);
+    return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
+}
+
 int q_create_index(int a, const char* file, const char* tag, const std::uint8_t* key_op, const std::uint8_t* for_op,
                    std::uint8_t unique) {
     Call c(a);
     std::int32_t key = block_of(key_op);
     std::int32_t cond = block_of(for_op);
-    const std::string key_text = block_text(key), for_text = block_text(cond);
+    const std::string key_text = key >= 0 ? block_text(key) : operand_text(key_op);
+    const std::string for_text = cond >= 0 ? block_text(cond) : operand_text(for_op);
     free_block(key);
     free_block(cond);
     const std::string tag_text = tag ? tag : "";

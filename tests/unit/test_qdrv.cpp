@@ -430,6 +430,13 @@ TEST_F(QdrvTest, OrdersAndSeeks) {
     EXPECT_EQ(bad->code, 2);
     EXPECT_EQ(bad->operand, "Seek_dbf");
 
+    // INDEX ON: the driver makes the order, which becomes the active one.
+    clear_log();
+    EXPECT_EQ(d.create_index(0, "byage.vtx", "", test::LibCalls::op(lc.text("AGE")), nullptr, 1), 1);
+    EXPECT_TRUE(logged("create_index 0 byage.vtx  [AGE] [] 1")) << log();
+    EXPECT_TRUE(logged("set_order_tag 0 BYAGE.VTX")) << log();
+    EXPECT_VOK_ERROR(d.create_index(0, "x.vtx", "T", test::LibCalls::op(lc.text("NOFIELD")), nullptr, 0), 38);
+
     d.close_indexes(0);
     EXPECT_EQ(d.order_count(0), 0);
     EXPECT_EQ(w->indexes_present, 0);

@@ -505,7 +505,11 @@ std::int32_t m_create_index(QdrvDriver*, std::int32_t a, const char* file, const
     Area& w = area(a);
     const int f = field_index(w, key);
     if (f < 0) return 0;
-    w.table->orders.push_back({file, tag, key, cond, f, unique != 0});
+    // Without a tag the order is known by its file name, upper case.
+    std::string name = *tag ? tag : file;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    w.table->orders.push_back({file, name, key, cond, f, unique != 0});
     return 1;
 }
 std::int32_t m_seek(QdrvDriver*, std::int32_t a, const char* key, std::int32_t len);
