@@ -15,6 +15,10 @@ std::string shlib_file_name(const std::string& name) {
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(c | 0x20); });
         if (ext == ".dll") n = n.substr(0, n.size() - 4) + ".so";
     }
+    // A name without an extension is a library name: ".so" is added, as ".dll" was.
+    const std::size_t slash = n.find_last_of('/');
+    const std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
+    if (!base.empty() && base.find('.') == std::string::npos) n += ".so";
     return n;
 }
 

@@ -1,6 +1,8 @@
-// Shared libraries: VEDLL extension libraries are shared objects loaded at run time.
+// Shared libraries: VEDLL extension libraries and QDRV database drivers are shared objects
+// loaded at run time.
 //
-// A name that ends in ".dll" (any case) is read as the same name with ".so". A name without
+// A name that ends in ".dll" (any case) is read as the same name with ".so", and a name
+// whose last part has no extension gets ".so". A name without
 // a directory part is looked up the way the dynamic loader looks up libraries (its search
 // path, never the current directory); a name with one is taken as it is.
 #pragma once

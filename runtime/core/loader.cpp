@@ -541,6 +541,7 @@ void link_hooks_install(const LinkHooks& hooks) { link_hooks = hooks; }
 
 namespace {
 ExtBinder g_vedll_binder;
+ExtBinder g_qdrv_binder;
 }  // namespace
 
 void loader_set_vedll_binder(const ExtBinder& binder) {
@@ -548,9 +549,15 @@ void loader_set_vedll_binder(const ExtBinder& binder) {
     link_hooks.vedll = binder;
 }
 
+void loader_set_qdrv_binder(const ExtBinder& binder) {
+    g_qdrv_binder = binder;
+    link_hooks.qdrv = binder;
+}
+
 LinkHooks loader_hooks() {
     LinkHooks h;
     h.vedll = g_vedll_binder;
+    h.qdrv = g_qdrv_binder;
     h.defer = phs_defer;
     h.bind = phs_bind;
     h.proc_call = phs_call;

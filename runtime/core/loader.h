@@ -108,6 +108,8 @@ LinkHooks loader_hooks();
 // The VEDLL binder that loader_hooks() includes (the library component registers its own);
 // also put into the hooks in force.
 void loader_set_vedll_binder(const ExtBinder& binder);
+// The same for the QDRV binder (the database driver bridge registers its own).
+void loader_set_qdrv_binder(const ExtBinder& binder);
 
 // Link hook: a loaded procedure's name rewrites opcode 3 to 11, 6 to 7, and 5 (followed by
 // 10) to the procedure index with the procedure VECALL stub in the 10. 0 not a procedure or

@@ -443,6 +443,9 @@ bool expand_kxmac(const char* text, std::uint32_t length, char* buffer, std::uin
 }
 
 bool has_macro_kxmac(const char* text, std::uint32_t length) {
+    // A macro begins with "&": a text without one holds none, and most texts (every
+    // condition and value a command registers) are answered without scanning them.
+    if (length == 0 || !std::memchr(text, '&', length)) return false;
     if (g.expand_depth >= kMacroExpandDepth) return false;
     DepthScope depth(g.expand_depth);
     TextScan sc(g.expand_depth - 1, text, length);

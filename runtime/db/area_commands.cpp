@@ -12,6 +12,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/db_limits.h"
+#include "runtime/db/qdrv_bridge.h"
 #include "runtime/lib/numbers.h"
 
 namespace vok {
@@ -88,16 +89,22 @@ bool field_hook(const char* name, int area) { return read_field_value(name, area
 
 const std::uint8_t* value_operand(ValueRecord* r) { return reinterpret_cast<const std::uint8_t*>(r); }
 
-// The driver table chosen by a DBTYPE name (empty: the current type).
-const DriverTable* choose_driver(const std::uint8_t* op) {
+// The driver table chosen by a DBTYPE name (empty: the current type), with the library
+// name of an outside driver.
+struct DriverChoice {
+    const DriverTable* table;
+    const char* driver;
+};
+
+DriverChoice choose_driver(const std::uint8_t* op) {
     TextArg t = arg_text(op);
     if (t.length == 0) {
-        if (g_current_dbtype < 0) return &builtin_driver;
-        rt_error_text(ERR_QDRV_NOT_LOADED, g_dbtypes[g_current_dbtype].name);
+        if (g_current_dbtype < 0) return {&builtin_driver, ""};
+        return {&qdrv_bridge, g_dbtypes[g_current_dbtype].driver};
     }
     const std::string name = upper_cut(t.data, t.length, kDbtypeNameRoom - 1);
     for (int i = 0; i < g_dbtype_count; ++i)
-        if (name == g_dbtypes[i].name) rt_error_text(ERR_QDRV_NOT_LOADED, g_dbtypes[i].name);
+        if (name == g_dbtypes[i].name) return {&qdrv_bridge, g_dbtypes[i].driver};
     rt_error(ERR_PARAM_TYPE, op);
 }
 
@@ -138,6 +145,7 @@ void init_work_areas() {
     current_area = 0;
     g_tmpsel_depth = 0;
     builtin_driver.init();
+    qdrv_bridge.init();
     varstore_set_field_hook(field_hook);
 }
 
@@ -288,8 +296,9 @@ void rtn_CMD_USE(const VWord* args) {
     const std::string alias(reinterpret_cast<const char*>(alias_t.data), static_cast<std::size_t>(alias_t.length));
     TextArg query = arg_text(arg_op(args[7]));
     const std::string query_text(reinterpret_cast<const char*>(query.data), static_cast<std::size_t>(query.length));
-    const DriverTable* table = choose_driver(arg_op(args[6]));
-    if (table->open_table("", table, a, file_text.c_str(), static_cast<int>(file_text.size()), alias.c_str(),
+    const DriverChoice chosen = choose_driver(arg_op(args[6]));
+    const DriverTable* table = chosen.table;
+    if (table->open_table(chosen.driver, table, a, file_text.c_str(), static_cast<int>(file_text.size()), alias.c_str(),
                           query_text.c_str(), static_cast<int>(query_text.size()), read_only, mode)) {
         WorkArea* w = work_areas[a];
         w->lock_state = 'N';
@@ -318,8 +327,8 @@ void rtn_CMD_CLOSE(const VWord* args) {
 // CREATE name FIELDS names, types, lengths, decimals [DBTYPE type].
 void rtn_CMD_CREATE(const VWord* args) {
     init_work_areas();
-    const DriverTable* table = choose_driver(arg_op(args[0]));
-    table->create_table("", arg_op(args[1]), arg_op(args[2]), arg_op(args[3]), arg_op(args[4]), arg_op(args[5]));
+    const DriverChoice chosen = choose_driver(arg_op(args[0]));
+    chosen.table->create_table(chosen.driver, arg_op(args[1]), arg_op(args[2]), arg_op(args[3]), arg_op(args[4]), arg_op(args[5]));
 }
 
 void rtn_KLR_PSHTMPSEL(const VWord*) {
@@ -417,8 +426,9 @@ void rtn_CMD_STDBTYPE(const VWord* args) {
     const std::string name = upper_cut(select.data, select.length, kDbtypeNameRoom - 1);
     for (int i = 0; i < g_dbtype_count; ++i)
         if (name == g_dbtypes[i].name) {
-            // Outside drivers are loaded by the driver bridge, which this build does not have.
-            rt_error_text(ERR_QDRV_NOT_LOADED, g_dbtypes[i].name);
+            g_current_dbtype = i;
+            load_qdrv_driver(g_dbtypes[i].driver);
+            return;
         }
     rt_error(ERR_PARAM_TYPE, arg_op(args[0]));
 }

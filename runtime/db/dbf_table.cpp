@@ -16,6 +16,7 @@
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/set_state.h"
+#include "runtime/db/array_arg.h"
 #include "runtime/db/builtin_driver.h"
 #include "runtime/db/db_io.h"
 #include "runtime/db/db_names.h"
@@ -113,7 +114,7 @@ void add_field(NewTable& t, const char* name, char type, std::uint8_t length, st
 // Writes the file of a new, empty table and, when it has memo fields, its empty memo file.
 void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
     TextArg name = arg_text(name_op);
-    const std::string path = db_file_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length), "DBF", 64);
+    const std::string path = db_new_file_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length), "DBF", 64);
     for (WorkArea* w : work_areas)
         if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(ERR_TABLE_CREATE, name_op);
     const int h = fh_open(path.c_str(), "c");
@@ -131,21 +132,6 @@ void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
         memo_create_empty(memo);
     }
 }
-
-// An array argument: a reference to the array, or a text that names an array variable.
-struct ArrayArg {
-    std::uint8_t ref[2 + 256];
-    const std::uint8_t* op;
-    explicit ArrayArg(const std::uint8_t* operand) : op(operand) {
-        if (operand[0] != OK_TEXTZ && operand[0] != OK_TEXTC) return;
-        TextArg t = arg_text(operand);
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(t.length), 255);
-        ref[0] = OK_NAMETEXT;
-        for (std::size_t i = 0; i < n; ++i) ref[1 + i] = static_cast<std::uint8_t>(cp_upper(static_cast<char>(t.data[i])));
-        ref[1 + n] = 0;
-        op = ref;
-    }
-};
 
 // A number element of a creation array, truncated to 8 bits (error 17 for anything else).
 std::uint8_t byte_element(const ArrayArg& a, std::uint32_t i, const std::uint8_t* operand) {

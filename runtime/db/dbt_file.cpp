@@ -59,13 +59,13 @@ void memo_lock(WorkArea* w, bool unlock) {
     }
 }
 
-// A text as it stands in its blocks: its bytes, the end byte, zeros up to `bytes`. Where
-// the padding has room, the end byte is doubled: readers of the dBASE III convention (among
-// them Debian's python3-dbf) look for two of them, ours for the first.
+// A text as it stands in its blocks: its bytes, the end byte twice, zeros up to `bytes`
+// (which has room for all of them: see memo_write_blocks). Readers of the dBASE III
+// convention (among them Debian's python3-dbf) look for two end bytes, ours for the first.
 std::string memo_image(const std::uint8_t* text, std::uint32_t length, std::uint64_t bytes) {
     std::string image(reinterpret_cast<const char*>(text), length);
     image.push_back(static_cast<char>(kEndOfText));
-    if (image.size() < bytes) image.push_back(static_cast<char>(kEndOfText));
+    image.push_back(static_cast<char>(kEndOfText));
     image.resize(static_cast<std::size_t>(bytes), '\0');
     return image;
 }
@@ -121,7 +121,8 @@ MemoText memo_read(WorkArea* w, AreaField& f) {
 
 void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32_t length) {
     memo_read(w, f);
-    if (f.memo_length > 0 && length < f.memo_bytes) {
+    // In place only while the text and both end bytes stay within the blocks it owns.
+    if (f.memo_length > 0 && std::uint64_t{length} + 2 <= f.memo_bytes) {
         const std::string image = memo_image(text, length, f.memo_bytes);
         if (write_at(w->memo_handle, static_cast<std::int64_t>(f.memo_offset), static_cast<std::uint32_t>(image.size()),
                      image.data()) != image.size())
@@ -134,7 +135,7 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
             corrupt();
         }
         const std::uint64_t next = rd32(head) == 0 ? 1 : rd32(head);
-        const std::uint64_t blocks = memo_blocks(length);
+        const std::uint64_t blocks = memo_write_blocks(length);
         std::string image = memo_image(text, length, blocks * kMemoBlock);
         image.push_back(static_cast<char>(kEndOfText));
         bool ok = write_at(w->memo_handle, static_cast<std::int64_t>(next * kMemoBlock),

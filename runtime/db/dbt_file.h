@@ -47,7 +47,11 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
 // Frees every cached memo text of the area.
 void memo_put_back(WorkArea* w);
 
-// Blocks a text of length n occupies.
+// Blocks a text of length n surely occupies in a file: its bytes and one end byte.
 inline std::uint64_t memo_blocks(std::uint64_t n) { return (n + 1 + 511) / 512; }
+// Blocks a text of length n is given when it is written: its bytes and two end bytes, so
+// that readers that look for the pair of end bytes (the dBASE III convention, Debian's
+// python3-dbf among them) stop at the text's end and never run on into the next text.
+inline std::uint64_t memo_write_blocks(std::uint64_t n) { return (n + 2 + 511) / 512; }
 
 }  // namespace vok

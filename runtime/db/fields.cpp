@@ -121,8 +121,10 @@ bool format_number_field(std::uint8_t* out, int width, int decimals, std::uint8_
 
 void field_put(int a, const char* name, const std::uint8_t* value_op) {
     WorkArea* w = area_in_use(a);
-    if (!field_get(a, name)) raise_name(ERR_FIELD_NOT_FOUND, name);
-    AreaField& f = *find_field(w, name);
+    AreaField* found = find_field(w, name);
+    if (!found) raise_name(ERR_FIELD_NOT_FOUND, name);
+    if (w->recno == 0) raise_name(ERR_FIELD_UNAVAILABLE, name);
+    AreaField& f = *found;
     KindMask accepted;
     switch (f.type) {
     case 'N': accepted = KM_NUMBER; break;

@@ -45,7 +45,7 @@ void free_unit(int h) {
 // current record.
 bool record_lock_missing(const WorkArea* w) {
     if (w->open_mode != 'S' || !set_state.on(SET_NETWORK)) return false;
-    return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno);
+    return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->table->record_number(w));
 }
 
 // A field reference of REPLACE: its name and its area.

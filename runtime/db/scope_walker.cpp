@@ -24,7 +24,7 @@ bool step(int a) {
 
 bool hidden(int a) {
     WorkArea* w = area_in_use(a);
-    if (set_state.on(SET_DELETED) && w->current[0] == static_cast<std::uint8_t>(set_delmark)) return true;
+    if (set_state.on(SET_DELETED) && w->table->is_deleted(a)) return true;
     return w->filter >= 0 && !cb_test(w->filter);
 }
 

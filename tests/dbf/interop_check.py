@@ -15,6 +15,10 @@ EXPECTED = [
     ("Smith", 12.5, datetime.date(1999, 12, 24), True, "short memo, now longer than it was", False),
     ("Jones", -3.0, None, False, "x" * 1500, True),
     ("Brown", None, None, None, "third", False),
+    ("Grey", None, None, None, "a" * 511, False),
+    ("Black", None, None, None, "b" * 1023, False),
+    ("Green", None, None, None, "g" * 1023, False),
+    ("White", None, None, None, "after", False),
 ]
 
 
