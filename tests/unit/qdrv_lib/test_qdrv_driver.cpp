@@ -1,6 +1,6 @@
 // A QDRV driver for the tests: tables kept in memory, keyed by the base name of their file
 // (upper case). Every method call is written to a log that the tests read through
-// qdrv_test_log() (and, when QDRV_TEST_LOG names a file, appended to that file).
+// qdrv_test_log().
 //
 // The table PEOPLE exists from the start: NAME C 10, AGE N 3, BORN D, OK L, NOTE M, QTY I,
 // RATE F, SCORE B, RAW b, STAMP t, three records (the second deleted). Other tables come
@@ -20,7 +20,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -84,12 +83,6 @@ void log(const char* format, ...) {
     va_end(ap);
     g_log += line;
     g_log += '\n';
-    if (const char* file = std::getenv("QDRV_TEST_LOG")) {
-        if (FILE* f = std::fopen(file, "a")) {
-            std::fprintf(f, "%s\n", line);
-            std::fclose(f);
-        }
-    }
 }
 
 bool is_number(std::int32_t type) { return type == 'N' || type == 'B' || type == 'F' || type == 'I' || type == 'Y'; }
