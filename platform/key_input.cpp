@@ -117,6 +117,8 @@ void script_snaps() {
 
 }  // namespace
 
+void key_input_open() { choose_source(); }
+
 bool key_input_check(bool buffer_empty) {
     choose_source();
     if (g_in.source == Source::Script) {

@@ -16,7 +16,7 @@ trap cleanup EXIT
 cd "$work"
 printf '%s\n' 'LOCAL k' '@ 0, 0 SAY "ready"' 'DO WHILE .T.' '   k := INKEY(0)' \
   '   IF k == 113' '      EXIT' '   ENDIF' '   ? "key", LTRIM(STR(k)), LTRIM(STR(XLASTKEY()))' 'ENDDO' \
-  'MEMOWRIT("done.txt", "yes")' > keys.prg
+  'MEMOWRIT("done.txt", "yes")' '? "looping"' 'DO WHILE .T.' 'ENDDO' > keys.prg
 "$vok" keys.prg > compile.log 2>&1 || { echo "compiling failed:"; cat compile.log; exit 1; }
 unset VOK_CONSOLE VOK_SCREEN VOK_KEYS VOK_CLOCK
 tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 30 "cd '$work' && '$vokrun' -q keys; sleep 60"
@@ -61,5 +61,11 @@ for _ in $(seq 1 100); do
   [ -f done.txt ] && break
   sleep 0.05
 done
-[ -f done.txt ] || { echo "q did not end the program:"; tmux -L "$sock" capture-pane -p; exit 1; }
+[ -f done.txt ] || { echo "q did not end the key loop:"; tmux -L "$sock" capture-pane -p; exit 1; }
+# Ctrl-C twice ends a loop that reads no keys.
+wait_for "^looping" || { echo "the program did not reach its loop"; exit 1; }
+send C-c
+sleep 0.2
+send C-c
+wait_for "ERROR R0095: interrupted" || { echo "Ctrl-C did not end the loop:"; tmux -L "$sock" capture-pane -p; exit 1; }
 exit 0
