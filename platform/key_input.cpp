@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/break_flag.h"
@@ -32,6 +33,7 @@ struct KeyInput {
     std::size_t next = 0;
     // Stream (terminal or standard input)
     int fd = 0;
+    bool is_tty = false;
     bool at_end = false;
     KeyDecoder decoder;
     std::deque<KeyPair> queue;      // decoded keys not yet taken
@@ -64,6 +66,14 @@ void choose_source() {
     }
     g_in.source = Source::Stream;
     g_in.fd = 0;
+    g_in.is_tty = ::isatty(0) == 1;
+}
+
+// Whether the input comes in lines: a pipe or file, or a terminal not in raw mode.
+bool line_input() {
+    if (!g_in.is_tty) return true;
+    termios t{};
+    return ::tcgetattr(g_in.fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
 }
 
 // Reads what standard input has now (without blocking) into the decoder's queue.
@@ -75,6 +85,7 @@ void read_stream(int wait_ms) {
         unsigned char buf[256];
         const ssize_t n = ::read(g_in.fd, buf, sizeof buf);
         if (n > 0) {
+            g_in.decoder.set_lf_is_enter(line_input());
             std::vector<KeyPair> keys;
             g_in.decoder.feed(buf, static_cast<std::size_t>(n), keys);
             for (KeyPair k : keys) {
@@ -91,7 +102,8 @@ void read_stream(int wait_ms) {
             } else {
                 g_in.pending_since = 0;
             }
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        } else if (n == 0 ? (!g_in.is_tty || (p.revents & POLLHUP)) : (errno != EINTR && errno != EAGAIN)) {
+            // (A terminal in raw mode may read nothing without having ended.)
             g_in.at_end = true;
         }
     }

@@ -19,10 +19,10 @@ done
 export VOK_CONSOLE=headless VOK_CLOCK=virtual
 unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
 failed=0
-printf 'a\033[A\033OP\303\247\033x' | "$vokrun" -q echo > out.txt 2>&1
+printf 'a\033[A\033OP\303\247\033x\n' | "$vokrun" -q echo > out.txt 2>&1
 status=$?
 got=$(tr -d '\r' < out.txt | grep -E '^ +-?[0-9]' | tr -s ' ' | tr '\n' '|')
-want=' 97.00| 5.00| 28.00| 135.00| 301.00|'
+want=' 97.00| 5.00| 28.00| 135.00| 301.00| 13.00|'
 [ "$got" = "$want" ] || { echo "keys from standard input: got \"$got\", expected \"$want\""; failed=1; }
 [ "$status" = 95 ] || { echo "the end of standard input: exit status $status, expected 95"; failed=1; }
 grep -q "ERROR R0095: interrupted" out.txt || { echo "no error 95 at the end of standard input:"; cat out.txt; failed=1; }
