@@ -26,6 +26,10 @@ namespace {
 
 enum class Source { Unset, Script, Stream };
 
+// A program that only polls (INKEY() in a loop) after the keys have run out would never
+// end; after this many empty polls in a row it is taken to be waiting.
+constexpr long kPollsAfterEnd = 1000000;
+
 struct KeyInput {
     Source source = Source::Unset;
     // Script
@@ -38,6 +42,7 @@ struct KeyInput {
     KeyDecoder decoder;
     std::deque<KeyPair> queue;      // decoded keys not yet taken
     std::int64_t pending_since = 0; // when the decoder began holding an incomplete sequence
+    long polls_after_end = 0;
 };
 
 KeyInput g_in;
@@ -133,13 +138,20 @@ void key_input_open() { choose_source(); }
 
 bool key_input_check(bool buffer_empty) {
     choose_source();
+    bool ready;
     if (g_in.source == Source::Script) {
         if (!buffer_empty) return false;
         script_snaps();
-        return g_in.next < g_in.script.size();
+        ready = g_in.next < g_in.script.size();
+    } else {
+        if (g_in.queue.empty()) read_stream(0);
+        ready = !g_in.queue.empty();
     }
-    if (g_in.queue.empty()) read_stream(0);
-    return !g_in.queue.empty();
+    if (!ready && buffer_empty && key_input_exhausted() && ++g_in.polls_after_end >= kPollsAfterEnd) {
+        g_in.polls_after_end = 0;
+        break_flag_set();
+    }
+    return ready;
 }
 
 bool key_input_take(KeyPair& out, bool buffer_empty) {
