@@ -12,7 +12,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vok-stdin.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 printf '%s\n' 'DO WHILE .T.' '   ? INKEY(0)' 'ENDDO' > echo.prg
-printf '%s\n' 'INKEY(1)' 'WAIT "" TO v' '? "waited"' > idle.prg
+# (When a slow start lets the key come within the INKEY, the WAIT is left out.)
+printf '%s\n' 'IF INKEY(1) == 0' '   WAIT "" TO v' 'ENDIF' '? "waited"' > idle.prg
 for p in echo idle; do
   "$vok" $p.prg > compile.log 2>&1 || { echo "compiling $p failed:"; cat compile.log; exit 1; }
 done
