@@ -55,7 +55,12 @@ void push_field_name(const VWord* args) {
     pshz_kxrpn(w->fields[n - 1].name);
 }
 
-void push_text(TextArg t) { pshc_kxrpn(t.data, t.length); }
+// The source text of a condition or key, without the blanks that stood before the next
+// word of the command.
+void push_text(TextArg t) {
+    while (t.length > 0 && (t.data[t.length - 1] == ' ' || t.data[t.length - 1] == 0)) --t.length;
+    pshc_kxrpn(t.data, t.length);
+}
 
 // Relation n of DBRELATION and DBRSELECT (argument 1, default 1, 0 counting as 1), or -1.
 int relation_index(const VWord* args, const WorkArea* w) {

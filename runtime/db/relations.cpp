@@ -2,6 +2,7 @@
 #include "runtime/db/relations.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
@@ -58,28 +59,45 @@ bool chain_reaches(int from, int target, int depth = 0) {
     return false;
 }
 
-// Positions the child on the key value: a seek in its active order (end of file when the
-// key is not there), else the record of that number, whose own relations then follow.
-void sync_child_area(int child, const ValueRecord* key) {
+// A relation key's value, read while the parent is current (a field named by the key is
+// the parent's) and kept for positioning the child.
+struct KeyValue {
+    std::uint8_t kind;  // OK_TEXTZ, OK_DATE or OK_DOUBLE
+    std::string bytes;  // text and date bytes; a number's 8 bytes
+    double number;
+};
+
+KeyValue read_key(const ValueRecord* key) {
     const std::uint8_t* op = reinterpret_cast<const std::uint8_t*>(key);
     if (operand_eval(op, KM_NUMBER | KM_TEXT | KM_DATE) != 0) rt_error(ERR_ARG_TYPE, op);
+    KeyValue k{};
+    if (value_acc.kind == OK_TEXTZ || value_acc.kind == OK_DATE) {
+        k.kind = value_acc.kind;
+        k.bytes.assign(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        return k;
+    }
+    k.kind = OK_DOUBLE;
+    k.number = value_acc.kind == OK_DOUBLE ? value_acc.dbl : value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.u16;
+    std::uint8_t b[8];
+    wrf64(b, k.number);
+    k.bytes.assign(reinterpret_cast<const char*>(b), 8);
+    return k;
+}
+
+// Positions the child on the key: a seek in its active order (end of file when the key is
+// not there), else the record of that number, whose own relations then follow.
+void sync_child_area(int child, const KeyValue& k) {
     WorkArea* c = area_in_use(child);
     const DriverTable& t = *c->table;
     if (t.get_order(c) > 0) {
-        std::uint8_t number[8];
-        const std::uint8_t* bytes = value_acc.data;
-        int length = value_acc.length;
-        if (value_acc.kind != OK_TEXTZ && value_acc.kind != OK_DATE) {
-            wrf64(number, value_acc.kind == OK_DOUBLE ? value_acc.dbl : value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.u16);
-            bytes = number;
-            length = 8;
-        }
-        if (t.seek_key) t.seek_key(child, bytes, length);
+        if (t.seek_key) t.seek_key(child, reinterpret_cast<const std::uint8_t*>(k.bytes.data()), static_cast<int>(k.bytes.size()));
         if (!t.seek_key || !t.is_found(c)) t.go_eof(child);
         return;
     }
-    if (value_acc.kind == OK_TEXTZ || value_acc.kind == OK_DATE) rt_error(ERR_INDEX_KEY_TYPE, op);
-    const double n = value_acc.kind == OK_DOUBLE ? value_acc.dbl : value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.u16;
+    // The value is shown as text: the key's own record may name a field of the parent,
+    // which is no longer current here.
+    if (k.kind != OK_DOUBLE) raise_text_error(ERR_INDEX_KEY_TYPE, k.bytes.c_str());
+    const double n = k.number;
     t.go_record(n >= 2147483647.0 ? 2147483647 : n < 0 ? 0 : static_cast<std::int32_t>(n), child);
     if (!t.is_eof(c)) sync_relations(child);
 }
@@ -114,11 +132,13 @@ void sync_relations(int a) {
         const int child = w->relation_children[i];
         if (w->relation_keys[i] < 0 || !area_at(child)) continue;  // its table was closed
         ValueRecord* key;
+        KeyValue k;
         {
             InArea in(a, true);
             key = cb_eval(w->relation_keys[i]);
+            k = read_key(key);
         }
-        sync_child_area(child, key);
+        sync_child_area(child, k);
         pop_kxrpn();
     }
 }
