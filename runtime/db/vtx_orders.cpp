@@ -302,6 +302,14 @@ struct IndexAccess {
 
 bool same_key(const std::uint8_t* a, const std::uint8_t* b, int n) { return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0; }
 
+// A record number read from an order: one the table does not hold means the index does
+// not belong to this table (error 47).
+std::int32_t record_in_table(WorkArea* w, IndexOrder* o, std::uint32_t r) {
+    if (r > record_count_of(w) && network_shared(w)) header_refresh(w);
+    if (r > record_count_of(w)) raise_order_error(ERR_INDEX_INCOMPATIBLE, o);
+    return static_cast<std::int32_t>(r);
+}
+
 std::uint32_t key_exists(IndexOrder* o, const std::uint8_t* key) {
     return tree_search(o, key, 0) == SearchResult::found ? tree_position_record(o) : 0;
 }
@@ -565,7 +573,7 @@ void vtx_seek_key(int a, const std::uint8_t* key, int length) {
         rec_go_eof(a);
         return;
     }
-    rec_go_record(static_cast<std::int32_t>(r), a);
+    rec_go_record(record_in_table(w, o, r), a);
     if (rec_skip_hidden(a, +1)) {
         found = false;
     } else if (!found || static_cast<std::uint32_t>(w->recno) != r) {
@@ -592,7 +600,7 @@ void order_go_top(int a) {
         w->bof = 1;
         return;
     }
-    rec_go_record(static_cast<std::int32_t>(r), a);
+    rec_go_record(record_in_table(w, o, r), a);
     if (rec_skip_hidden(a, +1)) rec_go_eof(a);
 }
 
@@ -610,7 +618,7 @@ void order_go_bottom(int a) {
         w->bof = 1;
         return;
     }
-    rec_go_record(static_cast<std::int32_t>(r), a);
+    rec_go_record(record_in_table(w, o, r), a);
     if (rec_skip_hidden(a, -1)) rec_go_eof(a);
 }
 
@@ -633,7 +641,7 @@ int order_skip_next(int a) {
         rec_go_eof(a);
         return 1;
     }
-    rec_go_record(static_cast<std::int32_t>(r), a);
+    rec_go_record(record_in_table(w, o, r), a);
     return 0;
 }
 
@@ -650,7 +658,7 @@ int order_skip_prev(int a) {
         w->bof = 1;
         return 1;
     }
-    rec_go_record(static_cast<std::int32_t>(r), a);
+    rec_go_record(record_in_table(w, o, r), a);
     return 0;
 }
 
