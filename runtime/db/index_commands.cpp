@@ -118,13 +118,11 @@ void rtn_CMD_STIND(const VWord* args) {
 
 // USE ... INDEX file [KEY key [FOR cond] [UNIQUE]]: one more order of the area just opened.
 void rtn_CMD_INDUSE(const VWord* args) {
+    // The UNIQUE byte comes as an immediate word; absent clauses as kNoArg.
     init_work_areas();
     const std::string file = text_operand(arg_op(args[0]));
     const int a = alias_to_area(arg_op(args[1]));
-    std::uint8_t unique = 0;
-    const std::uint8_t* u = arg_op(args[2]);
-    if (u[0] == OK_INT8) unique = u[1];
-    else number_operand(u) != 0 ? unique = 1 : unique = 0;
+    const std::uint8_t unique = args[2] == 1 ? 1 : 0;
     open_index_list(a, file, unit_operand(args[3]), unit_operand(args[4]), unique);
 }
 

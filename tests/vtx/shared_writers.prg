@@ -6,13 +6,13 @@ PARAMETERS cWhat, cWho
 LOCAL aN := {"WHO", "NAME"}, aT := {"C", "C"}, aL := {2, 12}, aD := {0, 0}
 LOCAL i, nBad := 0, nSeen := 0, cLast := ""
 IF cWhat == "create"
-   CREATE shared FIELDS aN, aT, aL, aD
-   USE shared EXCLUSIVE
-   INDEX ON NAME TO sharedn
+   CREATE writers FIELDS aN, aT, aL, aD
+   USE writers EXCLUSIVE
+   INDEX ON NAME TO writersn
    QUIT
 ENDIF
 IF cWhat == "write"
-   USE shared SHARED INDEX sharedn
+   USE writers SHARED INDEX writersn
    FOR i := 1 TO 150
       APPEND BLANK
       REPLACE WHO WITH cWho, NAME WITH "t" + cWho + STRZERO(i, 4)
@@ -20,7 +20,7 @@ IF cWhat == "write"
    NEXT
    QUIT
 ENDIF
-USE shared EXCLUSIVE INDEX sharedn
+USE writers EXCLUSIVE INDEX writersn
 GO TOP
 DO WHILE !EOF()
    nSeen := nSeen + 1

@@ -17,7 +17,7 @@ cp "$here/shared_writers.prg" .
 "$vokrun" -q shared_writers -p create >/dev/null || exit 1
 pids=()
 for n in 1 2 3 4 5 6 7 8; do
-  "$vokrun" -q shared_writers -p write -p "$n" >"out$n.txt" 2>&1 &
+  "$vokrun" -q shared_writers -p write "$n" >"out$n.txt" 2>&1 &
   pids+=($!)
 done
 status=0
@@ -25,7 +25,7 @@ for p in "${pids[@]}"; do
   wait "$p" || status=1
 done
 [ $status = 0 ] || { cat out*.txt; exit 1; }
-"$check" SHAREDN.VTX 1200 || exit 1
+"$check" WRITERSN.VTX 1200 || exit 1
 got=$("$vokrun" -q shared_writers -p check | tr -s ' \r\n' ' ')
 echo "check: $got"
-[ "$(echo $got)" = "0 1200 1200" ] || exit 1
+[ "$(echo $got)" = "0.00 1200.00 1200.00" ] || exit 1
