@@ -3,9 +3,9 @@
 // number, the items are sorted, and the tree is written bottom-up, level after level, so
 // that pages are well filled and the file is written front to back, each page once.
 //
-// While the build runs, the file's signature byte is zero: a program killed in the middle
-// leaves an index that opening refuses (error 36) instead of one that answers wrongly. The
-// real header is written last.
+// While the build runs, the file's signature byte is zero (the file was made so): a program
+// killed in the middle leaves an index that opening refuses (error 36) instead of one that
+// answers wrongly. The caller writes the real header last.
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -153,9 +153,6 @@ void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
     }
     std::vector<std::uint8_t>().swap(items);
 
-    // Marked as being built until the header is written at the end.
-    const std::uint8_t building = 0;
-    if (write_at(o->handle, 0, 1, &building) != 1) raise_order_error(ERR_WRITE, o);
     PageWriter out{o, {}, 0};
     o->header.next_free = 0;
     std::int32_t rightmost = -1;

@@ -181,10 +181,12 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context);
 
 // ---- the builder (vtx_builder.cpp) ----
 
-// Fills the order's empty file from every record of the table.
+// Fills the order's empty file from every record of the table; the caller writes the
+// header afterwards.
 void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique);
-// Recreates the order's file empty (error 58 with the tag when it cannot).
-void empty_order(IndexOrder* o);
+// Recreates the order's file empty (error 58 with the tag when it cannot); with building,
+// marked as not yet built (see write_fresh_file).
+void empty_order(IndexOrder* o, bool building);
 void vtx_empty_indexes(int a);
 void vtx_reindex(int a);
 

@@ -84,10 +84,13 @@ std::string text_of(int handle) {
     return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
 }
 
-// A new or emptied file: the header page with the texts and an empty leaf page 0.
-void write_fresh_file(IndexOrder* o, int h, int error) {
+// A new or emptied file: the header page with the texts and an empty leaf page 0. A file
+// that is about to be built gets a zero signature, which its header gets only when the
+// build is done: a program killed before leaves a file that opening refuses.
+void write_fresh_file(IndexOrder* o, int h, int error, bool building) {
     std::uint8_t page[2 * kVtxPage] = {};
     vtx_header_write(o->header, page);
+    if (building) page[0] = 0;
     const std::string key = text_of(o->key), cond = o->for_cond >= 0 ? text_of(o->for_cond) : std::string();
     if (key.size() + cond.size() + 2 > static_cast<std::size_t>(kVtxTextsRoom)) {
         fh_close(h);
@@ -198,7 +201,7 @@ void create_file(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
     }
     o->header = VtxHeader{kVtxSignature, static_cast<std::uint8_t>(unique || set_state.on(SET_UNIQUE) ? 1 : 0), 1,
                           static_cast<std::uint16_t>(vtx_keys_per_page(kl)), static_cast<std::uint8_t>(kl), 0};
-    write_fresh_file(o, h, ERR_WRITE);
+    write_fresh_file(o, h, ERR_WRITE, true);
     fh_close(h);
 }
 
@@ -235,7 +238,8 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
             if (h <= 0) raise_order_error(ERR_INDEX_CREATE, o);
         }
         o->handle = h;
-        read_header(o);
+        if (created) o->last_written = 0;
+        else read_header(o);
         if (o->key < 0) {
             char texts[kVtxTextsRead + 1] = {};
             if (read_at(h, kVtxTextsAt, kVtxTextsRead, texts) != kVtxTextsRead) raise_order_error(ERR_INDEX_HEADER, o);
@@ -257,6 +261,7 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
         tree_clear_position(o);
         if (created) {
             build_order(w, o, unique);
+            order_write_header(o);
             rec_go_top(a);
         } else if (key_length_for(w, o) != o->header.key_length) {
             raise_order_error(ERR_INDEX_KEY_LENGTH, o);
@@ -795,7 +800,7 @@ const char* vtx_order_file(int a, int order_index) {
 
 // ---- emptying (shared with the builder) ----
 
-void empty_order(IndexOrder* o) {
+void empty_order(IndexOrder* o, bool building) {
     cache_drop(o, false);
     fh_close(o->handle);
     o->handle = 0;
@@ -803,7 +808,7 @@ void empty_order(IndexOrder* o) {
     if (h <= 0) raise_order_error(ERR_FILE_OPEN, o);
     o->header.next_free = 1;
     o->header.root = 0;
-    write_fresh_file(o, h, ERR_WRITE);
+    write_fresh_file(o, h, ERR_WRITE, building);
     fh_close(h);
     const int again = fh_open(o->file_name, set_state.on(SET_NETWORK) ? "rws" : "rw");
     if (again <= 0) raise_order_error(ERR_FILE_OPEN, o);
@@ -816,14 +821,18 @@ void empty_order(IndexOrder* o) {
 void vtx_empty_indexes(int a) {
     WorkArea* w = area_in_use(a);
     for (int i = 0; i < kMaxOrders; ++i)
-        if (IndexOrder* o = order_of(w, i)) empty_order(o);
+        if (IndexOrder* o = order_of(w, i)) empty_order(o, false);
 }
 
 void vtx_reindex(int a) {
     WorkArea* w = area_in_use(a);
-    vtx_empty_indexes(a);
     for (int i = 0; i < kMaxOrders; ++i)
-        if (IndexOrder* o = order_of(w, i)) build_order(w, o, o->header.unique);
+        if (IndexOrder* o = order_of(w, i)) empty_order(o, true);
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) {
+            build_order(w, o, o->header.unique);
+            order_write_header(o);
+        }
 }
 
 }  // namespace vok
