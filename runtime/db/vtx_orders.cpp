@@ -81,7 +81,9 @@ IndexOrder* active(WorkArea* w) { return w->active_order ? order_of(w, w->active
 // The key and FOR texts from offset 22 of the header page.
 std::string text_of(int handle) {
     const TextArg t = cb_text(handle);
-    return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
+    std::string s(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
+    while (!s.empty() && s.back() == '\0') s.pop_back();  // a kept text may carry its NUL
+    return s;
 }
 
 // A new or emptied file: the header page with the texts and an empty leaf page 0. A file
