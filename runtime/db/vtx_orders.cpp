@@ -277,7 +277,10 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
     return slot;
 }
 
+// Pages are written before the header that counts them: a program killed in between
+// leaves a header that still describes the file.
 void close_order(WorkArea* w, IndexOrder* o) {
+    cache_flush(o);
     if (o->header_changed) order_write_header(o);
     cache_drop(o, true);
     free_order(w, o);
@@ -427,6 +430,7 @@ void order_unlock(WorkArea* w, IndexOrder* o) {
     if (!network_shared(w)) return;
     if (o->lock_count == 0) rt_error(ERR_INTERNAL);
     if (--o->lock_count > 0) return;
+    cache_flush(o);
     if (o->header_changed) order_write_header(o);
     cache_drop(o, false);
     tree_clear_position(o);
@@ -436,8 +440,8 @@ void order_unlock(WorkArea* w, IndexOrder* o) {
 void orders_flush(WorkArea* w) {
     for (int i = 0; i < kMaxOrders; ++i)
         if (IndexOrder* o = order_of(w, i)) {
-            if (o->header_changed) order_write_header(o);
             cache_flush(o);
+            if (o->header_changed) order_write_header(o);
         }
 }
 
