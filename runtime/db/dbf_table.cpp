@@ -22,6 +22,7 @@
 #include "runtime/db/db_names.h"
 #include "runtime/db/dbf_format.h"
 #include "runtime/db/dbt_file.h"
+#include "runtime/db/vtx_index.h"
 
 namespace vok {
 
@@ -378,12 +379,14 @@ void dbf_flush_table(int a) {
         header_write(w);
         w->header_state = 1;
     }
+    orders_flush(w);
 }
 
 void dbf_close_table(int a) {
     WorkArea* w = area_at(a);
     if (!w) return;
     dbf_flush_table(a);
+    vtx_close_indexes(a);
     pool_leave(w);
     memo_put_back(w);
     if (network_shared(w) && w->lock_state != 'N' && w->lock_state != 0) dbf_unlock(a);
@@ -413,16 +416,9 @@ void dbf_close_table(int a) {
 
 namespace {
 
-void driver_init() {}
-int get_order(const WorkArea* w) { return w->active_order; }
+void driver_init() { cache_reset_counter(); }
+const char* order_alias(int a, int n) { return vtx_order_tag(a, n); }
 void set_order_number(int a, int n) { area_in_use(a)->active_order = static_cast<std::uint8_t>(n); }
-int order_count(int) { return 0; }
-void close_indexes(int a) {
-    WorkArea* w = area_in_use(a);
-    w->active_order = 0;
-    w->indexes_present = 0;
-}
-const char* no_order_text(int, int) { return ""; }
 bool is_eof(const WorkArea* w) { return w->eof; }
 bool is_bof(const WorkArea* w) { return w->bof; }
 bool is_found(const WorkArea* w) { return w->found; }
@@ -435,38 +431,18 @@ int record_size(const WorkArea* w) { return static_cast<int>(record_length(w)); 
 int lock_record(int a, std::int32_t n) { return dbf_lock_record(a, n); }
 void unlock(int a) { dbf_unlock(a); }
 
-// Field changes of the current record without indexes: the update runs on the record
-// buffer, which is then marked changed.
-void replace_frame(int a, void (*update)(void*), void* context) {
-    WorkArea* w = area_in_use(a);
-    if (w->eof || w->current == w->blank) raise_area_error(ERR_FIELD_UNAVAILABLE, w);
-    if (network_shared(w) && w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno))
-        raise_area_error(ERR_RECORD_LOCK_REQUIRED, w);
-    w->dirty = 1;
-    update(context);
-}
-
 }  // namespace
 
 const DriverTable builtin_driver = {
     driver_init, dbf_open_table, dbf_create_table, dbf_flush_table, dbf_close_table,
     nullptr,  // pack
     nullptr,  // zap
-    rec_go_eof, get_order,
-    nullptr,  // set_order
-    set_order_number, field_get, field_put, rec_go_top, rec_go_bottom, rec_go_record, rec_skip_next,
-    rec_skip_prev, rec_append_blank, rec_delete, rec_recall, rec_is_deleted, rec_skip_hidden,
-    dbf_lock_file, lock_record, unlock,
-    nullptr,  // seek_key
-    replace_frame,
-    nullptr,  // open_index
-    nullptr,  // create_index
-    no_order_text, order_count,
-    nullptr,  // sync_order
-    close_indexes,
-    nullptr,  // empty_indexes
-    nullptr,  // reindex
-    no_order_text, no_order_text, no_order_text, no_order_text, is_eof, is_bof, is_found, set_eof, set_bof,
+    rec_go_eof, vtx_get_order, vtx_set_order, set_order_number, field_get, field_put, rec_go_top, rec_go_bottom,
+    rec_go_record, rec_skip_next, rec_skip_prev, rec_append_blank, rec_delete, rec_recall, rec_is_deleted,
+    rec_skip_hidden,
+    dbf_lock_file, lock_record, unlock, vtx_seek_key, vtx_replace_frame, vtx_open_index, vtx_create_index, order_alias,
+    vtx_order_count, vtx_sync_order, vtx_close_indexes, vtx_empty_indexes, vtx_reindex, vtx_order_key,
+    vtx_order_for, vtx_order_tag, vtx_order_file, is_eof, is_bof, is_found, set_eof, set_bof,
     set_found, unique_violation, rec_record_count, record_number, record_size,
     nullptr,  // copy_structure
     nullptr,  // copy_structure_ext

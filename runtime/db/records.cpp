@@ -19,6 +19,7 @@
 #include "runtime/db/dbf_format.h"
 #include "runtime/db/dbt_file.h"
 #include "runtime/db/relations.h"
+#include "runtime/db/vtx_index.h"
 
 namespace vok {
 
@@ -264,6 +265,7 @@ void rec_go_record(std::int32_t n, int a) {
 
 void rec_go_top(int a) {
     WorkArea* w = open_area(a);
+    if (w->active_order) return order_go_top(a);
     rec_go_record(1, a);
     if (record_count_of(w) == 0) w->bof = 1;
     if (rec_skip_hidden(a, +1)) rec_go_eof(a);
@@ -271,6 +273,7 @@ void rec_go_top(int a) {
 
 void rec_go_bottom(int a) {
     WorkArea* w = open_area(a);
+    if (w->active_order) return order_go_bottom(a);
     rec_go_record(static_cast<std::int32_t>(record_count_of(w)), a);
     if (record_count_of(w) == 0) w->bof = 1;
     if (rec_skip_hidden(a, -1)) rec_go_eof(a);
@@ -278,6 +281,7 @@ void rec_go_bottom(int a) {
 
 int rec_skip_next(int a) {
     WorkArea* w = open_area(a);
+    if (w->active_order) return order_skip_next(a);
     w->bof = 0;
     memo_put_back(w);
     const auto count = [&] { return static_cast<std::int32_t>(record_count_of(w)); };
@@ -313,6 +317,7 @@ int rec_skip_prev(int a) {
         rec_go_bottom(a);
         return w->bof;
     }
+    if (w->active_order) return order_skip_prev(a);
     pool_join(w);
     const std::int32_t target = w->recno - 1;
     if (w->recno == 1) {
@@ -360,6 +365,10 @@ bool rec_append_blank(int a) {
     }
     set_state.b[SET_NETERR] = 0;
     w->unique_violation = 0;
+    if (!orders_accept_blank(w)) {
+        if (shared) header_unlock(w);
+        return true;
+    }
     pool_join(w);
     const std::uint32_t old_count = record_count_of(w);
     const std::int32_t n = static_cast<std::int32_t>(old_count) + 1;
@@ -396,6 +405,7 @@ bool rec_append_blank(int a) {
     std::memset(w->current, ' ', rl);
     w->dirty = 1;
     repoint_fields(w);
+    orders_add_record(w);
     if (shared) {
         dbf_flush_table(a);
         header_unlock(w);

@@ -1,0 +1,844 @@
+// The orders of a work area: opening and creating VTX files, closing them, the active order
+// and its movement, SEEK, re-synchronising an order with the current record, the index
+// locks of shared tables, and keeping every order in step when a record changes or is
+// appended.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/arena.h"
+#include "platform/bytes_le.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/rt_error.h"
+#include "platform/text.h"
+#include "runtime/core/codeblocks.h"
+#include "runtime/core/macro.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/set_state.h"
+#include "runtime/db/area_commands.h"
+#include "runtime/db/builtin_driver.h"
+#include "runtime/db/db_io.h"
+#include "runtime/db/dbt_file.h"
+#include "runtime/db/vtx_index.h"
+#include "runtime/lib/strings.h"
+
+namespace vok {
+
+namespace {
+
+constexpr int kOpenTries = 20;
+constexpr int kSyncTries = 5;
+constexpr std::uint32_t kRecordMax = 20480;
+
+// Nesting of the index maintenance byte, per area.
+std::uint8_t g_maintenance_depth[kWorkAreas];
+
+bool has_directory(const char* name) { return std::strpbrk(name, "/\\:") != nullptr; }
+
+// The index file's name: the extension added, upper-cased, beside the table unless it
+// names its own directory.
+std::string index_path(const WorkArea* w, const char* file, std::size_t len) {
+    make_file_name(file, std::min<std::size_t>(len, 67), "VTX");
+    std::string name = made_full_name;
+    if (has_directory(name.c_str())) return name;
+    const std::string table = w->file_name;
+    const std::size_t slash = table.find_last_of("/\\:");
+    return slash == std::string::npos ? name : table.substr(0, slash + 1) + name;
+}
+
+void tag_of(const std::string& path, char* tag) {
+    std::size_t start = path.find_last_of("/\\:");
+    start = start == std::string::npos ? 0 : start + 1;
+    std::size_t n = 0;
+    while (start + n < path.size() && path[start + n] != '.' && n < kVtxTagRoom - 1) {
+        tag[n] = cp_upper(path[start + n]);
+        ++n;
+    }
+    tag[n] = '\0';
+}
+
+bool in_use_anywhere(const std::string& path) {
+    for (int a = 0; a < kWorkAreas; ++a)
+        if (WorkArea* w = area_at(a))
+            for (int i = 0; i < kMaxOrders; ++i)
+                if (IndexOrder* o = order_of(w, i); o && path == o->file_name) return true;
+    return false;
+}
+
+int orders_open(const WorkArea* w) {
+    int n = 0;
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (order_of(w, i)) ++n;
+    return n;
+}
+
+IndexOrder* active(WorkArea* w) { return w->active_order ? order_of(w, w->active_order - 1) : nullptr; }
+
+// The key and FOR texts from offset 22 of the header page.
+std::string text_of(int handle) {
+    const TextArg t = cb_text(handle);
+    std::string s(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
+    while (!s.empty() && s.back() == '\0') s.pop_back();  // a kept text may carry its NUL
+    return s;
+}
+
+// A new or emptied file: the header page with the texts and an empty leaf page 0. A file
+// that is about to be built gets a zero signature, which its header gets only when the
+// build is done: a program killed before leaves a file that opening refuses.
+void write_fresh_file(IndexOrder* o, int h, int error, bool building) {
+    std::uint8_t page[2 * kVtxPage] = {};
+    vtx_header_write(o->header, page);
+    if (building) page[0] = 0;
+    const std::string key = text_of(o->key), cond = o->for_cond >= 0 ? text_of(o->for_cond) : std::string();
+    if (key.size() + cond.size() + 2 > static_cast<std::size_t>(kVtxTextsRoom)) {
+        fh_close(h);
+        raise_order_error(ERR_INDEX_HEADER, o);
+    }
+    std::memcpy(page + kVtxTextsAt, key.data(), key.size());
+    std::memcpy(page + kVtxTextsAt + key.size() + 1, cond.data(), cond.size());
+    page_empty_leaf(page + kVtxPage);
+    if (write_at(h, 0, sizeof page, page) != sizeof page) {
+        fh_close(h);
+        raise_order_error(error, o);
+    }
+}
+
+// The key's value on the current record as bytes.
+struct KeyValue {
+    std::uint8_t bytes[256];
+    int length;
+};
+
+// Evaluates a key block with the area current and fields before variables.
+bool evaluate_key(WorkArea* w, int block, KeyValue& out) {
+    struct Restore {
+        int area;
+        std::uint8_t precedence;
+        ~Restore() {
+            current_area = area;
+            set_state.b[SET_PRECEDENCE] = precedence;
+        }
+    } restore{current_area, set_state.b[SET_PRECEDENCE]};
+    current_area = w->area;
+    set_state.b[SET_PRECEDENCE] = 0;
+    ValueRecord* v = cb_eval(block);
+    out.length = static_cast<int>(sizeof out.bytes);
+    const bool ok = key_bytes_of(reinterpret_cast<const std::uint8_t*>(v), out.bytes, &out.length);
+    pop_kxrpn();
+    return ok;
+}
+
+int key_length_for(WorkArea* w, IndexOrder* o) {
+    KeyValue k;
+    if (!evaluate_key(w, o->key, k)) raise_order_error(ERR_INDEX_KEY_TYPE, o);
+    return k.length;
+}
+
+// The order a program's unit or an operand refers to, registered as a code block.
+int register_operand(const std::uint8_t* op, const IndexOrder* o) {
+    std::uint8_t tag_op[2 + kVtxTagRoom];
+    tag_op[0] = OK_TEXTZ;
+    std::memcpy(tag_op + 1, o->tag, kVtxTagRoom);
+    if (op[0] >= 0x80) return cb_register_or_raise(const_cast<std::uint8_t*>(op), ERR_BLOCK_OVERFLOW, tag_op);
+    const TextArg t = arg_text(op);
+    const int h = block_from_text_kxmac(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length), 90);
+    if (h < 0) raise_error_kxmac(120);
+    return h;
+}
+
+bool present(const std::uint8_t* op) { return op && op[0] != OK_NIL; }
+
+void free_order(WorkArea* w, IndexOrder* o) {
+    if (o->key >= 0) cb_free(o->key);
+    if (o->for_cond >= 0) cb_free(o->for_cond);
+    if (o->handle > 0) fh_close(o->handle);
+    w->orders[o->index] = nullptr;
+    para_free(o);
+}
+
+// Reads and checks the header of an open file: refused as corrupt when its fields cannot
+// describe a tree of this file.
+void read_header(IndexOrder* o) {
+    std::uint8_t b[kVtxHeaderBytes];
+    if (read_at(o->handle, 0, kVtxHeaderBytes, b) != kVtxHeaderBytes) raise_order_error(ERR_INDEX_HEADER, o);
+    if (b[0] == kVtxOldSignature) raise_order_error(ERR_OLD_INDEX, o);
+    if (b[0] != kVtxSignature) raise_order_error(ERR_INDEX_HEADER, o);
+    VtxHeader h;
+    vtx_header_read(b, h);
+    const std::int64_t pages = file_size(o->handle) / kVtxPage - 1;
+    if (h.key_length < kVtxKeyMin || h.key_length > kVtxKeyMax || h.keys_per_page != vtx_keys_per_page(h.key_length) ||
+        h.next_free < 1 || h.next_free > pages)
+        raise_order_error(ERR_INDEX_HEADER, o);
+    if (h.root < 0 || h.root >= h.next_free) raise_order_error(ERR_INDEX_ROOT, o);
+    o->header = h;
+    o->header_changed = 0;
+    o->last_written = h.next_free - 1;
+}
+
+// Opens the file of an order for reading and writing; a file another program holds is
+// tried again, one second apart. 0 when it does not exist.
+int open_file(IndexOrder* o) {
+    const char* modes = set_state.on(SET_NETWORK) ? "rws" : "rw";
+    for (int tries = 0;; ++tries) {
+        const int h = fh_open(o->file_name, modes);
+        if (h >= 0) return h;
+        if (tries >= kOpenTries) raise_order_error(ERR_INDEX_UNAVAILABLE, o);
+        clock_sleep_ms(1000);
+    }
+}
+
+void create_file(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
+    const int h = fh_open(o->file_name, "c");
+    if (h <= 0) raise_order_error(ERR_INDEX_CREATE, o);
+    o->handle = h;
+    const int kl = key_length_for(w, o);
+    o->handle = 0;
+    if (kl < kVtxKeyMin || kl > kVtxKeyMax) {
+        fh_close(h);
+        raise_order_error(ERR_INDEX_KEY_LENGTH, o);
+    }
+    o->header = VtxHeader{kVtxSignature, static_cast<std::uint8_t>(unique || set_state.on(SET_UNIQUE) ? 1 : 0), 1,
+                          static_cast<std::uint16_t>(vtx_keys_per_page(kl)), static_cast<std::uint8_t>(kl), 0};
+    write_fresh_file(o, h, ERR_WRITE, true);
+    fh_close(h);
+}
+
+// Opens (or creates and builds) one order: its entry index.
+int open_order(int a, const std::string& path, const std::uint8_t* key_op, const std::uint8_t* for_op,
+               std::uint8_t unique, bool created) {
+    WorkArea* w = area_in_use(a);
+    char tag[kVtxTagRoom];
+    tag_of(path, tag);
+    if (in_use_anywhere(path)) raise_text_error(ERR_INDEX_IN_USE, tag);
+    int slot = 0;
+    while (slot < kMaxOrders && w->orders[slot]) ++slot;
+    if (slot == kMaxOrders) raise_text_error(ERR_TOO_MANY_INDEXES, tag);
+    void* block = para_alloc(static_cast<std::uint32_t>((sizeof(IndexOrder) + 15) / 16));
+    if (!block) raise_text_error(ERR_NO_MEMORY, tag);
+    IndexOrder* o = new (block) IndexOrder{};
+    std::snprintf(o->file_name, sizeof o->file_name, "%s", path.c_str());
+    std::memcpy(o->tag, tag, sizeof tag);
+    o->lockable = 1;
+    o->key = o->for_cond = -1;
+    o->area = static_cast<std::uint8_t>(a);
+    o->index = static_cast<std::uint8_t>(slot);
+    tree_clear_position(o);
+    w->orders[slot] = o;
+    try {
+        int h = open_file(o);
+        if (h == 0) {
+            if (!present(key_op)) raise_order_error(ERR_INDEX_NOT_FOUND, o);
+            o->key = register_operand(key_op, o);
+            if (present(for_op)) o->for_cond = register_operand(for_op, o);
+            create_file(w, o, unique);
+            created = true;
+            h = open_file(o);
+            if (h <= 0) raise_order_error(ERR_INDEX_CREATE, o);
+        }
+        o->handle = h;
+        if (created) o->last_written = 0;
+        else read_header(o);
+        if (o->key < 0) {
+            char texts[kVtxTextsRead + 1] = {};
+            if (read_at(h, kVtxTextsAt, kVtxTextsRead, texts) != kVtxTextsRead) raise_order_error(ERR_INDEX_HEADER, o);
+            const std::size_t key_len = std::strlen(texts);
+            const char* cond = texts + key_len + 1;
+            const std::size_t cond_len = key_len + 1 < kVtxTextsRead ? std::strlen(cond) : 0;
+            if (key_len == 0) raise_order_error(ERR_INDEX_HEADER, o);
+            o->key = block_from_text_kxmac(texts, static_cast<std::uint32_t>(key_len), 90);
+            if (o->key < 0) raise_order_error(ERR_INDEX_HEADER, o);
+            if (cond_len > 0) {
+                o->for_cond = block_from_text_kxmac(cond, static_cast<std::uint32_t>(cond_len), 90);
+                if (o->for_cond < 0) raise_order_error(ERR_INDEX_HEADER, o);
+            }
+        }
+        if (unique && !o->header.unique) raise_order_error(ERR_INDEX_NOT_UNIQUE, o);
+        // The root page must be readable and plausible.
+        const std::uint8_t* root = cache_read(o, o->header.root);
+        if (page_count(root) > o->header.keys_per_page + 1) raise_order_error(ERR_INDEX_ROOT, o);
+        tree_clear_position(o);
+        if (created) {
+            build_order(w, o, unique);
+            order_write_header(o);
+            rec_go_top(a);
+        } else if (key_length_for(w, o) != o->header.key_length) {
+            raise_order_error(ERR_INDEX_KEY_LENGTH, o);
+        }
+    } catch (...) {
+        cache_drop(o, true);
+        free_order(w, o);
+        throw;
+    }
+    pool_leave(w);
+    return slot;
+}
+
+// Pages are written before the header that counts them: a program killed in between
+// leaves a header that still describes the file.
+void close_order(WorkArea* w, IndexOrder* o) {
+    cache_flush(o);
+    if (o->header_changed) order_write_header(o);
+    cache_drop(o, true);
+    free_order(w, o);
+}
+
+// Puts the order's position on the current record: false when the record has no entry.
+bool position_on_record(WorkArea* w, IndexOrder* o) {
+    if (o->current_page >= 0 && (!network_shared(w) || o->lock_count > 1) &&
+        tree_position_record(o) == static_cast<std::uint32_t>(w->recno))
+        return true;
+    std::uint8_t key[kVtxKeyMax];
+    order_key_value(w, o, key);
+    return tree_search(o, key, static_cast<std::uint32_t>(w->recno)) == SearchResult::found;
+}
+
+// The locks of one index access, released in reverse order on every way out.
+struct IndexAccess {
+    WorkArea* w;
+    IndexOrder* o;
+    IndexAccess(WorkArea* area, IndexOrder* order) : w(area), o(order) {
+        maintenance_take(w);
+        order_lock(w, o);
+    }
+    ~IndexAccess() {
+        order_unlock(w, o);
+        maintenance_release(w);
+    }
+};
+
+bool same_key(const std::uint8_t* a, const std::uint8_t* b, int n) { return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0; }
+
+// A record number read from an order: one the table does not hold means the index does
+// not belong to this table (error 47).
+std::int32_t record_in_table(WorkArea* w, IndexOrder* o, std::uint32_t r) {
+    if (r > record_count_of(w) && network_shared(w)) header_refresh(w);
+    if (r > record_count_of(w)) raise_order_error(ERR_INDEX_INCOMPATIBLE, o);
+    return static_cast<std::int32_t>(r);
+}
+
+std::uint32_t key_exists(IndexOrder* o, const std::uint8_t* key) {
+    return tree_search(o, key, 0) == SearchResult::found ? tree_position_record(o) : 0;
+}
+
+}  // namespace
+
+void vtx_header_read(const std::uint8_t* b, VtxHeader& h) {
+    h.signature = b[0];
+    h.unique = b[1];
+    h.next_free = static_cast<std::int32_t>(rd32(b + 2));
+    h.keys_per_page = rd16(b + 6);
+    h.key_length = b[8];
+    h.root = static_cast<std::int32_t>(rd32(b + 9));
+}
+
+void vtx_header_write(const VtxHeader& h, std::uint8_t* b) {
+    b[0] = h.signature;
+    b[1] = h.unique;
+    wr32(b + 2, static_cast<std::uint32_t>(h.next_free));
+    wr16(b + 6, h.keys_per_page);
+    b[8] = h.key_length;
+    wr32(b + 9, static_cast<std::uint32_t>(h.root));
+}
+
+bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length) {
+    if (operand_eval(op, KM_ANY_VALUE) != 0) return false;
+    double d;
+    switch (value_acc.kind) {
+    case OK_TEXTZ: case OK_TEXTC: {
+        const int n = std::min<std::int32_t>(value_acc.length, *length);
+        if (n > 0) std::memcpy(out, value_acc.data, static_cast<std::size_t>(n));
+        *length = std::max(n, 0);
+        return true;
+    }
+    case OK_DATE:
+        std::memcpy(out, value_acc.data, 8);
+        *length = 8;
+        return true;
+    case OK_INT8: d = value_acc.u8; break;
+    case OK_INT16: d = value_acc.u16; break;
+    case OK_DOUBLE: d = value_acc.dbl; break;
+    default: return false;
+    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    wr32(out, static_cast<std::uint32_t>(bits));
+    wr32(out + 4, static_cast<std::uint32_t>(bits >> 32));
+    *length = 8;
+    return true;
+}
+
+[[noreturn]] void raise_order_error(int code, const IndexOrder* o) { raise_text_error(code, o->tag); }
+
+void order_write_header(IndexOrder* o) {
+    std::uint8_t b[kVtxHeaderBytes];
+    vtx_header_write(o->header, b);
+    if (write_at(o->handle, 0, kVtxHeaderBytes, b) != kVtxHeaderBytes) raise_order_error(ERR_WRITE, o);
+    o->header_changed = 0;
+}
+
+int order_key_value(WorkArea* w, IndexOrder* o, std::uint8_t* out) {
+    KeyValue k;
+    if (!evaluate_key(w, o->key, k)) raise_order_error(ERR_INDEX_KEY_TYPE, o);
+    const int kl = o->header.key_length;
+    const int n = std::min(k.length, kl);
+    std::memcpy(out, k.bytes, static_cast<std::size_t>(n));
+    std::memset(out + n, ' ', static_cast<std::size_t>(kl - n));
+    return k.length;
+}
+
+bool order_for_holds(WorkArea* w, IndexOrder* o) {
+    if (o->for_cond < 0) return true;
+    const int saved = current_area;
+    current_area = w->area;
+    struct Restore {
+        int area;
+        ~Restore() { current_area = area; }
+    } restore{saved};
+    return cb_test(o->for_cond);
+}
+
+// ---- locks ----
+
+void maintenance_take(WorkArea* w) {
+    if (!network_shared(w) || w->lock_state == 'F' || orders_open(w) == 0) return;
+    if (g_maintenance_depth[w->area]++ == 0)
+        while (lock_at(w->handle, kIndexMaintenanceOffset, 1, false) != 0) {
+        }
+}
+
+void maintenance_release(WorkArea* w) {
+    if (g_maintenance_depth[w->area] == 0) return;
+    if (--g_maintenance_depth[w->area] == 0) lock_at(w->handle, kIndexMaintenanceOffset, 1, true);
+}
+
+void order_lock(WorkArea* w, IndexOrder* o) {
+    if (!network_shared(w)) return;
+    if (o->lock_count++ > 0) return;
+    while (lock_at(o->handle, kIndexLockOffset, 1, false) != 0) {
+    }
+    // Another program may have changed everything since the last access.
+    cache_drop(o, false);
+    read_header(o);
+    tree_clear_position(o);
+}
+
+void order_unlock(WorkArea* w, IndexOrder* o) {
+    if (!network_shared(w)) return;
+    if (o->lock_count == 0) rt_error(ERR_INTERNAL);
+    if (--o->lock_count > 0) return;
+    cache_flush(o);
+    if (o->header_changed) order_write_header(o);
+    cache_drop(o, false);
+    tree_clear_position(o);
+    lock_at(o->handle, kIndexLockOffset, 1, true);
+}
+
+void orders_flush(WorkArea* w) {
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) {
+            cache_flush(o);
+            if (o->header_changed) order_write_header(o);
+        }
+}
+
+// ---- opening and closing ----
+
+int vtx_open_index(int a, const char* file, int len, const std::uint8_t* key_op, const std::uint8_t* for_op,
+                   std::uint8_t unique) {
+    WorkArea* w = area_in_use(a);
+    return open_order(a, index_path(w, file, static_cast<std::size_t>(len)), key_op, for_op, unique, false);
+}
+
+int vtx_create_index(int a, const char* file, const char* tag, const std::uint8_t* key_op, const std::uint8_t* for_op,
+                     std::uint8_t unique) {
+    WorkArea* w = area_in_use(a);
+    const char* name = file && *file ? file : tag;
+    const std::string path = index_path(w, name, std::strlen(name));
+    if (in_use_anywhere(path)) raise_text_error(ERR_INDEX_IN_USE, path.c_str());
+    char os_name[kVtxNameRoom];
+    if (fh_os_name(path.c_str(), os_name, sizeof os_name, true) && fh_delete(path.c_str()) != 0)
+        raise_text_error(ERR_FILE_DELETE, path.c_str());
+    return open_order(a, path, key_op, for_op, unique, true);
+}
+
+void vtx_close_indexes(int a) {
+    WorkArea* w = area_at(a);
+    if (!w) return;
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) close_order(w, o);
+    w->indexes_present = 0;
+    w->active_order = 0;
+    g_maintenance_depth[a] = 0;
+}
+
+// ---- the active order ----
+
+int vtx_get_order(const WorkArea* w) { return w->active_order; }
+
+int vtx_order_count(int a) {
+    WorkArea* w = area_at(a);
+    return w && w->indexes_present ? orders_open(w) : 0;
+}
+
+void vtx_set_order(int a, const std::uint8_t* op) {
+    WorkArea* w = area_in_use(a);
+    std::int64_t n = 0;
+    switch (op[0]) {
+    case OK_NIL: break;
+    case OK_INT8: case OK_INT16: case OK_DOUBLE: n = number_operand(op); break;
+    case OK_TEXTZ: case OK_TEXTC: {
+        const TextArg t = arg_text(op);
+        std::string text(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(std::min(t.length, 250)));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        for (char& c : text) c = cp_upper(c);
+        if (text.empty()) break;
+        bool named = false;
+        for (int i = 0; i < kMaxOrders && !named; ++i)
+            if (IndexOrder* o = order_of(w, i); o && text == o->tag) {
+                n = i + 1;
+                named = true;
+            }
+        if (named) break;
+        if (text[0] < '0' || text[0] > '9') rt_error(ERR_PARAM_TYPE, op);
+        n = std::atoll(text.c_str());
+        break;
+    }
+    default:
+        if (op[0] == OK_VALUE) {
+            const auto* v = reinterpret_cast<const ValueRecord*>(op);
+            if (v->type == VT_NUM) {
+                n = number_operand(op);
+                break;
+            }
+            if (v->type == VT_CHR) {
+                std::uint8_t text_op[2 + 256] = {OK_TEXTZ};
+                const int len = std::min<std::int32_t>(v->length, 250);
+                std::memcpy(text_op + 1, v->ptr, static_cast<std::size_t>(len));
+                vtx_set_order(a, text_op);
+                return;
+            }
+            if (v->type == VT_NIL) break;
+        }
+        rt_error(ERR_PARAM_TYPE, op);
+    }
+    if (n > 0) {
+        if (n > kMaxOrders || !order_of(w, static_cast<int>(n - 1))) rt_error(ERR_NO_ACTIVE_INDEX, op);
+        w->active_order = static_cast<std::uint8_t>(n);
+        pool_leave(w);
+        if (!w->eof && record_count_of(w) > 0) vtx_sync_order(a, static_cast<int>(n - 1));
+        return;
+    }
+    w->active_order = 0;
+    pool_join(w);
+}
+
+void vtx_sync_order(int a, int order_index) {
+    WorkArea* w = area_in_use(a);
+    IndexOrder* o = order_of(w, order_index);
+    if (!o || w->eof) return;
+    IndexAccess access(w, o);
+    if (position_on_record(w, o)) return;
+    if (o->for_cond >= 0) {
+        rec_go_eof(a);
+        return;
+    }
+    if (network_shared(w)) {
+        const std::int32_t recno = w->recno;
+        for (int i = 0; i < kSyncTries; ++i) {
+            clock_sleep_ms(500);
+            rec_go_record(recno, a);
+            if (position_on_record(w, o)) return;
+        }
+    }
+    raise_order_error(ERR_INDEX_INCOMPATIBLE, o);
+}
+
+void vtx_seek_key(int a, const std::uint8_t* key, int length) {
+    WorkArea* w = area_in_use(a);
+    IndexOrder* o = active(w);
+    if (!o) raise_area_error(ERR_NO_ACTIVE_INDEX, w);
+    maintenance_take(w);
+    struct Release {
+        WorkArea* w;
+        ~Release() { maintenance_release(w); }
+    } release{w};
+    const int kl = o->header.key_length;
+    std::uint8_t sought[kVtxKeyMax];
+    const int n = std::min(length, kl);
+    std::memcpy(sought, key, static_cast<std::size_t>(std::max(n, 0)));
+    std::memset(sought + std::max(n, 0), ' ', static_cast<std::size_t>(kl - std::max(n, 0)));
+    SearchResult result;
+    std::uint32_t r;
+    {
+        IndexAccess access(w, o);
+        result = tree_search(o, sought, 0);
+        r = tree_position_record(o);
+    }
+    bool found = result == SearchResult::found;
+    if (result == SearchResult::none || r == 0) {
+        w->found = 0;
+        rec_go_eof(a);
+        return;
+    }
+    rec_go_record(record_in_table(w, o, r), a);
+    if (rec_skip_hidden(a, +1)) {
+        found = false;
+    } else if (!found || static_cast<std::uint32_t>(w->recno) != r) {
+        std::uint8_t here[kVtxKeyMax];
+        order_key_value(w, o, here);
+        found = compare_text_exact(key, static_cast<std::size_t>(std::max(length, 0)), here, static_cast<std::size_t>(kl)) == 0;
+    }
+    w->found = found ? 1 : 0;
+}
+
+// ---- movement in the active order ----
+
+void order_go_top(int a) {
+    WorkArea* w = area_in_use(a);
+    IndexOrder* o = active(w);
+    memo_put_back(w);
+    std::uint32_t r;
+    {
+        IndexAccess access(w, o);
+        r = tree_first(o);
+    }
+    if (r == 0) {
+        rec_go_eof(a);
+        w->bof = 1;
+        return;
+    }
+    rec_go_record(record_in_table(w, o, r), a);
+    if (rec_skip_hidden(a, +1)) rec_go_eof(a);
+}
+
+void order_go_bottom(int a) {
+    WorkArea* w = area_in_use(a);
+    IndexOrder* o = active(w);
+    memo_put_back(w);
+    std::uint32_t r;
+    {
+        IndexAccess access(w, o);
+        r = tree_last(o);
+    }
+    if (r == 0) {
+        rec_go_eof(a);
+        w->bof = 1;
+        return;
+    }
+    rec_go_record(record_in_table(w, o, r), a);
+    if (rec_skip_hidden(a, -1)) rec_go_eof(a);
+}
+
+int order_skip_next(int a) {
+    WorkArea* w = area_in_use(a);
+    IndexOrder* o = active(w);
+    w->bof = 0;
+    memo_put_back(w);
+    if (w->eof || w->recno < 1) {
+        rec_go_eof(a);
+        return 1;
+    }
+    std::uint32_t r;
+    {
+        IndexAccess access(w, o);
+        if (position_on_record(w, o)) r = tree_next(o);
+        else r = tree_position_record(o);  // a record without an entry: the entry after it
+    }
+    if (r == 0) {
+        rec_go_eof(a);
+        return 1;
+    }
+    rec_go_record(record_in_table(w, o, r), a);
+    return 0;
+}
+
+int order_skip_prev(int a) {
+    WorkArea* w = area_in_use(a);
+    IndexOrder* o = active(w);
+    std::uint32_t r;
+    {
+        IndexAccess access(w, o);
+        position_on_record(w, o);
+        r = tree_prev(o);
+    }
+    if (r == 0) {
+        w->bof = 1;
+        return 1;
+    }
+    rec_go_record(record_in_table(w, o, r), a);
+    return 0;
+}
+
+// ---- record changes ----
+
+bool orders_accept_blank(WorkArea* w) {
+    if (!w->indexes_present) return true;
+    for (int i = 0; i < kMaxOrders; ++i) {
+        IndexOrder* o = order_of(w, i);
+        if (!o || !o->header.unique) continue;
+        std::uint8_t* saved = w->current;
+        w->current = w->blank;
+        repoint_fields(w);
+        std::uint8_t key[kVtxKeyMax];
+        struct Back {
+            WorkArea* w;
+            std::uint8_t* current;
+            ~Back() {
+                w->current = current;
+                repoint_fields(w);
+            }
+        } back{w, saved};
+        order_key_value(w, o, key);
+        IndexAccess access(w, o);
+        if (key_exists(o, key)) {
+            w->unique_violation = static_cast<std::uint8_t>(i + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+void orders_add_record(WorkArea* w) {
+    if (!w->indexes_present) return;
+    for (int i = 0; i < kMaxOrders; ++i) {
+        IndexOrder* o = order_of(w, i);
+        if (!o || !order_for_holds(w, o)) continue;
+        std::uint8_t key[kVtxKeyMax];
+        order_key_value(w, o, key);
+        IndexAccess access(w, o);
+        tree_insert(o, key, static_cast<std::uint32_t>(w->recno));
+    }
+}
+
+void vtx_replace_frame(int a, void (*update)(void*), void* context) {
+    WorkArea* w = area_in_use(a);
+    if (w->eof || w->current == w->blank) raise_area_error(ERR_FIELD_UNAVAILABLE, w);
+    if (network_shared(w) && w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno))
+        raise_area_error(ERR_RECORD_LOCK_REQUIRED, w);
+    const std::uint32_t rl = record_length(w);
+    if (rl > kRecordMax) raise_area_error(ERR_RECORD_TOO_BIG, w);
+    const std::uint8_t was_dirty = w->dirty;
+    w->dirty = 1;
+    if (!w->indexes_present || orders_open(w) == 0) {
+        update(context);
+        return;
+    }
+    std::vector<std::uint8_t> old_image(w->current, w->current + rl);
+    std::uint8_t saved[kMaxOrders][kVtxKeyMax];
+    bool any_unique = false;
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) {
+            order_key_value(w, o, saved[i]);
+            any_unique = any_unique || o->header.unique;
+        }
+    update(context);
+    maintenance_take(w);
+    struct Release {
+        WorkArea* w;
+        ~Release() { maintenance_release(w); }
+    } release{w};
+    std::uint8_t fresh[kMaxOrders][kVtxKeyMax];
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) order_key_value(w, o, fresh[i]);
+    w->unique_violation = 0;
+    if (any_unique) {
+        for (int i = 0; i < kMaxOrders && !w->unique_violation; ++i) {
+            IndexOrder* o = order_of(w, i);
+            if (!o || !o->header.unique || same_key(saved[i], fresh[i], o->header.key_length)) continue;
+            IndexAccess access(w, o);
+            if (key_exists(o, fresh[i])) w->unique_violation = static_cast<std::uint8_t>(i + 1);
+        }
+        if (w->unique_violation) {
+            std::memcpy(w->current, old_image.data(), rl);
+            w->dirty = was_dirty;
+            return;
+        }
+    }
+    const std::vector<std::uint8_t> new_image(w->current, w->current + rl);
+    const std::uint32_t recno = static_cast<std::uint32_t>(w->recno);
+    for (int i = 0; i < kMaxOrders; ++i) {
+        IndexOrder* o = order_of(w, i);
+        if (!o || (same_key(saved[i], fresh[i], o->header.key_length) && o->for_cond < 0)) continue;
+        IndexAccess access(w, o);
+        std::memcpy(w->current, old_image.data(), rl);
+        const bool held = order_for_holds(w, o);
+        std::memcpy(w->current, new_image.data(), rl);
+        if (held && tree_search(o, saved[i], recno) == SearchResult::found) tree_delete(o);
+        if (order_for_holds(w, o)) tree_insert(o, fresh[i], recno);
+        if (i + 1 == w->active_order) tree_search(o, fresh[i], recno);
+    }
+    if (network_shared(w)) dbf_flush_table(a);
+}
+
+// ---- texts ----
+
+const char* vtx_order_key(int a, int order_index) {
+    static std::string text;
+    WorkArea* w = area_at(a);
+    IndexOrder* o = w ? order_of(w, order_index) : nullptr;
+    text = o ? text_of(o->key) : std::string();
+    return text.c_str();
+}
+
+const char* vtx_order_for(int a, int order_index) {
+    static std::string text;
+    WorkArea* w = area_at(a);
+    IndexOrder* o = w ? order_of(w, order_index) : nullptr;
+    text = o && o->for_cond >= 0 ? text_of(o->for_cond) : std::string();
+    return text.c_str();
+}
+
+const char* vtx_order_tag(int a, int order_index) {
+    WorkArea* w = area_at(a);
+    IndexOrder* o = w ? order_of(w, order_index) : nullptr;
+    return o ? o->tag : "";
+}
+
+const char* vtx_order_file(int a, int order_index) {
+    WorkArea* w = area_at(a);
+    IndexOrder* o = w ? order_of(w, order_index) : nullptr;
+    return o ? o->file_name : "";
+}
+
+// ---- emptying (shared with the builder) ----
+
+void empty_order(IndexOrder* o, bool building) {
+    cache_drop(o, false);
+    fh_close(o->handle);
+    o->handle = 0;
+    const int h = fh_open(o->file_name, "c");
+    if (h <= 0) raise_order_error(ERR_FILE_OPEN, o);
+    o->header.next_free = 1;
+    o->header.root = 0;
+    write_fresh_file(o, h, ERR_WRITE, building);
+    fh_close(h);
+    const int again = fh_open(o->file_name, set_state.on(SET_NETWORK) ? "rws" : "rw");
+    if (again <= 0) raise_order_error(ERR_FILE_OPEN, o);
+    o->handle = again;
+    o->header_changed = 0;
+    o->last_written = 0;
+    tree_clear_position(o);
+}
+
+void vtx_empty_indexes(int a) {
+    WorkArea* w = area_in_use(a);
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) empty_order(o, false);
+}
+
+void vtx_reindex(int a) {
+    WorkArea* w = area_in_use(a);
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) empty_order(o, true);
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) {
+            build_order(w, o, o->header.unique);
+            order_write_header(o);
+        }
+}
+
+}  // namespace vok

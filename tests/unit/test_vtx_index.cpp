@@ -1,0 +1,347 @@
+// VTX indexes through the built-in driver: trees built and changed key by key are checked
+// by an independent reader of the file after every change that matters, against the keys
+// the test expects; movement, SEEK, UNIQUE and FOR orders, and mutated files.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/db/area_commands.h"
+#include "runtime/db/builtin_driver.h"
+#include "runtime/db/vtx_index.h"
+#include "support/lib_calls.h"
+#include "support/vtx_check.h"
+
+namespace vok {
+namespace {
+
+using test::catch_vok_error;
+using test::ErrorTrap;
+
+// A table T.DBF of one character field K of the given width, no records.
+void write_table(int width) {
+    const int hl = 32 + 32 + 1, rl = 1 + width;
+    std::string b(32, '\0');
+    b[0] = '\x03';
+    b[8] = static_cast<char>(hl & 0xFF);
+    b[9] = static_cast<char>(hl >> 8);
+    b[10] = static_cast<char>(rl & 0xFF);
+    b[11] = static_cast<char>(rl >> 8);
+    std::string d(32, '\0');
+    d[0] = 'K';
+    d[11] = 'C';
+    d[16] = static_cast<char>(width);
+    b += d;
+    b += '\x0D';
+    b += '\x1A';
+    std::ofstream("T.DBF", std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+std::vector<std::uint8_t> text_op(const std::string& s) {
+    std::vector<std::uint8_t> op(s.size() + 2, 0);
+    op[0] = OK_TEXTZ;
+    std::copy(s.begin(), s.end(), op.begin() + 1);
+    return op;
+}
+
+struct PutK {
+    std::vector<std::uint8_t> value;
+};
+void put_k(void* context) { builtin_driver.put_field(0, "K", static_cast<PutK*>(context)->value.data()); }
+
+class VtxIndex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/issue18-vtx-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        old_ = std::string(getcwd(nullptr, 0));
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        init_work_areas();
+        set_state.b[SET_NETWORK] = 0;
+    }
+    void TearDown() override {
+        catch_vok_error([] { builtin_driver.close_table(0); });
+        catch_vok_error([] { builtin_driver.close_table(1); });
+        for (const char* f : {"T.DBF", "I.VTX", "J.VTX"}) std::remove(f);
+        EXPECT_EQ(chdir(old_.c_str()), 0);
+        rmdir(dir_.c_str());
+    }
+
+    void open_table(int width) {
+        write_table(width);
+        ASSERT_TRUE(builtin_driver.open_table("", &builtin_driver, 0, "T", 1, "", "", 0, 0, 1));
+        work_areas[0]->lock_state = 'N';
+        current_area = 0;
+    }
+    int create(const char* file, const char* key, const char* cond = nullptr, std::uint8_t unique = 0) {
+        auto k = text_op(key);
+        auto c = text_op(cond ? cond : "");
+        const int n = builtin_driver.create_index(0, file, "", k.data(), cond ? c.data() : nullptr, unique);
+        work_areas[0]->indexes_present = 1;
+        builtin_driver.set_order_number(0, n + 1);
+        return n;
+    }
+    void append(const std::string& key) {
+        ASSERT_FALSE(builtin_driver.append_blank(0));
+        replace(key);
+    }
+    void replace(const std::string& key) {
+        PutK p{text_op(key)};
+        builtin_driver.replace_frame(0, put_k, &p);
+    }
+    // The file's tree checked clean and holding exactly these (key, record) pairs.
+    void expect_tree(const char* file, std::vector<std::pair<std::string, std::uint32_t>> want, int width) {
+        builtin_driver.flush_table(0);
+        for (auto& [k, r] : want) k.resize(static_cast<std::size_t>(width), ' ');
+        std::sort(want.begin(), want.end());
+        const test::VtxReport rep = test::vtx_check(file);
+        ASSERT_EQ(rep.fault, "") << file;
+        ASSERT_EQ(rep.entries.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(rep.entries[i].key, want[i].first) << i;
+            EXPECT_EQ(rep.entries[i].record, want[i].second) << i;
+        }
+    }
+    // Record numbers in the active order, forwards.
+    std::vector<std::int32_t> walk() {
+        std::vector<std::int32_t> out;
+        builtin_driver.go_top(0);
+        while (!work_areas[0]->eof) {
+            out.push_back(work_areas[0]->recno);
+            if (builtin_driver.skip_next(0)) break;
+        }
+        return out;
+    }
+
+    test::LibCalls lc_;
+    ErrorTrap trap_;
+    std::string dir_, old_;
+};
+
+// Random keys through appends and replacements, in trees of 3 and of 100 keys per page
+// (keys of 200 and of 2 characters), with the tree checked after each batch and the
+// order walked in both directions.
+TEST_F(VtxIndex, AppendsAndReplacementsKeepTheTreeInStep) {
+    for (const int width : {200, 2, 12}) {
+        SCOPED_TRACE(width);
+        open_table(width);
+        create("I", "K");
+        std::mt19937 rng(static_cast<unsigned>(width));
+        std::vector<std::string> keys;
+        auto random_key = [&] {
+            std::string k;
+            for (int i = 0; i < std::min(width, 3); ++i) k += static_cast<char>('A' + rng() % 6);
+            return k;
+        };
+        auto expected = [&] {
+            std::vector<std::pair<std::string, std::uint32_t>> v;
+            for (std::size_t i = 0; i < keys.size(); ++i) v.push_back({keys[i], static_cast<std::uint32_t>(i + 1)});
+            return v;
+        };
+        for (int round = 0; round < 6; ++round) {
+            for (int i = 0; i < 60; ++i) {
+                keys.push_back(random_key());
+                append(keys.back());
+            }
+            for (int i = 0; i < 40; ++i) {
+                const int r = static_cast<int>(rng() % keys.size()) + 1;
+                builtin_driver.go_record(r, 0);
+                keys[static_cast<std::size_t>(r - 1)] = random_key();
+                replace(keys[static_cast<std::size_t>(r - 1)]);
+            }
+            expect_tree("I.VTX", expected(), width);
+        }
+        // The walk in index order is the sorted order; backwards its reverse.
+        auto want = expected();
+        for (auto& [k, r] : want) k.resize(static_cast<std::size_t>(width), ' ');
+        std::sort(want.begin(), want.end());
+        const std::vector<std::int32_t> forward = walk();
+        ASSERT_EQ(forward.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(forward[i], static_cast<std::int32_t>(want[i].second));
+        builtin_driver.go_bottom(0);
+        for (std::size_t i = want.size(); i-- > 0;) {
+            EXPECT_EQ(work_areas[0]->recno, static_cast<std::int32_t>(want[i].second));
+            if (builtin_driver.skip_prev(0)) break;
+        }
+        EXPECT_TRUE(work_areas[0]->bof);
+        // REINDEX builds the same entries bottom-up.
+        builtin_driver.reindex(0);
+        expect_tree("I.VTX", expected(), width);
+        // Shrinking: every key replaced by one value merges pages down to fewer levels.
+        for (std::size_t r = 1; r <= keys.size(); ++r) {
+            builtin_driver.go_record(static_cast<std::int32_t>(r), 0);
+            keys[r - 1] = "ZZ";
+            replace(keys[r - 1]);
+        }
+        expect_tree("I.VTX", expected(), width);
+        builtin_driver.close_table(0);
+    }
+}
+
+TEST_F(VtxIndex, BuiltTreesHaveTheirShape) {
+    // 2-character keys: 100 per page. n keys with 100 < n <= 200 give two leaves of n / 2
+    // and n - n / 2 - 1 entries around one separator; up to 100, one leaf page 0.
+    struct Case {
+        int records, depth;
+    } cases[] = {{0, 1}, {1, 1}, {100, 1}, {101, 2}, {150, 2}, {200, 2}, {5000, 2}, {20000, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        open_table(2);
+        std::vector<std::pair<std::string, std::uint32_t>> want;
+        for (int i = 1; i <= c.records; ++i) {
+            const std::string k{static_cast<char>('A' + i % 26), static_cast<char>('a' + i / 26 % 26)};
+            append(k);
+            want.push_back({k, static_cast<std::uint32_t>(i)});
+        }
+        create("I", "K");
+        expect_tree("I.VTX", want, 2);
+        const test::VtxReport rep = test::vtx_check("I.VTX");
+        EXPECT_EQ(rep.depth, c.depth);
+        EXPECT_EQ(rep.keys_per_page, 100);
+        if (c.records > 100 && c.records <= 200) {
+            std::ifstream in("I.VTX", std::ios::binary);
+            std::vector<char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(static_cast<unsigned char>(f[1024]), c.records / 2);
+            EXPECT_EQ(static_cast<unsigned char>(f[2048]), c.records - c.records / 2 - 1);
+        }
+        builtin_driver.close_table(0);
+    }
+}
+
+TEST_F(VtxIndex, SeekFindsTheFirstKeyThatBeginsWithTheText) {
+    open_table(10);
+    for (const char* k : {"delta", "alpha", "charlie", "bravo", "alpine", "echo"}) append(k);
+    create("I", "K");
+    auto seek = [](const std::string& key) {
+        builtin_driver.seek_key(0, reinterpret_cast<const std::uint8_t*>(key.data()), static_cast<int>(key.size()));
+        return std::make_pair(static_cast<bool>(work_areas[0]->found), work_areas[0]->eof ? 0 : work_areas[0]->recno);
+    };
+    struct Case {
+        const char* key;
+        bool exact, found;
+        std::int32_t recno;
+    } cases[] = {
+        {"al", false, true, 2},   {"al", true, false, 2},   {"alpine", true, true, 5}, {"b", false, true, 4},
+        {"zulu", false, false, 0}, {"c", true, false, 3},    {"", false, true, 2},
+    };
+    for (const Case& c : cases) {
+        set_state.b[SET_EXACT] = c.exact;
+        const auto [found, recno] = seek(c.key);
+        EXPECT_EQ(found, c.found) << c.key << c.exact;
+        EXPECT_EQ(recno, c.recno) << c.key << c.exact;
+    }
+    set_state.b[SET_EXACT] = 0;
+}
+
+TEST_F(VtxIndex, UniqueAndForOrders) {
+    open_table(4);
+    for (const char* k : {"b", "a", "c"}) append(k);
+    create("I", "K", nullptr, 1);
+    create("J", "K", "K > 'a'");
+    // A replacement to a key another record holds is refused and undone.
+    builtin_driver.go_record(1, 0);
+    replace("c");
+    EXPECT_EQ(work_areas[0]->unique_violation, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(work_areas[0]->current + 1), 4), "b   ");
+    replace("b");
+    EXPECT_EQ(work_areas[0]->unique_violation, 0);
+    // The FOR order holds only the keys that satisfy it; a key turning false loses its entry.
+    expect_tree("J.VTX", {{"b", 1}, {"c", 3}}, 4);
+    builtin_driver.go_record(3, 0);
+    replace("0");
+    expect_tree("J.VTX", {{"b", 1}}, 4);
+    expect_tree("I.VTX", {{"0", 3}, {"a", 2}, {"b", 1}}, 4);
+    // A blank record's key already held by a UNIQUE order: nothing is appended.
+    replace("    ");
+    EXPECT_TRUE(builtin_driver.append_blank(0));
+    EXPECT_EQ(work_areas[0]->unique_violation, 1);
+    EXPECT_EQ(rec_record_count(0), 3);
+    // Syncing the FOR order on a record it does not hold goes to end of file.
+    builtin_driver.set_order_number(0, 2);
+    builtin_driver.go_record(2, 0);
+    builtin_driver.sync_order(0, 1);
+    EXPECT_TRUE(work_areas[0]->eof);
+    // A UNIQUE build over equal keys fails with error 69.
+    builtin_driver.close_indexes(0);
+    builtin_driver.go_record(1, 0);
+    replace("a");
+    EXPECT_VOK_ERROR(create("J", "K", nullptr, 1), 69);
+}
+
+TEST_F(VtxIndex, OrdersAreChosenByNumberOrTag) {
+    open_table(4);
+    append("x");
+    create("I", "K");
+    create("J", "K");
+    struct Case {
+        std::vector<std::uint8_t> op;
+        int order;  // -1: error 4, -2: error 63
+    } cases[] = {{text_op("i"), 1}, {text_op("J"), 2}, {text_op("1"), 1}, {text_op(""), 0},
+                 {text_op("x"), -1}, {text_op("16"), -2}, {text_op("3"), -2}};
+    for (const Case& c : cases) {
+        auto e = catch_vok_error([&] { builtin_driver.set_order(0, c.op.data()); });
+        if (c.order >= 0) {
+            EXPECT_FALSE(e.has_value());
+            EXPECT_EQ(work_areas[0]->active_order, c.order);
+        } else {
+            ASSERT_TRUE(e.has_value());
+            EXPECT_EQ(e->code, c.order == -1 ? 4 : 63);
+        }
+    }
+    // An index already open cannot be opened again.
+    EXPECT_VOK_ERROR(builtin_driver.open_index(0, "I", 1, nullptr, nullptr, 0), 46);
+}
+
+// Mutated index files are refused with the system's errors, never read wrongly.
+TEST_F(VtxIndex, MutatedFilesAreRefused) {
+    open_table(8);
+    for (int i = 0; i < 300; ++i) append(std::to_string(i * 7919 % 1000));
+    create("I", "K");
+    builtin_driver.close_indexes(0);
+    std::ifstream in("I.VTX", std::ios::binary);
+    const std::vector<char> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    auto open_with = [&](std::vector<char> bytes) {
+        std::ofstream("I.VTX", std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        auto e = catch_vok_error([] {
+            builtin_driver.open_index(0, "I", 1, nullptr, nullptr, 0);
+            work_areas[0]->indexes_present = 1;
+            builtin_driver.set_order_number(0, 1);
+            builtin_driver.go_top(0);
+            while (!work_areas[0]->eof && !builtin_driver.skip_next(0)) {
+            }
+        });
+        builtin_driver.close_indexes(0);
+        while (rpn_depth() > 0) pop_kxrpn();  // what the error recovery of a program does
+        return e ? e->code : 0;
+    };
+    struct Case {
+        int offset;
+        char value;
+        int code;
+    } cases[] = {{0, '\x90', 84}, {0, '\x00', 36}, {8, '\x01', 36}, {6, '\x07', 36}, {2, '\x7F', 36},
+                 {9, '\x70', 37}, {22, '\x00', 36}};
+    for (const Case& c : cases) {
+        std::vector<char> bad = good;
+        bad[static_cast<std::size_t>(c.offset)] = c.value;
+        EXPECT_EQ(open_with(bad), c.code) << c.offset;
+    }
+    EXPECT_EQ(open_with(std::vector<char>(good.begin(), good.begin() + 10)), 36);
+    // Random bytes in the pages: an error or a clean walk, never a crash.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<char> bad = good;
+        for (int i = 0; i < 4; ++i) bad[1024 + rng() % (bad.size() - 1024)] = static_cast<char>(rng());
+        open_with(bad);
+    }
+    EXPECT_EQ(open_with(good), 0);
+}
+
+}  // namespace
+}  // namespace vok

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A program killed while it builds an index leaves an index that opening refuses or that
+# answers right, never one that answers wrongly.
+#
+#   kill_build.sh VOKRUN VOK VTX_CHECK
+set -u
+vokrun=$1
+vok=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/vok-vtx-kill.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export VOK_CONSOLE=headless
+cd "$work" || exit 1
+cp "$here/kill_build.prg" .
+"$vok" kill_build.prg >/dev/null || exit 1
+"$vokrun" -q kill_build -p fill >/dev/null || exit 1
+status=0
+for delay in 0.3 0.7 1.1; do
+  "$vokrun" -q kill_build -p build >/dev/null 2>&1 &
+  pid=$!
+  sleep "$delay"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  got=$("$vokrun" -q kill_build -p open 2>&1 | tr -d '\r\n ')
+  case "$got" in
+    *R0036*|*R0037*) got=refused ;;
+  esac
+  echo "$delay: $got"
+  case "$got" in
+    refused|clean) ;;
+    *) status=1 ;;
+  esac
+done
+exit $status
