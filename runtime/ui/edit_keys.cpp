@@ -1,17 +1,45 @@
 // How the editors read keys (see edit_keys.h).
 #include "runtime/ui/edit_keys.h"
 
-#include "platform/rt_error.h"
+#include "platform/clock.h"
+#include "runtime/core/keyboard.h"
+#include "runtime/ui/field_editor.h"
 
 namespace vok {
 
 EditKey edit_current_key;
 
-bool edit_key_waiting() { return false; }
-void edit_key_pause() {}
-bool edit_read_key(int&) { rt_error(ERR_INTERRUPTED); }
-void edit_run_key_proc(int) {}
-void edit_push_enter() {}
-EditKey edit_last_key() { return edit_current_key; }
+bool edit_key_waiting() { return kbd_key_ready(); }
+
+void edit_key_pause() { clock_sleep_ms(5); }
+
+bool edit_read_key(int& index) {
+    index = -1;
+    kbd_wait_key();
+    if (edit_message_shown) {
+        scoreboard_message("", 0, false);
+        edit_message_shown = false;
+    }
+    const KeyPair k = kbd_current_key();
+    edit_current_key = EditKey{k.ascii, k.scan};
+    return false;
+}
+
+void edit_run_key_proc(int) {
+    const FieldEditor saved = edit_state_save();
+    edit_state_restore(saved);
+    edit_place_cursor();
+    edit_current_key = EditKey{};
+}
+
+void edit_push_enter() {
+    kbd_clear();
+    kbd_push_key(13, 28);
+}
+
+EditKey edit_last_key() {
+    const KeyPair k = kbd_last_key();
+    return EditKey{k.ascii, k.scan};
+}
 
 }  // namespace vok
