@@ -463,6 +463,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
 
     int cur = frame.first;
     EditKey last{};
+    int skipped = 0;  // GETs skipped by WHEN in a row: all of them ends READ
     while (frame.first >= 1 && cur >= frame.first && cur <= g_count) {
         frame.current = cur;
         GetEntry g = g_gets[cur - 1];
@@ -474,11 +475,12 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
             if (!ok) {
                 const bool back = last.scan == 72 || last.ascii == 5;
                 const int to = back ? prev_get(cur) : next_get(cur);
-                if (to == cur) break;  // nowhere else to go
+                if (to == cur || ++skipped >= g_count - frame.first + 1) break;  // nowhere else to go
                 cur = to;
                 continue;
             }
         }
+        skipped = 0;
         enter_field(g);
         int dest = cur;
         bool escaped = false;
