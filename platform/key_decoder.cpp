@@ -96,6 +96,11 @@ void KeyDecoder::feed(const unsigned char* bytes, std::size_t n, std::vector<Key
 }
 
 void KeyDecoder::take(unsigned char b, std::vector<KeyPair>& out) {
+    if (skipping_) {
+        if (b >= 0x20 && b <= 0x3F) return;
+        skipping_ = false;
+        if (b >= 0x40 && b <= 0x7E) return;  // the final byte ends what is dropped
+    }
     if (n_ == 0) {
         if (b == kEsc || utf8_length(b) > 0) {
             held_[n_++] = b;
@@ -140,7 +145,8 @@ void KeyDecoder::take(unsigned char b, std::vector<KeyPair>& out) {
     // Inside a CSI or SS3 sequence: parameter and intermediate bytes, then a final byte.
     if (b >= 0x20 && b <= 0x3F) {
         if (n_ == kMax) {
-            n_ = 0;  // too long to be a key: dropped
+            n_ = 0;  // too long to be a key: dropped up to its final byte
+            skipping_ = true;
             return;
         }
         held_[n_++] = b;
@@ -223,6 +229,7 @@ void KeyDecoder::finish_sequence(std::vector<KeyPair>& out) {
 }
 
 void KeyDecoder::flush(std::vector<KeyPair>& out) {
+    skipping_ = false;
     if (n_ == 0) return;
     if (held_[0] == kEsc && n_ == 1) emit(translate_key(NamedKey::Esc, MOD_NONE), out);
     else if (held_[0] == kEsc && n_ == 2) emit(alt_key(held_[1]), out);

@@ -27,8 +27,11 @@ public:
     // gives its key; any other incomplete sequence is dropped.
     void flush(std::vector<KeyPair>& out);
     // True while bytes of an incomplete sequence or character are held.
-    bool pending() const { return n_ > 0; }
-    void reset() { n_ = 0; }
+    bool pending() const { return n_ > 0 || skipping_; }
+    void reset() {
+        n_ = 0;
+        skipping_ = false;
+    }
 
 private:
     void take(unsigned char b, std::vector<KeyPair>& out);
@@ -36,6 +39,7 @@ private:
     static constexpr std::size_t kMax = 32;
     unsigned char held_[kMax] = {};
     std::size_t n_ = 0;
+    bool skipping_ = false;  // inside a sequence too long to be a key, up to its final byte
 };
 
 }  // namespace vok

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "runtime/core/keyboard.h"
 #include "runtime/ui/field_editor.h"
+#include "runtime/ui/inkey.h"
 
 namespace vok {
 
@@ -22,11 +23,20 @@ bool edit_read_key(int& index) {
     }
     const KeyPair k = kbd_current_key();
     edit_current_key = EditKey{k.ascii, k.scan};
+    const InkeyCode code = key_to_inkey(k);
+    if (const ProcRef* p = set_key_find(code)) {
+        index = static_cast<int>(p - set_key_table.procs);
+        return true;
+    }
+    function_key_stuff(code);
     return false;
 }
 
-void edit_run_key_proc(int) {
+void edit_run_key_proc(int index) {
+    if (index < 0 || index >= set_key_table.count) return;
+    const ProcRef proc = set_key_table.procs[index];
     const FieldEditor saved = edit_state_save();
+    call_key_proc(&proc);
     edit_state_restore(saved);
     edit_place_cursor();
     edit_current_key = EditKey{};

@@ -21,6 +21,7 @@
 #include "runtime/ui/colors.h"
 #include "runtime/ui/edit_keys.h"
 #include "runtime/ui/field_editor.h"
+#include "runtime/ui/inkey.h"
 #include "runtime/ui/picture.h"
 
 namespace vok {
@@ -111,6 +112,13 @@ std::string ref_text(const std::vector<std::uint8_t>& ref) {
     }
     const char* n = ref_name(ref.data());
     return n ? n : "";
+}
+
+// READVAR for SET KEY procedures.
+const char* readvar_text() {
+    static std::string t;
+    t = ref_text(g_current_var);
+    return t.c_str();
 }
 
 // A compiled condition handed to CMD_GETV: registered, -1 when absent.
@@ -456,6 +464,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
     }
     frame.first = local ? level.first : 1;
     g_frame = &frame;
+    readvar_hook = readvar_text;
     const std::uint8_t saved_cursor = set_state.b[SET_CURSOR];
     set_state.b[SET_CURSOR] = 1;
     con_cursor_shape(set_cursor_shape[1], set_cursor_shape[0]);
