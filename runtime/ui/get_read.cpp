@@ -358,9 +358,14 @@ bool write_field(const std::uint8_t* ref, int type, EditValue v) {
     if (!lock || !replace || !sync || !routine_built(lock) || !routine_built(replace) || !routine_built(sync))
         rt_error(ERR_NO_TABLE);
     if (type == kEditText) v.text = over_old_text(ref, v.text);
-    const int area = ref[0] == OK_ALIASED && ref[5] != 255 ? ref[5] : 0;
+    // The area: the one an alias->field reference names (its number as an operand), else
+    // the current one (NIL).
+    const bool aliased = ref[0] == OK_ALIASED && ref[5] != 255;
+    const std::uint8_t area_op[2] = {aliased ? static_cast<std::uint8_t>(OK_INT8) : static_cast<std::uint8_t>(OK_NIL),
+                                     static_cast<std::uint8_t>(aliased ? ref[5] + 1 : 0)};
+    const std::uint8_t seconds_op[2] = {OK_INT8, 5};
     const int depth = rpn_depth();
-    call_routine(lock, {static_cast<VWord>(area), static_cast<VWord>(5)});
+    call_routine(lock, {reinterpret_cast<VWord>(area_op), reinterpret_cast<VWord>(seconds_op)});
     bool locked = true;
     if (rpn_depth() > depth) {
         load_kxrpn(top_kxrpn());
@@ -372,7 +377,7 @@ bool write_field(const std::uint8_t* ref, int type, EditValue v) {
     const std::uint8_t* value = tostk_kxrpn();
     call_routine(replace, {reinterpret_cast<VWord>(ref), reinterpret_cast<VWord>(value)});
     popstk_kxrpn(1);
-    call_routine(sync, {static_cast<VWord>(area)});
+    call_routine(sync, {reinterpret_cast<VWord>(area_op)});
     return true;
 }
 
