@@ -410,6 +410,14 @@ void date_from_day_number(long n, char* out8) {
     ymd_to_text(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(doy), out8);
 }
 
+int epoch_year(int stored) {
+    if (stored >= 100) return 1900 + stored;
+    const int epoch = set_state.epoch();
+    int c = epoch / 100 * 100;
+    if (stored < epoch - c) c += 100;
+    return c + stored;
+}
+
 double clock_seconds() {
     // The virtual clock runs in universal time already; the real one is read as such.
     if (clock_is_virtual()) return clock_local_seconds();

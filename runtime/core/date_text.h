@@ -104,6 +104,10 @@ void date_from_day_number(long n, char* out8);
 
 // Seconds since 1970-01-01 00:00 universal time, with the milliseconds as the fraction.
 double clock_seconds();
+// The full year of a year kept as a count from 1900 in one byte (a table header's date, a
+// file's modification year): counts below 100 are placed in the century SET EPOCH chooses,
+// larger ones already name their century (124 is 2024 whatever EPOCH says).
+int epoch_year(int stored);
 
 // Today's local date and time. False when the clock cannot be read.
 struct LocalNow {

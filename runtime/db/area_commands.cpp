@@ -257,6 +257,10 @@ void rtn_CMD_SELECT(const VWord* args) {
     current_area = a;
 }
 
+// SELECT WINDOW w: the window value. The text console has one window only, which is always
+// the selected one, so the command is accepted and changes nothing.
+void rtn_CMD_SELWIN(const VWord*) {}
+
 // USE: file, area, alias, read-only, mode, semaphore (not read), DBTYPE name, query.
 void rtn_CMD_USE(const VWord* args) {
     const std::uint8_t* file_op = arg_op(args[0]);

@@ -30,8 +30,12 @@ void header_refresh(WorkArea* w);
 // Writes the area's header; on a network-shared area a larger count in the file wins.
 void header_write(WorkArea* w);
 
-// The lock of one record, releasing the area's previous lock first: 0 granted, 1 refused.
+// The lock of one record, or of the whole file, releasing the area's previous lock first:
+// 0 granted, 1 refused (one attempt; waiting belongs to the caller). Error 82 with the
+// alias when the file cannot be positioned at the range.
 int dbf_lock_record(int a, std::int32_t n);
+int dbf_lock_file(int a);
+// Writes pending changes, then releases the area's record or file lock.
 void dbf_unlock(int a);
 
 // ---- the record buffer and movement (records.cpp) ----

@@ -160,19 +160,52 @@ std::uint8_t byte_element(const ArrayArg& a, std::uint32_t i, const std::uint8_t
 
 }  // namespace
 
+// ---- byte locks ----
+
+namespace {
+
+// One attempt at a byte range of the table file (offset from the lock base) with the
+// file position kept: 0 granted, 1 refused. A range the file cannot be positioned at is
+// error 82 with the alias, never a lock that seems refused for ever.
+int try_range(WorkArea* w, std::uint32_t offset, std::uint32_t length) {
+    const std::int64_t at = kLockBase + offset;
+    const std::int64_t kept = fh_seek(w->handle, 1, 0);
+    if (fh_seek(w->handle, 0, at) != at) raise_area_error(ERR_RECORD_LOCK_REQUIRED, w);
+    const int got = fh_lock(w->handle, 0, length);
+    if (kept >= 0) fh_seek(w->handle, 0, kept);
+    return got == 0 ? 0 : 1;
+}
+
+// Record and file locks: the area's held range released first, one attempt at the new one.
+int take_lock(int a, char state, std::int32_t n, std::uint32_t offset, std::uint32_t length) {
+    WorkArea* w = area_in_use(a);
+    if (w->lock_state != 'N' && w->lock_state != 0) dbf_unlock(a);
+    if (try_range(w, offset, length) != 0) return 1;
+    w->lock_state = state;
+    w->locked_record = n;
+    w->lock_offset = offset;
+    w->lock_length = length;
+    return 0;
+}
+
+}  // namespace
+
 bool network_shared(const WorkArea* w) { return w->open_mode == 'S' && set_state.on(SET_NETWORK); }
 
 // ---- the shared header ----
 
+// Other programs hold the header byte only for the length of one read or write, so it is
+// retried without pause.
 void header_lock(WorkArea* w) {
     if (!network_shared(w)) return;
     if (w->header_lock_depth++ > 0) return;
-    while (lock_at(w->handle, kLockBase, 1, false) != 0) {
+    while (try_range(w, 0, 1) != 0) {
     }
 }
 
 void header_unlock(WorkArea* w) {
-    if (!network_shared(w) || w->header_lock_depth == 0) return;
+    if (!network_shared(w)) return;
+    if (w->header_lock_depth == 0) rt_error_text(ERR_INTERNAL, "HEADER LOCK");
     if (--w->header_lock_depth > 0) return;
     lock_at(w->handle, kLockBase, 1, true);
 }
@@ -202,8 +235,10 @@ void header_write(WorkArea* w) {
     if (!ok) raise_area_error(ERR_WRITE, w);
 }
 
-// ---- record locks ----
+// ---- record and file locks ----
 
+// Pending changes reach the file before the range is released, so that the next holder
+// reads them.
 void dbf_unlock(int a) {
     WorkArea* w = area_in_use(a);
     dbf_flush_table(a);
@@ -214,15 +249,10 @@ void dbf_unlock(int a) {
 }
 
 int dbf_lock_record(int a, std::int32_t n) {
-    WorkArea* w = area_in_use(a);
-    if (w->lock_state != 'N') dbf_unlock(a);
-    if (lock_at(w->handle, kLockBase + n, 1, false) != 0) return 1;
-    w->lock_state = 'R';
-    w->locked_record = n;
-    w->lock_offset = static_cast<std::uint32_t>(n);
-    w->lock_length = 1;
-    return 0;
+    return take_lock(a, 'R', n, static_cast<std::uint32_t>(n), 1);
 }
+
+int dbf_lock_file(int a) { return take_lock(a, 'F', 0, 1, kFileLockLength); }
 
 // ---- open ----
 
@@ -440,8 +470,7 @@ const DriverTable builtin_driver = {
     nullptr,  // set_order
     set_order_number, field_get, field_put, rec_go_top, rec_go_bottom, rec_go_record, rec_skip_next,
     rec_skip_prev, rec_append_blank, rec_delete, rec_recall, rec_is_deleted, rec_skip_hidden,
-    nullptr,  // lock_file
-    lock_record, unlock,
+    dbf_lock_file, lock_record, unlock,
     nullptr,  // seek_key
     replace_frame,
     nullptr,  // open_index

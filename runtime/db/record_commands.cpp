@@ -1,6 +1,8 @@
 // The commands that move through a table and change its records: GOTO, SKIP, APPEND BLANK,
-// COMMIT, REPLACE (without scope), DELETE and RECALL. Each resolves its area, checks that a
+// COMMIT, REPLACE (with and without scope, and the single field assignment), DELETE and
+// RECALL. Each resolves its area, checks that a
 // table is open there and calls the area's driver operations.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +16,11 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
+#include "runtime/db/command_units.h"
+#include "runtime/db/locks.h"
+#include "runtime/db/navigation.h"
+#include "runtime/db/record_commands.h"
+#include "runtime/db/relations.h"
 #include "runtime/db/scope_walker.h"
 #include "runtime/lib/numbers.h"
 
@@ -28,32 +35,14 @@ int command_area(const std::uint8_t* alias_op) {
 
 const DriverTable& table_of(int a) { return *area_in_use(a)->table; }
 
-// A compiled condition or value handed to a command: registered as a code block, -1 when
-// the clause is absent.
-int register_unit(VWord w) {
-    if (w == kNoArg || w == 0) return -1;
-    const std::uint8_t* p = arg_op(w);
-    if (p[0] < 0x80) return -1;
-    return cb_register_cmd(const_cast<std::uint8_t*>(p));
-}
-
-void free_unit(int h) {
-    if (h >= 0) cb_free(h);
-}
-
-// True when a shared area in network mode holds neither a file lock nor the lock of its
-// current record.
-bool record_lock_missing(const WorkArea* w) {
-    if (w->open_mode != 'S' || !set_state.on(SET_NETWORK)) return false;
-    return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno);
-}
-
 // A field reference of REPLACE: its name and its area.
 struct FieldTarget {
     const char* name;
     int area;
 };
 
+// The area byte of a field reference (255: the current area), the current area for a plain
+// name; any other operand is error 28.
 FieldTarget field_target(const std::uint8_t* op) {
     const std::uint8_t* ref = op;
     if (op[0] == OK_VALUE) ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(op));
@@ -66,27 +55,70 @@ FieldTarget field_target(const std::uint8_t* op) {
     }
 }
 
-// The pairs of one replace frame: each value unit evaluated and put into its field.
-struct ReplaceRun {
-    int area;
+// The field/value pairs of a REPLACE, their value units registered for the command's time.
+struct ReplaceList {
     std::vector<FieldTarget> fields;
     std::vector<int> values;
+    ReplaceList() = default;
+    ReplaceList(const ReplaceList&) = delete;
+    ReplaceList& operator=(const ReplaceList&) = delete;
+    ~ReplaceList() {
+        for (int h : values) free_unit(h);
+    }
+    // Pairs of field reference and value unit from args[first] on.
+    void take(const VWord* args, unsigned first, unsigned pairs) {
+        for (unsigned i = 0; i < pairs; ++i) {
+            const std::uint8_t* ref = arg_op(args[first + 2 * i]);
+            const FieldTarget f = field_target(ref);
+            if (!f.name) rt_error(ERR_ARG_TYPE, ref);
+            values.push_back(register_unit(args[first + 1 + 2 * i]));
+            if (values.back() < 0) rt_error(ERR_BLOCK_OVERFLOW);
+            fields.push_back(f);
+        }
+    }
+};
+
+// One run of pairs of the same area: one replace frame in which each value is evaluated and
+// put into its field.
+struct ReplaceRun {
+    const ReplaceList* list;
+    std::size_t from, to;
+    int area;
 };
 
 void run_replacements(void* context) {
     auto* run = static_cast<ReplaceRun*>(context);
     const DriverTable& t = table_of(run->area);
-    for (std::size_t i = 0; i < run->fields.size(); ++i) {
-        ValueRecord* v = cb_eval(run->values[i]);
-        t.put_field(run->area, run->fields[i].name, reinterpret_cast<const std::uint8_t*>(v));
+    for (std::size_t i = run->from; i < run->to; ++i) {
+        ValueRecord* v = cb_eval(run->list->values[i]);
+        t.put_field(run->area, run->list->fields[i].name, reinterpret_cast<const std::uint8_t*>(v));
         pop_kxrpn();
     }
 }
 
-void replace_run(ReplaceRun& run) {
-    WorkArea* w = area_in_use(run.area);
-    if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
-    w->table->replace_frame(run.area, run_replacements, &run);
+// Every pair of the list on the current record of its area, in runs of the same area.
+void apply_replacements(void* context) {
+    const auto* list = static_cast<const ReplaceList*>(context);
+    for (std::size_t i = 0; i < list->fields.size();) {
+        ReplaceRun run{list, i, i, list->fields[i].area};
+        while (run.to < list->fields.size() && list->fields[run.to].area == run.area) ++run.to;
+        WorkArea* w = area_in_use(run.area);
+        if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
+        w->table->replace_frame(run.area, run_replacements, &run);
+        i = run.to;
+    }
+}
+
+// One field and one value (an operand) in a replace frame of its own.
+struct FieldPut {
+    int area;
+    const char* name;
+    const std::uint8_t* value;
+};
+
+void put_one(void* context) {
+    auto* p = static_cast<FieldPut*>(context);
+    table_of(p->area).put_field(p->area, p->name, p->value);
 }
 
 // DELETE and RECALL: scope, count, alias, FOR, WHILE.
@@ -141,7 +173,10 @@ void rtn_CMD_GOTO(const VWord* args) {
         else rt_error(ERR_PARAM_TYPE, target);
         return;
     }
-    t.go_record(static_cast<std::int32_t>(number_operand(target)), a);
+    const std::int64_t n = number_operand(target);
+    t.go_record(n > INT32_MAX ? INT32_MAX : n < 0 ? 0 : static_cast<std::int32_t>(n), a);
+    resync_order(a);
+    sync_relations(a);
 }
 
 // SKIP [n] [IN alias].
@@ -197,32 +232,60 @@ void rtn_CMD_COMMIT(const VWord* args) {
     table_of(a).flush_table(a);
 }
 
-// REPLACE f1 WITH e1 [, ...]: the pairs in runs of one area, each run one replace frame.
+// REPLACE f1 WITH e1 [, ...]: ArgDesc, then the pairs; runs of one area, each run one
+// replace frame.
 void rtn_CMD_REPL_S(const VWord* args) {
     init_work_areas();
-    const unsigned pairs = lib_argc(args) / 2;
-    ReplaceRun run{-1, {}, {}};
-    struct Release {
-        ReplaceRun& r;
-        ~Release() {
-            for (int h : r.values) free_unit(h);
-        }
-    } release{run};
-    for (unsigned i = 0; i < pairs; ++i) {
-        const FieldTarget f = field_target(arg_op(args[1 + 2 * i]));
-        if (!f.name) rt_error(ERR_ARG_TYPE, arg_op(args[1 + 2 * i]));
-        if (run.area >= 0 && f.area != run.area) {
-            replace_run(run);
-            for (int h : run.values) free_unit(h);
-            run.fields.clear();
-            run.values.clear();
-        }
-        run.area = f.area;
-        run.fields.push_back(f);
-        run.values.push_back(register_unit(args[2 + 2 * i]));
-        if (run.values.back() < 0) rt_error(ERR_BLOCK_OVERFLOW);
-    }
-    if (run.area >= 0) replace_run(run);
+    ReplaceList list;
+    list.take(args, 1, lib_argc(args) / 2);
+    apply_replacements(&list);
+}
+
+// REPLACE ... with a scope, WHILE or FOR: ArgDesc, scope, count, WHILE, FOR, then the pairs.
+// The walk runs over the area of the first field, which is current for it.
+void rtn_CMD_REPL_X(const VWord* args) {
+    init_work_areas();
+    const unsigned argc = lib_argc(args);
+    ReplaceList list;
+    list.take(args, 5, argc > 4 ? (argc - 4) / 2 : 0);
+    UnitGuard conditions(register_unit(args[3]), register_unit(args[4]));
+    if (list.fields.empty()) return;
+    const int a = list.fields[0].area;
+    area_in_use(a);
+    CountOperand count(args, 2);
+    struct Restore {
+        int area;
+        ~Restore() { current_area = area; }
+    } restore{current_area};
+    current_area = a;
+    walk_scope(apply_replacements, &list, arg_op(args[1]), count.op, conditions.handles[0], conditions.handles[1]);
+}
+
+// One field assignment: field reference, value.
+void replace_field(const std::uint8_t* field_op, const std::uint8_t* value_op) {
+    init_work_areas();
+    const FieldTarget f = field_target(field_op);
+    if (!f.name) rt_error(ERR_ARG_TYPE, field_op);
+    WorkArea* w = area_in_use(f.area);
+    if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
+    if (w->table->is_eof(w)) raise_text_error(ERR_FIELD_UNAVAILABLE, f.name);
+    FieldPut put{f.area, f.name, value_op};
+    w->table->replace_frame(f.area, put_one, &put);
+}
+
+void rtn_KLR_REPLACE(const VWord* args) { replace_field(arg_op(args[0]), arg_op(args[1])); }
+
+void sync_changed_record(int a) {
+    WorkArea* w = area_in_use(a);
+    if (w->table->get_order(w) == 0) return;
+    resync_order(a);
+    sync_relations(a);
+}
+
+// After GET/READ, BROWSE, APPEND BLANK or UPDATE changed the current record of the current area.
+void rtn_KLR_SYNCKNX(const VWord*) {
+    init_work_areas();
+    if (area_at(current_area)) sync_changed_record(current_area);
 }
 
 void rtn_CMD_DELETE(const VWord* args) { mark_command(args, true); }

@@ -18,6 +18,7 @@
 #include "runtime/db/db_io.h"
 #include "runtime/db/dbf_format.h"
 #include "runtime/db/dbt_file.h"
+#include "runtime/db/relations.h"
 
 namespace vok {
 
@@ -52,12 +53,15 @@ bool in_window(const WorkArea* w, std::int32_t n) {
     return w->first_buffered > 0 && n >= w->first_buffered && n <= w->last_buffered;
 }
 
-// End of file: the blank record is current; the window stays as it is.
+// End of file: the blank record is current; the window stays as it is. The relation
+// children go to their end of file with it, so that they never show the related records
+// of a record that is no longer current.
 void at_end(WorkArea* w) {
     w->eof = 1;
     w->recno = static_cast<std::int32_t>(record_count_of(w)) + 1;
     w->current = w->blank;
     repoint_fields(w);
+    if (w->relation_count > 0) children_to_eof(w->area);
 }
 
 // The window re-read where the area stands (after its buffer changed).
@@ -328,9 +332,13 @@ int rec_skip_prev(int a) {
 
 bool rec_skip_hidden(int a, int direction) {
     WorkArea* w = open_area(a);
-    if (!set_state.on(SET_DELETED) && w->filter < 0) return false;
+    if (!set_state.on(SET_DELETED) && w->filter < 0) {
+        sync_relations(a);
+        return false;
+    }
     if (record_count_of(w) == 0) return true;
     for (;;) {
+        sync_relations(a);
         if (visible(w)) return false;
         if (direction > 0) {
             if (rec_skip_next(a)) return true;

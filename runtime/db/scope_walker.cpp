@@ -1,12 +1,17 @@
 // The record walker of the scoped commands.
 #include "runtime/db/scope_walker.h"
 
+#include <cstdint>
+
 #include "platform/rt_error.h"
 #include "platform/text.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/set_state.h"
+#include "platform/bytes_le.h"
 #include "runtime/db/area_commands.h"
+#include "runtime/db/navigation.h"
+#include "runtime/db/relations.h"
 
 namespace vok {
 
@@ -29,6 +34,13 @@ bool hidden(int a) {
 }
 
 }  // namespace
+
+CountOperand::CountOperand(const VWord* args, unsigned i) : bytes{}, op(arg_op(args[i])) {
+    if (!argdesc_is_immediate(args[0], i)) return;
+    bytes[0] = OK_DOUBLE;
+    wrf64(bytes + 1, static_cast<double>(static_cast<std::int32_t>(args[i])));
+    op = bytes;
+}
 
 char scope_code(const std::uint8_t* op) {
     if (op[0] != OK_TEXTZ && op[0] != OK_TEXTC) return 0;
@@ -67,16 +79,19 @@ void walk_scope(void (*record)(void*), void* context, const std::uint8_t* scope_
             if (holds(for_block)) record(context);
             if (--left == 0) return;
             if (t.skip_next(a)) return;
+            sync_relations(a);
             while (hidden(a)) {
                 if (--left == 0) return;
                 if (t.skip_next(a)) return;
+                sync_relations(a);
             }
         }
     }
     case 'E': {
         const std::int64_t n = number_operand(count_op);
         if (n == 0) return;
-        t.go_record(static_cast<std::int32_t>(n), a);
+        t.go_record(n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(n), a);
+        resync_order(a);
         if (!holds(while_block) || !holds(for_block)) return;
         record(context);
         return;

@@ -4,14 +4,25 @@
 #pragma once
 #include <cstdint>
 
+#include "format/vm_types.h"
+
 namespace vok {
+
+// The count argument i of a command that takes an ArgDesc, as an operand for walk_scope:
+// an immediate word becomes a number operand of its own.
+struct CountOperand {
+    std::uint8_t bytes[9];
+    const std::uint8_t* op;
+    CountOperand(const VWord* args, unsigned i);
+};
 
 // Scope codes (the second byte of the scope operand's text): 0 none, 'A' ALL, 'R' REST,
 // 'N' NEXT n, 'E' RECORD n.
 char scope_code(const std::uint8_t* scope_op);
 
 // Calls `record` for each record of the current area that the scope, WHILE and FOR (code
-// block handles, -1 when absent) let through. Error 4 with the count operand for a NEXT
+// block handles, -1 when absent) let through. The steps of NEXT n follow the relations as
+// every other step does. Error 4 with the count operand for a NEXT
 // count below 1 or a count that is not a number.
 void walk_scope(void (*record)(void* context), void* context, const std::uint8_t* scope_op,
                 const std::uint8_t* count_op, int while_block, int for_block);

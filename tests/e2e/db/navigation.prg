@@ -1,0 +1,23 @@
+* GOTO beyond any record number, SKIP at the ends, and SELECT WINDOW.
+LOCAL aN := {"ID"}, aT := {"N"}, aL := {3}, aD := {0}
+LOCAL i
+CREATE three FIELDS aN, aT, aL, aD
+USE three
+FOR i := 1 TO 3
+   APPEND BLANK
+   REPLACE ID WITH i
+NEXT
+GO 4294967297
+? "goto 2^32 + 1:", RECNO(), EOF()
+GO 2
+SKIP 0
+? "skip 0:", RECNO()
+GO TOP
+SKIP -1
+? "before top:", RECNO(), BOF(), EOF()
+SKIP 100
+? "past end:", RECNO(), EOF()
+SKIP -100
+? "back to top:", RECNO(), BOF()
+SELECT WINDOW 1
+? "window selected:", SELECT(), ALIAS()
