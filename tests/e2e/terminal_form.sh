@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A two-field form on a real (pseudo) terminal: tmux types into a character GET and a
+# numeric GET, moves between them with the arrow keys, and the program writes what READ
+# stored. The screen must show the fields where the GETs stand while READ runs.
+#
+#   terminal_form.sh VOKRUN VOK
+set -u
+vokrun=$1
+vok=${2:-}
+[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
+command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/vok-form.XXXXXX")
+sock="vok-form-$$"
+cleanup() { tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+cd "$work"
+printf '%s\n' 'PRIVATE cName, nAge' 'cName := SPACE(10)' 'nAge := 0' 'CLEAR' \
+  '@ 2, 2 SAY "Name" GET cName' '@ 3, 2 SAY "Age " GET nAge PICTURE "999"' \
+  '@ 0, 0 SAY "ready"' 'READ' \
+  'MEMOWRIT("done.txt", "[" + cName + "]" + STR(nAge, 4))' > form.prg
+"$vok" form.prg > compile.log 2>&1 || { echo "compiling failed:"; cat compile.log; exit 1; }
+unset VOK_CONSOLE VOK_SCREEN VOK_KEYS VOK_CLOCK
+tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "cd '$work' && '$vokrun' -q form; sleep 60"
+wait_for() {
+  for _ in $(seq 1 200); do
+    tmux -L "$sock" capture-pane -p | grep -q "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+send() { tmux -L "$sock" send-keys "$@"; }
+wait_for ready || { echo "the program did not start:"; tmux -L "$sock" capture-pane -p; exit 1; }
+send -l "Ann"
+wait_for "Name Ann" || { echo "the name field does not show Ann:"; tmux -L "$sock" capture-pane -p; exit 1; }
+send Down
+send -l "42"
+wait_for "Age   42" || { echo "the age field does not show 42:"; tmux -L "$sock" capture-pane -p; exit 1; }
+send Up
+send End
+send -l "e"
+wait_for "Name Anne" || { echo "back in the name field, End and e did not give Anne:"; tmux -L "$sock" capture-pane -p; exit 1; }
+send PageDown
+for _ in $(seq 1 100); do
+  [ -f done.txt ] && break
+  sleep 0.05
+done
+[ -f done.txt ] || { echo "PgDn did not end READ:"; tmux -L "$sock" capture-pane -p; exit 1; }
+got=$(tr -d '\032\r' < done.txt)
+[ "$got" = "[Anne      ]  42" ] || { echo "READ stored $got"; exit 1; }
+exit 0
