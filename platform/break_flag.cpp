@@ -11,7 +11,12 @@ namespace {
 volatile std::sig_atomic_t g_flag = 0;
 bool g_enabled = false;
 
-extern "C" void on_interrupt(int) { g_flag = 1; }
+void (*volatile g_repeat_action)() = nullptr;
+
+extern "C" void on_interrupt(int) {
+    if (g_flag && g_repeat_action) g_repeat_action();
+    g_flag = 1;
+}
 
 }  // namespace
 
@@ -38,5 +43,7 @@ bool break_flag_take() {
 
 void break_flag_set() { g_flag = 1; }
 void break_flag_clear() { g_flag = 0; }
+
+void break_set_repeat_action(void (*action)()) { g_repeat_action = action; }
 
 }  // namespace vok

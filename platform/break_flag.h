@@ -14,4 +14,8 @@ bool break_flag_take();   // set? and clears it
 void break_flag_set();    // for a key source that has run out of keys
 void break_flag_clear();
 
+// What the handler does when the signal comes while the flag is still set (a program that
+// reads no keys): the action may only store values, as a signal handler must.
+void break_set_repeat_action(void (*action)());
+
 }  // namespace vok

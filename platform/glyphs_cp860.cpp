@@ -278,4 +278,20 @@ std::string cp860_to_utf8(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
+int cp860_from_utf8(const unsigned char* bytes, std::size_t n) {
+    // Bytes 0x20-0x7E are themselves; every other character is looked up among the
+    // glyphs of 0x80-0xFF (the control bytes' glyphs are not typed characters).
+    if (n == 1 && bytes[0] >= 0x20 && bytes[0] < 0x7F) return bytes[0];
+    for (int b = 0x80; b < 0x100; ++b) {
+        const char* g = kGlyphs[b];
+        std::size_t len = 0;
+        while (g[len] != 0) ++len;
+        if (len != n) continue;
+        std::size_t i = 0;
+        while (i < n && static_cast<unsigned char>(g[i]) == bytes[i]) ++i;
+        if (i == n) return b;
+    }
+    return -1;
+}
+
 }  // namespace vok

@@ -12,4 +12,8 @@ const char* cp860_glyph(unsigned char byte);
 // A run of code page 860 bytes as UTF-8 glyphs.
 std::string cp860_to_utf8(const unsigned char* bytes, std::size_t n);
 
+// The code page 860 byte of one UTF-8 character (a whole sequence of n bytes); -1 when
+// the code page has no such character.
+int cp860_from_utf8(const unsigned char* bytes, std::size_t n);
+
 }  // namespace vok

@@ -11,6 +11,7 @@
 
 #include "platform/arena.h"
 #include "platform/break_flag.h"
+#include "runtime/core/keyboard.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -367,6 +368,7 @@ void app_close_down() {
 void vm_main(int argc, char** argv) {
     vm_init(kMaxNames);
     break_enable(true);
+    kbd_install_interrupt_rule();
     run_mode = 'R';
     char entry[kEntryNameMax + 1] = {};
     if (app_start(argc, argv, entry)) app_exit(true, g_start_failed ? kStartFailedStatus : 0);

@@ -1,0 +1,197 @@
+// The key sources of the console input queue (see key_input.h).
+#include "platform/key_input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/break_flag.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/key_script.h"
+
+namespace vok {
+
+namespace {
+
+enum class Source { Unset, Script, Stream };
+
+struct KeyInput {
+    Source source = Source::Unset;
+    // Script
+    std::vector<ScriptItem> script;
+    std::size_t next = 0;
+    // Stream (terminal or standard input)
+    int fd = 0;
+    bool at_end = false;
+    KeyDecoder decoder;
+    std::deque<KeyPair> queue;      // decoded keys not yet taken
+    std::int64_t pending_since = 0; // when the decoder began holding an incomplete sequence
+};
+
+KeyInput g_in;
+
+void choose_source() {
+    if (g_in.source != Source::Unset) return;
+    const char* path = std::getenv("VOK_KEYS");
+    if (path && *path) {
+        std::ifstream f(path, std::ios::binary);
+        std::string error;
+        if (!f) {
+            error = std::string("key script: cannot read \"") + path + "\"";
+        } else {
+            std::stringstream ss;
+            ss << f.rdbuf();
+            if (parse_key_script(ss.str(), g_in.script, error)) error.clear();
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "vokrun: %s\n", error.c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        g_in.source = Source::Script;
+        g_in.next = 0;
+        return;
+    }
+    g_in.source = Source::Stream;
+    g_in.fd = 0;
+}
+
+// Reads what standard input has now (without blocking) into the decoder's queue.
+void read_stream(int wait_ms) {
+    if (g_in.at_end) return;
+    pollfd p{g_in.fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, wait_ms);
+    if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+        unsigned char buf[256];
+        const ssize_t n = ::read(g_in.fd, buf, sizeof buf);
+        if (n > 0) {
+            std::vector<KeyPair> keys;
+            g_in.decoder.feed(buf, static_cast<std::size_t>(n), keys);
+            for (KeyPair k : keys) {
+                // Ctrl-C typed in raw mode interrupts as the signal does, while SET CANCEL
+                // is on.
+                if (k.ascii == 3 && break_enabled()) {
+                    break_flag_set();
+                    continue;
+                }
+                g_in.queue.push_back(k);
+            }
+            if (g_in.decoder.pending()) {
+                if (g_in.pending_since == 0) g_in.pending_since = clock_pacing_ms();
+            } else {
+                g_in.pending_since = 0;
+            }
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            g_in.at_end = true;
+        }
+    }
+    // A sequence that stays incomplete for the escape time (or at the end) is finished.
+    if (g_in.decoder.pending() &&
+        (g_in.at_end || clock_pacing_ms() - g_in.pending_since >= kEscTimeoutMs)) {
+        std::vector<KeyPair> keys;
+        g_in.decoder.flush(keys);
+        for (KeyPair k : keys) g_in.queue.push_back(k);
+        g_in.pending_since = 0;
+    }
+}
+
+// The script's snapshots before its next key are taken when the program looks for a key
+// with an empty buffer.
+void script_snaps() {
+    while (g_in.next < g_in.script.size() && !g_in.script[g_in.next].snap.empty()) {
+        con_present();
+        con_snapshot(g_in.script[g_in.next].snap.c_str());
+        ++g_in.next;
+    }
+}
+
+}  // namespace
+
+bool key_input_check(bool buffer_empty) {
+    choose_source();
+    if (g_in.source == Source::Script) {
+        if (!buffer_empty) return false;
+        script_snaps();
+        return g_in.next < g_in.script.size();
+    }
+    if (g_in.queue.empty()) read_stream(0);
+    return !g_in.queue.empty();
+}
+
+bool key_input_take(KeyPair& out, bool buffer_empty) {
+    if (!key_input_check(buffer_empty)) return false;
+    if (g_in.source == Source::Script) {
+        out = g_in.script[g_in.next++].key;
+        return true;
+    }
+    out = g_in.queue.front();
+    g_in.queue.pop_front();
+    return true;
+}
+
+bool key_input_exhausted() {
+    choose_source();
+    if (g_in.source == Source::Script) return g_in.next >= g_in.script.size();
+    return g_in.at_end && g_in.queue.empty() && !g_in.decoder.pending();
+}
+
+void key_input_wait(int ms) {
+    choose_source();
+    if (break_flag_test()) return;
+    if (key_input_exhausted()) {
+        if (ms < 0) break_flag_set();
+        else clock_sleep_ms(ms);
+        return;
+    }
+    if (g_in.source == Source::Script) {
+        // Keys are there but the buffer is not empty: the program is not waiting.
+        if (ms > 0) clock_sleep_ms(ms);
+        return;
+    }
+    if (!g_in.queue.empty()) return;
+    con_present();
+    // While a sequence is incomplete, wait no longer than the escape time.
+    int wait = ms;
+    if (g_in.decoder.pending() && (wait < 0 || wait > kEscTimeoutMs)) wait = kEscTimeoutMs;
+    if (clock_is_virtual() && ms >= 0) {
+        // The virtual clock advances by the time asked for; the real wait stays short.
+        read_stream(wait > 0 ? 1 : 0);
+        clock_sleep_ms(ms);
+        return;
+    }
+    read_stream(wait);
+}
+
+void key_input_discard() {
+    choose_source();
+    if (g_in.source == Source::Script) return;
+    read_stream(0);
+    g_in.queue.clear();
+}
+
+bool key_input_use_script(const char* text, std::string* error) {
+    std::string e;
+    std::vector<ScriptItem> items;
+    if (!parse_key_script(text, items, e)) {
+        if (error) *error = e;
+        return false;
+    }
+    g_in = KeyInput{};
+    g_in.source = Source::Script;
+    g_in.script = std::move(items);
+    return true;
+}
+
+void key_input_reset() { g_in = KeyInput{}; }
+
+}  // namespace vok

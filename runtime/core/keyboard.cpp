@@ -1,0 +1,290 @@
+#include "runtime/core/keyboard.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/arena.h"
+#include "platform/break_flag.h"
+#include "platform/console.h"
+#include "platform/key_input.h"
+#include "platform/rt_error.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/operand.h"
+#include "runtime/core/routine_args.h"
+#include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
+
+namespace vok {
+
+namespace {
+
+KeyPair g_start_area[kTypeaheadStart];
+std::uint32_t g_buffer_generation = 0;  // the arena generation of an arena buffer
+KeyPair g_last{};
+KeyPair g_current{};
+
+bool buffer_is_arena() { return typeahead.keys != g_start_area; }
+
+// An arena buffer goes with its arena: after the arena was replaced the start-up area is
+// used again (with no keys waiting).
+void check_buffer() {
+    if (buffer_is_arena() && g_buffer_generation != fmbuf_generation()) {
+        typeahead = {g_start_area, kTypeaheadStart, 0, 0};
+    }
+}
+
+bool buffer_empty() {
+    check_buffer();
+    return typeahead.count == 0;
+}
+
+// Takes the first waiting key; the buffer must hold one.
+KeyPair pop_first() {
+    const KeyPair k = typeahead.keys[typeahead.head];
+    typeahead.head = (typeahead.head + 1) % typeahead.capacity;
+    --typeahead.count;
+    if (typeahead.count == 0) typeahead.head = 0;
+    return k;
+}
+
+// The key-read hook with a pair (record mode, KEYBOARD).
+void record_key(KeyPair k) {
+    if (key_source_hooks.key_read) key_source_hooks.key_read(&k);
+}
+
+void raise_if_interrupted() {
+    if (break_flag_take()) rt_error(ERR_INTERRUPTED);
+}
+
+// --- a second interrupt while the first is pending ----------------------------------------
+LineHook g_saved_check = nullptr;
+
+std::uint8_t interrupt_at_line(const char*, std::uint32_t) {
+    line_info.hooks.check = g_saved_check;
+    break_flag_clear();
+    return LINE_INTERRUPT;
+}
+
+// Runs inside the signal handler: only stores pointers.
+void on_repeated_interrupt() {
+    if (line_info.hooks.check == interrupt_at_line) return;
+    g_saved_check = line_info.hooks.check;
+    line_info.hooks.check = interrupt_at_line;
+}
+
+}  // namespace
+
+Typeahead typeahead = {g_start_area, kTypeaheadStart, 0, 0};
+KeySourceHooks key_source_hooks;
+std::uint8_t keymacro_mode = 'N';
+MouseState mouse_state = {};
+
+int kbd_source(int mode) {
+    switch (mode) {
+        case 0: {
+            if (keymacro_mode == 'R') {
+                const std::uint16_t w = key_source_hooks.key_read ? key_source_hooks.key_read(nullptr) : 0;
+                g_current = KeyPair::of_word(w);
+                return g_current.none() ? 0 : 1;
+            }
+            KeyPair k;
+            if (!key_input_take(k, buffer_empty())) return 0;
+            g_current = k;
+            if (keymacro_mode == 'M') record_key(k);
+            return 1;
+        }
+        case 1: {
+            if (keymacro_mode == 'R') return key_source_hooks.key_ready && key_source_hooks.key_ready(nullptr) ? 1 : 0;
+            const bool ready = key_input_check(buffer_empty());
+            if (keymacro_mode == 'M' && key_source_hooks.key_ready) key_source_hooks.key_ready(&ready);
+            return ready ? 1 : 0;
+        }
+        case 99:
+            return 0;
+        default:
+            rt_error(ERR_INTERNAL);
+    }
+}
+
+bool kbd_pump() {
+    check_buffer();
+    while (kbd_source(1)) {
+        if (typeahead.count >= typeahead.capacity) return true;
+        if (!kbd_source(0)) break;
+        kbd_push_key(g_current.ascii, g_current.scan);
+    }
+    return false;
+}
+
+void kbd_wait_key() {
+    raise_if_interrupted();
+    kbd_pump();
+    while (typeahead.count == 0) {
+        if (kbd_source(0)) {
+            kbd_push_key(g_current.ascii, g_current.scan);
+            break;
+        }
+        if (keymacro_mode == 'R' && !key_source_hooks.key_ready) break;
+        key_input_wait(-1);
+        raise_if_interrupted();
+    }
+    if (typeahead.count == 0) return;
+    g_last = pop_first();
+    g_current = g_last;
+}
+
+bool kbd_key_ready() {
+    raise_if_interrupted();
+    kbd_pump();
+    return typeahead.count > 0;
+}
+
+bool kbd_take_key(std::uint8_t* ascii_out, std::uint8_t* scan_out) {
+    kbd_pump();
+    if (typeahead.count == 0) {
+        if (ascii_out) *ascii_out = 0;
+        if (scan_out) *scan_out = 0;
+        return false;
+    }
+    g_last = pop_first();
+    if (ascii_out) *ascii_out = g_last.ascii;
+    if (scan_out) *scan_out = g_last.scan;
+    return true;
+}
+
+bool kbd_push_key(std::uint8_t ascii, std::uint8_t scan) {
+    check_buffer();
+    if (typeahead.count >= typeahead.capacity) return false;
+    typeahead.keys[(typeahead.head + typeahead.count) % typeahead.capacity] = {ascii, scan};
+    ++typeahead.count;
+    return true;
+}
+
+void kbd_clear() {
+    check_buffer();
+    typeahead.head = 0;
+    typeahead.count = 0;
+    if (keymacro_mode == 'R') {
+        while (kbd_source(1) && kbd_source(0)) {
+        }
+        return;
+    }
+    key_input_discard();
+}
+
+void kbd_idle(int ms) { key_input_wait(ms); }
+
+KeyPair kbd_last_key() { return g_last; }
+void kbd_set_last_key(KeyPair k) { g_last = k; }
+KeyPair kbd_current_key() { return g_current; }
+void kbd_set_current_key(KeyPair k) { g_current = k; }
+
+KeyPair kbd_next_key() {
+    kbd_pump();
+    if (typeahead.count == 0) return {};
+    return typeahead.keys[typeahead.head];
+}
+
+void kbd_set_typeahead(int n) {
+    if (n > kTypeaheadMax) n = kTypeaheadMax;
+    if (n < 1) n = 1;
+    check_buffer();
+    auto* keys = static_cast<KeyPair*>(fmbuf_alloc(static_cast<std::uint32_t>(n) * sizeof(KeyPair)));
+    if (!keys) rt_error(ERR_NO_MEMORY);
+    const int keep = typeahead.count < n ? typeahead.count : n;
+    for (int i = 0; i < keep; ++i) keys[i] = typeahead.keys[(typeahead.head + i) % typeahead.capacity];
+    if (buffer_is_arena()) fmbuf_free(typeahead.keys);
+    typeahead = {keys, n, 0, keep};
+    g_buffer_generation = fmbuf_generation();
+}
+
+int con_mouse_poll() {
+    if (mouse_state.latch) {
+        mouse_state.latch = false;
+        return 1;
+    }
+    std::memset(mouse_state.click, 0, sizeof mouse_state.click);
+    kbd_source(99);
+    return 0;
+}
+void con_mouse_move(int, int) { con_sync_cursor(); }
+void con_mouse_show() {}
+void con_mouse_hide() {}
+bool con_mouse_present() { return false; }
+
+void kbd_reset() {
+    if (buffer_is_arena() && g_buffer_generation == fmbuf_generation()) fmbuf_free(typeahead.keys);
+    typeahead = {g_start_area, kTypeaheadStart, 0, 0};
+    g_last = {};
+    g_current = {};
+    key_source_hooks = {};
+    keymacro_mode = 'N';
+    mouse_state = {};
+}
+
+void kbd_install_interrupt_rule() { break_set_repeat_action(on_repeated_interrupt); }
+
+// --- built-ins --------------------------------------------------------------------------
+
+namespace {
+
+// A key code as a result: bit 15 set gives a negative number.
+void push_code(int code) {
+    const std::uint16_t w = static_cast<std::uint16_t>(code);
+    if (w & 0x8000) pshf_kxrpn(static_cast<double>(static_cast<std::int16_t>(w)));
+    else pshi_kxrpn(w);
+}
+
+void last_key_builtin(const VWord* args, int (*convert)(KeyPair)) {
+    const int old = convert(g_last);
+    if (lib_arg_given(args, 1)) g_last = inkey_to_key(static_cast<int>(lib_arg_int(args, 1, 0)));
+    push_code(old);
+}
+
+int inkey_of(KeyPair k) { return key_to_inkey(k); }
+
+}  // namespace
+
+void rtn_LASTKEY(const VWord* args) { last_key_builtin(args, inkey_of); }
+void rtn_XLASTKEY(const VWord* args) { last_key_builtin(args, key_to_xinkey); }
+void rtn_NEXTKEY(const VWord*) { push_code(key_to_inkey(kbd_next_key())); }
+
+void rtn_KLR_CLRKEYB(const VWord*) { kbd_clear(); }
+
+// KEYBOARD: args[0] the count of operands, args[1] the flag, args[2...] the values.
+void rtn_CMD_KEYB(const VWord* args) {
+    const int count = static_cast<int>(static_cast<std::uint32_t>(args[0]));
+    if (count < 1) return;
+    const std::uint8_t* flag = arg_op(args[1]);
+    if (operand_eval(flag, KM_TEXT) == 0 && value_acc.length > 0 && (value_acc.data[0] == 'N' || value_acc.data[0] == 'n'))
+        kbd_clear();
+    if (keymacro_mode == 'R') return;
+    auto put = [](KeyPair k) {
+        record_key(k);
+        return kbd_push_key(k.ascii, k.scan);
+    };
+    for (int i = 1; i < count; ++i) {
+        const std::uint8_t* op = arg_op(args[1 + i]);
+        if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_PARAM_TYPE, op);
+        if (value_acc.kind == 4 || value_acc.kind == 5) {
+            const TextArg t{value_acc.data, value_acc.length};
+            for (std::int32_t j = 0; j < t.length; ++j)
+                if (!put(char_key(t.data[j]))) return;
+        } else {
+            double d = 0;
+            arg_double(op, d);
+            const double whole = std::trunc(d);
+            const int code = (whole >= -32768 && whole <= 65535) ? static_cast<int>(whole) : 0;
+            if (!put(inkey_to_key(code))) return;
+        }
+    }
+}
+
+// SET TYPEAHEAD TO n.
+void rtn_CMD_STTPHD(const VWord* args) {
+    std::int32_t n = kTypeaheadStart;
+    arg_long(arg_op(args[0]), n);
+    kbd_set_typeahead(n);
+}
+
+}  // namespace vok
