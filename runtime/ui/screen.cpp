@@ -15,6 +15,7 @@
 #include "runtime/core/varstore.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/colors.h"
+#include "runtime/ui/get_read.h"
 
 namespace vok {
 
@@ -94,13 +95,14 @@ void screen_region_restore(int top, int left, int bottom, int right, const std::
 }
 
 // CLEAR [SCREEN] [COLOR c]: the flag word (0 CLEAR, 1 CLEAR SCREEN), the colour text.
-// The GET list that CLEAR also empties belongs to GET/READ, which is not built yet.
+// CLEAR also empties the GET list.
 void rtn_CMD_CLEAR(const VWord* args) {
     con_set_attr(color_first(arg_op(args[1])));
     con_clear();
     con_fill_attr(0, 0, con_last_row(), con_last_col(), con_attr());
     con_set_pos(0, 0);
     con_sync_cursor();
+    if (args[0] == 0) get_list_clear_screen();
 }
 
 // @ r, c CLEAR [COLOR c]: blanks from the column to the end of the row.

@@ -1,0 +1,38 @@
+// @...GET and READ: the one GET list, the READ levels, and the display of a GET that READ,
+// ACCEPT and INPUT share.
+//
+// GETs are numbered from 1 in the order of registration. GETs registered while no READ
+// runs, or while READ level d runs, belong to level d+1. READs nest up to 30 levels; each
+// keeps the state of the one below it and puts it back on the way out, so a READ inside a
+// SET KEY procedure or a VALID condition returns the outer READ to the same field.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vok {
+
+inline constexpr int kMaxGets = 255;
+inline constexpr int kGetPoolBytes = 2000;
+inline constexpr int kMaxReadLevels = 30;
+
+// What the display of a value in a field found.
+struct GetShown {
+    int type = 0;           // 3 number, 4 text, 6 logical, 7 date
+    int length = 0;         // the value's length (text) or the field width
+    int width = 0;          // the window width
+    bool editable = true;   // a value that does not fit the row cannot be typed into
+};
+
+// Shows the value a reference holds at (row, col) with a picture in the current colour:
+// for editing (mode 1) the field editor starts on it; mode 2 is the final display.
+// Error 4 when the reference holds no value that can be shown.
+GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int row, int col, int mode);
+
+// The GET count (CLEAR sets it to 0 through get_list_clear_screen).
+int get_count();
+// CLEAR of the screen with its GET flag: outside a READ every GET is dropped as CLEAR GETS
+// drops them (their condition blocks freed); inside one only the count goes to 0, and the
+// dropped GETs' blocks are freed when that READ ends.
+void get_list_clear_screen();
+
+}  // namespace vok
