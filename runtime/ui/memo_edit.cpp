@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/key_input.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/keyboard.h"
@@ -297,7 +298,9 @@ KeyPair wait_key(MemoScreen& s, bool first) {
                 if (s.ed.redraw) draw_window(s);
                 place_cursor(s);
             }
-            kbd_idle(5);
+            // Without idle calls to make, the wait is for the input itself (and a run whose
+            // keys have run out ends through the break flag).
+            kbd_idle(s.has_proc && g_idlem && !key_input_exhausted() ? 5 : -1);
         }
         kbd_wait_key();
         const InkeyCode code = key_to_inkey(kbd_current_key());

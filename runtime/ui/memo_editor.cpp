@@ -588,7 +588,9 @@ bool memo_editor_load(MemoEditor& e, const std::uint8_t* t, std::size_t n) {
     if (e.text.size() > kMemoBufferMax) return false;
     e.capacity = std::min(e.text.size() + kMemoBufferReserve, kMemoBufferMax);
     rebuild_starts(e);
-    e.line_saved_of = -1;
+    e.line = e.col = e.row = e.hscroll = 0;
+    e.line_saved = memo_line_of(e, 0);
+    e.line_saved_of = 0;
     return true;
 }
 
@@ -665,11 +667,10 @@ MemoKeyResult memo_handle_key(MemoEditor& e, KeyPair k) {
     }
     // The window follows the cursor sideways, up to 7 columns at a time.
     if (e.col < e.hscroll) {
-        e.hscroll = std::max(0, e.col - 7 < 0 ? 0 : e.col);
+        e.hscroll = std::max(0, e.col - 6);
         e.redraw = true;
     } else if (e.col >= e.hscroll + e.width) {
-        e.hscroll = std::min(e.col - e.width + 1 + 6, e.col);
-        e.hscroll = std::max(e.hscroll, e.col - e.width + 1);
+        e.hscroll = std::min(e.col - e.width + 7, e.col);
         e.redraw = true;
     }
     return r;
