@@ -24,8 +24,8 @@ namespace {
 using test::catch_vok_error;
 using test::ErrorTrap;
 
-// A table T.DBF of one character field K of the given width, no records.
-void write_table(int width) {
+// A table (T.DBF unless named) of one character field K of the given width, no records.
+void write_table(int width, const char* file = "T.DBF") {
     const int hl = 32 + 32 + 1, rl = 1 + width;
     std::string b(32, '\0');
     b[0] = '\x03';
@@ -40,7 +40,7 @@ void write_table(int width) {
     b += d;
     b += '\x0D';
     b += '\x1A';
-    std::ofstream("T.DBF", std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+    std::ofstream(file, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
 }
 
 std::vector<std::uint8_t> text_op(const std::string& s) {
@@ -296,6 +296,34 @@ TEST_F(VtxIndex, OrdersAreChosenByNumberOrTag) {
     }
     // An index already open cannot be opened again.
     EXPECT_VOK_ERROR(builtin_driver.open_index(0, "I", 1, nullptr, nullptr, 0), 46);
+}
+
+// Orders of different areas share the cache; closing one frees only its slots, closing
+// the last frees the array. With the default arena the array has its 30 slots.
+TEST_F(VtxIndex, OrdersShareThePageCache) {
+    open_table(200);
+    for (int i = 0; i < 200; ++i) append(std::to_string(i * 37 % 200));
+    create("I", "K");
+    write_table(2, "U.DBF");
+    ASSERT_TRUE(builtin_driver.open_table("", &builtin_driver, 1, "U", 1, "", "", 0, 0, 1));
+    work_areas[1]->lock_state = 'N';
+    auto k = text_op("K");
+    builtin_driver.create_index(1, "J", "", k.data(), nullptr, 0);
+    EXPECT_EQ(cache_slot_count(), 30);
+    // The first order walks its 200 keys through the cache (its tree has 3 keys a page, so
+    // many more pages than slots) and keeps slots when the other area closes.
+    EXPECT_EQ(walk().size(), 200u);
+    builtin_driver.close_table(1);
+    std::remove("U.DBF");
+    EXPECT_EQ(cache_slot_count(), 30);
+    EXPECT_EQ(walk().size(), 200u);
+    expect_tree("I.VTX", [] {
+        std::vector<std::pair<std::string, std::uint32_t>> v;
+        for (int i = 0; i < 200; ++i) v.push_back({std::to_string(i * 37 % 200), static_cast<std::uint32_t>(i + 1)});
+        return v;
+    }(), 200);
+    builtin_driver.close_indexes(0);
+    EXPECT_EQ(cache_slot_count(), 0);
 }
 
 // Mutated index files are refused with the system's errors, never read wrongly.
