@@ -212,6 +212,7 @@ void rtn_UNIQUEVIOL(const VWord* args) {
 // alias M (or m) makes it a memory variable, any other alias a field of that area.
 void rtn_FIELDCONT(const VWord* args) {
     init_work_areas();
+    if (!lib_arg_given(args, 1)) rt_error(ERR_PARAM_TYPE, nullptr);
     const std::uint8_t* name_op = arg_op(args[1]);
     if (operand_eval(name_op, KM_TEXT) != 0) rt_error(ERR_PARAM_TYPE, name_op);
     std::uint8_t ref[kParsedRefSize];

@@ -45,9 +45,11 @@ SET INDEX TO pname, pamount
 ? "set index:", INDEXORD(), INDEXKEY(2), INDEXFOR(2)
 SET ORDER TO "PAMOUNT"
 ? "order:", INDEXORD()
+* GOTO re-synchronises the active order: record 2 is outside the FOR index, so it is
+* reached under the name order.
+SET ORDER TO 1
 GO 2
 REPLACE NAME WITH "Aa"
-SET ORDER TO 1
 GO TOP
 ? "top:", RECNO(), NAME
 REINDEX
