@@ -14,6 +14,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
+#include "runtime/db/command_units.h"
 #include "runtime/db/scope_walker.h"
 #include "runtime/lib/numbers.h"
 
@@ -27,26 +28,6 @@ int command_area(const std::uint8_t* alias_op) {
 }
 
 const DriverTable& table_of(int a) { return *area_in_use(a)->table; }
-
-// A compiled condition or value handed to a command: registered as a code block, -1 when
-// the clause is absent.
-int register_unit(VWord w) {
-    if (w == kNoArg || w == 0) return -1;
-    const std::uint8_t* p = arg_op(w);
-    if (p[0] < 0x80) return -1;
-    return cb_register_cmd(const_cast<std::uint8_t*>(p));
-}
-
-void free_unit(int h) {
-    if (h >= 0) cb_free(h);
-}
-
-// True when a shared area in network mode holds neither a file lock nor the lock of its
-// current record.
-bool record_lock_missing(const WorkArea* w) {
-    if (w->open_mode != 'S' || !set_state.on(SET_NETWORK)) return false;
-    return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno);
-}
 
 // A field reference of REPLACE: its name and its area.
 struct FieldTarget {
