@@ -82,13 +82,9 @@ void free_code_block(std::int32_t& h) {
     h = -1;
 }
 
-// ---- the new-table writer ----
+}  // namespace
 
-struct NewTable {
-    std::uint8_t header[kDbfHeaderSize];
-    std::string descriptors;  // 32 bytes per field
-    int fields = 0;
-};
+// ---- the new-table writer ----
 
 void add_field(NewTable& t, const char* name, char type, std::uint8_t length, std::uint8_t decimals) {
     AreaField f{};
@@ -131,6 +127,8 @@ void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
         memo_create_empty(memo);
     }
 }
+
+namespace {
 
 // An array argument: a reference to the array, or a text that names an array variable.
 struct ArrayArg {
@@ -464,8 +462,7 @@ void replace_frame(int a, void (*update)(void*), void* context) {
 
 const DriverTable builtin_driver = {
     driver_init, dbf_open_table, dbf_create_table, dbf_flush_table, dbf_close_table,
-    nullptr,  // pack
-    nullptr,  // zap
+    dbf_pack, dbf_zap,
     rec_go_eof, get_order,
     nullptr,  // set_order
     set_order_number, field_get, field_put, rec_go_top, rec_go_bottom, rec_go_record, rec_skip_next,
