@@ -48,6 +48,10 @@ void header_write(WorkArea* w);
 int dbf_lock_record(int a, std::int32_t n);
 void dbf_unlock(int a);
 
+// ---- COPY STRUCTURE (table_structure.cpp) ----
+
+void dbf_copy_structure(int count, const std::uint8_t* alias_op, const std::uint8_t* file_op, const VWord* refs);
+
 // ---- ZAP and PACK (pack_zap.cpp) ----
 
 void dbf_zap(int a);

@@ -1,12 +1,14 @@
 // What the scoped database commands share.
 #include "runtime/db/command_units.h"
 
+#include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routine_args.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
+#include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
 
 namespace vok {
@@ -25,6 +27,18 @@ void free_unit(int h) {
 bool record_lock_missing(const WorkArea* w) {
     if (w->open_mode != 'S' || !set_state.on(SET_NETWORK)) return false;
     return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno);
+}
+
+FieldTarget field_target(const std::uint8_t* op) {
+    const std::uint8_t* ref = op;
+    if (op[0] == OK_VALUE) ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(op));
+    if (!ref) rt_error(ERR_ARG_TYPE, op);
+    switch (ref[0]) {
+    case OK_ALIASED: return {sym_name(rd32(ref + 1)), ref[5] == 255 ? current_area : ref[5]};
+    case OK_NAME: return {sym_name(rd32(ref + 1)), current_area};
+    case OK_NAMETEXT: case OK_NAMETEXT_MOD: return {reinterpret_cast<const char*>(ref + 1), current_area};
+    default: rt_error(ERR_ARG_TYPE, op);
+    }
 }
 
 CurrentAreaKept::CurrentAreaKept() : saved(current_area) {}
@@ -79,6 +93,16 @@ bool copy_field(int from, int to, const char* name) {
     WorkArea* w = area_in_use(to);
     if (w->table->unique_violation(to)) raise_area_error(ERR_UNIQUENESS, w);
     return true;
+}
+
+int open_in_free_area(const DriverTable* table, const std::string& file, const char* alias, std::uint8_t mode) {
+    const int a = first_free_area();
+    if (!table->open_table("", table, a, file.c_str(), static_cast<int>(file.size()), alias, "", 0, 0, mode)) return -1;
+    WorkArea* w = area_in_use(a);
+    w->lock_state = 'N';
+    w->locked_record = 0;
+    w->lock_offset = w->lock_length = 0;
+    return a;
 }
 
 void assign_number(const std::uint8_t* ref_op, double v) {
