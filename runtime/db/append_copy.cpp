@@ -328,7 +328,8 @@ void rtn_CMD_APPNDFRM(const VWord* args) {
     AreaClosed closed{source};
     TableCopy job{source, target, n > 0 ? listed_names(args + 6, n) : all_names(tw)};
     current_area = source;
-    walk_scope(copy_record, &job, arg_op(args[6 + n]), arg_op(args[7 + n]), while_block, for_block);
+    std::uint8_t count_room[9];
+    walk_scope(copy_record, &job, arg_op(args[6 + n]), count_arg(args, 7 + n, count_room), while_block, for_block);
 }
 
 // COPY TO file: file, WHILE, FOR, field references, scope, count, source alias, type,
@@ -358,7 +359,9 @@ void rtn_CMD_COPYTO(const VWord* args) {
         TextExport job{source, h, format, format == 'D' ? delimiter_of(arg_op(args[8 + n])) : '\0',
                        n > 0 ? listed_names(args + 4, n) : all_names(sw), &buffer};
         current_area = source;
-        walk_scope(export_record, &job, arg_op(args[4 + n]), arg_op(args[5 + n]), while_block, for_block);
+        std::uint8_t count_room[9];
+        walk_scope(export_record, &job, arg_op(args[4 + n]), count_arg(args, 5 + n, count_room), while_block,
+                   for_block);
         const char end = static_cast<char>(kEndByte);
         job.put(&end, 1);
         job.flush();
@@ -372,7 +375,8 @@ void rtn_CMD_COPYTO(const VWord* args) {
     AreaClosed closed{target};
     TableCopy job{source, target, n > 0 ? listed_names(args + 4, n) : all_names(sw)};
     current_area = source;
-    walk_scope(copy_record, &job, arg_op(args[4 + n]), arg_op(args[5 + n]), while_block, for_block);
+    std::uint8_t count_room[9];
+    walk_scope(copy_record, &job, arg_op(args[4 + n]), count_arg(args, 5 + n, count_room), while_block, for_block);
 }
 
 }  // namespace vok

@@ -51,6 +51,15 @@ bool logical_arg(const VWord* args, unsigned i) {
     return op[1] != 0;
 }
 
+const std::uint8_t* count_arg(const VWord* args, unsigned i, std::uint8_t (&room)[9]) {
+    constexpr VWord kLowestAddress = 65536;  // the system maps nothing below it
+    const bool immediate = i <= 8 ? argdesc_is_immediate(args[0], i) : args[i] < kLowestAddress || args[i] == kNoArg;
+    if (!immediate) return arg_op(args[i]);
+    room[0] = OK_DOUBLE;
+    wrf64(room + 1, static_cast<double>(static_cast<std::int32_t>(args[i])));
+    return room;
+}
+
 void push_acc_value() {
     switch (value_acc.kind) {
     case OK_TEXTZ: case OK_TEXTC: pshc_kxrpn(value_acc.data, value_acc.length); break;

@@ -53,6 +53,12 @@ struct CurrentAreaKept {
 // anything that is not a logical.
 bool logical_arg(const VWord* args, unsigned i);
 
+// The count operand (NEXT n, RECORD n) of a command with a descriptor, i counted from 1.
+// The compiler passes a constant count as an immediate word, which the descriptor marks
+// for the first 8 positions; beyond them a word too small to be an address is one. An
+// immediate is turned into a number operand in `room`.
+const std::uint8_t* count_arg(const VWord* args, unsigned i, std::uint8_t (&room)[9]);
+
 // Pushes the value in the value accumulator (a field just read) onto the value stack.
 void push_acc_value();
 

@@ -56,7 +56,8 @@ void sum_command(const VWord* args, bool average) {
     {
         CurrentAreaKept kept;
         current_area = alias_to_area(arg_op(args[1]));
-        walk_scope(sum_record, &job, arg_op(args[2]), arg_op(args[3]), while_block, for_block);
+        std::uint8_t count_room[9];
+        walk_scope(sum_record, &job, arg_op(args[2]), count_arg(args, 3, count_room), while_block, for_block);
     }
     for (unsigned i = 0; i < n; ++i) {
         double v = job.sums[i];
