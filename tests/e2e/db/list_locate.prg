@@ -31,8 +31,8 @@ LIST NEXT 2 NAME
 ? "-- record 5"
 LIST RECORD 5 NAME
 ? "-- to file"
-LIST NAME, OK TO FILE out
-? STRTRAN(MEMOREAD("OUT.TXT"), CHR(13) + CHR(10), "|")
+LIST NAME, OK TO FILE listed
+? STRTRAN(MEMOREAD("LISTED.TXT"), CHR(13) + CHR(10), "|")
 ? "-- deleted hidden"
 SET DELETED ON
 LIST NAME
