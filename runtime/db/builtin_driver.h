@@ -52,6 +52,10 @@ int dbf_lock_file(int a);
 // Writes pending changes, then releases the area's record or file lock.
 void dbf_unlock(int a);
 
+// ---- COPY STRUCTURE (table_structure.cpp) ----
+
+void dbf_copy_structure(int count, const std::uint8_t* alias_op, const std::uint8_t* file_op, const VWord* refs);
+
 // ---- ZAP and PACK (pack_zap.cpp) ----
 
 void dbf_zap(int a);

@@ -1,12 +1,14 @@
 // What the scoped database commands share.
 #include "runtime/db/command_units.h"
 
+#include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routine_args.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
+#include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
 
 namespace vok {
@@ -27,6 +29,18 @@ bool record_lock_missing(const WorkArea* w) {
     return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno);
 }
 
+FieldTarget field_target(const std::uint8_t* op) {
+    const std::uint8_t* ref = op;
+    if (op[0] == OK_VALUE) ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(op));
+    if (!ref) rt_error(ERR_ARG_TYPE, op);
+    switch (ref[0]) {
+    case OK_ALIASED: return {sym_name(rd32(ref + 1)), ref[5] == 255 ? current_area : ref[5]};
+    case OK_NAME: return {sym_name(rd32(ref + 1)), current_area};
+    case OK_NAMETEXT: case OK_NAMETEXT_MOD: return {reinterpret_cast<const char*>(ref + 1), current_area};
+    default: rt_error(ERR_ARG_TYPE, op);
+    }
+}
+
 CurrentAreaKept::CurrentAreaKept() : saved(current_area) {}
 CurrentAreaKept::~CurrentAreaKept() { current_area = saved; }
 
@@ -35,6 +49,15 @@ bool logical_arg(const VWord* args, unsigned i) {
     const std::uint8_t* op = arg_op(args[i]);
     if (args[i] == kNoArg || op[0] != OK_LOGICAL) return false;
     return op[1] != 0;
+}
+
+const std::uint8_t* count_arg(const VWord* args, unsigned i, std::uint8_t (&room)[9]) {
+    constexpr VWord kLowestAddress = 65536;  // the system maps nothing below it
+    const bool immediate = i <= 8 ? argdesc_is_immediate(args[0], i) : args[i] < kLowestAddress || args[i] == kNoArg;
+    if (!immediate) return arg_op(args[i]);
+    room[0] = OK_DOUBLE;
+    wrf64(room + 1, static_cast<double>(static_cast<std::int32_t>(args[i])));
+    return room;
 }
 
 void push_acc_value() {
@@ -79,6 +102,16 @@ bool copy_field(int from, int to, const char* name) {
     WorkArea* w = area_in_use(to);
     if (w->table->unique_violation(to)) raise_area_error(ERR_UNIQUENESS, w);
     return true;
+}
+
+int open_in_free_area(const DriverTable* table, const std::string& file, const char* alias, std::uint8_t mode) {
+    const int a = first_free_area();
+    if (!table->open_table("", table, a, file.c_str(), static_cast<int>(file.size()), alias, "", 0, 0, mode)) return -1;
+    WorkArea* w = area_in_use(a);
+    w->lock_state = 'N';
+    w->locked_record = 0;
+    w->lock_offset = w->lock_length = 0;
+    return a;
 }
 
 void assign_number(const std::uint8_t* ref_op, double v) {

@@ -3,6 +3,7 @@
 // and the field copy of the commands that move records between tables.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "format/vm_types.h"
@@ -18,6 +19,14 @@ void free_unit(int h);
 // True when a shared area in network mode holds neither a file lock nor the lock of its
 // current record.
 bool record_lock_missing(const WorkArea* w);
+
+// A field reference (a plain name, alias->name or a name text): its name and its area
+// (the current one for a plain name); error 28 for any other operand.
+struct FieldTarget {
+    const char* name;
+    int area;
+};
+FieldTarget field_target(const std::uint8_t* op);
 
 // The units one command registered, freed when it ends however it ends.
 struct CommandUnits {
@@ -44,6 +53,12 @@ struct CurrentAreaKept {
 // anything that is not a logical.
 bool logical_arg(const VWord* args, unsigned i);
 
+// The count operand (NEXT n, RECORD n) of a command with a descriptor, i counted from 1.
+// The compiler passes a constant count as an immediate word, which the descriptor marks
+// for the first 8 positions; beyond them a word too small to be an address is one. An
+// immediate is turned into a number operand in `room`.
+const std::uint8_t* count_arg(const VWord* args, unsigned i, std::uint8_t (&room)[9]);
+
 // Pushes the value in the value accumulator (a field just read) onto the value stack.
 void push_acc_value();
 
@@ -56,6 +71,11 @@ void replace_field(int area, const char* name, const std::uint8_t* value_op);
 // name of area `to`: false, and nothing changed, when `from` has no such field. A unique
 // key violation the target reports raises error 69.
 bool copy_field(int from, int to, const char* name);
+
+// Opens a table in the lowest free area (error 22 when none is left) with the given
+// driver, alias ("" for the default) and open mode (0 by SET EXCLUSIVE, 1 exclusive): the
+// area, or -1 when the driver opened nothing (NETERR).
+int open_in_free_area(const DriverTable* table, const std::string& file, const char* alias, std::uint8_t mode);
 
 // Assigns a number to the variable a reference operand names.
 void assign_number(const std::uint8_t* ref_op, double v);

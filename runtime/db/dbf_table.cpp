@@ -479,7 +479,7 @@ const DriverTable builtin_driver = {
     nullptr,  // reindex
     no_order_text, no_order_text, no_order_text, no_order_text, is_eof, is_bof, is_found, set_eof, set_bof,
     set_found, unique_violation, rec_record_count, record_number, record_size,
-    nullptr,  // copy_structure
+    dbf_copy_structure,
     nullptr,  // copy_structure_ext
     nullptr,  // create_extended
     nullptr,  // create_from

@@ -137,7 +137,9 @@ void list_command(const VWord* args) {
     job.numbers = logical_arg(args, kListNumbers);
     for (unsigned i = kListFirstExpression; i <= argc && job.expressions.size() < kListExpressionsMax; ++i)
         job.expressions.push_back(units.add(args[i]));
-    walk_scope(list_record, &job, arg_op(args[kListScope]), arg_op(args[kListCount]), while_block, for_block);
+    std::uint8_t count_room[9];
+    walk_scope(list_record, &job, arg_op(args[kListScope]), count_arg(args, kListCount, count_room), while_block,
+               for_block);
 }
 
 // ---- LOCATE and CONTINUE ----

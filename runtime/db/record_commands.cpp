@@ -34,26 +34,6 @@ int command_area(const std::uint8_t* alias_op) {
 
 const DriverTable& table_of(int a) { return *area_in_use(a)->table; }
 
-// A field reference of REPLACE: its name and its area.
-struct FieldTarget {
-    const char* name;
-    int area;
-};
-
-// The area byte of a field reference (255: the current area), the current area for a plain
-// name; any other operand is error 28.
-FieldTarget field_target(const std::uint8_t* op) {
-    const std::uint8_t* ref = op;
-    if (op[0] == OK_VALUE) ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(op));
-    if (!ref) rt_error(ERR_ARG_TYPE, op);
-    switch (ref[0]) {
-    case OK_ALIASED: return {sym_name(rd32(ref + 1)), ref[5] == 255 ? current_area : ref[5]};
-    case OK_NAME: return {sym_name(rd32(ref + 1)), current_area};
-    case OK_NAMETEXT: case OK_NAMETEXT_MOD: return {reinterpret_cast<const char*>(ref + 1), current_area};
-    default: rt_error(ERR_ARG_TYPE, op);
-    }
-}
-
 // The field/value pairs of a REPLACE, their value units registered for the command's time.
 struct ReplaceList {
     std::vector<FieldTarget> fields;
