@@ -302,6 +302,12 @@ int fh_lock(int h, int mode, std::uint32_t n) {
     return 0;
 }
 
+int fh_truncate(int h, std::int64_t n) {
+    int fd = fd_of(h);
+    if (fd < 0 || !g_slots.writable[h - kFirstHandle] || n < 0) return EBADF;
+    return ::ftruncate(fd, static_cast<off_t>(n)) == 0 ? 0 : errno;
+}
+
 int fh_delete(const char* name) {
     if (!name) return ENOENT;
     std::string p = os_name(name, true);

@@ -44,6 +44,9 @@ int fh_close(int h);                          // -> 0 or the system error code; 
 // mode 0 locks, 1 unlocks n bytes at the current position: -> 0, or -1 when refused.
 // Another mode raises error 2 "Lock_File".
 int fh_lock(int h, int mode, std::uint32_t n);
+// Cuts an open file (opened for writing) to n bytes: -> 0, or the system error code. ZAP
+// empties a table through it without giving up the handle and its sharing lock.
+int fh_truncate(int h, std::int64_t n);
 
 int fh_delete(const char* name);              // -> 0 or the system error code
 int fh_rename(const char* from, const char* to);  // -> non-zero on success; never replaces

@@ -20,6 +20,20 @@ void dbf_create_table(const char* driver, const std::uint8_t* file_op, const std
 void dbf_flush_table(int a);
 void dbf_close_table(int a);
 
+// The new-table writer: a header and its field descriptors, built field by field, then
+// written as a table without records (with its empty memo file when the version says so).
+struct NewTable {
+    std::uint8_t header[kDbfHeaderSize];
+    std::string descriptors;  // 32 bytes per field
+    int fields = 0;
+};
+// Adds a field (the name cut to 10 characters, trailing blanks dropped); error 77 for a
+// name the table already has.
+void add_field(NewTable& t, const char* name, char type, std::uint8_t length, std::uint8_t decimals);
+// Writes the new table under the name operand (64 characters, ".DBF", SET DEFAULT): error
+// 72 when an open area uses that file or it cannot be created, 20 on a short write.
+void write_new_table(const std::uint8_t* name_op, const NewTable& t);
+
 // True for a shared area while NETWORK is on: the byte locks and the header rules apply.
 bool network_shared(const WorkArea* w);
 // The header lock, nested (only on network-shared areas; retried until granted).
@@ -37,6 +51,15 @@ int dbf_lock_record(int a, std::int32_t n);
 int dbf_lock_file(int a);
 // Writes pending changes, then releases the area's record or file lock.
 void dbf_unlock(int a);
+
+// ---- COPY STRUCTURE (table_structure.cpp) ----
+
+void dbf_copy_structure(int count, const std::uint8_t* alias_op, const std::uint8_t* file_op, const VWord* refs);
+
+// ---- ZAP and PACK (pack_zap.cpp) ----
+
+void dbf_zap(int a);
+void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mode);
 
 // ---- the record buffer and movement (records.cpp) ----
 

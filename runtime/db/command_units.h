@@ -1,39 +1,83 @@
-// The compiled conditions and values that commands receive (WHILE, FOR, REPLACE values,
-// relation keys, filters): each is registered as a code block for the command's time and
-// released when it ends, whether it ends normally or by an error.
+// What the scoped database commands share: the compiled conditions and values they are
+// handed (registered as code blocks for the length of the command), the area they work in,
+// and the field copy of the commands that move records between tables.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "format/vm_types.h"
-#include "runtime/core/codeblocks.h"
-#include "runtime/core/operand.h"
+#include "runtime/db/work_area.h"
 
 namespace vok {
 
-// The unit behind an argument word as a code-block handle; -1 for an absent clause (the
-// word -1 or 0, an immediate, or an operand that is not a code unit). A full code-block
-// table is error 90.
-inline int register_unit(VWord w) {
-    if (w == kNoArg || w == 0) return -1;
-    const std::uint8_t* p = arg_op(w);
-    if (p[0] < 0x80) return -1;
-    return cb_register_cmd(const_cast<std::uint8_t*>(p));
-}
+// A compiled condition or value handed to a command: registered as a code block, -1 when
+// the clause is absent (error 90 when the table of blocks is full).
+int register_unit(VWord w);
+void free_unit(int h);
 
-inline void free_unit(int h) {
-    if (h >= 0) cb_free(h);
-}
+// True when a shared area in network mode holds neither a file lock nor the lock of its
+// current record.
+bool record_lock_missing(const WorkArea* w);
 
-// Releases the handles it holds when the command ends.
-struct UnitGuard {
-    int handles[2] = {-1, -1};
-    UnitGuard(int a, int b) : handles{a, b} {}
-    UnitGuard(const UnitGuard&) = delete;
-    UnitGuard& operator=(const UnitGuard&) = delete;
-    ~UnitGuard() {
-        free_unit(handles[0]);
-        free_unit(handles[1]);
+// A field reference (a plain name, alias->name or a name text): its name and its area
+// (the current one for a plain name); error 28 for any other operand.
+struct FieldTarget {
+    const char* name;
+    int area;
+};
+FieldTarget field_target(const std::uint8_t* op);
+
+// The units one command registered, freed when it ends however it ends.
+struct CommandUnits {
+    std::vector<int> handles;
+    int add(VWord w) {
+        const int h = register_unit(w);
+        if (h >= 0) handles.push_back(h);
+        return h;
+    }
+    ~CommandUnits() {
+        for (int h : handles) free_unit(h);
     }
 };
+
+// The current area of the moment, made current again when the command ends.
+struct CurrentAreaKept {
+    int saved;
+    CurrentAreaKept();
+    ~CurrentAreaKept();
+};
+
+// A logical operand of a command, i counted from 1 after the descriptor `args[0]` (the
+// compiler passes the constants .T. and .F. of such commands as immediates): false for
+// anything that is not a logical.
+bool logical_arg(const VWord* args, unsigned i);
+
+// The count operand (NEXT n, RECORD n) of a command with a descriptor, i counted from 1.
+// The compiler passes a constant count as an immediate word, which the descriptor marks
+// for the first 8 positions; beyond them a word too small to be an address is one. An
+// immediate is turned into a number operand in `room`.
+const std::uint8_t* count_arg(const VWord* args, unsigned i, std::uint8_t (&room)[9]);
+
+// Pushes the value in the value accumulator (a field just read) onto the value stack.
+void push_acc_value();
+
+// One field assignment as compiled code makes it: read-only area error 29, then the
+// driver's replace frame (end of file error 18, a missing record lock error 82) puts the
+// value operand into the field.
+void replace_field(int area, const char* name, const std::uint8_t* value_op);
+
+// Copies the field `name` of the current record of area `from` into the field of that
+// name of area `to`: false, and nothing changed, when `from` has no such field. A unique
+// key violation the target reports raises error 69.
+bool copy_field(int from, int to, const char* name);
+
+// Opens a table in the lowest free area (error 22 when none is left) with the given
+// driver, alias ("" for the default) and open mode (0 by SET EXCLUSIVE, 1 exclusive): the
+// area, or -1 when the driver opened nothing (NETERR).
+int open_in_free_area(const DriverTable* table, const std::string& file, const char* alias, std::uint8_t mode);
+
+// Assigns a number to the variable a reference operand names.
+void assign_number(const std::uint8_t* ref_op, double v);
 
 }  // namespace vok

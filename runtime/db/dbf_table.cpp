@@ -84,13 +84,9 @@ void free_code_block(std::int32_t& h) {
     h = -1;
 }
 
-// ---- the new-table writer ----
+}  // namespace
 
-struct NewTable {
-    std::uint8_t header[kDbfHeaderSize];
-    std::string descriptors;  // 32 bytes per field
-    int fields = 0;
-};
+// ---- the new-table writer ----
 
 void add_field(NewTable& t, const char* name, char type, std::uint8_t length, std::uint8_t decimals) {
     AreaField f{};
@@ -435,8 +431,7 @@ void unlock(int a) { dbf_unlock(a); }
 
 const DriverTable builtin_driver = {
     driver_init, dbf_open_table, dbf_create_table, dbf_flush_table, dbf_close_table,
-    nullptr,  // pack
-    nullptr,  // zap
+    dbf_pack, dbf_zap,
     rec_go_eof, vtx_get_order, vtx_set_order, set_order_number, field_get, field_put, rec_go_top, rec_go_bottom,
     rec_go_record, rec_skip_next, rec_skip_prev, rec_append_blank, rec_delete, rec_recall, rec_is_deleted,
     rec_skip_hidden,
@@ -444,7 +439,7 @@ const DriverTable builtin_driver = {
     vtx_order_count, vtx_sync_order, vtx_close_indexes, vtx_empty_indexes, vtx_reindex, vtx_order_key,
     vtx_order_for, vtx_order_tag, vtx_order_file, is_eof, is_bof, is_found, set_eof, set_bof,
     set_found, unique_violation, rec_record_count, record_number, record_size,
-    nullptr,  // copy_structure
+    dbf_copy_structure,
     nullptr,  // copy_structure_ext
     nullptr,  // create_extended
     nullptr,  // create_from

@@ -72,15 +72,54 @@ std::string memo_image(const std::uint8_t* text, std::uint32_t length, std::uint
 
 }  // namespace
 
-void memo_create_empty(const char* name, int error_code) {
-    const int h = fh_open(name, "c");
-    if (h <= 0) rt_error(error_code, nullptr);
+bool memo_write_empty(int h) {
     std::uint8_t image[kMemoBlock + 1] = {};
     wr32(image, 1);
     image[kMemoBlock] = kEndOfText;
-    const bool ok = fh_write(h, sizeof image, image) == sizeof image;
+    return fh_truncate(h, 0) == 0 && write_at(h, 0, sizeof image, image) == sizeof image;
+}
+
+void memo_create_empty(const char* name, int error_code) {
+    const int h = fh_open(name, "c");
+    if (h <= 0) rt_error(error_code, nullptr);
+    const bool ok = memo_write_empty(h);
     fh_close(h);
     if (!ok) rt_error(ERR_WRITE);
+}
+
+bool memo_text_at(int handle, std::uint64_t block, std::string& text) {
+    text.clear();
+    if (block == 0) return true;
+    if (handle <= 0) return false;
+    std::uint8_t piece[kScanPiece];
+    std::uint64_t at = block * kMemoBlock;
+    for (;;) {
+        // The first piece is one block: most memos end in it.
+        const std::uint32_t want = text.empty() ? kMemoBlock : kScanPiece;
+        const std::uint32_t got = read_at(handle, static_cast<std::int64_t>(at), want, piece);
+        if (got == 0) return false;
+        const void* end = std::memchr(piece, kEndOfText, got);
+        if (end) {
+            text.append(reinterpret_cast<const char*>(piece), static_cast<const std::uint8_t*>(end) - piece);
+            return true;
+        }
+        text.append(reinterpret_cast<const char*>(piece), got);
+        at += got;
+    }
+}
+
+std::uint64_t memo_field_block(const std::uint8_t* data, int length) {
+    AreaField f{};
+    f.data = const_cast<std::uint8_t*>(data);
+    f.length = static_cast<std::uint8_t>(length);
+    return field_block(f);
+}
+
+void memo_store_block(std::uint8_t* data, int length, std::uint64_t block) {
+    AreaField f{};
+    f.data = data;
+    f.length = static_cast<std::uint8_t>(length);
+    store_block_number(f, block);
 }
 
 MemoText memo_read(WorkArea* w, AreaField& f) {
@@ -89,23 +128,8 @@ MemoText memo_read(WorkArea* w, AreaField& f) {
     std::string text;
     std::uint64_t bytes = kMemoBlock, offset = 0;
     if (block != 0) {
-        if (w->memo_handle <= 0) corrupt();
+        if (!memo_text_at(w->memo_handle, block, text)) corrupt();
         offset = block * kMemoBlock;
-        std::uint8_t piece[kScanPiece];
-        std::uint64_t at = offset;
-        for (;;) {
-            // The first piece is one block: most memos end in it.
-            const std::uint32_t want = text.empty() ? kMemoBlock : kScanPiece;
-            const std::uint32_t got = read_at(w->memo_handle, static_cast<std::int64_t>(at), want, piece);
-            if (got == 0) corrupt();
-            const void* end = std::memchr(piece, kEndOfText, got);
-            if (end) {
-                text.append(reinterpret_cast<const char*>(piece), static_cast<const std::uint8_t*>(end) - piece);
-                break;
-            }
-            text.append(reinterpret_cast<const char*>(piece), got);
-            at += got;
-        }
         bytes = memo_blocks(text.size()) * kMemoBlock;
     }
     WslotBlock b = wslot_new(static_cast<std::uint32_t>(text.size() + 1));
@@ -159,6 +183,36 @@ void memo_put_back(WorkArea* w) {
         f.memo_wslot = -1;
     }
     w->memo_cached = 0;
+}
+
+// ---- a memo file written anew ----
+
+bool memo_build_start(MemoBuilder& b, int handle) {
+    b.handle = handle;
+    b.next = 1;
+    std::uint8_t head[kMemoBlock] = {};
+    return write_at(handle, 0, kMemoBlock, head) == kMemoBlock;
+}
+
+bool memo_build_add(MemoBuilder& b, const std::uint8_t* text, std::uint32_t length, std::uint64_t& block) {
+    block = 0;
+    if (length == 0) return true;
+    const std::uint64_t blocks = memo_blocks(length);
+    const std::string image = memo_image(text, length, blocks * kMemoBlock);
+    if (write_at(b.handle, static_cast<std::int64_t>(b.next * kMemoBlock), static_cast<std::uint32_t>(image.size()),
+                 image.data()) != image.size())
+        return false;
+    block = b.next;
+    b.next += blocks;
+    return true;
+}
+
+bool memo_build_finish(MemoBuilder& b) {
+    const std::uint8_t end = kEndOfText;
+    std::uint8_t head[4];
+    wr32(head, static_cast<std::uint32_t>(b.next));
+    return write_at(b.handle, static_cast<std::int64_t>(b.next * kMemoBlock), 1, &end) == 1 &&
+           write_at(b.handle, 0, 4, head) == 4;
 }
 
 }  // namespace vok

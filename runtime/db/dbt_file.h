@@ -21,6 +21,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/rt_error.h"
 #include "runtime/db/work_area.h"
@@ -30,6 +31,8 @@ namespace vok {
 // Creates (or empties) a memo file: error 20 "write error" when it cannot be created or
 // written (error_code lets ZAP raise its own).
 void memo_create_empty(const char* name, int error_code = ERR_WRITE);
+// Empties an open memo file to the 513 bytes of a new one: false when that fails.
+bool memo_write_empty(int handle);
 
 // The memo text of field f of the current record (cached after the first read). Error 78
 // "Memo (DBT) file structure corrupted" when the text has no end before the end of the file.
@@ -46,6 +49,25 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
 
 // Frees every cached memo text of the area.
 void memo_put_back(WorkArea* w);
+
+// The text that starts at a block of a memo file (empty for block 0): false when it has no
+// end before the end of the file.
+bool memo_text_at(int handle, std::uint64_t block, std::string& text);
+// The block number a memo field's bytes hold (0: empty), and a block number into them.
+// Error 78 for bytes that are no block number.
+std::uint64_t memo_field_block(const std::uint8_t* data, int length);
+void memo_store_block(std::uint8_t* data, int length, std::uint64_t block);
+
+// A memo file written anew from its first block, one text after another (PACK). Each step
+// is false on a short write. start writes the head block; add gives the text's first block
+// (0 for an empty text); finish writes the end byte and the next free block number.
+struct MemoBuilder {
+    int handle = 0;
+    std::uint64_t next = 1;
+};
+bool memo_build_start(MemoBuilder& b, int handle);
+bool memo_build_add(MemoBuilder& b, const std::uint8_t* text, std::uint32_t length, std::uint64_t& block);
+bool memo_build_finish(MemoBuilder& b);
 
 // Blocks a text of length n surely occupies in a file: its bytes and one end byte.
 inline std::uint64_t memo_blocks(std::uint64_t n) { return (n + 1 + 511) / 512; }

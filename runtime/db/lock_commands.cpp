@@ -63,11 +63,6 @@ void answer(bool granted) {
 
 }  // namespace
 
-bool record_lock_missing(const WorkArea* w) {
-    if (!lock_applies(w)) return false;
-    return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->table->record_number(w));
-}
-
 bool lock_current_record(int a, int seconds) {
     WorkArea* w = area_in_use(a);
     const DriverTable& t = *w->table;

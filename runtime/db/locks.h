@@ -9,10 +9,6 @@
 
 namespace vok {
 
-// True when the area is shared in network mode and holds neither the file lock nor the
-// lock of its current record: a change of the record must then be refused (error 82).
-bool record_lock_missing(const WorkArea* w);
-
 // The lock of the current record of area a, tried without pause until it is granted or
 // `seconds` (0-255) have passed; 0 makes exactly one attempt. A table without records is
 // refused. On success the record is read again, so that the buffer holds what other

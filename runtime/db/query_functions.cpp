@@ -112,7 +112,7 @@ bool replace_by_names(const std::uint8_t* field_op, const std::uint8_t* value_op
     if (!replace_name(value_op, value)) return false;
     if (value[0] == OK_NAME) value[0] = OK_MEMVAR;  // a plain name is a memory variable
     if (var_find(value) == 0) return false;
-    replace_field(field, value);
+    replace_field_ref(field, value);
     sync_changed_record(a);
     return w->table->unique_violation(a) == 0;
 }
@@ -212,7 +212,7 @@ void rtn_UNIQUEVIOL(const VWord* args) {
 // alias M (or m) makes it a memory variable, any other alias a field of that area.
 void rtn_FIELDCONT(const VWord* args) {
     init_work_areas();
-    if (!lib_arg_given(args, 1)) rt_error(ERR_PARAM_TYPE, nullptr);
+    if (!lib_arg_given(args, 1) || argdesc_is_immediate(args[0], 1)) rt_error(ERR_PARAM_TYPE);
     const std::uint8_t* name_op = arg_op(args[1]);
     if (operand_eval(name_op, KM_TEXT) != 0) rt_error(ERR_PARAM_TYPE, name_op);
     std::uint8_t ref[kParsedRefSize];
@@ -222,6 +222,7 @@ void rtn_FIELDCONT(const VWord* args) {
             rt_error(ERR_PARAM_TYPE, name_op);
     }
     if (ref[0] != OK_ALIASED && lib_arg_given(args, 2)) {
+        if (argdesc_is_immediate(args[0], 2)) rt_error(ERR_PARAM_TYPE);
         const std::uint8_t* alias_op = arg_op(args[2]);
         pshop_kxrpn(alias_op);
         expand_text_macros();

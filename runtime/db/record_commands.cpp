@@ -17,7 +17,6 @@
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/command_units.h"
-#include "runtime/db/locks.h"
 #include "runtime/db/navigation.h"
 #include "runtime/db/record_commands.h"
 #include "runtime/db/relations.h"
@@ -34,26 +33,6 @@ int command_area(const std::uint8_t* alias_op) {
 }
 
 const DriverTable& table_of(int a) { return *area_in_use(a)->table; }
-
-// A field reference of REPLACE: its name and its area.
-struct FieldTarget {
-    const char* name;
-    int area;
-};
-
-// The area byte of a field reference (255: the current area), the current area for a plain
-// name; any other operand is error 28.
-FieldTarget field_target(const std::uint8_t* op) {
-    const std::uint8_t* ref = op;
-    if (op[0] == OK_VALUE) ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(op));
-    if (!ref) rt_error(ERR_ARG_TYPE, op);
-    switch (ref[0]) {
-    case OK_ALIASED: return {sym_name(rd32(ref + 1)), ref[5] == 255 ? current_area : ref[5]};
-    case OK_NAME: return {sym_name(rd32(ref + 1)), current_area};
-    case OK_NAMETEXT: case OK_NAMETEXT_MOD: return {reinterpret_cast<const char*>(ref + 1), current_area};
-    default: rt_error(ERR_ARG_TYPE, op);
-    }
-}
 
 // The field/value pairs of a REPLACE, their value units registered for the command's time.
 struct ReplaceList {
@@ -107,18 +86,6 @@ void apply_replacements(void* context) {
         w->table->replace_frame(run.area, run_replacements, &run);
         i = run.to;
     }
-}
-
-// One field and one value (an operand) in a replace frame of its own.
-struct FieldPut {
-    int area;
-    const char* name;
-    const std::uint8_t* value;
-};
-
-void put_one(void* context) {
-    auto* p = static_cast<FieldPut*>(context);
-    table_of(p->area).put_field(p->area, p->name, p->value);
 }
 
 // DELETE and RECALL: scope, count, alias, FOR, WHILE.
@@ -248,32 +215,27 @@ void rtn_CMD_REPL_X(const VWord* args) {
     const unsigned argc = lib_argc(args);
     ReplaceList list;
     list.take(args, 5, argc > 4 ? (argc - 4) / 2 : 0);
-    UnitGuard conditions(register_unit(args[3]), register_unit(args[4]));
+    CommandUnits conditions;
+    const int while_block = conditions.add(args[3]);
+    const int for_block = conditions.add(args[4]);
     if (list.fields.empty()) return;
     const int a = list.fields[0].area;
     area_in_use(a);
     CountOperand count(args, 2);
-    struct Restore {
-        int area;
-        ~Restore() { current_area = area; }
-    } restore{current_area};
+    CurrentAreaKept kept;
     current_area = a;
-    walk_scope(apply_replacements, &list, arg_op(args[1]), count.op, conditions.handles[0], conditions.handles[1]);
+    walk_scope(apply_replacements, &list, arg_op(args[1]), count.op, while_block, for_block);
 }
 
 // One field assignment: field reference, value.
-void replace_field(const std::uint8_t* field_op, const std::uint8_t* value_op) {
+void replace_field_ref(const std::uint8_t* field_op, const std::uint8_t* value_op) {
     init_work_areas();
     const FieldTarget f = field_target(field_op);
     if (!f.name) rt_error(ERR_ARG_TYPE, field_op);
-    WorkArea* w = area_in_use(f.area);
-    if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
-    if (w->table->is_eof(w)) raise_text_error(ERR_FIELD_UNAVAILABLE, f.name);
-    FieldPut put{f.area, f.name, value_op};
-    w->table->replace_frame(f.area, put_one, &put);
+    replace_field(f.area, f.name, value_op);
 }
 
-void rtn_KLR_REPLACE(const VWord* args) { replace_field(arg_op(args[0]), arg_op(args[1])); }
+void rtn_KLR_REPLACE(const VWord* args) { replace_field_ref(arg_op(args[0]), arg_op(args[1])); }
 
 void sync_changed_record(int a) {
     WorkArea* w = area_in_use(a);

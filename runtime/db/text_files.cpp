@@ -1,0 +1,18 @@
+// The names of the text files the database commands read and write.
+#include "runtime/db/text_files.h"
+
+#include "platform/files.h"
+#include "runtime/core/operand.h"
+#include "runtime/lib/file_names.h"
+
+namespace vok {
+
+std::string text_file_path(const std::uint8_t* name_op, std::size_t max_len, bool search) {
+    TextArg t = arg_text(name_op);
+    std::size_t n = t.length > 0 ? static_cast<std::size_t>(t.length) : 0;
+    if (n > max_len) n = max_len;
+    make_file_name(reinterpret_cast<const char*>(t.data), n, "txt");
+    return search ? find_existing_file(made_full_name) : new_file_path(made_full_name);
+}
+
+}  // namespace vok
