@@ -88,7 +88,8 @@ bool field_hook(const char* name, int area) { return read_field_value(name, area
 
 const std::uint8_t* value_operand(ValueRecord* r) { return reinterpret_cast<const std::uint8_t*>(r); }
 
-// The driver table chosen by a DBTYPE name (empty: the current type).
+}  // namespace
+
 const DriverTable* choose_driver(const std::uint8_t* op) {
     TextArg t = arg_text(op);
     if (t.length == 0) {
@@ -100,6 +101,8 @@ const DriverTable* choose_driver(const std::uint8_t* op) {
         if (name == g_dbtypes[i].name) rt_error_text(ERR_QDRV_NOT_LOADED, g_dbtypes[i].name);
     rt_error(ERR_PARAM_TYPE, op);
 }
+
+namespace {
 
 void close_area(int a) {
     if (WorkArea* w = area_at(a)) w->table->close_table(a);

@@ -34,6 +34,9 @@ int area_of_query_arg(const std::uint8_t* op);
 // other operand.
 std::int64_t number_operand(const std::uint8_t* op);
 
+// The driver table chosen by a DBTYPE name operand (empty: the current type).
+const DriverTable* choose_driver(const std::uint8_t* op);
+
 // The lowest free area; error 22 when all are in use.
 int first_free_area();
 
