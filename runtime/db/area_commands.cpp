@@ -89,12 +89,7 @@ bool field_hook(const char* name, int area) { return read_field_value(name, area
 
 const std::uint8_t* value_operand(ValueRecord* r) { return reinterpret_cast<const std::uint8_t*>(r); }
 
-// The driver table chosen by a DBTYPE name (empty: the current type), with the library
-// name of an outside driver.
-struct DriverChoice {
-    const DriverTable* table;
-    const char* driver;
-};
+}  // namespace
 
 DriverChoice choose_driver(const std::uint8_t* op) {
     TextArg t = arg_text(op);
@@ -107,6 +102,8 @@ DriverChoice choose_driver(const std::uint8_t* op) {
         if (name == g_dbtypes[i].name) return {&qdrv_bridge, g_dbtypes[i].driver};
     rt_error(ERR_PARAM_TYPE, op);
 }
+
+namespace {
 
 void close_area(int a) {
     if (WorkArea* w = area_at(a)) w->table->close_table(a);

@@ -34,6 +34,14 @@ int area_of_query_arg(const std::uint8_t* op);
 // other operand.
 std::int64_t number_operand(const std::uint8_t* op);
 
+// The driver table chosen by a DBTYPE name operand (empty: the current type), with the
+// library name of an outside driver ("" for the built-in one).
+struct DriverChoice {
+    const DriverTable* table;
+    const char* driver;
+};
+DriverChoice choose_driver(const std::uint8_t* op);
+
 // The lowest free area; error 22 when all are in use.
 int first_free_area();
 

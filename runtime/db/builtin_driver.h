@@ -55,6 +55,9 @@ void dbf_unlock(int a);
 // ---- COPY STRUCTURE (table_structure.cpp) ----
 
 void dbf_copy_structure(int count, const std::uint8_t* alias_op, const std::uint8_t* file_op, const VWord* refs);
+void dbf_copy_structure_ext(const std::uint8_t* file_op, const std::uint8_t* alias_op);
+void dbf_create_extended(const char* driver, const std::uint8_t* file_op);
+void dbf_create_from(const char* driver, const std::uint8_t* file_op, const std::uint8_t* source_op);
 
 // ---- ZAP and PACK (pack_zap.cpp) ----
 

@@ -440,9 +440,7 @@ const DriverTable builtin_driver = {
     vtx_order_for, vtx_order_tag, vtx_order_file, is_eof, is_bof, is_found, set_eof, set_bof,
     set_found, unique_violation, rec_record_count, record_number, record_size,
     dbf_copy_structure,
-    nullptr,  // copy_structure_ext
-    nullptr,  // create_extended
-    nullptr,  // create_from
+    dbf_copy_structure_ext, dbf_create_extended, dbf_create_from,
 };
 
 }  // namespace vok
