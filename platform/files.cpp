@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
 #include "platform/platform_limits.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
@@ -47,6 +48,13 @@ struct Slots {
     Slots() { std::fill(fd, fd + kMaxFiles, -1); }
 };
 Slots g_slots;
+
+// The system error number of the file layer's last failure (0: none since the last clear).
+int g_last_error = 0;
+int failed(int err) {
+    g_last_error = err;
+    return err;
+}
 
 // A new slot for an open descriptor; error 80 when all are in use (the descriptor is
 // closed first so that it does not leak).
@@ -174,14 +182,16 @@ int open_named(const char* name, const char* modes, bool fold) {
     if (fd < 0 && !create && !wr && (errno == EACCES || errno == EROFS || errno == ETXTBSY))
         fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_RDONLY);
     if (fd < 0) {
-        int err = errno;
+        int err = failed(errno);
         // "File not found" only when the directory is there; a missing directory (or a part
         // of the path that is not a directory) is another failure.
         if (err == ENOENT && !create && is_dir(dir_part(path))) return 0;
+        if (err == ENOENT) failed(ENOTDIR);   // the directory part is what is missing
         return -1;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        failed(EISDIR);
         ::close(fd);
         return -1;
     }
@@ -190,6 +200,7 @@ int open_named(const char* name, const char* modes, bool fold) {
     // stand for /dev/null) are neither shared nor truncated.
     bool regular = S_ISREG(st.st_mode);
     if (regular && ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        failed(EWOULDBLOCK);
         ::close(fd);
         return -1;
     }
@@ -218,12 +229,16 @@ bool fh_os_name(const char* name, char* out, std::size_t room, bool must_exist) 
 
 std::uint32_t fh_read(int h, std::uint32_t n, void* buffer) {
     int fd = fd_of(h);
-    if (fd < 0) return 0;
+    if (fd < 0) {
+        if (h != kNoFile) failed(EBADF);
+        return 0;
+    }
     auto* b = static_cast<std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < n) {
         ssize_t r = ::read(fd, b + done, n - done);
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0) failed(errno);
         if (r <= 0) break;
         done += static_cast<std::uint32_t>(r);
     }
@@ -232,13 +247,19 @@ std::uint32_t fh_read(int h, std::uint32_t n, void* buffer) {
 
 std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer) {
     int fd = fd_of(h);
-    if (fd < 0 || !g_slots.writable[h - kFirstHandle]) return 0;
+    if (fd < 0 || !g_slots.writable[h - kFirstHandle]) {
+        if (h != kNoFile) failed(fd < 0 ? EBADF : EACCES);
+        return 0;
+    }
     const auto* b = static_cast<const std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < n) {
         ssize_t r = ::write(fd, b + done, n - done);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
+        if (r <= 0) {
+            failed(r < 0 ? errno : ENOSPC);
+            break;
+        }
         done += static_cast<std::uint32_t>(r);
     }
     return done;
@@ -249,6 +270,7 @@ std::int64_t fh_seek(int h, int whence, std::int64_t offset) {
     if (h == kNoFile) return 0;
     int w = whence == 1 ? SEEK_CUR : (whence == 2 ? SEEK_END : SEEK_SET);
     off_t r = ::lseek(fd, static_cast<off_t>(offset), w);
+    if (r < 0) failed(errno);
     return r < 0 ? -1 : static_cast<std::int64_t>(r);
 }
 
@@ -257,8 +279,8 @@ int fh_close(int h) {
     if (h == kNoFile) return 0;
     g_slots.fd[h - kFirstHandle] = -1;
     g_slots.locks[h - kFirstHandle].clear();  // the system drops them with the descriptor
-    if (fd < 0) return EBADF;
-    return ::close(fd) == 0 ? 0 : errno;
+    if (fd < 0) return failed(EBADF);
+    return ::close(fd) == 0 ? 0 : failed(errno);
 }
 
 int fh_lock(int h, int mode, std::uint32_t n) {
@@ -311,7 +333,7 @@ int fh_truncate(int h, std::int64_t n) {
 int fh_delete(const char* name) {
     if (!name) return ENOENT;
     std::string p = os_name(name, true);
-    return ::unlink(p.c_str()) == 0 ? 0 : errno;
+    return ::unlink(p.c_str()) == 0 ? 0 : failed(errno);
 }
 
 int fh_rename(const char* from, const char* to) {
@@ -343,6 +365,7 @@ int fh_rename(const char* from, const char* to) {
             return 1;
         }
     }
+    failed(errno);
     return 0;
 }
 
@@ -458,6 +481,42 @@ char* find_emit() {
 
 }  // namespace
 
+std::vector<DirEntry> dir_search(const char* pattern, bool files_only) {
+    std::vector<DirEntry> out;
+    if (!pattern) return out;
+    std::string dir(pattern);
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    const std::size_t cut = dir.find_last_of("/:");
+    std::string pat = cut == std::string::npos ? dir : dir.substr(cut + 1);
+    dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
+    if (pat == "*.*") pat = "*";
+    std::string osdir = dir.empty() ? "" : os_name(dir.c_str(), true);
+    DIR* d = ::opendir(osdir.empty() ? "." : osdir.c_str());
+    if (!d) {
+        failed(errno);
+        return out;
+    }
+    while (dirent* e = ::readdir(d)) {
+        if (!wild_match(pat.c_str(), e->d_name)) continue;
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        std::string full = osdir.empty() ? e->d_name : osdir + (osdir.back() == '/' ? "" : "/") + e->d_name;
+        FileStatus st;
+        if (!file_status(full.c_str(), &st) || (files_only && st.is_dir)) continue;
+        if (!st.is_dir && !fh_is_file(full.c_str())) continue;
+        out.push_back({e->d_name, st});
+    }
+    ::closedir(d);
+    // Directory order is arbitrary here; matches come in byte order of their upper-cased
+    // names (the first module match names the entry procedure, listings are sorted).
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
+        std::string x = a.name, y = b.name;
+        upcase_bytes(x.data(), x.size());
+        upcase_bytes(y.data(), y.size());
+        return x != y ? x < y : a.name < b.name;
+    });
+    return out;
+}
+
 char* mod_find_first(const char* pattern, char* buffer, std::size_t room) {
     g_find = FindState{};
     if (!pattern || !buffer) return nullptr;
@@ -467,28 +526,7 @@ char* mod_find_first(const char* pattern, char* buffer, std::size_t room) {
     std::size_t cut = 0;
     for (std::size_t i = 0; i < len; ++i)
         if (buffer[i] == '\\' || buffer[i] == '/' || buffer[i] == ':') cut = i + 1;
-    std::string dir(buffer, cut);
-    std::string pat(buffer + cut);
-    if (pat == "*.*") pat = "*";
-    std::replace(dir.begin(), dir.end(), '\\', '/');
-    std::string osdir = dir.empty() ? "" : os_name(dir.c_str(), true);
-    DIR* d = ::opendir(osdir.empty() ? "." : osdir.c_str());
-    if (!d) return nullptr;
-    while (dirent* e = ::readdir(d)) {
-        if (!wild_match(pat.c_str(), e->d_name)) continue;
-        std::string full = osdir.empty() ? e->d_name : osdir + (osdir.back() == '/' ? "" : "/") + e->d_name;
-        if (!fh_is_file(full.c_str())) continue;
-        g_find.matches.push_back(e->d_name);
-    }
-    ::closedir(d);
-    // Directory order is arbitrary here; the first match names the entry procedure, so the
-    // matches come in byte order of their upper-cased names.
-    std::sort(g_find.matches.begin(), g_find.matches.end(), [](const std::string& a, const std::string& b) {
-        std::string x = a, y = b;
-        upcase_bytes(x.data(), x.size());
-        upcase_bytes(y.data(), y.size());
-        return x != y ? x < y : a < b;
-    });
+    for (const DirEntry& e : dir_search(buffer, true)) g_find.matches.push_back(e.name);
     g_find.buffer = buffer;
     g_find.file_part = buffer + cut;
     g_find.room_left = room - cut;
@@ -550,6 +588,91 @@ void exec_command_text(const char* text, std::size_t length) {
     std::fflush(nullptr);
     ::execvp(argv[0], argv.data());
     // Only reached when the program could not be started.
+}
+
+// ---- Errors, directories and file status ----
+
+int fh_os_error() { return g_last_error; }
+
+int fh_error_number() {
+    switch (g_last_error) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EWOULDBLOCK: return 32;
+    case EEXIST: case ENOTEMPTY: return 80;
+    case ENOSPC: case EDQUOT: return 112;
+    default: return 31;   // a failure of no other class
+    }
+}
+
+void fh_clear_error() { g_last_error = 0; }
+
+bool dir_change(const char* name) {
+    if (!name || !*name) return failed(ENOENT), false;
+    const std::string p = os_name(name, true);
+    return ::chdir(p.c_str()) == 0 || (failed(errno), false);
+}
+
+bool dir_make(const char* name) {
+    if (!name || !*name) return failed(ENOENT), false;
+    const std::string p = os_name(name, true);
+    // An existing entry of the same name in another case counts as existing (no twins).
+    if (exists(p)) return failed(EEXIST), false;
+    return ::mkdir(p.c_str(), 0777) == 0 || (failed(errno), false);
+}
+
+bool dir_remove(const char* name) {
+    if (!name || !*name) return failed(ENOENT), false;
+    const std::string p = os_name(name, true);
+    // rmdir only: an empty directory goes, a file or a directory with entries stays.
+    return ::rmdir(p.c_str()) == 0 || (failed(errno), false);
+}
+
+std::string dir_current() {
+    std::vector<char> buf(4096);
+    if (!::getcwd(buf.data(), buf.size())) {
+        failed(errno);
+        return std::string();
+    }
+    return buf.data();
+}
+
+bool file_status(const char* name, FileStatus* out) {
+    if (!name || !out) return false;
+    const std::string p = os_name(name, true);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return failed(errno), false;
+    out->size = static_cast<double>(st.st_size);
+    out->is_dir = S_ISDIR(st.st_mode);
+    out->permissions = static_cast<unsigned>(st.st_mode) & 0777u;
+    out->modified = WallTime{};
+    const time_t t = st.st_mtime;
+    struct tm tm {};
+    if (::localtime_r(&t, &tm)) {
+        out->modified.year = tm.tm_year + 1900;
+        out->modified.month = tm.tm_mon + 1;
+        out->modified.day = tm.tm_mday;
+        out->modified.hour = tm.tm_hour;
+        out->modified.minute = tm.tm_min;
+        out->modified.second = tm.tm_sec;
+        out->modified.weekday = tm.tm_wday;
+    }
+    return true;
+}
+
+bool file_set_owner_write(const char* name, bool writable) {
+    if (!name) return false;
+    const std::string p = os_name(name, true);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return failed(errno), false;
+    mode_t m = st.st_mode & 07777;
+    m = writable ? (m | S_IWUSR) : (m & ~static_cast<mode_t>(S_IWUSR));
+    return ::chmod(p.c_str(), m) == 0 || (failed(errno), false);
 }
 
 int fh_open_count() {

@@ -18,6 +18,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
 
 namespace vok {
 
@@ -93,6 +97,40 @@ bool fh_is_file(const char* name);
 // Returns only when the program cannot be started. The caller closes the console before
 // and opens it again after a return (rtn_CMD_EXEC).
 void exec_command_text(const char* text, std::size_t length);
+
+// The system error number (errno) of the file layer's last failure, and the same as the
+// number a program tests with FERROR: 2 not found, 3 bad path, 4 too many open files,
+// 5 access refused, 6 bad handle, 8 no memory, 32 held by another handle, 80 already
+// exists, 112 disk full, 31 any other failure; 0 when there was none since the last clear.
+int fh_os_error();
+int fh_error_number();
+void fh_clear_error();
+
+// Directories, by a program's name ("\" read as "/", existing parts found ignoring case).
+bool dir_change(const char* name);   // the current directory
+bool dir_make(const char* name);     // false when anything of that name exists
+bool dir_remove(const char* name);   // an empty directory only, never a file
+std::string dir_current();           // the current directory's path, "" when unknown
+
+// What the file status call reports about a file or directory.
+struct FileStatus {
+    double size = 0;
+    bool is_dir = false;
+    unsigned permissions = 0;   // the nine rwx bits (owner read 0x100 ... other execute 0x01)
+    WallTime modified{};        // last write, local time (milliseconds 0)
+};
+bool file_status(const char* name, FileStatus* out);
+// Sets or clears the owner's write permission, the other bits kept.
+bool file_set_owner_write(const char* name, bool writable);
+
+// The entries of a directory that a wildcard pattern ("*", "?", case-insensitive; "*.*" all)
+// matches in its file part, "." and ".." left out, in byte order of their upper-cased names;
+// regular files only, or directories too.
+struct DirEntry {
+    std::string name;   // without the directory part
+    FileStatus status;
+};
+std::vector<DirEntry> dir_search(const char* pattern, bool files_only);
 
 // The number of open handles (tests, diagnostics).
 int fh_open_count();

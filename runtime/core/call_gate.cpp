@@ -4,12 +4,8 @@
 
 #include <cstring>
 
-// VOK_HAVE_FFI is defined by the build when libffi was found at configure time.
-#ifdef VOK_HAVE_FFI
-#include <ffi.h>
-#endif
-
 #include "platform/bytes_le.h"
+#include "platform/native_call.h"
 #include "platform/rt_error.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/link_table.h"
@@ -66,32 +62,13 @@ void call_with_count(const Callee& c, int count, const VWord* words) {
 std::uintptr_t call_native_n(void* fn, int count, const VWord* words) {
     // 5, 10, 15, 20 or 25 words, the smallest that holds count (25 above 20).
     int k = count <= 5 ? 5 : count <= 10 ? 10 : count <= 15 ? 15 : count <= 20 ? 20 : 25;
-    VWord buf[25] = {};
-    int n = count < 0 ? 0 : count > 25 ? 25 : count;
+    VWord buf[kNativeMaxWords] = {};
+    int n = count < 0 ? 0 : count > kNativeMaxWords ? kNativeMaxWords : count;
     if (n > 0) std::memcpy(buf, words, sizeof(VWord) * static_cast<std::size_t>(n));
-#ifdef VOK_HAVE_FFI
-    ffi_cif cif;
-    ffi_type* types[25];
-    void* values[25];
-    for (int i = 0; i < k; ++i) {
-        types[i] = &ffi_type_pointer;
-        values[i] = &buf[i];
-    }
-    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(k), &ffi_type_pointer, types) != FFI_OK)
-        rt_error_text(ERR_INTERNAL, "EXECFN");
-    ffi_arg result = 0;
-    ffi_call(&cif, FFI_FN(fn), &result, values);
-    return static_cast<std::uintptr_t>(result);
-#else
-    (void)k;
-    using F25 = std::uintptr_t (*)(VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord,
-                                   VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord, VWord,
-                                   VWord, VWord, VWord, VWord, VWord);
-    auto f = reinterpret_cast<F25>(fn);
-    return f(buf[0], buf[1], buf[2], buf[3], buf[4], buf[5], buf[6], buf[7], buf[8], buf[9], buf[10],
-             buf[11], buf[12], buf[13], buf[14], buf[15], buf[16], buf[17], buf[18], buf[19], buf[20],
-             buf[21], buf[22], buf[23], buf[24]);
-#endif
+    bool ok = true;
+    const std::uintptr_t result = native_call(fn, k, buf, &ok);
+    if (!ok) rt_error_text(ERR_INTERNAL, "EXECFN");
+    return result;
 }
 
 void call_ref_args(int count, const VWord* words, std::uint8_t tag, std::uint32_t value) {

@@ -86,4 +86,18 @@ void assign_top_to(const std::uint8_t* op) {
     assgnr_kxrpn();
 }
 
+std::string op_string(VWord w) {
+    const std::uint8_t* op = arg_op(w);
+    if (!op || w == kNoArg || is_nil_operand(op)) return std::string();
+    TextArg t = arg_text(op);
+    return t.length > 0 ? std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length))
+                        : std::string();
+}
+
+std::string trim_blanks(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return std::string();
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
 }  // namespace vok

@@ -6,6 +6,7 @@
 // either form, so that no routine decides that again. Argument numbers count from 1.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/core/operand.h"
 #include "format/vm_types.h"
@@ -40,5 +41,10 @@ const std::uint8_t* arg_ref_of(const std::uint8_t* op);
 // the value off. An operand that names no variable has nothing to receive it: the value
 // just goes.
 void assign_top_to(const std::uint8_t* op);
+
+// A routine's operand as a text of its own: "" for a missing or NIL operand.
+std::string op_string(VWord w);
+// The text without its leading and trailing blanks.
+std::string trim_blanks(const std::string& s);
 
 }  // namespace vok

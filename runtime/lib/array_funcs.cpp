@@ -20,6 +20,11 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/value_text.h"
 #include "runtime/core/varstore.h"
+#include "runtime/core/date_text.h"
+#include "runtime/db/area_commands.h"
+#include "runtime/db/db_limits.h"
+#include "platform/files.h"
+#include "runtime/lib/directories.h"
 #include "runtime/lib/memvars.h"
 #include "runtime/lib/numbers.h"
 #include "runtime/lib/strings.h"
@@ -528,5 +533,151 @@ void rtn_MCOPY(const VWord* args) {
     }
     pshl_kxrpn(1);
 }
+
+// ======================= directory and field tables =======================
+
+namespace {
+
+constexpr std::size_t kDirMaskMax = 132;
+
+// The operands the tables are filled with.
+std::vector<std::uint8_t> text_operand(const std::string& t) {
+    std::vector<std::uint8_t> op(t.size() + 2, 0);
+    op[0] = OK_TEXTZ;
+    std::memcpy(op.data() + 1, t.data(), t.size());
+    return op;
+}
+std::vector<std::uint8_t> num_operand(double v) {
+    std::vector<std::uint8_t> op(9);
+    op[0] = OK_DOUBLE;
+    wrf64(op.data() + 1, v);
+    return op;
+}
+std::vector<std::uint8_t> date_operand(const WallTime& t) {
+    std::vector<std::uint8_t> op(9);
+    op[0] = OK_DATE;
+    ymd_to_text(static_cast<unsigned>(t.year), static_cast<unsigned>(t.month), static_cast<unsigned>(t.day),
+                reinterpret_cast<char*>(op.data() + 1));
+    return op;
+}
+
+// The array argument i of a table filler, or nullptr when it is absent or NIL.
+const std::uint8_t* table_arg(const VWord* args, unsigned i) {
+    if (!lib_arg_given(args, i) || argdesc_is_immediate(args[0], i)) return nullptr;
+    return array_arg(arg_op(args[i]));
+}
+
+// The length an array argument gets for count entries: the compatibility form keeps the
+// array's own length (0 when it holds none); otherwise an element reference keeps its
+// row's length and a name becomes a one-dimensional array of count elements.
+std::uint32_t table_length(const std::uint8_t* ref, std::uint32_t count, bool keep) {
+    if (keep || ref[0] == OK_ELEMENT) return holds_array(ref) ? arr_len(ref) : 0;
+    arr_dim1(ref, count - 1);
+    return count;
+}
+
+// MDIR and MFIELDS: the table made an array of nrows x count, each row addressed on its own.
+void matrix_rows(const std::uint8_t* t, std::uint32_t nrows, std::uint32_t count, std::vector<std::uint8_t>* rows,
+                 const std::uint8_t** refs, std::uint32_t* lengths) {
+    const std::uint32_t sizes[2] = {nrows - 1, count - 1};
+    arr_dimn(t, 2, sizes);
+    for (std::uint32_t r = 0; r < nrows; ++r) {
+        rows[r] = sub_ref(t, r);
+        refs[r] = rows[r].data();
+        lengths[r] = count;
+    }
+}
+
+// ADIR, ADIR_ and MDIR: the entries (files and directories) the mask matches.
+void directory_table(const VWord* args, bool keep, bool matrix) {
+    const TextArg m = lib_arg_given(args, 1) ? lib_arg_text(args, 1) : TextArg{nullptr, 0};
+    std::string mask(reinterpret_cast<const char*>(m.data), m.length > 0 ? static_cast<std::size_t>(m.length) : 0);
+    while (!mask.empty() && mask.back() == ' ') mask.pop_back();
+    if (mask.empty()) mask = "*";
+    const std::vector<DirEntry> found =
+        mask.size() <= kDirMaskMax && mask.find('\0') == std::string::npos ? dir_search(mask.c_str(), false)
+                                                                          : std::vector<DirEntry>();
+    const auto count = static_cast<std::uint32_t>(found.size());
+    pshnum_kxrpn(count);
+    if (count == 0) return;
+    std::vector<std::uint8_t> rows[5];
+    const std::uint8_t* refs[5] = {};
+    std::uint32_t lengths[5] = {};
+    if (matrix) {
+        const std::uint8_t* t = table_arg(args, 2);
+        if (!t) return;
+        matrix_rows(t, 5, count, rows, refs, lengths);
+    } else {
+        for (unsigned k = 0; k < 5; ++k)
+            if ((refs[k] = table_arg(args, k + 2))) lengths[k] = table_length(refs[k], count, keep);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const DirEntry& e = found[i];
+        const FileStatus& st = e.status;
+        char hms[kTimeTextMax + 1];
+        const std::size_t n = hms_to_text(static_cast<unsigned>(st.modified.hour), static_cast<unsigned>(st.modified.minute),
+                                          static_cast<unsigned>(st.modified.second), hms);
+        const std::vector<std::uint8_t> values[5] = {
+            text_operand(e.name), num_operand(st.size), date_operand(st.modified),
+            text_operand(std::string(hms, n)), text_operand(attrib_letters(st))};
+        for (unsigned k = 0; k < 5; ++k)
+            if (refs[k] && lengths[k] > i) arr_store(refs[k], i, values[k].data());
+    }
+}
+
+// AFIELDS, AFIELDS_ and MFIELDS: the fields of the table in the area the alias names (the
+// current one without it).
+void field_table(const VWord* args, unsigned alias_arg, bool keep, bool matrix) {
+    int area = current_area;
+    if (lib_arg_given(args, alias_arg)) {
+        if (argdesc_is_immediate(args[0], alias_arg)) {
+            const std::int64_t n = lib_arg_int(args, alias_arg, 0);
+            area = n == 0 ? current_area : n > 0 && n <= kWorkAreas ? static_cast<int>(n - 1) : kNoArea;
+        } else {
+            area = area_of_query_arg(arg_op(args[alias_arg]));
+        }
+    }
+    const WorkArea* w = area == kNoArea ? nullptr : area_at(area);
+    if (!w || w->field_count <= 0) {
+        pshnum_kxrpn(0);
+        return;
+    }
+    auto count = static_cast<std::uint32_t>(w->field_count);
+    std::vector<std::uint8_t> rows[4];
+    const std::uint8_t* refs[4] = {};
+    std::uint32_t lengths[4] = {};
+    if (matrix) {
+        if (const std::uint8_t* t = table_arg(args, 1)) matrix_rows(t, 4, count, rows, refs, lengths);
+    } else {
+        for (unsigned k = 0; k < 4; ++k)
+            if ((refs[k] = table_arg(args, k + 1))) {
+                lengths[k] = table_length(refs[k], count, keep);
+                if (keep) count = std::min(count, lengths[k]);
+            }
+    }
+    pshnum_kxrpn(count);
+    const bool prefixed = set_state.b[SET_PRECEDENCE] == 1;
+    for (std::uint32_t i = count; i-- > 0;) {
+        const AreaField& f = w->fields[i];
+        std::string name = f.name;
+        if (prefixed) name = std::string(w->alias) + "->" + name;
+        std::vector<std::uint8_t> len(3), dec(3);
+        len[0] = dec[0] = OK_INT16;
+        wr16(len.data() + 1, f.length);
+        wr16(dec.data() + 1, f.decimals);
+        const std::vector<std::uint8_t> values[4] = {text_operand(name), text_operand(std::string(1, f.type)), len, dec};
+        for (unsigned k = 0; k < 4; ++k)
+            if (refs[k] && lengths[k] > i) arr_store(refs[k], i, values[k].data());
+    }
+}
+
+}  // namespace
+
+void rtn_ADIR(const VWord* args) { directory_table(args, false, false); }
+void rtn_ADIR_(const VWord* args) { directory_table(args, true, false); }
+void rtn_MDIR(const VWord* args) { directory_table(args, false, true); }
+void rtn_AFIELDS(const VWord* args) { field_table(args, 5, false, false); }
+void rtn_AFIELDS_(const VWord* args) { field_table(args, 5, true, false); }
+void rtn_MFIELDS(const VWord* args) { field_table(args, 2, false, true); }
 
 }  // namespace vok

@@ -2,7 +2,8 @@
 // the commands that copy, rename and delete files.
 //
 // Handles are the numbers 1000-1499 of the file-handle table. The functions report failure
-// by their results (-1, .F.); COPY FILE raises error 58 when a file cannot be opened and
+// by their results (-1, .F.) and leave its number for FERROR; each starts with no error, so
+// that FERROR tells about the last file function called; COPY FILE raises error 58 when a file cannot be opened and
 // error 20 when the copy cannot be written whole. Nothing here replaces, deletes or
 // truncates a file the program did not name: RENAME refuses an existing target, and a name
 // longer than a command's limit is refused rather than cut.
@@ -32,11 +33,6 @@ std::string text_of(TextArg t) {
     return t.length > 0 ? std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length))
                         : std::string();
 }
-std::string op_text(VWord w) {
-    const std::uint8_t* op = arg_op(w);
-    if (!op || w == kNoArg || is_nil_operand(op)) return std::string();
-    return text_of(arg_text(op));
-}
 
 // A handle argument: only numbers of the table reach the file layer.
 int handle_arg(const VWord* args, unsigned i) {
@@ -59,6 +55,7 @@ std::int64_t bytes_left(int h) {
 
 // FOPEN(cName [, nMode]): 0 read, 1 write, 2 both; 3-5 the same shared.
 void rtn_uFOPEN(const VWord* args) {
+    fh_clear_error();
     std::string name = text_of(lib_arg_text(args, 1));
     const std::int64_t mode = lib_arg_int(args, 2, 0);
     static const char* const kModes[] = {"r", "w", "rw", "sr", "sw", "srw"};
@@ -71,6 +68,7 @@ void rtn_uFOPEN(const VWord* args) {
 
 // FCREATE(cName [, nAttr]): a new empty file (an existing one emptied).
 void rtn_uFCREATE(const VWord* args) {
+    fh_clear_error();
     const std::string name = text_of(lib_arg_text(args, 1));
     if (name.empty() || name.size() > kFcreateNameMax) {
         pshnum_kxrpn(-1);
@@ -80,6 +78,7 @@ void rtn_uFCREATE(const VWord* args) {
 }
 
 void rtn_uFCLOSE(const VWord* args) {
+    fh_clear_error();
     std::int32_t h = kNoFile;
     arg_long(arg_op(args[0]), h);
     pshl_kxrpn(h >= 1000 && h < 1500 && fh_close(h) == 0 ? 1 : 0);
@@ -89,6 +88,7 @@ void rtn_uFCOMMIT(const VWord*) { pshl_kxrpn(1); }
 
 // FREAD(nHandle, @cBuffer, nBytes): the variable becomes exactly the bytes read.
 void rtn_uFREAD(const VWord* args) {
+    fh_clear_error();
     const int h = handle_arg(args, 1);
     std::int64_t n = lib_arg_int(args, 3, 0);
     const std::int64_t left = bytes_left(h);
@@ -109,6 +109,7 @@ void rtn_uFREAD(const VWord* args) {
 
 // FREADSTR(nHandle, nBytes [, cStop]): the bytes before the stop character (or a NUL).
 void rtn_uFREADSTR(const VWord* args) {
+    fh_clear_error();
     const int h = handle_arg(args, 1);
     std::int64_t n = lib_arg_int(args, 2, 0);
     if (n < 0) n = 0;
@@ -124,6 +125,7 @@ void rtn_uFREADSTR(const VWord* args) {
 
 // FWRITE(nHandle, cText [, nBytes]): the count written.
 void rtn_uFWRITE(const VWord* args) {
+    fh_clear_error();
     const int h = handle_arg(args, 1);
     TextArg t = lib_arg_text(args, 2);
     std::int64_t n = lib_arg_int(args, 3, t.length);
@@ -134,6 +136,7 @@ void rtn_uFWRITE(const VWord* args) {
 
 // FSEEK(nHandle, nOffset [, nOrigin]): the new position.
 void rtn_uFSEEK(const VWord* args) {
+    fh_clear_error();
     if (lib_argc(args) < 2) rt_error(ERR_PARAM_COUNT);
     const int h = handle_arg(args, 1);
     const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(trunc_to_i64(lib_arg_double(args, 2, 0))));
@@ -143,7 +146,7 @@ void rtn_uFSEEK(const VWord* args) {
 
 // FILE(cName): .T. when the name finds a file along SET DEFAULT and SET PATH.
 void rtn_uFILE(const VWord* args) {
-    const std::string name = op_text(args[0]);
+    const std::string name = op_string(args[0]);
     pshl_kxrpn(!name.empty() && path_resolve(name, true).found ? 1 : 0);
 }
 
@@ -156,8 +159,8 @@ void rtn_FPATH(const VWord* args) {
 
 // COPY FILE a TO b: the source found along SET PATH, the target under SET DEFAULT.
 void rtn_CMD_COPYFILE(const VWord* args) {
-    const std::string from = op_text(args[0]);
-    const std::string to = op_text(args[1]);
+    const std::string from = op_string(args[0]);
+    const std::string to = op_string(args[1]);
     std::string src = find_existing_file(from);
     if (src.empty()) src = new_file_path(from);
     const int in = fh_open(src.c_str(), "rs");
@@ -186,20 +189,20 @@ void rtn_CMD_COPYFILE(const VWord* args) {
 
 // RENAME a TO b: never onto an existing file.
 void rtn_CMD_RENAME(const VWord* args) {
-    const std::string from = op_text(args[0]);
-    const std::string to = op_text(args[1]);
+    const std::string from = op_string(args[0]);
+    const std::string to = op_string(args[1]);
     if (!from.empty() && !to.empty()) fh_rename(from.c_str(), to.c_str());
 }
 
 // DELETE FILE name: a name beyond the limit names nothing (it is not cut).
 void rtn_CMD_DELEFILE(const VWord* args) {
-    const std::string name = op_text(args[0]);
+    const std::string name = op_string(args[0]);
     if (!name.empty() && name.size() <= kDeleteNameMax) fh_delete(name.c_str());
 }
 
 // ERASE skeleton: every file the wildcards match.
 void rtn_CMD_ERASE(const VWord* args) {
-    const std::string skel = op_text(args[0]);
+    const std::string skel = op_string(args[0]);
     if (skel.empty()) return;
     std::vector<std::string> names;
     std::vector<char> buf(skel.size() + kPathNameMax + 2);
