@@ -130,6 +130,8 @@ void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
     }
 }
 
+namespace {
+
 // A number element of a creation array, truncated to 8 bits (error 17 for anything else).
 std::uint8_t byte_element(const ArrayArg& a, std::uint32_t i, const std::uint8_t* operand) {
     arr_load(a.op, i);
