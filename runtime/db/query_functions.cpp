@@ -295,4 +295,25 @@ void rtn_uALIAS(const VWord* args) {
 
 void rtn_uDBF(const VWord* args) { rtn_uALIAS(args); }
 
+// INDEXALIAS([order [, area [, full]]]): the tag of an order of an area (0 or none: the
+// first order, the current area), or with .T. its index file's full name; the empty text
+// for an area that holds no table or an order that is not open.
+void rtn_INDEXALIAS(const VWord* args) {
+    init_work_areas();
+    const std::int64_t order = lib_arg_int(args, 1, 0);
+    const std::int64_t n = lib_arg_int(args, 2, 0);
+    WorkArea* w = n == 0 ? area_at(current_area) : n > 0 && n <= kWorkAreas ? area_at(static_cast<int>(n - 1)) : nullptr;
+    std::uint8_t full = 0;
+    if (lib_argc(args) >= 3 && !argdesc_is_immediate(args[0], 3)) arg_logical(arg_op(args[3]), full);
+    const char* text = "";
+    if (w) {
+        const int index = order > 0 ? static_cast<int>(order - 1) : 0;
+        const DriverTable& t = *w->table;
+        const bool open = order >= 0 && t.order_count && index < t.order_count(w->area);
+        const auto name = full ? t.order_file : t.order_tag;
+        if (open && name) text = name(w->area, index);
+    }
+    pshz_kxrpn(text ? text : "");
+}
+
 }  // namespace vok
