@@ -12,6 +12,7 @@ volatile std::sig_atomic_t g_flag = 0;
 bool g_enabled = false;
 
 void (*volatile g_repeat_action)() = nullptr;
+void (*g_switch_action)(bool) = nullptr;
 
 extern "C" void on_interrupt(int) {
     if (g_flag && g_repeat_action) g_repeat_action();
@@ -29,6 +30,7 @@ void break_enable(bool on) {
     sa.sa_handler = on ? on_interrupt : SIG_IGN;
     sigaction(SIGINT, &sa, nullptr);
     g_enabled = on;
+    if (g_switch_action) g_switch_action(on);
 }
 
 bool break_enabled() { return g_enabled; }
@@ -45,5 +47,6 @@ void break_flag_set() { g_flag = 1; }
 void break_flag_clear() { g_flag = 0; }
 
 void break_set_repeat_action(void (*action)()) { g_repeat_action = action; }
+void break_set_switch_action(void (*action)(bool on)) { g_switch_action = action; }
 
 }  // namespace vok

@@ -17,5 +17,8 @@ void break_flag_clear();
 // What the handler does when the signal comes while the flag is still set (a program that
 // reads no keys): the action may only store values, as a signal handler must.
 void break_set_repeat_action(void (*action)());
+// Called by break_enable with the new setting (the terminal makes Ctrl-C its interrupt key
+// while the handler is on).
+void break_set_switch_action(void (*action)(bool on));
 
 }  // namespace vok

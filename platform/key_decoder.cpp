@@ -106,7 +106,8 @@ void KeyDecoder::take(unsigned char b, std::vector<KeyPair>& out) {
             held_[n_++] = b;
             return;
         }
-        if (b < 0x20 || b == 0x7F) emit(control_key(b), out);
+        if (b == 0x0A && lf_is_enter_) emit(control_key(0x0D), out);
+        else if (b < 0x20 || b == 0x7F) emit(control_key(b), out);
         else if (b < 0x7F) emit(char_key(b), out);
         // a stray byte 0x80-0xFF that starts no UTF-8 character: dropped
         return;

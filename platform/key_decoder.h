@@ -28,6 +28,9 @@ public:
     void flush(std::vector<KeyPair>& out);
     // True while bytes of an incomplete sequence or character are held.
     bool pending() const { return n_ > 0 || skipping_; }
+    // Line input (a pipe, a file, a terminal in its normal mode) ends lines with LF: then LF
+    // is Enter; from a terminal in raw mode it is Ctrl+Enter (Ctrl+J).
+    void set_lf_is_enter(bool on) { lf_is_enter_ = on; }
     void reset() {
         n_ = 0;
         skipping_ = false;
@@ -39,7 +42,8 @@ private:
     static constexpr std::size_t kMax = 32;
     unsigned char held_[kMax] = {};
     std::size_t n_ = 0;
-    bool skipping_ = false;  // inside a sequence too long to be a key, up to its final byte
+    bool skipping_ = false;
+    bool lf_is_enter_ = false;  // inside a sequence too long to be a key, up to its final byte
 };
 
 }  // namespace vok

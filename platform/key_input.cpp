@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/break_flag.h"
@@ -25,6 +26,10 @@ namespace {
 
 enum class Source { Unset, Script, Stream };
 
+// A program that only polls (INKEY() in a loop) after the keys have run out would never
+// end; after this many empty polls in a row it is taken to be waiting.
+constexpr long kPollsAfterEnd = 1000000;
+
 struct KeyInput {
     Source source = Source::Unset;
     // Script
@@ -32,10 +37,12 @@ struct KeyInput {
     std::size_t next = 0;
     // Stream (terminal or standard input)
     int fd = 0;
+    bool is_tty = false;
     bool at_end = false;
     KeyDecoder decoder;
     std::deque<KeyPair> queue;      // decoded keys not yet taken
     std::int64_t pending_since = 0; // when the decoder began holding an incomplete sequence
+    long polls_after_end = 0;
 };
 
 KeyInput g_in;
@@ -64,6 +71,14 @@ void choose_source() {
     }
     g_in.source = Source::Stream;
     g_in.fd = 0;
+    g_in.is_tty = ::isatty(0) == 1;
+}
+
+// Whether the input comes in lines: a pipe or file, or a terminal not in raw mode.
+bool line_input() {
+    if (!g_in.is_tty) return true;
+    termios t{};
+    return ::tcgetattr(g_in.fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
 }
 
 // Reads what standard input has now (without blocking) into the decoder's queue.
@@ -75,6 +90,7 @@ void read_stream(int wait_ms) {
         unsigned char buf[256];
         const ssize_t n = ::read(g_in.fd, buf, sizeof buf);
         if (n > 0) {
+            g_in.decoder.set_lf_is_enter(line_input());
             std::vector<KeyPair> keys;
             g_in.decoder.feed(buf, static_cast<std::size_t>(n), keys);
             for (KeyPair k : keys) {
@@ -91,7 +107,8 @@ void read_stream(int wait_ms) {
             } else {
                 g_in.pending_since = 0;
             }
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        } else if (n == 0 ? (!g_in.is_tty || (p.revents & POLLHUP)) : (errno != EINTR && errno != EAGAIN)) {
+            // (A terminal in raw mode may read nothing without having ended.)
             g_in.at_end = true;
         }
     }
@@ -117,15 +134,24 @@ void script_snaps() {
 
 }  // namespace
 
+void key_input_open() { choose_source(); }
+
 bool key_input_check(bool buffer_empty) {
     choose_source();
+    bool ready;
     if (g_in.source == Source::Script) {
         if (!buffer_empty) return false;
         script_snaps();
-        return g_in.next < g_in.script.size();
+        ready = g_in.next < g_in.script.size();
+    } else {
+        if (g_in.queue.empty()) read_stream(0);
+        ready = !g_in.queue.empty();
     }
-    if (g_in.queue.empty()) read_stream(0);
-    return !g_in.queue.empty();
+    if (!ready && buffer_empty && key_input_exhausted() && ++g_in.polls_after_end >= kPollsAfterEnd) {
+        g_in.polls_after_end = 0;
+        break_flag_set();
+    }
+    return ready;
 }
 
 bool key_input_take(KeyPair& out, bool buffer_empty) {

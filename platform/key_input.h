@@ -18,6 +18,10 @@
 
 namespace vok {
 
+// Chooses the source now (start-up): a malformed or unreadable key script is refused here,
+// with its message on standard error and exit status 1, before the program runs.
+void key_input_open();
+
 // True when a key is waiting (it stays queued). buffer_empty: whether the program's
 // type-ahead buffer is empty (a scripted key is offered only then).
 bool key_input_check(bool buffer_empty);

@@ -22,6 +22,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/break_flag.h"
 #include "platform/console.h"
 #include "platform/glyphs_cp860.h"
 
@@ -55,6 +56,30 @@ void leave_terminal() {
     if (g_have_tty) tcsetattr(0, TCSAFLUSH, &g_saved_tty);
 }
 
+// While SET CANCEL is on, Ctrl-C is the terminal's interrupt key: the kernel sends SIGINT
+// even while the program reads no keys, so that a second Ctrl-C can end a loop (the break
+// flag's rule). Every other signal key stays off. While SET CANCEL is off, Ctrl-C is an
+// ordinary key byte.
+void set_interrupt_key(termios& t, bool on) {
+    if (on) {
+        t.c_lflag |= ISIG;
+        t.c_cc[VINTR] = 3;
+        t.c_cc[VQUIT] = _POSIX_VDISABLE;
+        t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    } else {
+        t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    }
+}
+
+// SETCANCEL switched the handler: the terminal follows while it is in our mode.
+void on_break_switch(bool on) {
+    if (!g_raw || !g_have_tty) return;
+    termios t{};
+    if (tcgetattr(0, &t) != 0) return;
+    set_interrupt_key(t, on);
+    tcsetattr(0, TCSANOW, &t);
+}
+
 void enter_terminal() {
     if (g_have_tty) {
         termios raw = g_saved_tty;
@@ -63,6 +88,7 @@ void enter_terminal() {
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
+        set_interrupt_key(raw, break_enabled());
         tcsetattr(0, TCSAFLUSH, &raw);
     }
     write_raw(kEnter, sizeof kEnter - 1);
@@ -123,6 +149,7 @@ public:
     TerminalPresenter() {
         g_have_tty = ::isatty(0) && tcgetattr(0, &g_saved_tty) == 0;
         install_handlers();
+        break_set_switch_action(on_break_switch);
         enter_terminal();
         measure();
     }

@@ -11,15 +11,16 @@
 
 #include "platform/arena.h"
 #include "platform/break_flag.h"
-#include "runtime/core/keyboard.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/key_input.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "runtime/core/closing.h"
 #include "runtime/core/companion.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/error.h"
+#include "runtime/core/keyboard.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
@@ -369,6 +370,7 @@ void vm_main(int argc, char** argv) {
     vm_init(kMaxNames);
     break_enable(true);
     kbd_install_interrupt_rule();
+    key_input_open();
     run_mode = 'R';
     char entry[kEntryNameMax + 1] = {};
     if (app_start(argc, argv, entry)) app_exit(true, g_start_failed ? kStartFailedStatus : 0);

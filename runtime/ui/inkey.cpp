@@ -32,6 +32,12 @@ constexpr int kInkeySleepMs = 5;
 
 ProcRef no_proc() { return ProcRef{kNoProcTag, 0}; }
 
+// NIL given directly or through a variable.
+bool is_nil_value(const std::uint8_t* op) {
+    if (is_nil_operand(op)) return true;
+    return op[0] != 'D' && op[0] != 'I' && operand_eval(op, KM_NIL) == 0 && value_acc.kind == OK_NIL;
+}
+
 int find_index(InkeyCode key) {
     for (int i = 0; i < set_key_table.count; ++i)
         if (set_key_table.keys[i] == key) return i;
@@ -218,7 +224,7 @@ namespace {
 // The procedure operand of SET KEY: a routine reference as REFD pushes it (5 bytes, tag
 // 'D' or 'I'), a name as text, or NIL for none.
 bool proc_operand(const std::uint8_t* op, ProcRef& out) {
-    if (!op || is_nil_operand(op)) return false;
+    if (!op || is_nil_value(op)) return false;
     if (op[0] == 'D' || op[0] == 'I') {
         out.tag = op[0];
         out.value = rd32(op + 1);
@@ -243,7 +249,7 @@ void push_stack(InkeyCode key, ProcRef proc) {
 // SET KEY n TO [procedure]: args[0] the key, args[1] the procedure or NIL.
 void rtn_CMD_STKEY(const VWord* args) {
     const std::uint8_t* kop = arg_op(args[0]);
-    if (is_nil_operand(kop)) {
+    if (is_nil_value(kop)) {
         set_key_table.count = 0;
         return;
     }

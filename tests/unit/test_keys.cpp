@@ -153,6 +153,14 @@ TEST(KeyDecoder, LoneEscapesAndMixedInput) {
     EXPECT_TRUE(decode("\x1b", false).empty());  // held until the escape time ends
     EXPECT_EQ(decode("\x1b\x1b"), (std::vector<KeyPair>{esc, esc}));
     EXPECT_EQ(decode("\x1b\x1b[A"), (std::vector<KeyPair>{esc, P(0x48, 0)}));
+    EXPECT_EQ(decode("\n"), std::vector<KeyPair>{P(0x1C, 10)});  // Ctrl+J from a raw terminal
+    {
+        KeyDecoder d;
+        d.set_lf_is_enter(true);  // line input
+        std::vector<KeyPair> out;
+        d.feed(reinterpret_cast<const unsigned char*>("y\n"), 2, out);
+        EXPECT_EQ(out, (std::vector<KeyPair>{P(0x15, 'y'), P(0x1C, 13)}));
+    }
     EXPECT_EQ(decode("a\x1b[Bb"), (std::vector<KeyPair>{P(0x1E, 'a'), P(0x50, 0), P(0x30, 'b')}));
 }
 
