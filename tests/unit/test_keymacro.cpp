@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/key_codes.h"
 #include "platform/key_input.h"
+#include "runtime/core/closing.h"
 #include "runtime/core/keyboard.h"
 #include "runtime/core/routines.h"
 #include "runtime/ui/keymacro.h"
@@ -371,6 +372,19 @@ TEST_F(KeyMacro, ATruncatedLastRecordEndsTheReplay) {
     EXPECT_EQ(kbd_source(0), 1);
     EXPECT_EQ(kbd_source(1), 0);
     EXPECT_EQ(keymacro_mode, 'N');
+}
+
+TEST_F(KeyMacro, TheEndOfTheRunClosesARecording) {
+    // QUIT, the normal end and the error path all run the closing sequence.
+    ASSERT_TRUE(keymacro_record_start(path.c_str(), false));
+    const KeyPair k{'q', 0x10};
+    key_source_hooks.key_read(&k);
+    bool ready = false;
+    key_source_hooks.key_ready(&ready);
+    quit_shutdown();
+    EXPECT_FALSE(keymacro_recording());
+    EXPECT_EQ(keymacro_mode, 'N');
+    EXPECT_EQ(hex(read()), hex(macro_file({rec_k('q', 0x10), rec_c(0, 1)})));
 }
 
 }  // namespace
