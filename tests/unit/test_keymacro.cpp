@@ -376,6 +376,7 @@ TEST_F(KeyMacro, ATruncatedLastRecordEndsTheReplay) {
 
 TEST_F(KeyMacro, TheEndOfTheRunClosesARecording) {
     // QUIT, the normal end and the error path all run the closing sequence.
+    test::LibCalls lc;  // the value stack the closing routines run on
     ASSERT_TRUE(keymacro_record_start(path.c_str(), false));
     const KeyPair k{'q', 0x10};
     key_source_hooks.key_read(&k);
