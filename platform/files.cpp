@@ -163,12 +163,13 @@ bool is_dir(const std::string& p) {
 int open_named(const char* name, const char* modes, bool fold) {
     if (!name || !modes) return -1;
     bool create = modes[0] == 'C' || modes[0] == 'c';
-    bool rd = create, wr = create, shared = false;
+    bool rd = create, wr = create, shared = false, owner_only = false;
     for (const char* m = modes; *m; ++m) {
         char c = cp_upper(*m);
         if (c == 'W') wr = true;
         if (c == 'R') rd = true;
         if (c == 'S') shared = true;
+        if (c == 'P') owner_only = true;
     }
     std::string path = os_name(name, fold);
     if (path.empty()) return -1;
@@ -178,7 +179,7 @@ int open_named(const char* name, const char* modes, bool fold) {
     // through it all the same.
     int access = create ? (O_RDWR | O_CREAT) : wr && !rd ? O_WRONLY : O_RDWR;
     int flags = O_CLOEXEC | O_NOCTTY | access;
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = ::open(path.c_str(), flags, owner_only ? 0600 : 0666);
     if (fd < 0 && !create && !wr && (errno == EACCES || errno == EROFS || errno == ETXTBSY))
         fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_RDONLY);
     if (fd < 0) {

@@ -33,7 +33,8 @@ inline constexpr std::size_t kMadeNameRoom = 128;   // make_file_name's buffers
 // Opens a file: -> handle number, 0 when the file does not exist (and 'C' is not the first
 // letter), -1 on any other failure (missing directory, sharing or access refusal, a
 // directory). Mode letters in either case: a first 'C' creates (truncating an existing file)
-// with read and write access; 'W' write access, 'R' read access, 'S' shared. Error 80
+// with read and write access; 'W' write access, 'R' read access, 'S' shared, 'P' a file
+// created new is readable and writable by its owner only. Error 80
 // "too many files" when all 500 slots are in use.
 int fh_open(const char* name, const char* modes);
 int fh_open_exact(const char* name, const char* modes);

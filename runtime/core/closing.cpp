@@ -4,6 +4,7 @@
 
 #include "runtime/core/call_gate.h"
 #include "runtime/core/link_table.h"
+#include "runtime/core/rpn.h"
 
 namespace vok {
 
@@ -47,8 +48,14 @@ void close_all_tables(RoutineFinder find) {
 }
 
 void quit_shutdown_with(RoutineFinder find) {
-    close_all_tables(find);
     const VWord none[1] = {0};   // an argument descriptor of no arguments
+    // A keystroke recording still running gets its header's count and is closed.
+    if (Routine stop = find("AUTOCLOSE")) {
+        const int depth = rpn_depth();
+        call_routine(stop, none, 1);
+        while (rpn_depth() > depth) pop_kxrpn();
+    }
+    close_all_tables(find);
     if (Routine flush = find("KLR_PRN_FLUSHALL")) call_routine(flush, none, 1);
     if (Routine release = find("KDB_FREE_KDEBUG")) call_routine(release, none, 1);
 }

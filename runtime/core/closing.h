@@ -15,7 +15,7 @@ Routine built_routine(const char* name);
 // empty operands for each area 0-249, each made current first through CMD_SELECT, and
 // area 0 current at the end. Nothing when neither routine is there.
 void close_all_tables(RoutineFinder find = built_routine);
-// close_all_tables, then KLR_PRN_FLUSHALL (the printer channels), then KDB_FREE_KDEBUG
+// AUTOCLOSE (a keystroke recording's end), close_all_tables, then KLR_PRN_FLUSHALL (the printer channels), then KDB_FREE_KDEBUG
 // (the debugger), each only when it is there.
 void quit_shutdown();
 void quit_shutdown_with(RoutineFinder find);

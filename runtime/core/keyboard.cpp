@@ -5,6 +5,7 @@
 
 #include "platform/arena.h"
 #include "platform/break_flag.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/key_input.h"
 #include "platform/rt_error.h"
@@ -124,7 +125,11 @@ void kbd_wait_key() {
             kbd_push_key(g_current.ascii, g_current.scan);
             break;
         }
-        if (keymacro_mode == 'R' && !key_source_hooks.key_ready) break;
+        if (keymacro_mode == 'R') {
+            // A replay answers from its file: the next read takes the next record.
+            if (!key_source_hooks.key_ready) break;
+            continue;
+        }
         key_input_wait(-1);
         raise_if_interrupted();
     }
@@ -172,7 +177,15 @@ void kbd_clear() {
     key_input_discard();
 }
 
-void kbd_idle(int ms) { key_input_wait(ms); }
+void kbd_idle(int ms) {
+    // A replay never waits on the console: a timed pause only passes the time, a pause
+    // for a key ends at once (the next poll asks the file).
+    if (keymacro_mode == 'R') {
+        clock_sleep_ms(ms);
+        return;
+    }
+    key_input_wait(ms);
+}
 
 KeyPair kbd_last_key() { return g_last; }
 void kbd_set_last_key(KeyPair k) { g_last = k; }
