@@ -2,6 +2,7 @@
 #include "runtime/ui/get_read.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/bytes_le.h"
@@ -764,6 +765,13 @@ void rtn_READEXIT(const VWord* args) {
 void rtn_READINSERT(const VWord* args) {
     pshl_kxrpn(edit_insert ? 1 : 0);
     if (lib_arg_given(args, 1)) edit_insert = lib_arg_logical(args, 1, false);
+}
+
+std::vector<std::uint8_t> read_current_var() { return g_current_var; }
+
+void read_set_current_var(std::vector<std::uint8_t> ref) {
+    g_current_var = std::move(ref);
+    readvar_hook = readvar_text;
 }
 
 void rtn_READVAR(const VWord*) { pshz_kxrpn(ref_text(g_current_var).c_str()); }

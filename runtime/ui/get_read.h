@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vok {
 
@@ -34,5 +35,10 @@ int get_count();
 // drops them (their condition blocks freed); inside one only the count goes to 0, and the
 // dropped GETs' blocks are freed when that READ ends.
 void get_list_clear_screen();
+
+// The variable READVAR names (a reference copy; empty: none). MENU TO makes its variable
+// current while it runs and puts the one before it back.
+std::vector<std::uint8_t> read_current_var();
+void read_set_current_var(std::vector<std::uint8_t> ref);
 
 }  // namespace vok
