@@ -378,8 +378,22 @@ bool write_field(const std::uint8_t* ref, int type, EditValue v) {
     const std::uint8_t* value = tostk_kxrpn();
     call_routine(replace, {reinterpret_cast<VWord>(ref), reinterpret_cast<VWord>(value)});
     popstk_kxrpn(1);
+    // A replace that would duplicate the key of a UNIQUE index leaves the record as it was;
+    // the driver reports it, and the field counts as not written.
+    bool unique = true;
+    if (const Routine violation = rtn_by_name("UNIQUEVIOL"); violation && routine_built(violation)) {
+        const int before = rpn_depth();
+        call_routine(violation, {VWord{1}, reinterpret_cast<VWord>(area_op)});
+        if (rpn_depth() > before) {
+            load_kxrpn(top_kxrpn());
+            unique = !(value_acc.kind == OK_INT8 ? value_acc.u8 != 0
+                       : value_acc.kind == OK_INT16 ? value_acc.u16 != 0
+                       : value_acc.kind == OK_DOUBLE ? value_acc.dbl != 0 : false);
+            while (rpn_depth() > before) pop_kxrpn();
+        }
+    }
     call_routine(sync, {reinterpret_cast<VWord>(area_op)});
-    return true;
+    return unique;
 }
 
 enum WriteBack { kLeave = 0, kStay = 1 };
