@@ -597,14 +597,18 @@ void vtx_seek_key(int a, const std::uint8_t* key, int length) {
 
 // ---- movement in the active order ----
 
-void order_go_top(int a) {
+namespace {
+
+// The first (direction +1) or last (-1) key of the active order, skipping hidden records
+// away from that end; end of file (with BOF) for an empty order.
+void order_go_end(int a, int direction) {
     WorkArea* w = area_in_use(a);
     IndexOrder* o = active(w);
     memo_put_back(w);
     std::uint32_t r;
     {
         IndexAccess access(w, o);
-        r = tree_first(o);
+        r = direction > 0 ? tree_first(o) : tree_last(o);
     }
     if (r == 0) {
         rec_go_eof(a);
@@ -612,26 +616,14 @@ void order_go_top(int a) {
         return;
     }
     rec_go_record(record_in_table(w, o, r), a);
-    if (rec_skip_hidden(a, +1)) rec_go_eof(a);
+    if (rec_skip_hidden(a, direction)) rec_go_eof(a);
 }
 
-void order_go_bottom(int a) {
-    WorkArea* w = area_in_use(a);
-    IndexOrder* o = active(w);
-    memo_put_back(w);
-    std::uint32_t r;
-    {
-        IndexAccess access(w, o);
-        r = tree_last(o);
-    }
-    if (r == 0) {
-        rec_go_eof(a);
-        w->bof = 1;
-        return;
-    }
-    rec_go_record(record_in_table(w, o, r), a);
-    if (rec_skip_hidden(a, -1)) rec_go_eof(a);
-}
+}  // namespace
+
+void order_go_top(int a) { order_go_end(a, +1); }
+
+void order_go_bottom(int a) { order_go_end(a, -1); }
 
 int order_skip_next(int a) {
     WorkArea* w = area_in_use(a);
