@@ -1,4 +1,5 @@
 // What the scoped database commands share.
+#include "runtime/db/builtin_driver.h"
 #include "runtime/db/command_units.h"
 
 #include "platform/bytes_le.h"
@@ -25,7 +26,7 @@ void free_unit(int h) {
 }
 
 bool record_lock_missing(const WorkArea* w) {
-    if (w->open_mode != 'S' || !set_state.on(SET_NETWORK)) return false;
+    if (!network_shared(w)) return false;
     return w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->table->record_number(w));
 }
 

@@ -1,4 +1,5 @@
 // DBT memo files and the memo cache (the layout is in dbt_file.h).
+#include "runtime/db/builtin_driver.h"
 #include "runtime/db/dbt_file.h"
 
 #include <cstring>
@@ -44,8 +45,6 @@ void store_block_number(AreaField& f, std::uint64_t block) {
     std::memset(f.data, ' ', f.length);
     for (int i = 0; i < n && i < f.length; ++i) f.data[f.length - 1 - i] = static_cast<std::uint8_t>(digits[i]);
 }
-
-bool network_shared(const WorkArea* w) { return w->open_mode == 'S' && set_state.on(SET_NETWORK); }
 
 // The memo lock byte, retried until granted.
 void memo_lock(WorkArea* w, bool unlock) {

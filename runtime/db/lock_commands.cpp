@@ -1,4 +1,5 @@
 // RLOCK, FLOCK, UNLOCK and the record lock of the interactive commands (see locks.h).
+#include "runtime/db/builtin_driver.h"
 #include "runtime/db/locks.h"
 
 #include <cstdint>
@@ -16,8 +17,6 @@
 namespace vok {
 
 namespace {
-
-bool lock_applies(const WorkArea* w) { return w->open_mode == 'S' && set_state.on(SET_NETWORK); }
 
 // Repeats `attempt` (true when granted) without pause until it succeeds or the seconds have
 // passed on the clock. The monotonic clock is used, so a wait across midnight or a change
@@ -66,7 +65,7 @@ void answer(bool granted) {
 bool lock_current_record(int a, int seconds) {
     WorkArea* w = area_in_use(a);
     const DriverTable& t = *w->table;
-    if (!lock_applies(w) || w->lock_state == 'F') return true;
+    if (!network_shared(w) || w->lock_state == 'F') return true;
     if (t.record_count(a) == 0) return false;
     const std::int32_t n = t.record_number(w);
     if (w->lock_state == 'R' && w->locked_record == n) return true;
@@ -77,7 +76,7 @@ bool lock_current_record(int a, int seconds) {
 
 bool lock_whole_file(int a, int seconds) {
     WorkArea* w = area_in_use(a);
-    if (!lock_applies(w) || w->lock_state == 'F') return true;
+    if (!network_shared(w) || w->lock_state == 'F') return true;
     if (!retry_for(seconds, [&] { return w->table->lock_file(a) == 0; })) return false;
     reread(a);
     return true;
@@ -85,7 +84,7 @@ bool lock_whole_file(int a, int seconds) {
 
 void unlock_area(int a) {
     WorkArea* w = area_in_use(a);
-    if (lock_applies(w) && (w->lock_state == 'R' || w->lock_state == 'F')) {
+    if (network_shared(w) && (w->lock_state == 'R' || w->lock_state == 'F')) {
         w->table->unlock(a);
         w->lock_state = 'N';
         w->locked_record = 0;

@@ -1,4 +1,6 @@
 // The bridge to outside database drivers (see qdrv_bridge.h and include/vok/qdrv.h).
+#include "runtime/db/command_units.h"
+#include "runtime/db/builtin_driver.h"
 #include "runtime/db/qdrv_bridge.h"
 
 #include <cstdio>
@@ -85,8 +87,6 @@ void free_block(std::int32_t& h) {
     if (h >= 0) cb_free(h);
     h = -1;
 }
-
-bool network_shared_area(const WorkArea* w) { return w->open_mode == 'S' && set_state.on(SET_NETWORK); }
 
 // ---- field definitions for create_table ----
 
@@ -387,9 +387,7 @@ KindMask accepted_kinds(char type) {
 
 void q_put_field(int a, const char* name, const std::uint8_t* value_op) {
     Call c(a);
-    AreaField* f = nullptr;
-    for (int i = 0; i < c.w->field_count && !f; ++i)
-        if (std::strcmp(c.w->fields[i].name, name) == 0) f = &c.w->fields[i];
+    AreaField* f = find_field(c.w, name);
     if (!f) raise_text_error(ERR_FIELD_NOT_FOUND, name);
     const KindMask accepted = accepted_kinds(f->type);
     if (accepted == 0) raise_text_error(ERR_ARG_TYPE, name);
@@ -462,7 +460,6 @@ int q_is_deleted(int a) {
 
 // The relations of the area are followed by the relation layer on every stop; the bridge
 // has none of its own to move.
-void follow_relations(int) {}
 
 bool visible(int a, const Call& c) {
     if (set_state.on(SET_DELETED) && c.m.is_deleted(c.d, a)) return false;
@@ -476,13 +473,9 @@ bool visible(int a, const Call& c) {
 
 bool q_skip_hidden(int a, int direction) {
     Call c(a);
-    if (!set_state.on(SET_DELETED) && c.w->filter < 0) {
-        follow_relations(a);
-        return false;
-    }
+    if (!set_state.on(SET_DELETED) && c.w->filter < 0) return false;
     if (c.m.is_empty(c.d, a)) return true;
     for (;;) {
-        follow_relations(a);
         if (visible(a, c)) return false;
         if (direction > 0) {
             if (q_skip_next(a)) return true;
@@ -537,13 +530,9 @@ void q_seek_key(int a, const std::uint8_t* key, int length) {
     case ext::QDRV_SEEK_FOUND: c.w->found = 1; break;
     default: rt_error_text(ERR_INTERNAL, "Seek_dbf");
     }
-    if (!set_state.on(SET_DELETED) && c.w->filter < 0) {
-        follow_relations(a);
-        return;
-    }
+    if (!set_state.on(SET_DELETED) && c.w->filter < 0) return;
     if (c.m.is_empty(c.d, a)) return;
     for (;;) {
-        follow_relations(a);
         if (visible(a, c)) return;
         switch (c.m.seek_next(c.d, a, k, length)) {
         case ext::QDRV_SEEK_EOF:
@@ -560,10 +549,8 @@ void q_seek_key(int a, const std::uint8_t* key, int length) {
 void q_replace_frame(int a, void (*update)(void*), void* context) {
     Call c(a);
     if (c.m.is_eof(c.d, a)) raise_area_error(ERR_FIELD_UNAVAILABLE, c.w);
-    const bool shared = network_shared_area(c.w);
-    if (shared && c.w->lock_state != 'F' &&
-        !(c.w->lock_state == 'R' && c.w->locked_record == c.m.record_number(c.d, a)))
-        raise_area_error(ERR_RECORD_LOCK_REQUIRED, c.w);
+    if (record_lock_missing(c.w)) raise_area_error(ERR_RECORD_LOCK_REQUIRED, c.w);
+    const bool shared = network_shared(c.w);
     update(context);
     if (shared) c.m.flush_table(c.d, a);
 }

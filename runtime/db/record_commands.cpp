@@ -221,10 +221,11 @@ void rtn_CMD_REPL_X(const VWord* args) {
     if (list.fields.empty()) return;
     const int a = list.fields[0].area;
     area_in_use(a);
-    CountOperand count(args, 2);
+    std::uint8_t room[9];
+    const std::uint8_t* count = count_arg(args, 2, room);
     CurrentAreaKept kept;
     current_area = a;
-    walk_scope(apply_replacements, &list, arg_op(args[1]), count.op, while_block, for_block);
+    walk_scope(apply_replacements, &list, arg_op(args[1]), count, while_block, for_block);
 }
 
 // One field assignment: field reference, value.

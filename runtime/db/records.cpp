@@ -165,7 +165,7 @@ void write_back(WorkArea* w) {
 
 void pool_join(WorkArea* w) {
     if (w->capacity != 1 || w->pool_slot >= 0) return;
-    if (w->open_mode == 'S' && set_state.on(SET_NETWORK)) return;
+    if (network_shared(w)) return;
     if (g_pool.members >= kPoolMembers) return;
     const std::uint32_t rl = record_length(w);
     if (!g_pool.block) {

@@ -35,13 +35,6 @@ bool hidden(int a) {
 
 }  // namespace
 
-CountOperand::CountOperand(const VWord* args, unsigned i) : bytes{}, op(arg_op(args[i])) {
-    if (!argdesc_is_immediate(args[0], i)) return;
-    bytes[0] = OK_DOUBLE;
-    wrf64(bytes + 1, static_cast<double>(static_cast<std::int32_t>(args[i])));
-    op = bytes;
-}
-
 char scope_code(const std::uint8_t* op) {
     if (op[0] != OK_TEXTZ && op[0] != OK_TEXTC) return 0;
     TextArg t = arg_text(op);

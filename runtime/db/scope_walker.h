@@ -8,14 +8,6 @@
 
 namespace vok {
 
-// The count argument i of a command that takes an ArgDesc, as an operand for walk_scope:
-// an immediate word becomes a number operand of its own.
-struct CountOperand {
-    std::uint8_t bytes[9];
-    const std::uint8_t* op;
-    CountOperand(const VWord* args, unsigned i);
-};
-
 // Scope codes (the second byte of the scope operand's text): 0 none, 'A' ALL, 'R' REST,
 // 'N' NEXT n, 'E' RECORD n.
 char scope_code(const std::uint8_t* scope_op);

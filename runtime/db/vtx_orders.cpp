@@ -19,6 +19,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
+#include "runtime/db/command_units.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/builtin_driver.h"
 #include "runtime/db/db_io.h"
@@ -709,8 +710,7 @@ void orders_add_record(WorkArea* w) {
 void vtx_replace_frame(int a, void (*update)(void*), void* context) {
     WorkArea* w = area_in_use(a);
     if (w->eof || w->current == w->blank) raise_area_error(ERR_FIELD_UNAVAILABLE, w);
-    if (network_shared(w) && w->lock_state != 'F' && !(w->lock_state == 'R' && w->locked_record == w->recno))
-        raise_area_error(ERR_RECORD_LOCK_REQUIRED, w);
+    if (record_lock_missing(w)) raise_area_error(ERR_RECORD_LOCK_REQUIRED, w);
     const std::uint32_t rl = record_length(w);
     if (rl > kRecordMax) raise_area_error(ERR_RECORD_TOO_BIG, w);
     const std::uint8_t was_dirty = w->dirty;
