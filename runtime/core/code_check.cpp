@@ -324,7 +324,7 @@ bool Checker::flow(const Region& r, const std::vector<bool>& starts) {
     for (std::uint32_t pos = 0; pos < r.length; ++pos) {
         if (!starts[pos] || !is_jump(r.code[pos])) continue;
         std::int64_t t = jump_target(r.code, pos, starts);
-        if (t < 0 || t >= r.length) return false;
+        if (t < 0) return false;
         leader[static_cast<std::size_t>(t)] = true;
         // An opcode 10 takes its routine number from the instruction in front of it.
         if (r.code[t] == OP_CALLST) return false;

@@ -165,11 +165,8 @@ bool text_to_date(const char* text, std::size_t len, char* out8) {
         }
     }
     long year = val[iyear], month = val[imon], day = val[iday];
-    if ((month != 0 || day != 0) && ndig[iyear] < 3) {
-        const long epoch = set_state.epoch();
-        const long c = epoch / 100 * 100;
-        year += (year < epoch % 100) ? c + 100 : c;
-    }
+    // A year of one or two digits takes its century from SET EPOCH.
+    if ((month != 0 || day != 0) && ndig[iyear] < 3) year = epoch_year(static_cast<int>(year));
     ymd_to_text(static_cast<unsigned>(year), static_cast<unsigned>(month), static_cast<unsigned>(day), out8);
     if (date_text_valid(out8) != 0) {
         std::memcpy(out8, "00000000", kDateLen);

@@ -131,7 +131,6 @@ void push_digit(char d) {
     else push_bytes("", 0);
 }
 
-// A NIL constant or a value record holding NIL.
 void push_str(const VWord* args, bool zero) {
     unsigned argc = lib_argc(args);
     double v = lib_arg_double(args, 1, 0);

@@ -30,21 +30,6 @@ namespace {
 constexpr std::size_t kSetFileNameMax = 64;
 constexpr std::size_t kDecimalsMax = 38;
 
-std::string text_arg(VWord w) {
-    const std::uint8_t* op = arg_op(w);
-    if (!op || w == kNoArg || is_nil_operand(op)) return std::string();
-    TextArg t = arg_text(op);
-    return t.length > 0 ? std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length))
-                        : std::string();
-}
-
-std::string trimmed(std::string s) {
-    const std::size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return std::string();
-    const std::size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
-
 void refuse_long_name(const std::string& name, VWord w) {
     if (name.size() > kSetFileNameMax) rt_error(ERR_FILE_OPEN, arg_op(w));
 }
@@ -61,7 +46,7 @@ char date_format_mark(int fmt) {
 // SET DATE TO word: the first keyword the text begins with (the text must hold the whole
 // keyword); an unknown word leaves the format; an empty text gives empty_format.
 void set_date(VWord w, int empty_format) {
-    std::string t = text_arg(w);
+    std::string t = op_string(w);
     for (char& c : t) c = cp_upper(c);
     if (t.empty()) {
         set_state.b[SET_DATE] = static_cast<std::uint8_t>(empty_format);
@@ -100,7 +85,7 @@ int switch_value(const VWord* args, unsigned i) {
 
 // The first character of a text, or dflt for an empty one.
 char first_char(VWord w, char dflt) {
-    const std::string t = text_arg(w);
+    const std::string t = op_string(w);
     return t.empty() ? dflt : t[0];
 }
 
@@ -149,7 +134,7 @@ void rtn_CMD_SETPRE(const VWord* args) {
 void rtn_CMD_STALT(const VWord* args) {
     alternate_close();
     const std::uint8_t additive = static_cast<std::uint8_t>(args[1] & 0xFF);
-    const std::string name = trimmed(text_arg(args[0]));
+    const std::string name = trim_blanks(op_string(args[0]));
     if (name.empty()) {
         set_state.b[SET_ALT_ADDITIVE] = additive;
         return;
@@ -181,7 +166,7 @@ void rtn_CMD_STBEL(const VWord* args) {
 
 // SET COLOR TO text.
 void rtn_CMD_STCOR(const VWord* args) {
-    const std::string t = text_arg(args[0]);
+    const std::string t = op_string(args[0]);
     color_set_from_text(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
 }
 
@@ -194,7 +179,7 @@ void rtn_CMD_STCRS(const VWord* args) {
 
 // SET CURRENCY TO text: its first 9 characters; an empty text gives "R$ ".
 void rtn_CMD_STCUR(const VWord* args) {
-    std::string t = text_arg(args[0]);
+    std::string t = op_string(args[0]);
     if (t.empty()) t = "R$ ";
     t.resize(t.size() < kSetCurrencyMax ? t.size() : kSetCurrencyMax);
     std::memset(set_currency, 0, sizeof set_currency);
@@ -216,9 +201,9 @@ void rtn_CMD_STEPOCH(const VWord* args) { set_state.set_epoch(static_cast<std::u
 
 // SET DEFAULT TO path: its first 67 characters, blanks trimmed.
 void rtn_CMD_STDEF(const VWord* args) {
-    std::string t = text_arg(args[0]);
+    std::string t = op_string(args[0]);
     if (t.size() > static_cast<std::size_t>(kSetDefaultMax)) t.resize(kSetDefaultMax);
-    t = trimmed(t);
+    t = trim_blanks(t);
     std::memset(set_state.default_dir, 0, sizeof set_state.default_dir);
     std::memcpy(set_state.default_dir, t.data(), t.size());
 }
@@ -228,14 +213,14 @@ void rtn_CMD_STDEL(const VWord* args) { set_delmark = first_char(args[0], '*'); 
 
 // SET DEVICE TO SCREEN / PRINTER / FILE name: the letter ('S', 'P', 'F'), the name.
 void rtn_CMD_STDEV(const VWord* args) {
-    const std::string letter = text_arg(args[0]);
+    const std::string letter = op_string(args[0]);
     const std::uint8_t dev = letter.empty() ? 'S' : static_cast<std::uint8_t>(ascii_upper(letter[0]));
     if (set_state.b[SET_DEVICE] == 'F' && dev != 'F') channel_flush(kDeviceChannel);
     set_state.b[SET_DEVICE] = dev;
     if (dev == 'P') {
         prn_set_name(printer_name);
     } else if (dev == 'F') {
-        const std::string name = trimmed(text_arg(args[1]));
+        const std::string name = trim_blanks(op_string(args[1]));
         refuse_long_name(name, args[1]);
         const std::string path = new_file_path(name);
         if (path.size() >= kSetNameMax) rt_error(ERR_FILE_OPEN, arg_op(args[1]));
@@ -245,7 +230,7 @@ void rtn_CMD_STDEV(const VWord* args) {
 
 // SET DELIMITERS TO text: its first two characters, or the one character twice; "::".
 void rtn_CMD_STDLM(const VWord* args) {
-    const std::string t = text_arg(args[0]);
+    const std::string t = op_string(args[0]);
     if (t.empty()) {
         set_delimiters[0] = set_delimiters[1] = ':';
         return;
@@ -273,7 +258,7 @@ void rtn_CMD_STMRK(const VWord* args) { set_mark = first_char(args[0], date_form
 
 // SET PATH TO list: blanks dropped, "," read as ";", at most 132 characters kept.
 void rtn_CMD_STPAT(const VWord* args) {
-    const std::string t = text_arg(args[0]);
+    const std::string t = op_string(args[0]);
     std::memset(set_path, 0, sizeof set_path);
     std::size_t n = 0;
     for (char c : t) {
@@ -301,7 +286,7 @@ void rtn_SETPRC(const VWord* args) {
 // SET PRINTER TO [name]: "LPT1" for an empty name; a device name stays bare, any other
 // name gets the extension "prn" and goes under SET DEFAULT.
 void rtn_CMD_STPRN(const VWord* args) {
-    std::string name = trimmed(text_arg(args[0]));
+    std::string name = trim_blanks(op_string(args[0]));
     if (name.empty()) {
         prn_set_name("LPT1");
         return;

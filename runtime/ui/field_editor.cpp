@@ -398,10 +398,7 @@ bool edit_key(int key) {
                 E.pos = next_editable(E.point);
                 E.int_entry = false;
             }
-            find_data_end();
-            follow_cursor();
-            edit_redraw(0);
-            edit_place_cursor();
+            after_change();
             return false;
         }
         if (c == '-' || c == '+') {
@@ -413,10 +410,7 @@ bool edit_key(int key) {
         }
         if (E.int_entry && units >= 0) {
             int_digit(c);
-            find_data_end();
-            follow_cursor();
-            edit_redraw(0);
-            edit_place_cursor();
+            after_change();
             return !E.has_dec && E.first == 0 && !confirm_on();
         }
     } else if (first_key && E.flags.f[9] == 'K' && E.pos == E.first) {
@@ -432,10 +426,7 @@ bool edit_key(int key) {
         E.text[static_cast<std::size_t>(E.pos)] = c;
         const int n = next_editable(E.pos);
         if (n >= 0) E.pos = n;
-        find_data_end();
-        follow_cursor();
-        edit_redraw(0);
-        edit_place_cursor();
+        after_change();
         return false;
     }
     E.text[static_cast<std::size_t>(E.pos)] = c;

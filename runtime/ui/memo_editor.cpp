@@ -306,8 +306,7 @@ void delete_word(MemoEditor& e) {
     while (p < end && e.text[p] != ' ') ++p;
     while (p < end && e.text[p] == ' ') ++p;
     e.text.erase(o, p - o);
-    e.text.insert(end - (p - o), p - o, ' ');  // the line keeps its length
-    rebuild_starts(e);
+    e.text.insert(end - (p - o), p - o, ' ');  // the line keeps its length, so do the line starts
     e.altered = true;
     e.redraw = true;
 }
