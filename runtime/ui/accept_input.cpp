@@ -32,12 +32,6 @@ namespace {
 constexpr const char kInputName[] = "INPUT\x01";
 constexpr int kFreshLength = 254;
 
-std::string operand_text(const std::uint8_t* op) {
-    if (!op || is_nil_operand(op)) return "";
-    const TextArg t = arg_text(op);
-    return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length > 0 ? t.length : 0));
-}
-
 void assign_text(const std::uint8_t* ref, const std::string& text) {
     pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
     assign_top_to(ref);
@@ -105,16 +99,10 @@ bool accept_line(const std::string& prompt, const std::uint8_t* ref, std::string
             if (r == 1 || fresh) {
                 if (shown.type == kEditText) {
                     if (r == 0) v.text = field_editor.text;
-                    operand_eval(ref, KM_ANY_VALUE);
-                    std::string old(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
-                    for (std::size_t i = 0; i < v.text.size() && i < old.size(); ++i) old[i] = v.text[i];
-                    assign_text(ref, old);
-                } else {
-                    if (shown.type == kEditNumber) pshf_kxrpn(v.number);
-                    else if (shown.type == kEditLogical) pshl_kxrpn(v.logical ? 1 : 0);
-                    else pshd_kxrpn(reinterpret_cast<const std::uint8_t*>(v.date));
-                    assign_top_to(ref);
+                    v.text = over_old_text(ref, v.text);
                 }
+                push_value(shown.type, v);
+                assign_top_to(ref);
             }
             entered = true;
             break;
@@ -153,7 +141,7 @@ const std::uint8_t* target_ref(const std::uint8_t* var) {
 }
 
 void accept_command(const VWord* args) {
-    accept_line(operand_text(arg_op(args[0])), target_ref(arg_op(args[1])), operand_text(arg_op(args[2])),
+    accept_line(text_of_operand(arg_op(args[0])), target_ref(arg_op(args[1])), text_of_operand(arg_op(args[2])),
                 arg_op(args[3]), false);
 }
 
@@ -170,7 +158,7 @@ void rtn_CMD_ACCE_(const VWord* args) {
 
 // INPUT [prompt] TO var: the typed text is run as an expression.
 void rtn_CMD_INPUT(const VWord* args) {
-    const std::string prompt = operand_text(arg_op(args[0]));
+    const std::string prompt = text_of_operand(arg_op(args[0]));
     const std::uint8_t* var = arg_op(args[1]);
     const std::uint8_t* target = target_ref(var);
     con_newline();

@@ -132,12 +132,6 @@ int register_condition(const VWord* args, unsigned i) {
     return cb_register_cmd(const_cast<std::uint8_t*>(p));
 }
 
-std::string text_of_operand(const std::uint8_t* op) {
-    if (!op || is_nil_operand(op)) return "";
-    const TextArg t = arg_text(op);
-    return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length > 0 ? t.length : 0));
-}
-
 const std::uint8_t* word_at(const VWord* args, unsigned i) {
     return i <= lib_argc(args) && !argdesc_is_immediate(args[0], i) ? arg_op(args[i]) : nullptr;
 }
@@ -327,26 +321,6 @@ Bound run_bound(int block, bool date) {
     b.text = bound_text(op);
     pop_kxrpn();
     return b;
-}
-
-// Pushes the converted value for the field's type.
-void push_value(int type, const EditValue& v) {
-    switch (type) {
-    case kEditNumber: pshf_kxrpn(v.number); break;
-    case kEditLogical: pshl_kxrpn(v.logical ? 1 : 0); break;
-    case kEditDate: pshd_kxrpn(reinterpret_cast<const std::uint8_t*>(v.date)); break;
-    default:
-        pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(v.text.data()), static_cast<std::int32_t>(v.text.size()));
-        break;
-    }
-}
-
-// A character variable keeps its length: the edited text goes over its leading part.
-std::string over_old_text(const std::uint8_t* ref, const std::string& typed) {
-    operand_eval(ref, KM_ANY_VALUE);
-    std::string old(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length > 0 ? value_acc.length : 0));
-    for (std::size_t i = 0; i < typed.size() && i < old.size(); ++i) old[i] = typed[i];
-    return old;
 }
 
 // A database field: locked, replaced, checked for a unique violation and synchronised
@@ -605,6 +579,33 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
 }
 
 }  // namespace
+
+std::string text_of_operand(const std::uint8_t* op) {
+    if (!op || is_nil_operand(op)) return "";
+    const TextArg t = arg_text(op);
+    return std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length > 0 ? t.length : 0));
+}
+
+// Pushes the converted value for the field's type.
+void push_value(int type, const EditValue& v) {
+    switch (type) {
+    case kEditNumber: pshf_kxrpn(v.number); break;
+    case kEditLogical: pshl_kxrpn(v.logical ? 1 : 0); break;
+    case kEditDate: pshd_kxrpn(reinterpret_cast<const std::uint8_t*>(v.date)); break;
+    default:
+        pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(v.text.data()), static_cast<std::int32_t>(v.text.size()));
+        break;
+    }
+}
+
+// A character variable keeps its length: the edited text goes over its leading part.
+std::string over_old_text(const std::uint8_t* ref, const std::string& typed) {
+    operand_eval(ref, KM_ANY_VALUE);
+    std::string old(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length > 0 ? value_acc.length : 0));
+    for (std::size_t i = 0; i < typed.size() && i < old.size(); ++i) old[i] = typed[i];
+    return old;
+}
+
 
 // --- shared display ------------------------------------------------------------------
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ui/field_editor.h"
+
 namespace vok {
 
 inline constexpr int kMaxGets = 255;
@@ -40,5 +42,12 @@ void get_list_clear_screen();
 // current while it runs and puts the one before it back.
 std::vector<std::uint8_t> read_current_var();
 void read_set_current_var(std::vector<std::uint8_t> ref);
+
+// The text of an operand ("" for none or NIL).
+std::string text_of_operand(const std::uint8_t* op);
+// Pushes an edited value converted for its field's type.
+void push_value(int type, const EditValue& v);
+// A character variable keeps its length: the edited text goes over its leading part.
+std::string over_old_text(const std::uint8_t* ref, const std::string& typed);
 
 }  // namespace vok
