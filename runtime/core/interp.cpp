@@ -35,6 +35,10 @@ namespace vok {
 // Opcodes that share one case share one size.
 static_assert(op_size(OP_PUSH1) == op_size(OP_PUSH0) && op_size(OP_PUSHV) == op_size(OP_PUSH0));
 static_assert(op_size(OP_QDRVCALL) == op_size(OP_VEDLLCALL));
+// The jumps share one case: one size for all seven.
+static_assert(op_size(OP_JEQ) == op_size(OP_JMP) && op_size(OP_JNE) == op_size(OP_JMP) &&
+              op_size(OP_JGT) == op_size(OP_JMP) && op_size(OP_JGE) == op_size(OP_JMP) &&
+              op_size(OP_JLT) == op_size(OP_JMP) && op_size(OP_JLE) == op_size(OP_JMP));
 
 namespace {
 
@@ -179,13 +183,13 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_CALLST: {
             Routine r = callable_at(rd32(ip + 1));
             if (!r) invalid();
-            st.ip = ip + 5;
+            st.ip = ip + op_size(OP_CALLST);
             st.consts = consts;
             vstack_push(reinterpret_cast<VWord>(&st));
             call_gate(r);
             // The routine may have moved the saved instruction pointer (re-based code): what
             // follows was not verified from there, so it runs checked.
-            if (!kChecked && st.ip != ip + 5) return run_loop<true>(st.ip, consts, lo, hi, pool_len);
+            if (!kChecked && st.ip != ip + op_size(OP_CALLST)) return run_loop<true>(st.ip, consts, lo, hi, pool_len);
             ip = st.ip;
             break;
         }
@@ -290,7 +294,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_CMPID: if (!rpn_fast::compare()) rtn_CMPID_KXRPN(kNoWords); ip += op_size(OP_CMPID); break;
         case OP_CMPZR: rtn_CMPZR_KXRPN(kNoWords); ip += op_size(OP_CMPZR); break;
         case OP_JMP: case OP_JEQ: case OP_JNE: case OP_JGT: case OP_JGE: case OP_JLT: case OP_JLE: {
-            const std::uint8_t* next = ip + 5;
+            const std::uint8_t* next = ip + op_size(OP_JMP);
             if (fused::jump_taken(op, compare_flags)) {
                 next += rds32(ip + 1);
                 if (bounded) check(next, 1);

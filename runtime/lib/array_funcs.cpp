@@ -86,7 +86,7 @@ void name_ref_from_text(const std::uint8_t* op, std::uint8_t* ref) {
 }
 
 // Pushes the value in value_acc as a result of its own (texts copied; NIL as .F.).
-void push_acc_value() {
+void push_acc_copy() {
     const ValueAcc& a = value_acc;
     switch (a.kind) {
     case OK_INT8: pshnum_kxrpn(a.u8); break;
@@ -298,7 +298,7 @@ void rtn_ARRAYCONT(const VWord* args) {
     null_strict = 0;
     load_cell(d->element(static_cast<std::uint32_t>(n - 1)));
     null_strict = saved;
-    push_acc_value();
+    push_acc_copy();
 }
 
 void rtn_ARRAYSTORE(const VWord* args) {
