@@ -261,7 +261,6 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
     }
     std::uint8_t hdr[kDbfHeaderSize];
     int slots = 0;
-    const std::int64_t size = file_size(h);
     if (read_at(h, 0, kDbfHeaderSize, hdr) != kDbfHeaderSize) {
         fh_close(h);
         open_error(ERR_BAD_DBF, alias);
@@ -290,6 +289,10 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
         offset += f.length;
         ++w->field_count;
     }
+    // The size is taken after the header: a program appending to a shared table writes its
+    // records before the count that makes them live, so a size read first could be older
+    // than the count and make a sound table look cut.
+    const std::int64_t size = file_size(h);
     if (!dbf_layout_fits(hdr, w->fields, w->field_count, size)) {
         fh_close(h);
         para_free(w);
