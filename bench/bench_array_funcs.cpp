@@ -77,7 +77,7 @@ int main() {
     rpn_init();
     set_state_reset_initial();
     set_state_startup();
-    fase_depth = 1;
+    levels.fase_depth = 1;
 
     g_name[0] = OK_NAME;
     wr32(g_name + 1, sym_intern("BIG"));

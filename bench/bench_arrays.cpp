@@ -67,7 +67,7 @@ int main() {
         for (ElemRef& r : refs)
             for (std::uint32_t i = 0; i < kElements; ++i) {
                 cell_find(r.at(i));
-                sum += value_acc.cell->dbl;
+                sum += operand_state.value_acc.cell->dbl;
             }
     }
     const double by_ref = ms_since(t0);
@@ -89,7 +89,7 @@ int main() {
         for (auto& n : names)
             for (std::uint32_t i = 0; i < kElements; ++i) {
                 arr_load(n, i);
-                sum2 += value_acc.u16;
+                sum2 += operand_state.value_acc.u16;
             }
     }
     const double by_pos = ms_since(t0);

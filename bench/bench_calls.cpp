@@ -93,7 +93,7 @@ int main() {
     rpn_init();
     set_state_startup();
     link_open();
-    run_mode = 'R';
+    run_state.run_mode = 'R';
     proc_table_size(0);
     link_hooks_install(loader_hooks());
     const std::string dir = test::make_temp_dir("bench_calls");
@@ -109,7 +109,7 @@ int main() {
 
     for (int publics : {0, 400}) {
         fase_reset();
-        cur_proc_name = "BENCH";
+        run_state.cur_proc_name = "BENCH";
         open_fase("BENCH", nullptr);
         for (int i = 0; i < publics; ++i) {
             const std::string name = "PUB" + std::to_string(i);

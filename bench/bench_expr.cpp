@@ -39,7 +39,7 @@ int main() {
     vstack_reset();
     fase_reset();
     linfo_reset();
-    null_strict = 1;
+    operand_state.null_strict = 1;
     newvar_set(OK_LOGICAL, 1, 0);
 
     std::uint8_t unit[kMacroUnitSize];

@@ -89,7 +89,7 @@ int main() {
         double secs = seconds_since(t0);
         std::uint8_t ref[5] = {OK_NAME, 0, 0, 0, 0};
         wr32(ref + 1, sym_find_text("I"));
-        if (!cell_find(ref) || value_acc.cell->kind != OK_DOUBLE || value_acc.cell->dbl != kLoops)
+        if (!cell_find(ref) || operand_state.value_acc.cell->kind != OK_DOUBLE || operand_state.value_acc.cell->dbl != kLoops)
             std::printf("counting loop ended with a wrong count\n");
         report("counting loop", 9.0 * kLoops, secs);
     }

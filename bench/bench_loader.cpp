@@ -60,7 +60,7 @@ int main() {
 
     fmbuf_create(16000000);
     link_open();
-    run_mode = 'R';
+    run_state.run_mode = 'R';
     if (proc_table_size(0)) return 1;
     link_hooks_install(loader_hooks());
 

@@ -81,7 +81,7 @@ VarCell* variable_cell(const std::uint8_t* ref) {
         return s ? &s->cell : nullptr;
     }
     case OK_ALIASED: case OK_NAME: case OK_MEMVAR: case OK_BYREF:
-        return cell_find(ref) ? value_acc.cell : nullptr;
+        return cell_find(ref) ? operand_state.value_acc.cell : nullptr;
     case OK_NAMETEXT: case OK_NAMETEXT_MOD: {
         SymHandle h = sym_find_text(reinterpret_cast<const char*>(ref + 1));
         if (h == kNoSym) return nullptr;
@@ -212,7 +212,7 @@ void move_hook(const std::uint8_t* target, ValueRecord* source) {
     ArrayDesc* sd = cell_array(scell);
     if (!sd || target[0] == OK_ELEMENT) rt_error(ERR_RPN_TYPE);
     const std::uint8_t* sref = source->ptr;
-    VarCell* tcell = cell_find(target) ? value_acc.cell : nullptr;
+    VarCell* tcell = cell_find(target) ? operand_state.value_acc.cell : nullptr;
     ArrayDesc* moved = sd;
     std::uint32_t count = sd->count;
     if (index_count(sref) == 0) {
@@ -228,7 +228,7 @@ void move_hook(const std::uint8_t* target, ValueRecord* source) {
         for (std::uint32_t j = 0; j < k; ++j) moved->dims()[j] = sd->dims()[lvl.level + j];
         for (std::uint32_t t = 0; t < count; ++t) {
             cell_forget(&moved->cells[t]);
-            value_acc.cell = sd->element(lvl.base + t);
+            operand_state.value_acc.cell = sd->element(lvl.base + t);
             cell_load();
             arr_store_acc(&moved->cells[t]);
         }
@@ -325,7 +325,7 @@ std::uint32_t arr_ndims(const std::uint8_t* shown) {
 void arr_load(const std::uint8_t* ref, std::uint32_t i) {
     const ArrayLevel lvl = arr_locate(ref);
     if (i >= lvl.length) rt_error(ERR_BAD_ELEMENT);
-    value_acc.cell = lvl.desc->element(lvl.base + i);
+    operand_state.value_acc.cell = lvl.desc->element(lvl.base + i);
     cell_load();
 }
 
@@ -337,9 +337,9 @@ void arr_store(const std::uint8_t* ref, std::uint32_t i, const std::uint8_t* ope
 }
 
 void arr_store_acc(VarCell* c) {
-    const std::uint8_t kind = value_acc.kind;
-    const std::int32_t n = value_acc.length;
-    const std::uint8_t* d = value_acc.data;
+    const std::uint8_t kind = operand_state.value_acc.kind;
+    const std::int32_t n = operand_state.value_acc.length;
+    const std::uint8_t* d = operand_state.value_acc.data;
     if (kind == OK_NULL || n < 0) {
         reshape_or_fail(c, OK_NULL, -1);
         return;
@@ -347,19 +347,19 @@ void arr_store_acc(VarCell* c) {
     std::uint8_t bytes[8] = {};
     switch (kind) {
     case OK_INT8: {
-        const std::uint8_t v = value_acc.u8;
+        const std::uint8_t v = operand_state.value_acc.u8;
         reshape_or_fail(c, OK_INT8, 1);
         c->bytes[0] = v;
         break;
     }
     case OK_INT16: {
-        const std::uint16_t v = value_acc.u16;
+        const std::uint16_t v = operand_state.value_acc.u16;
         reshape_or_fail(c, OK_INT16, 2);
         c->u16 = v;
         break;
     }
     case OK_DOUBLE: {
-        const double v = value_acc.dbl;
+        const double v = operand_state.value_acc.dbl;
         reshape_or_fail(c, OK_DOUBLE, 8);
         c->dbl = v;
         break;

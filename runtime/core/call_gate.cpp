@@ -36,6 +36,7 @@ int gate_window(int n) {
 void invoke(const Callee& c, const VWord* args) {
     if (c.routine) c.routine(args);
     else if (c.proc >= 0 && link_hooks.proc_call) link_hooks.proc_call(c.proc, args);
+    else if (c.ext_call) c.ext_call(c.ext_code, args);
     else rt_error_text(ERR_INTERNAL, "EXECFN");
 }
 

@@ -63,13 +63,16 @@ inline void call_gate(Routine r) { r(vstack_top()); }
 // 5, 10, 15, 20, 25, 35, 50, 70 that is at least n, 90 above 70.
 int gate_window(int n);
 
-// What a call reaches: a routine (of the name table, or any callable), or a procedure of
-// the procedure table by its index, which the loader runs through link_hooks.proc_call.
-// The procedure's index travels with the call; nothing is left in a global for it.
+// What a call reaches: a routine (of the name table, or any callable), a procedure of
+// the procedure table by its index, which the loader runs through link_hooks.proc_call, or
+// an outside function by its binder's code. The index or code travels with the call;
+// nothing is left in a global for it.
 struct Callee {
     Routine routine = nullptr;
     std::int32_t proc = -1;
-    explicit operator bool() const { return routine != nullptr || proc >= 0; }
+    void (*ext_call)(std::uint32_t code, const VWord* args) = nullptr;
+    std::uint32_t ext_code = 0;
+    explicit operator bool() const { return routine != nullptr || proc >= 0 || ext_call != nullptr; }
 };
 // Calls the callee with its argument words (args[0] is what it receives first).
 void invoke(const Callee& c, const VWord* args);

@@ -179,7 +179,7 @@ ValueRecord* cb_eval(int h) {
 bool cb_test(int h) {
     cb_eval(h);
     rtn_CMPT_KXRPN(kNoWords);
-    return (compare_flags & kFlagEqual) != 0;
+    return (rpn_state.compare_flags & kFlagEqual) != 0;
 }
 
 TextArg unit_text(const std::uint8_t* unit) {

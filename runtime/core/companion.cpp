@@ -76,7 +76,7 @@ bool user_error_hook(int code, const char* message, const char* operand_text) {
         reinterpret_cast<VWord>(text_operand(opnd, sizeof opnd, operand_text, kUserErrorOperandMax)),
         reinterpret_cast<VWord>(text_operand(src, sizeof src, source, sizeof src)),
         reinterpret_cast<VWord>(line_op),
-        reinterpret_cast<VWord>(text_operand(proc, sizeof proc, cur_proc_name, sizeof proc)),
+        reinterpret_cast<VWord>(text_operand(proc, sizeof proc, run_state.cur_proc_name, sizeof proc)),
     };
     CompanionResult r;
     const bool found = companion_try("USERERROR", args, &r);

@@ -102,7 +102,7 @@ int date_text_valid(const char* d8) {
 
 std::size_t date_to_text(const char* d8, char* out) {
     const int fmt = set_state.b[SET_DATE];
-    char sep = set_mark;
+    char sep = set_state.set_mark;
     if (sep == 0) {
         if (fmt == DATE_ANSI || fmt == DATE_GERMAN) sep = '.';
         else if (fmt == DATE_ITALIAN || fmt == DATE_JAPAN || fmt == DATE_USA) sep = '-';

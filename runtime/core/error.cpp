@@ -21,7 +21,7 @@
 
 namespace vok {
 
-std::uint8_t err_stage = 0;
+ErrorState error_state;
 
 namespace {
 
@@ -36,9 +36,6 @@ constexpr ErrorEntry kErrorTable[] = {
 #include "platform/errors.def"
 };
 
-ErrorHook g_hook = nullptr;
-bool g_in_hook = false;
-
 // Errors of broken internals, exhausted memory and module loading never reach USERERROR:
 // the machine that would run it cannot be trusted.
 bool skips_user_error(int code) {
@@ -48,7 +45,7 @@ bool skips_user_error(int code) {
 
 std::string cut(const char* p, std::size_t n) { return std::string(p, n > kOperandTextMax ? kOperandTextMax : n); }
 
-char point_char() { return set_point ? set_point : '.'; }
+char point_char() { return set_state.set_point ? set_state.set_point : '.'; }
 
 std::string double_text(double v) {
     FixedDigits f;
@@ -75,7 +72,7 @@ std::string datetime_text(const std::uint8_t* p) {
 
 // The value the accumulator holds after an operand was read, by its kind.
 std::string acc_text() {
-    const ValueAcc& a = value_acc;
+    const ValueAcc& a = operand_state.value_acc;
     if (a.length < 0) return "<NULL>";
     switch (a.kind) {
     case OK_INT8: return std::to_string(a.u8);
@@ -130,21 +127,21 @@ std::vector<std::string> screen_pieces(int code, const void* operand) {
     out.emplace_back("\r\n");
 
     out.emplace_back("   ");
-    const bool has_proc = cur_proc_name && *cur_proc_name;
+    const bool has_proc = run_state.cur_proc_name && *run_state.cur_proc_name;
     if (line != 0) out.push_back("line(" + std::to_string(line) + ")" + (has_proc ? ", " : ""));
-    if (has_proc) out.push_back(std::string("proc ") + cur_proc_name);
+    if (has_proc) out.push_back(std::string("proc ") + run_state.cur_proc_name);
     out.emplace_back("\r\n");
     return out;
 }
 
 struct HookGuard {
-    HookGuard() { g_in_hook = true; }
-    ~HookGuard() { g_in_hook = false; }
+    HookGuard() { error_state.in_hook = true; }
+    ~HookGuard() { error_state.in_hook = false; }
 };
 
 }  // namespace
 
-void rt_error_set_hook(ErrorHook hook) { g_hook = hook; }
+void rt_error_set_hook(ErrorHook hook) { error_state.hook = hook; }
 
 const char* err_message(int code) {
     for (const ErrorEntry& e : kErrorTable)
@@ -185,10 +182,10 @@ std::string operand_text(const void* operand) {
     {
         // A NULL value is shown as "<NULL>": reading it must not raise a second error
         // from inside the one being reported.
-        std::uint8_t strict = null_strict;
-        null_strict = 0;
+        std::uint8_t strict = operand_state.null_strict;
+        operand_state.null_strict = 0;
         operand_eval(p, KM_ANY_VALUE);
-        null_strict = strict;
+        operand_state.null_strict = strict;
         return acc_text();
     }
     default: return "";
@@ -202,17 +199,17 @@ std::string error_screen_text(int code, const void* operand) {
 }
 
 void rt_error(int code, const void* operand) {
-    if (g_hook && !g_in_hook) {
+    if (error_state.hook && !error_state.in_hook) {
         HookGuard guard;
-        g_hook(code, operand);
+        error_state.hook(code, operand);
     }
     code &= 0xFF;
     // Raised while the screen is written or the exit path runs: end at once.
-    if (err_stage >= 3) app_terminate(true, code);
+    if (error_state.err_stage >= 3) app_terminate(true, code);
 
-    if (err_stage == 0 && !skips_user_error(code)) {
-        err_stage = 1;
-        if (app_running) {
+    if (error_state.err_stage == 0 && !skips_user_error(code)) {
+        error_state.err_stage = 1;
+        if (run_state.app_running) {
             std::string text = operand_text(operand);
             if (!user_error_hook(code, err_message(code), text.c_str())) {
                 app_close_down();
@@ -220,12 +217,12 @@ void rt_error(int code, const void* operand) {
             }
         }
     }
-    if (err_stage < 2) {
-        err_stage = 2;
-        if (app_running) app_close_down();
+    if (error_state.err_stage < 2) {
+        error_state.err_stage = 2;
+        if (run_state.app_running) app_close_down();
     }
     std::vector<std::string> pieces = screen_pieces(code, operand);
-    err_stage = 3;
+    error_state.err_stage = 3;
     // The program's own screen takes the error screen, also when the debugger's screen
     // was the one drawn on: closing the console shows buffer 0, and the screen must be there.
     if (con_state.selected != 0 || con_state.shown != 0) con_show_buffer(0);
@@ -258,8 +255,8 @@ void rt_error_exit(int code) {
 }
 
 void err_reset() {
-    err_stage = 0;
-    g_in_hook = false;
+    error_state.err_stage = 0;
+    error_state.in_hook = false;
 }
 
 }  // namespace vok

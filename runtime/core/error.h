@@ -23,9 +23,15 @@ namespace vok {
 
 inline constexpr int kOperandTextMax = 200;  // texts are cut to this many characters
 
-// How far the error handling has come: 0 none, 1 USERERROR asked, 2 work areas closed,
-// 3 error screen written. Never reset during a run.
-extern std::uint8_t err_stage;
+// The error handling's state.
+struct ErrorState {
+    // How far the error handling has come: 0 none, 1 USERERROR asked, 2 work areas closed,
+    // 3 error screen written. Never reset during a run.
+    std::uint8_t err_stage = 0;
+    ErrorHook hook = nullptr;   // what rt_error_set_hook installed
+    bool in_hook = false;       // the hook is running; an error inside it takes the plain path
+};
+extern ErrorState error_state;
 
 // The message of an error code ("[internal]" for codes not in the table).
 const char* err_message(int code);

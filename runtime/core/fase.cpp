@@ -24,9 +24,7 @@
 
 namespace vok {
 
-Fase fase[kMaxLevels + 1];
-std::uint8_t fase_depth = 0;
-std::uint8_t result_set = 0;
+Levels levels;
 
 namespace {
 
@@ -46,10 +44,14 @@ struct RefAlias {
     std::uint32_t gen;
 };
 
-PrivSave g_priv[kMaxHiddenPrivates];
-int g_npriv = 0;
-RefAlias g_alias[kMaxByRefAliases];
-int g_nalias = 0;
+// What the open levels hid or shared, undone when each closes.
+struct LevelSaves {
+    PrivSave priv[kMaxHiddenPrivates];
+    int npriv = 0;
+    RefAlias alias[kMaxByRefAliases];
+    int nalias = 0;
+};
+LevelSaves g;
 
 // The reference operand behind an argument: a VAR record's reference, or the operand.
 const std::uint8_t* as_ref(const std::uint8_t* op) {
@@ -64,8 +66,8 @@ const std::uint8_t* as_ref(const std::uint8_t* op) {
 bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 
 void push_priv(SymHandle h, std::int32_t slot) {
-    if (g_npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
-    g_priv[g_npriv++] = {h, slot, fase_depth, var_is_ref_alias(h), slot_generation(slot)};
+    if (g.npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
+    g.priv[g.npriv++] = {h, slot, levels.fase_depth, var_is_ref_alias(h), slot_generation(slot)};
 }
 
 // True while the saved slot still holds the variable that was hidden: a slot freed
@@ -86,7 +88,7 @@ void decorate(const std::uint8_t* ref, char prefix, DecoratedRef& out) {
     if (!name) rt_error(ERR_PARAM_TYPE, ref);
     // Names hold at most kMaxNameLen characters; a longer decorated name is cut there.
     char buf[kMaxNameLen + 1];
-    const char* proc = cur_proc_name ? cur_proc_name : "";
+    const char* proc = run_state.cur_proc_name ? run_state.cur_proc_name : "";
     std::size_t n = 0;
     buf[n++] = prefix;
     for (const char* p = proc; *p && n < kMaxNameLen; ++p) buf[n++] = *p;
@@ -255,7 +257,7 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
 // Binds argument k of the current level to a PARAMETERS name: an immediate integer (never
 // read as an address) or a typed operand.
 void bind_argument(const std::uint8_t* name_ref, unsigned k) {
-    const Fase& f = fase[fase_depth];
+    const Fase& f = levels.fase[levels.fase_depth];
     if (argdesc_is_immediate(f.args[0], k)) {
         const std::int32_t v = arg_imm(f.args[k]);
         var_hide(name_ref);
@@ -300,28 +302,28 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
 // ---- levels ----
 
 void open_fase(const char* name, const VWord* arg_list) {
-    if (fase_depth >= kMaxLevels) rt_error_text(ERR_INTERNAL, "Phase Overflow");
-    fase[fase_depth].proc_name = cur_proc_name;
-    ++fase_depth;
-    Fase& f = fase[fase_depth];
+    if (levels.fase_depth >= kMaxLevels) rt_error_text(ERR_INTERNAL, "Phase Overflow");
+    levels.fase[levels.fase_depth].proc_name = run_state.cur_proc_name;
+    ++levels.fase_depth;
+    Fase& f = levels.fase[levels.fase_depth];
     f.argc = arg_list ? static_cast<std::uint8_t>(arg_count(arg_list[0])) : 0;
     f.args = arg_list;
     f.consts = nullptr;
     f.proc_name = name;
-    cur_proc_name = name;
-    result_set = 0;
+    run_state.cur_proc_name = name;
+    levels.result_set = 0;
 }
 
 void level_release() {
-    const std::uint8_t d = fase_depth;
+    const std::uint8_t d = levels.fase_depth;
     // 1. By-reference parameters let go of the caller's variables.
-    while (g_nalias > 0 && g_alias[g_nalias - 1].level >= d) {
-        sym_set_slot_offset(g_alias[g_nalias - 1].sym, kNoSlot);
-        --g_nalias;
+    while (g.nalias > 0 && g.alias[g.nalias - 1].level >= d) {
+        sym_set_slot_offset(g.alias[g.nalias - 1].sym, kNoSlot);
+        --g.nalias;
     }
     // 2. What PRIVATE and PARAMETERS hid comes back, newest first.
-    while (g_npriv > 0 && g_priv[g_npriv - 1].level >= d) {
-        const PrivSave& e = g_priv[--g_npriv];
+    while (g.npriv > 0 && g.priv[g.npriv - 1].level >= d) {
+        const PrivSave& e = g.priv[--g.npriv];
         const std::int32_t cur = sym_slot_offset(e.sym);
         VarSlot* s = slot_at(cur);
         if (e.shared) {
@@ -356,28 +358,28 @@ void level_release() {
 }
 
 void close_fase() {
-    const bool open = fase_depth > 0;
+    const bool open = levels.fase_depth > 0;
     if (open) {
         level_release();
-        --fase_depth;
+        --levels.fase_depth;
     }
-    if (!result_set) pshfalse_kxrpn();
-    result_set = 0;
+    if (!levels.result_set) pshfalse_kxrpn();
+    levels.result_set = 0;
     // With no level open there is no saved name to go back to.
-    if (open) cur_proc_name = fase[fase_depth].proc_name;
+    if (open) run_state.cur_proc_name = levels.fase[levels.fase_depth].proc_name;
 }
 
 const char* proc_name_at(int level) {
-    if (level >= 0 && level < fase_depth) return fase[level].proc_name;
-    return cur_proc_name;
+    if (level >= 0 && level < levels.fase_depth) return levels.fase[level].proc_name;
+    return run_state.cur_proc_name;
 }
 
-void fase_set_consts(const void* consts) { fase[fase_depth].consts = consts; }
-const void* fase_consts() { return fase[fase_depth].consts; }
+void fase_set_consts(const void* consts) { levels.fase[levels.fase_depth].consts = consts; }
+const void* fase_consts() { return levels.fase[levels.fase_depth].consts; }
 
-unsigned fase_argc() { return fase[fase_depth].argc; }
+unsigned fase_argc() { return levels.fase[levels.fase_depth].argc; }
 const void* fase_arg(unsigned n) {
-    const Fase& f = fase[fase_depth];
+    const Fase& f = levels.fase[levels.fase_depth];
     if (n == 0 || n > f.argc || !f.args) return nullptr;
     return reinterpret_cast<const void*>(f.args[n]);
 }
@@ -392,7 +394,7 @@ bool var_hide(const void* ref_in) {
         sym_set_slot_offset(h, kNoSlot);
         return false;
     }
-    if (s->level == fase_depth) return false;
+    if (s->level == levels.fase_depth) return false;
     push_priv(h, off);
     sym_set_slot_offset(h, kNoSlot);
     return true;
@@ -412,40 +414,40 @@ void var_alias(const void* name_ref_in, const void* target_ref_in) {
     if (ht == kNoSym) return;   // nothing to share: the name stays without a value
     const std::int32_t toff = sym_slot_offset(ht);
     if (toff < 0) return;
-    if (g_nalias >= kMaxByRefAliases) rt_error(ERR_TOO_MANY_RENVARS);
-    g_alias[g_nalias++] = {hn, fase_depth, toff, slot_generation(toff)};
+    if (g.nalias >= kMaxByRefAliases) rt_error(ERR_TOO_MANY_RENVARS);
+    g.alias[g.nalias++] = {hn, levels.fase_depth, toff, slot_generation(toff)};
     sym_set_slot_offset(hn, toff);
 }
 
 void fase_forget_saves() {
-    g_npriv = 0;
-    g_nalias = 0;
+    g.npriv = 0;
+    g.nalias = 0;
 }
 
 bool var_is_ref_alias(std::uint32_t sym) {
-    for (int i = 0; i < g_nalias; ++i)
-        if (g_alias[i].sym == sym) return true;
+    for (int i = 0; i < g.nalias; ++i)
+        if (g.alias[i].sym == sym) return true;
     return false;
 }
 
 bool var_alias_shares(std::uint32_t sym, std::int32_t slot) {
     if (slot < 0) return false;
-    for (int i = 0; i < g_nalias; ++i) {
-        const RefAlias& a = g_alias[i];
+    for (int i = 0; i < g.nalias; ++i) {
+        const RefAlias& a = g.alias[i];
         if (a.sym == sym && a.slot == slot && a.gen == slot_generation(slot)) return true;
     }
     return false;
 }
 
-int private_saves_live() { return g_npriv; }
-int ref_aliases_live() { return g_nalias; }
+int private_saves_live() { return g.npriv; }
+int ref_aliases_live() { return g.nalias; }
 
 void fase_reset() {
-    fase_depth = 0;
-    result_set = 0;
-    g_npriv = 0;
-    g_nalias = 0;
-    std::memset(fase, 0, sizeof fase);
+    levels.fase_depth = 0;
+    levels.result_set = 0;
+    g.npriv = 0;
+    g.nalias = 0;
+    std::memset(levels.fase, 0, sizeof levels.fase);
 }
 
 // ---- routines ----
@@ -456,7 +458,7 @@ void rtn_OPEN_FASE(const VWord* args) {
 
 void rtn_CLOSE_FASE(const VWord*) { close_fase(); }
 
-void rtn_PCOUNT(const VWord*) { pshi_kxrpn(fase[fase_depth].argc); }
+void rtn_PCOUNT(const VWord*) { pshi_kxrpn(levels.fase[levels.fase_depth].argc); }
 
 namespace {
 // The procedure's result, made to outlive the level's variables.
@@ -481,14 +483,14 @@ void push_result(const std::uint8_t* op) {
 
 void rtn_KLR_RETURN(const VWord* args) {
     push_result(arg_op(args[0]));
-    result_set = 1;
+    levels.result_set = 1;
 }
 
 void rtn_uRETU(const VWord* args) {
     if (argdesc_count(args[0]) == 0) pshfalse_kxrpn();
     else if (argdesc_is_immediate(args[0], 1)) pshnum_kxrpn(static_cast<double>(arg_imm(args[1])));
     else push_result(arg_op(args[1]));
-    result_set = 1;
+    levels.result_set = 1;
 }
 
 void rtn_CMD_PRIVATE(const VWord* args) {
@@ -580,7 +582,7 @@ void rtn_WIPEVAR(const VWord* args) {
     // Names the levels will still touch when they close (saved by PRIVATE, or by-reference
     // parameters) are left alone: deleting one would let a later name take its row.
     bool saved = var_is_ref_alias(h);
-    for (int i = 0; i < g_npriv && !saved; ++i) saved = g_priv[i].sym == h;
+    for (int i = 0; i < g.npriv && !saved; ++i) saved = g.priv[i].sym == h;
     if (h != kNoSym && !saved) sym_delete(h);
     pshfalse_kxrpn();
 }
@@ -588,7 +590,7 @@ void rtn_WIPEVAR(const VWord* args) {
 void rtn_CMD_DOX(const VWord* args) {
     if (argdesc_count(args[0]) < 1) rt_error(ERR_PARAM_COUNT);   // no name to call
     const int depth = rpn_depth();
-    ProcRef target = *ref_by_value(arg_op(args[1]));   // error 49 when nothing has the name
+    ProcRef target = ref_by_value(arg_op(args[1]));   // error 49 when nothing has the name
     call_rest(reinterpret_cast<const std::uint8_t*>(&target), args);
     while (rpn_depth() > depth) pop_kxrpn();
 }
@@ -598,7 +600,7 @@ void rtn_CALL(const VWord* args) {
     const std::uint8_t* op = arg_op(args[1]);
     if (operand_eval(op, KM_PTR) != 0) rt_error(ERR_ARG_TYPE, op);
     std::uint8_t procref[5];
-    std::memcpy(procref, value_acc.data, 5);
+    std::memcpy(procref, operand_state.value_acc.data, 5);
     call_rest(procref, args);
 }
 
@@ -615,9 +617,9 @@ void rtn_ADDRESS(const VWord* args) {
         name[n++] = c;
     }
     name[n] = 0;
-    ProcRef* r = ref_by_name(name);
+    const std::optional<ProcRef> r = ref_by_name(name);
     if (!r) rt_error(ERR_PROC_NOT_FOUND, op);
-    pshp_kxrpn(reinterpret_cast<const std::uint8_t*>(r));
+    pshp_kxrpn(reinterpret_cast<const std::uint8_t*>(&*r));
 }
 
 }  // namespace vok

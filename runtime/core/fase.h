@@ -27,9 +27,13 @@ struct Fase {
     const char* proc_name;      // name running at this level when the next level opened
 };
 
-extern Fase fase[kMaxLevels + 1];
-extern std::uint8_t fase_depth;     // 0 before the entry procedure, 1 for it, at most 30
-extern std::uint8_t result_set;     // the procedure left its result on the value stack
+// The open levels.
+struct Levels {
+    Fase fase[kMaxLevels + 1];
+    std::uint8_t fase_depth = 0;    // 0 before the entry procedure, 1 for it, at most 30
+    std::uint8_t result_set = 0;    // the procedure left its result on the value stack
+};
+extern Levels levels;
 
 // Opens a level for the procedure `name` with its argument list (an ArgDesc word followed
 // by one operand pointer per argument; nullptr counts as no arguments). The 31st level

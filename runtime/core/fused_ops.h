@@ -143,9 +143,9 @@ VOK_HOT const std::uint8_t* compare_jump(const ValueRecord& a, const std::uint8_
     if (!(p = parse_operand(p, b)) || (p[0] != OP_CMP && p[0] != OP_CMPID) || !is_jump(p[1])) return nullptr;
     ValueRecord vb;
     if (!eval_operand(b, consts, vb)) return nullptr;
-    compare_flags = rpn_fast::compare_flags_of(rpn_fast::num_compare(&a, &vb));
+    rpn_state.compare_flags = rpn_fast::compare_flags_of(rpn_fast::num_compare(&a, &vb));
     const std::uint8_t* j = p + 1;
-    return j + 5 + (jump_taken(j[0], compare_flags) ? rds32(j + 1) : 0);
+    return j + 5 + (jump_taken(j[0], rpn_state.compare_flags) ? rds32(j + 1) : 0);
 }
 
 // The step and test of a FOR loop, LDV i; PRINCL; B; CMP; jump, at ip (the LDV): the counter

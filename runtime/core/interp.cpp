@@ -194,7 +194,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             break;
         }
         case OP_CALLPROC: {
-            if (run_mode != 'R') rt_error_text(ERR_INTERNAL, "RUNPSD");
+            if (run_state.run_mode != 'R') rt_error_text(ERR_INTERNAL, "RUNPSD");
             if (!link_hooks.proc_call) invalid();
             const std::int32_t index = rds32(ip + 1);
             ip += op_size(OP_CALLPROC);
@@ -295,7 +295,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_CMPZR: rtn_CMPZR_KXRPN(kNoWords); ip += op_size(OP_CMPZR); break;
         case OP_JMP: case OP_JEQ: case OP_JNE: case OP_JGT: case OP_JGE: case OP_JLT: case OP_JLE: {
             const std::uint8_t* next = ip + op_size(OP_JMP);
-            if (fused::jump_taken(op, compare_flags)) {
+            if (fused::jump_taken(op, rpn_state.compare_flags)) {
                 next += rds32(ip + 1);
                 if (bounded) check(next, 1);
             }
@@ -326,10 +326,10 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         }
         case OP_VEDLLCALL: case OP_QDRVCALL: {
             const ExtBinder& b = op == OP_VEDLLCALL ? link_hooks.vedll : link_hooks.qdrv;
-            Routine r = b.target ? b.target(rd32(ip + 1)) : nullptr;
-            if (!r) invalid();
+            if (!b.call) invalid();
+            const std::uint32_t code = rd32(ip + 1);
             ip += op_size(OP_VEDLLCALL);  // the two are one size
-            call_gate(r);
+            b.call(code, vstack_top());
             break;
         }
         default:

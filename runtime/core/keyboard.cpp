@@ -269,7 +269,7 @@ void rtn_CMD_KEYB(const VWord* args) {
     const int count = static_cast<int>(static_cast<std::uint32_t>(args[0]));
     if (count < 1) return;
     const std::uint8_t* flag = arg_op(args[1]);
-    if (operand_eval(flag, KM_TEXT) == 0 && value_acc.length > 0 && (value_acc.data[0] == 'N' || value_acc.data[0] == 'n'))
+    if (operand_eval(flag, KM_TEXT) == 0 && operand_state.value_acc.length > 0 && (operand_state.value_acc.data[0] == 'N' || operand_state.value_acc.data[0] == 'n'))
         kbd_clear();
     if (keymacro_mode == 'R') return;
     auto put = [](KeyPair k) {
@@ -279,8 +279,8 @@ void rtn_CMD_KEYB(const VWord* args) {
     for (int i = 1; i < count; ++i) {
         const std::uint8_t* op = arg_op(args[1 + i]);
         if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_PARAM_TYPE, op);
-        if (value_acc.kind == 4 || value_acc.kind == 5) {
-            const TextArg t{value_acc.data, value_acc.length};
+        if (operand_state.value_acc.kind == 4 || operand_state.value_acc.kind == 5) {
+            const TextArg t{operand_state.value_acc.data, operand_state.value_acc.length};
             for (std::int32_t j = 0; j < t.length; ++j)
                 if (!put(char_key(t.data[j]))) return;
         } else {

@@ -70,7 +70,6 @@ constexpr int kMaxExtraCallables = 64;
 Routine g_extra[kMaxExtraCallables];
 int g_extra_count = 0;
 
-ProcRef g_ref;  // the one static record the reference calls fill
 
 std::vector<std::string> g_late;
 
@@ -125,32 +124,26 @@ bool routine_built(Routine r) {
     return true;  // a routine of its own, registered beside the table
 }
 
-ProcRef* make_ref(std::uint8_t tag, std::uint32_t value) {
-    g_ref.tag = tag;
-    g_ref.value = value;
-    return &g_ref;
-}
-
-ProcRef* ref_by_name(const char* name) {
+std::optional<ProcRef> ref_by_name(const char* name) {
     int i = link_index_by_name(name);
     if (i >= 0) return make_ref('D', static_cast<std::uint32_t>(i));
-    if (run_mode == 'R' && link_hooks.find_proc) {
+    if (run_state.run_mode == 'R' && link_hooks.find_proc) {
         std::int32_t p = link_hooks.find_proc(name);
         if (p >= 0) return make_ref('I', static_cast<std::uint32_t>(p));
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-ProcRef* ref_by_value(const void* operand) {
+ProcRef ref_by_value(const void* operand) {
     const auto* op = static_cast<const std::uint8_t*>(operand);
-    if (operand_eval(op, KM_TEXT) != 0 || value_acc.length < 0 || value_acc.length > 250) rt_error(ERR_PARAM_TYPE, op);
+    if (operand_eval(op, KM_TEXT) != 0 || operand_state.value_acc.length < 0 || operand_state.value_acc.length > 250) rt_error(ERR_PARAM_TYPE, op);
     char name[251];
-    std::memcpy(name, value_acc.data, static_cast<std::size_t>(value_acc.length));
-    name[value_acc.length] = 0;
+    std::memcpy(name, operand_state.value_acc.data, static_cast<std::size_t>(operand_state.value_acc.length));
+    name[operand_state.value_acc.length] = 0;
     upcase_text(name);
-    ProcRef* r = ref_by_name(name);
+    const std::optional<ProcRef> r = ref_by_name(name);
     if (!r) rt_error(ERR_PROC_NOT_FOUND, op);
-    return r;
+    return *r;
 }
 
 std::uint32_t callable_index(Routine r) {

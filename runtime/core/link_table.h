@@ -13,6 +13,7 @@
 // absent).
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "format/vm_types.h"
 
@@ -68,15 +69,14 @@ struct __attribute__((packed)) ProcRef {
 };
 static_assert(sizeof(ProcRef) == 5);
 
-// Each of these fills one static record and returns it; keep a copy before the next call.
 // A routine gives 'D'; otherwise, in run mode 'R', the loader's find-procedure hook
-// (link_hooks.find_proc) is asked and a procedure gives 'I'; otherwise nullptr.
-ProcRef* ref_by_name(const char* name);
+// (link_hooks.find_proc) is asked and a procedure gives 'I'; otherwise nothing.
+std::optional<ProcRef> ref_by_name(const char* name);
 // A character operand (kinds 4 and 5, or what the operand reader gives) of at most 250
 // characters, upper-cased and looked up as ref_by_name; error 4 for another operand or a
 // longer text, error 49 "procedure/function not found" when nothing is found.
-ProcRef* ref_by_value(const void* operand);
-ProcRef* make_ref(std::uint8_t tag, std::uint32_t value);
+ProcRef ref_by_value(const void* operand);
+inline ProcRef make_ref(std::uint8_t tag, std::uint32_t value) { return ProcRef{tag, value}; }
 
 // The process-wide table of callables behind 'D' references: the link table's entries in
 // order, then routines registered on first use (internal routines without a name).

@@ -272,10 +272,10 @@ void vecall_proc_stub(const VWord* args) {
     vecall_run(args, Callee{nullptr, index});
 }
 void vecall_vedll_stub(const VWord* args) {
-    vecall_run(args, Callee{link_hooks.vedll.target ? link_hooks.vedll.target(static_cast<std::uint32_t>(args[1])) : nullptr});
+    vecall_run(args, Callee{nullptr, -1, link_hooks.vedll.call, static_cast<std::uint32_t>(args[1])});
 }
 void vecall_qdrv_stub(const VWord* args) {
-    vecall_run(args, Callee{link_hooks.qdrv.target ? link_hooks.qdrv.target(static_cast<std::uint32_t>(args[1])) : nullptr});
+    vecall_run(args, Callee{nullptr, -1, link_hooks.qdrv.call, static_cast<std::uint32_t>(args[1])});
 }
 
 // Runs a procedure's unit with its line information around it.
@@ -487,7 +487,7 @@ std::uint8_t* phs_code(std::int32_t index) {
         damaged_module(path);
     }
     if (rc == FIXUP_UNRESOLVED) {
-        cur_proc_name = pt.pool + e.name;
+        run_state.cur_proc_name = pt.pool + e.name;
         rt_error_text(ERR_PROC_NOT_FOUND, unresolved);
     }
     e.unit = unit;
@@ -521,7 +521,7 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
             wr32(code + pos, static_cast<std::uint32_t>(routine));
             continue;
         }
-        if (run_mode != 'R') {
+        if (run_state.run_mode != 'R') {
             if (unresolved) *unresolved = name;
             return FIXUP_UNRESOLVED;
         }

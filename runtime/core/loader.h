@@ -76,11 +76,11 @@ inline constexpr std::uint32_t kUnboundCallable = 0xFFFFFFFFu;
 // ---- Link hooks -----------------------------------------------------------------------------
 
 // A binder of outside functions (VEDLL libraries, QDRV drivers): `find` gives a function code
-// for a name or -1; `target` gives the routine that runs the function with that code.
+// for a name or -1; `call` runs the function with that code and its argument words.
 // `release_all` lets go of every library at the end of the program.
 struct ExtBinder {
     std::int32_t (*find)(const char* name) = nullptr;
-    Routine (*target)(std::uint32_t code) = nullptr;
+    void (*call)(std::uint32_t code, const VWord* args) = nullptr;
     void (*release_all)() = nullptr;
 };
 

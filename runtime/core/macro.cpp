@@ -191,15 +191,15 @@ bool expand_amp(Output& o, TextScan& sc, bool& held) {
     ref[0] = OK_NAME;
     wr32(ref + 1, sym_intern(name));
     if (operand_eval(ref, KM_NUM_OR_TEXT) != 0) rt_error(ERR_ARG_TYPE, ref);
-    if (value_acc.kind == OK_TEXTZ || value_acc.kind == OK_TEXTC) {
-        const char* p = reinterpret_cast<const char*>(value_acc.data);
-        const std::uint32_t n = value_acc.length > 0 ? static_cast<std::uint32_t>(value_acc.length) : 0;
+    if (operand_state.value_acc.kind == OK_TEXTZ || operand_state.value_acc.kind == OK_TEXTC) {
+        const char* p = reinterpret_cast<const char*>(operand_state.value_acc.data);
+        const std::uint32_t n = operand_state.value_acc.length > 0 ? static_cast<std::uint32_t>(operand_state.value_acc.length) : 0;
         return expand_into(o, p, n);
     }
     char digits[32];
-    long long v = value_acc.kind == OK_INT8    ? value_acc.u8
-                  : value_acc.kind == OK_INT16 ? value_acc.u16
-                                               : static_cast<long long>(trunc_to_i64(value_acc.dbl));
+    long long v = operand_state.value_acc.kind == OK_INT8    ? operand_state.value_acc.u8
+                  : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16
+                                               : static_cast<long long>(trunc_to_i64(operand_state.value_acc.dbl));
     std::snprintf(digits, sizeof digits, "%lld", v);
     if (!append(o, digits, std::strlen(digits))) {
         record(kMacroCodeOverflow, name);
@@ -295,10 +295,10 @@ ValueRecord* take_reference() {
 void run_text_once(int entries) {
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
-    if (value_acc.kind != OK_TEXTZ || value_acc.length < 0) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
+    if (operand_state.value_acc.kind != OK_TEXTZ || operand_state.value_acc.length < 0) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
     std::int32_t ws = kNoWslot;
-    std::uint8_t* unit = compile_kxmac(reinterpret_cast<const char*>(value_acc.data),
-                                       static_cast<std::uint32_t>(value_acc.length), &ws);
+    std::uint8_t* unit = compile_kxmac(reinterpret_cast<const char*>(operand_state.value_acc.data),
+                                       static_cast<std::uint32_t>(operand_state.value_acc.length), &ws);
     if (!unit) raise_error_kxmac(ERR_MACRO);
     for (int i = 0; i < entries; ++i) pop_kxrpn();
     run_compiled_once(unit, ws);
@@ -498,8 +498,8 @@ void rtn_EXEC_KXMAC(const VWord*) {
     } else if (op[0] == OK_ELEMENT) {
         ValueRecord* top = top_kxrpn();
         load_kxrpn(top);
-        if (value_acc.kind != OK_TEXTZ || value_acc.length < 0) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
-        wr32(op + 1, sym_intern_n(value_acc.data, static_cast<std::size_t>(value_acc.length)));
+        if (operand_state.value_acc.kind != OK_TEXTZ || operand_state.value_acc.length < 0) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
+        wr32(op + 1, sym_intern_n(operand_state.value_acc.data, static_cast<std::size_t>(operand_state.value_acc.length)));
         pop_kxrpn();
         ldv_kxrpn(op);
         own_kxrpn();
@@ -517,7 +517,7 @@ void rtn_EXEC_KXMAC(const VWord*) {
 void rtn_STNAM_KXMAC(const VWord*) {
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
-    if (value_acc.kind != OK_TEXTZ) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
+    if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
     std::uint8_t ref[5];
     if (!macro_plain_name(ref)) {
         pop_kxrpn();

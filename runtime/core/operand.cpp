@@ -12,8 +12,7 @@
 
 namespace vok {
 
-ValueAcc value_acc{};
-std::uint8_t null_strict = 1;
+OperandState operand_state;
 const std::uint8_t kNullText[7] = {'.', 'N', 'U', 'L', 'L', '.', 0};
 
 namespace {
@@ -34,7 +33,7 @@ KindMask loaded_bit(std::uint8_t k) {
     case OK_PROCREF: return KM_PTR;
     case OK_NIL: return KM_NIL;
     case OK_NULL:
-        if (null_strict) null_error();
+        if (operand_state.null_strict) null_error();
         return KM_NIL;
     case OK_CODEBLOCK: return KM_CODEBLOCK;
     case OK_DATETIME: return KM_DATETIME;
@@ -45,26 +44,26 @@ KindMask loaded_bit(std::uint8_t k) {
 
 // value_acc holds NIL: length 0, the data on the operand's kind byte.
 void acc_nil(const std::uint8_t* op) {
-    value_acc.kind = OK_NIL;
-    value_acc.data = op;
-    value_acc.length = 0;
+    operand_state.value_acc.kind = OK_NIL;
+    operand_state.value_acc.data = op;
+    operand_state.value_acc.length = 0;
 }
 
 void load_numbers(const std::uint8_t* op) {
     switch (op[0]) {
-    case OK_INT8: value_acc.u8 = op[1]; value_acc.length = 1; break;
-    case OK_INT16: value_acc.u16 = rd16(op + 1); value_acc.length = 2; break;
-    case OK_DOUBLE: value_acc.dbl = rdf64(op + 1); value_acc.length = 8; break;
+    case OK_INT8: operand_state.value_acc.u8 = op[1]; operand_state.value_acc.length = 1; break;
+    case OK_INT16: operand_state.value_acc.u16 = rd16(op + 1); operand_state.value_acc.length = 2; break;
+    case OK_DOUBLE: operand_state.value_acc.dbl = rdf64(op + 1); operand_state.value_acc.length = 8; break;
     default: break;
     }
 }
 
 // A value loaded in value_acc (kind 1, 2 or 3) to the width's type.
 void convert_acc(int width, void* out, const std::uint8_t* op) {
-    std::uint8_t k = value_acc.kind;
+    std::uint8_t k = operand_state.value_acc.kind;
     if (k != OK_INT8 && k != OK_INT16 && k != OK_DOUBLE) rt_error(ERR_PARAM_TYPE, op);
-    std::uint32_t whole = k == OK_INT8 ? value_acc.u8 : k == OK_INT16 ? value_acc.u16 : 0;
-    double d = k == OK_DOUBLE ? value_acc.dbl : static_cast<double>(whole);
+    std::uint32_t whole = k == OK_INT8 ? operand_state.value_acc.u8 : k == OK_INT16 ? operand_state.value_acc.u16 : 0;
+    double d = k == OK_DOUBLE ? operand_state.value_acc.dbl : static_cast<double>(whole);
     std::int64_t t = k == OK_DOUBLE ? trunc_to_i64(d) : static_cast<std::int64_t>(whole);
     switch (width) {
     case 0: *static_cast<std::uint8_t*>(out) = static_cast<std::uint8_t>(t); break;
@@ -93,18 +92,18 @@ void operand_resolve(const std::uint8_t* op) {
         return;
     }
     // A field: its value is in value_acc already.
-    if (value_acc.length < 0) {
-        if (null_strict) null_error();
-        value_acc.kind = OK_NULL;
-        value_acc.data = kNullText;
+    if (operand_state.value_acc.length < 0) {
+        if (operand_state.null_strict) null_error();
+        operand_state.value_acc.kind = OK_NULL;
+        operand_state.value_acc.data = kNullText;
     }
 }
 
 int operand_eval(const std::uint8_t* op, KindMask mask) {
     std::uint8_t k = op[0];
     if ((mask & KM_REF_ONLY) && !is_ref(k)) return 1;
-    value_acc.data = op + 1;
-    value_acc.kind = k;
+    operand_state.value_acc.data = op + 1;
+    operand_state.value_acc.kind = k;
     KindMask bit = 0;
     switch (k) {
     case OK_INT8: case OK_INT16: case OK_DOUBLE:
@@ -112,39 +111,39 @@ int operand_eval(const std::uint8_t* op, KindMask mask) {
         bit = loaded_bit(k);
         break;
     case OK_TEXTZ:
-        value_acc.length = static_cast<std::int32_t>(std::strlen(reinterpret_cast<const char*>(op + 1)));
+        operand_state.value_acc.length = static_cast<std::int32_t>(std::strlen(reinterpret_cast<const char*>(op + 1)));
         bit = KM_TEXT;
         break;
     case OK_TEXTC:
-        value_acc.kind = OK_TEXTZ;
-        value_acc.data = op + 2;
-        value_acc.length = op[1];
+        operand_state.value_acc.kind = OK_TEXTZ;
+        operand_state.value_acc.data = op + 2;
+        operand_state.value_acc.length = op[1];
         bit = KM_TEXT;
         break;
-    case OK_LOGICAL: value_acc.length = 1; bit = KM_LOGICAL; break;
-    case OK_DATE: value_acc.length = 8; bit = KM_DATE; break;
-    case OK_PROCREF: value_acc.length = 5; bit = KM_PTR; break;
+    case OK_LOGICAL: operand_state.value_acc.length = 1; bit = KM_LOGICAL; break;
+    case OK_DATE: operand_state.value_acc.length = 8; bit = KM_DATE; break;
+    case OK_PROCREF: operand_state.value_acc.length = 5; bit = KM_PTR; break;
     case OK_NIL:
         acc_nil(op);
         bit = KM_NIL;
         break;
     case OK_NULL:
-        if (null_strict) null_error();
-        value_acc.length = -1;
-        value_acc.data = kNullText;
+        if (operand_state.null_strict) null_error();
+        operand_state.value_acc.length = -1;
+        operand_state.value_acc.data = kNullText;
         bit = KM_NIL;
         break;
-    case OK_CODEBLOCK: value_acc.length = 4; bit = KM_CODEBLOCK; break;
-    case OK_DATETIME: value_acc.length = 8; bit = KM_DATETIME; break;
+    case OK_CODEBLOCK: operand_state.value_acc.length = 4; bit = KM_CODEBLOCK; break;
+    case OK_DATETIME: operand_state.value_acc.length = 8; bit = KM_DATETIME; break;
     case OK_ALIASED: case OK_NAME: case OK_MEMVAR: case OK_NAMETEXT: case OK_ELEMENT:
     case OK_NAMETEXT_MOD: case OK_BYREF:
         operand_resolve(op);
-        if (value_acc.kind == OK_NAMETEXT) bit = KM_ARRAY;
-        else if ((bit = loaded_bit(value_acc.kind)) == 0) rt_error(ERR_INTERNAL, op);
+        if (operand_state.value_acc.kind == OK_NAMETEXT) bit = KM_ARRAY;
+        else if ((bit = loaded_bit(operand_state.value_acc.kind)) == 0) rt_error(ERR_INTERNAL, op);
         break;
     case OK_VALUE:
         load_kxrpn(const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(op)));
-        if ((bit = loaded_bit(value_acc.kind)) == 0) rt_error(ERR_INTERNAL, op);
+        if ((bit = loaded_bit(operand_state.value_acc.kind)) == 0) rt_error(ERR_INTERNAL, op);
         break;
     default:
         rt_error(ERR_INTERNAL, op);
@@ -160,8 +159,8 @@ bool operand_is_null(const std::uint8_t* op) {
     case OK_NAMETEXT_MOD: case OK_BYREF: {
         int found = var_find(op);
         if (found == 0) rt_error(ERR_UNDEFINED_VAR, op);
-        if (found == 1) return value_acc.cell->length < 0;
-        return value_acc.length < 0;
+        if (found == 1) return operand_state.value_acc.cell->length < 0;
+        return operand_state.value_acc.length < 0;
     }
     case OK_VALUE: {
         auto* r = reinterpret_cast<const ValueRecord*>(op);
@@ -184,11 +183,11 @@ void arg_expect(const std::uint8_t* op, std::uint8_t kind) {
     case OK_ALIASED: case OK_NAME: case OK_MEMVAR: case OK_NAMETEXT: case OK_ELEMENT:
     case OK_NAMETEXT_MOD: case OK_BYREF:
         operand_resolve(op);
-        if (value_acc.kind != kind && value_acc.kind != OK_NIL) rt_error(ERR_PARAM_TYPE, op);
+        if (operand_state.value_acc.kind != kind && operand_state.value_acc.kind != OK_NIL) rt_error(ERR_PARAM_TYPE, op);
         return;
     case OK_VALUE:
         load_kxrpn(const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(op)));
-        if (value_acc.kind != kind && value_acc.kind != OK_NIL) rt_error(ERR_PARAM_TYPE, op);
+        if (operand_state.value_acc.kind != kind && operand_state.value_acc.kind != OK_NIL) rt_error(ERR_PARAM_TYPE, op);
         return;
     default:
         if (op[0] == kind || (kind == OK_TEXTZ && op[0] == OK_TEXTC)) {
@@ -204,16 +203,16 @@ TextArg arg_text(const std::uint8_t* op) {
         operand_eval(op, KM_TEXT);
     } else {
         arg_expect(op, OK_TEXTZ);
-        if (value_acc.kind == OK_NIL) value_acc.length = 0;
+        if (operand_state.value_acc.kind == OK_NIL) operand_state.value_acc.length = 0;
     }
-    return {value_acc.data, value_acc.length};
+    return {operand_state.value_acc.data, operand_state.value_acc.length};
 }
 
 namespace {
 TextArg arg_fixed(const std::uint8_t* op, std::uint8_t kind) {
     if (op[0] == kind) operand_eval(op, 0);
     else arg_expect(op, kind);
-    return {value_acc.data, value_acc.length};
+    return {operand_state.value_acc.data, operand_state.value_acc.length};
 }
 }  // namespace
 
@@ -221,7 +220,7 @@ TextArg arg_date(const std::uint8_t* op) { return arg_fixed(op, OK_DATE); }
 TextArg arg_datetime(const std::uint8_t* op) { return arg_fixed(op, OK_DATETIME); }
 TextArg arg_binary(const std::uint8_t* op) {
     arg_expect(op, OK_BINARY);
-    return {value_acc.data, value_acc.length};
+    return {operand_state.value_acc.data, operand_state.value_acc.length};
 }
 
 void arg_logical(const std::uint8_t* op, std::uint8_t& out) {
@@ -232,8 +231,8 @@ void arg_logical(const std::uint8_t* op, std::uint8_t& out) {
     }
     if (op[0] == OK_NIL) return;
     arg_expect(op, OK_LOGICAL);
-    if (value_acc.kind == OK_NIL) return;
-    out = value_acc.data[0];
+    if (operand_state.value_acc.kind == OK_NIL) return;
+    out = operand_state.value_acc.data[0];
 }
 
 void arg_number(const std::uint8_t* op, int width, void* out) {
@@ -242,8 +241,8 @@ void arg_number(const std::uint8_t* op, int width, void* out) {
         acc_nil(op);
         return;
     case OK_INT8: case OK_INT16: case OK_DOUBLE:
-        value_acc.kind = op[0];
-        value_acc.data = op + 1;
+        operand_state.value_acc.kind = op[0];
+        operand_state.value_acc.data = op + 1;
         load_numbers(op);
         convert_acc(width, out, op);
         return;
@@ -279,16 +278,16 @@ void arg_word(const std::uint8_t* op, std::uint16_t& out) { arg_number(op, 1, &o
 void arg_long(const std::uint8_t* op, std::int32_t& out) { arg_number(op, 2, &out); }
 void arg_double(const std::uint8_t* op, double& out) { arg_number(op, 3, &out); }
 void acc_double(const std::uint8_t* op) {
-    double d = value_acc.dbl;
+    double d = operand_state.value_acc.dbl;
     arg_number(op, 3, &d);
-    value_acc.dbl = d;
+    operand_state.value_acc.dbl = d;
 }
 
 bool code_in_swap(const std::uint8_t*) { return false; }
 
 int acc_copy_bytes(std::uint8_t* buffer) {
-    std::int32_t n = value_acc.length < 0 ? 0 : value_acc.length;
-    if (n) std::memmove(buffer, value_acc.data, static_cast<std::size_t>(n));
+    std::int32_t n = operand_state.value_acc.length < 0 ? 0 : operand_state.value_acc.length;
+    if (n) std::memmove(buffer, operand_state.value_acc.data, static_cast<std::size_t>(n));
     return n;
 }
 int acc_copy_text(std::uint8_t* buffer) {

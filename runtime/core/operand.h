@@ -48,11 +48,14 @@ struct ValueAcc {
     double dbl;
     VarCell* cell;              // the cell the last reference resolved to, or nullptr
 };
-extern ValueAcc value_acc;
-
-// 1 at start: meeting a NULL in any reader raises error 4 ".NULL.". Built-ins that must
-// look at NULL values clear it for the time of their work.
-extern std::uint8_t null_strict;
+// The operand reader's state.
+struct OperandState {
+    ValueAcc value_acc{};
+    // 1 at start: meeting a NULL in any reader raises error 4 ".NULL.". Built-ins that must
+    // look at NULL values clear it for the time of their work.
+    std::uint8_t null_strict = 1;
+};
+extern OperandState operand_state;
 
 // The text the accumulator shows for NULL.
 extern const std::uint8_t kNullText[7];  // ".NULL."

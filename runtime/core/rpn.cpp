@@ -18,7 +18,6 @@
 
 namespace vok {
 
-std::uint8_t compare_flags = 0;
 RpnState rpn_state;
 
 namespace {
@@ -148,19 +147,19 @@ std::uint8_t* push_owned(std::uint8_t type, std::int32_t n) {
 
 // Fills a (VAR) record from the value in value_acc (a cell or a field), in place.
 void record_from_acc(ValueRecord* r, int flags, bool from_cell) {
-    std::uint8_t k = value_acc.kind;
-    if (value_acc.length < 0 || k == OK_NULL) {
+    std::uint8_t k = operand_state.value_acc.kind;
+    if (operand_state.value_acc.length < 0 || k == OK_NULL) {
         r->type = VT_NULL;
         return;
     }
-    const std::uint8_t* d = value_acc.data;
+    const std::uint8_t* d = operand_state.value_acc.data;
     switch (k) {
     case OK_INT8: r->type = VT_NUM; r->subtype = kNumInt; r->v.i16 = d[0]; break;
     case OK_INT16: r->type = VT_NUM; r->subtype = kNumInt; r->v.i16 = rd16(d); break;
     case OK_DOUBLE: r->type = VT_NUM; r->subtype = kNumDouble; r->v.dbl = rdf64(d); break;
     case OK_TEXTZ: case OK_TEXTC:
         r->type = VT_CHR;
-        r->length = value_acc.length;
+        r->length = operand_state.value_acc.length;
         if (from_cell && (flags & kLoadTake)) {
             WslotBlock b = wslot_take_cell();
             r->ptr = b.ptr;
@@ -171,7 +170,7 @@ void record_from_acc(ValueRecord* r, int flags, bool from_cell) {
             r->ptr = const_cast<std::uint8_t*>(d);
             r->owned = 0;
         } else {
-            set_owned_copy(r, d, value_acc.length);
+            set_owned_copy(r, d, operand_state.value_acc.length);
         }
         break;
     case OK_LOGICAL: r->type = VT_LOG; r->v.log = d[0]; break;
@@ -182,7 +181,7 @@ void record_from_acc(ValueRecord* r, int flags, bool from_cell) {
     case OK_DATETIME: r->type = VT_DTIME; std::memcpy(r->v.bytes, d, 8); break;
     case OK_BINARY:
         r->type = VT_BIN;
-        set_owned_copy(r, d, value_acc.length);
+        set_owned_copy(r, d, operand_state.value_acc.length);
         break;
     default: bad_type();
     }
@@ -217,7 +216,7 @@ void rpn_init() {
     sc.ndesc = 1;
     sc.descs[0] = {0, 0, kScratchBytes};
     m.live = 0;
-    compare_flags = 0;
+    rpn_state.compare_flags = 0;
 }
 
 int rpn_depth() { return m.depth; }
@@ -351,7 +350,7 @@ const std::uint8_t* tostk_kxrpn() {
     if (r->ptr[0] == OK_BYREF) return r->ptr;
     int found = var_find(r->ptr);
     if (found == 0) rt_error(ERR_UNDEFINED_VAR, r->ptr);
-    if (found == 1 && value_acc.cell->kind == OK_NAMETEXT && value_acc.cell->length >= 0) return r->ptr;
+    if (found == 1 && operand_state.value_acc.cell->kind == OK_NAMETEXT && operand_state.value_acc.cell->length >= 0) return r->ptr;
     if (found == 1) cell_load();
     const std::uint8_t* ref = r->ptr;
     bool scratch = r->scratch;
@@ -424,23 +423,23 @@ void stndx_kxrpn(std::uint32_t slot_offset) {
 void expndmc_kxrpn() {
     ValueRecord* r = rpn_pop();
     load_kxrpn(r);
-    if (value_acc.kind != OK_TEXTZ) rt_error(ERR_ARG_TYPE, r);
-    SymHandle h = sym_intern_n(value_acc.data, static_cast<std::size_t>(value_acc.length));
+    if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_ARG_TYPE, r);
+    SymHandle h = sym_intern_n(operand_state.value_acc.data, static_cast<std::size_t>(operand_state.value_acc.length));
     rpn_free(r);
     static std::uint8_t ref[5];
     ref[0] = OK_NAME;
     wr32(ref + 1, h);
     if (operand_eval(ref, KM_NUM_OR_TEXT) != 0) rt_error(ERR_ARG_TYPE, ref);
     ValueRecord* out;
-    if (value_acc.kind == OK_TEXTZ) {
-        const std::uint8_t* d = value_acc.data;
-        std::int32_t n = value_acc.length;
+    if (operand_state.value_acc.kind == OK_TEXTZ) {
+        const std::uint8_t* d = operand_state.value_acc.data;
+        std::int32_t n = operand_state.value_acc.length;
         out = new_top(VT_CHR);
         out->ptr = const_cast<std::uint8_t*>(d);
         out->length = n;
         return;
     }
-    double d = value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.kind == OK_INT16 ? value_acc.u16 : value_acc.dbl;
+    double d = operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl;
     int n = int64_to_text(trunc_to_i64(d), g_digits);
     out = new_top(VT_CHR);
     out->ptr = reinterpret_cast<std::uint8_t*>(g_digits);
@@ -467,50 +466,50 @@ void own_kxrpn() {
 // ---- into the accumulator ------------------------------------------------------------------
 
 void load_kxrpn(ValueRecord* r) {
-    value_acc.cell = nullptr;
+    operand_state.value_acc.cell = nullptr;
     switch (r->type) {
-    case VT_CHR: value_acc.kind = OK_TEXTZ; value_acc.length = r->length; value_acc.data = r->ptr; break;
-    case VT_LOG: value_acc.kind = OK_LOGICAL; value_acc.length = 1; value_acc.data = &r->v.log; break;
+    case VT_CHR: operand_state.value_acc.kind = OK_TEXTZ; operand_state.value_acc.length = r->length; operand_state.value_acc.data = r->ptr; break;
+    case VT_LOG: operand_state.value_acc.kind = OK_LOGICAL; operand_state.value_acc.length = 1; operand_state.value_acc.data = &r->v.log; break;
     case VT_NUM:
         if (r->subtype == kNumInt) {
-            value_acc.kind = OK_INT16;
-            value_acc.length = 2;
-            value_acc.u16 = r->v.i16;
+            operand_state.value_acc.kind = OK_INT16;
+            operand_state.value_acc.length = 2;
+            operand_state.value_acc.u16 = r->v.i16;
         } else if (r->subtype == kNumDouble) {
-            value_acc.kind = OK_DOUBLE;
-            value_acc.length = 8;
-            value_acc.dbl = r->v.dbl;
+            operand_state.value_acc.kind = OK_DOUBLE;
+            operand_state.value_acc.length = 8;
+            operand_state.value_acc.dbl = r->v.dbl;
         } else {
             bad_type();
         }
-        value_acc.data = r->v.bytes;
+        operand_state.value_acc.data = r->v.bytes;
         break;
-    case VT_DAT: value_acc.kind = OK_DATE; value_acc.length = 8; value_acc.data = r->v.bytes; break;
-    case VT_PTR: value_acc.kind = OK_PROCREF; value_acc.length = 5; value_acc.data = r->v.bytes; break;
+    case VT_DAT: operand_state.value_acc.kind = OK_DATE; operand_state.value_acc.length = 8; operand_state.value_acc.data = r->v.bytes; break;
+    case VT_PTR: operand_state.value_acc.kind = OK_PROCREF; operand_state.value_acc.length = 5; operand_state.value_acc.data = r->v.bytes; break;
     case VT_VAR:
         if (r->state == 1 && r->cell) {
-            value_acc.cell = r->cell;
+            operand_state.value_acc.cell = r->cell;
             cell_load();
         } else {
             operand_resolve(r->ptr);
         }
-        if (value_acc.length < 0 || value_acc.kind == OK_NULL) {
-            if (null_strict) rt_error_text(ERR_PARAM_TYPE, ".NULL.");
-            value_acc.kind = OK_NULL;
-            value_acc.length = -1;
-            value_acc.data = kNullText;
+        if (operand_state.value_acc.length < 0 || operand_state.value_acc.kind == OK_NULL) {
+            if (operand_state.null_strict) rt_error_text(ERR_PARAM_TYPE, ".NULL.");
+            operand_state.value_acc.kind = OK_NULL;
+            operand_state.value_acc.length = -1;
+            operand_state.value_acc.data = kNullText;
         }
         break;
-    case VT_NIL: value_acc.kind = OK_NIL; value_acc.length = 0; value_acc.data = &r->kind; break;
+    case VT_NIL: operand_state.value_acc.kind = OK_NIL; operand_state.value_acc.length = 0; operand_state.value_acc.data = &r->kind; break;
     case VT_NULL:
-        if (null_strict) rt_error_text(ERR_PARAM_TYPE, ".NULL.");
-        value_acc.kind = OK_NULL;
-        value_acc.length = -1;
-        value_acc.data = kNullText;
+        if (operand_state.null_strict) rt_error_text(ERR_PARAM_TYPE, ".NULL.");
+        operand_state.value_acc.kind = OK_NULL;
+        operand_state.value_acc.length = -1;
+        operand_state.value_acc.data = kNullText;
         break;
-    case VT_CODEBLOCK: value_acc.kind = OK_CODEBLOCK; value_acc.length = 4; value_acc.data = r->v.bytes; break;
-    case VT_DTIME: value_acc.kind = OK_DATETIME; value_acc.length = 8; value_acc.data = r->v.bytes; break;
-    case VT_BIN: value_acc.kind = OK_BINARY; value_acc.length = r->length; value_acc.data = r->ptr; break;
+    case VT_CODEBLOCK: operand_state.value_acc.kind = OK_CODEBLOCK; operand_state.value_acc.length = 4; operand_state.value_acc.data = r->v.bytes; break;
+    case VT_DTIME: operand_state.value_acc.kind = OK_DATETIME; operand_state.value_acc.length = 8; operand_state.value_acc.data = r->v.bytes; break;
+    case VT_BIN: operand_state.value_acc.kind = OK_BINARY; operand_state.value_acc.length = r->length; operand_state.value_acc.data = r->ptr; break;
     default: bad_type();
     }
 }
@@ -527,7 +526,7 @@ void load_value(ValueRecord* r, int flags) {
     }
     if (found == 0) rt_error(ERR_UNDEFINED_VAR, ref);
     if (found == 1) {
-        VarCell* c = value_acc.cell;
+        VarCell* c = operand_state.value_acc.cell;
         if (c->kind == OK_NAMETEXT && c->length >= 0) {
             r->state = 1;
             r->cell = c;
@@ -710,14 +709,14 @@ void assgnr_kxrpn() {
 
 bool rpn_exit_code(const std::uint8_t* op, int& code) {
     // A NULL result is not an error at the very end of the run: it just gives no status.
-    const std::uint8_t strict = null_strict;
-    null_strict = 0;
+    const std::uint8_t strict = operand_state.null_strict;
+    operand_state.null_strict = 0;
     operand_eval(op, KM_ANY_VALUE);
-    null_strict = strict;
-    switch (value_acc.kind) {
-    case OK_INT8: code = value_acc.u8; return true;
-    case OK_INT16: code = value_acc.u16 & 0xFF; return true;
-    case OK_DOUBLE: code = static_cast<int>(trunc_to_i64(value_acc.dbl) & 0xFF); return true;
+    operand_state.null_strict = strict;
+    switch (operand_state.value_acc.kind) {
+    case OK_INT8: code = operand_state.value_acc.u8; return true;
+    case OK_INT16: code = operand_state.value_acc.u16 & 0xFF; return true;
+    case OK_DOUBLE: code = static_cast<int>(trunc_to_i64(operand_state.value_acc.dbl) & 0xFF); return true;
     default: return false;
     }
 }

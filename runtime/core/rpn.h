@@ -71,14 +71,14 @@ struct RpnState {
     ValueRecord* tostk[kValueStackSize];
     int tostk_n = 0;
     int live = 0;   // records in use
+    // The compare-flag byte of the comparisons: kFlagEqual, kFlagLess (the left operand
+    // below the right), both clear greater. The conditional jumps test it.
+    std::uint8_t compare_flags = 0;
 };
 extern RpnState rpn_state;
 
-// The compare-flag byte of the comparisons: 0x40 equal, 0x01 less (the left operand below
-// the right), both clear greater. The conditional jumps test it.
 inline constexpr std::uint8_t kFlagEqual = 0x40;
 inline constexpr std::uint8_t kFlagLess = 0x01;
-extern std::uint8_t compare_flags;
 
 // Internal codes of the machine raise these errors (no operand).
 

@@ -110,7 +110,7 @@ VOK_HOT void cell_store(VarCell* c, const ValueRecord& v) {
         c->length = 8;
         c->dbl = v.v.dbl;
     }
-    value_acc.cell = c;
+    operand_state.value_acc.cell = c;
 }
 
 // ++ or -- of a counter's cell while its number stays in its kind (an 8-bit or 16-bit
@@ -220,7 +220,7 @@ inline bool compare() {
     if (l->type == VT_NUM && r->type == VT_NUM) c = num_compare(l, r);
     else if (l->type == VT_LOG && r->type == VT_LOG) c = (l->v.log != 0) - (r->v.log != 0);
     else return false;
-    compare_flags = compare_flags_of(c);
+    rpn_state.compare_flags = compare_flags_of(c);
     rpn_state.depth -= 2;
     free_plain(r);
     free_plain(l);
@@ -233,7 +233,7 @@ inline bool test_logical(bool pop) {
     if (m.depth < 1) return false;
     ValueRecord* t = m.stack[m.depth - 1];
     if (!take_value(t) || t->type != VT_LOG) return false;
-    compare_flags = t->v.log ? kFlagEqual : kFlagLess;
+    rpn_state.compare_flags = t->v.log ? kFlagEqual : kFlagLess;
     if (pop) {
         --m.depth;
         free_plain(t);

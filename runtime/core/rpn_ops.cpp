@@ -232,7 +232,7 @@ void compare(CmpRule rule) {
     ValueRecord* l = rpn_at(1);
     resolve(l);
     resolve(r);
-    compare_flags = rpn_fast::compare_flags_of(compare_records(l, r, rule));
+    rpn_state.compare_flags = rpn_fast::compare_flags_of(compare_records(l, r, rule));
     pop_kxrpn();
     pop_kxrpn();
 }
@@ -254,7 +254,7 @@ VarCell* memvar_of(ValueRecord* v) {
     const std::uint8_t* ref = v->ptr;
     if (VarCell* c = var_quick_cell(ref)) return c;   // as var_find finds it
     if (var_find(ref) != 1) rt_error(ERR_UNDEFINED_VAR, ref);   // a field or an undefined name
-    return value_acc.cell;
+    return operand_state.value_acc.cell;
 }
 
 void push_cell_value(const VarCell* c) {
@@ -333,13 +333,13 @@ void compound(BinOp op) {
     const int found = var_find(ref);
     if (found == 0) rt_error(ERR_UNDEFINED_VAR, ref);
     if (found == 2) rt_error(ERR_NOT_MEMVAR, ref);
-    VarCell* target = value_acc.cell;
+    VarCell* target = operand_state.value_acc.cell;
 
     ValueRecord* r = rpn_pop();
     // When the right operand reads the same variable, the variable's text is copied rather
     // than taken over, so that the right operand's bytes stay where they are.
     bool same = false;
-    if (r->type == VT_VAR && var_find(r->ptr) == 1) same = value_acc.cell == target;
+    if (r->type == VT_VAR && var_find(r->ptr) == 1) same = operand_state.value_acc.cell == target;
     resolve(r);
 
     ValueRecord* x = rpn_new(VT_VAR);
@@ -505,18 +505,18 @@ void rtn_CMPZR_KXRPN(const VWord*) {
     resolve(t);
     if (t->type != VT_NUM) bad_operand(t, "'? LOG'");
     const double v = num_value(t);
-    compare_flags = v == 0 ? kFlagEqual : (v < 0 ? kFlagLess : 0);
+    rpn_state.compare_flags = v == 0 ? kFlagEqual : (v < 0 ? kFlagLess : 0);
     pop_kxrpn();
 }
 
 void rtn_CMPT_KXRPN(const VWord*) {
     const bool t = top_logical();
-    compare_flags = t ? kFlagEqual : kFlagLess;
+    rpn_state.compare_flags = t ? kFlagEqual : kFlagLess;
     pop_kxrpn();
 }
 
 void rtn_CMPTX_KXRPN(const VWord*) {
-    compare_flags = top_logical() ? kFlagEqual : kFlagLess;
+    rpn_state.compare_flags = top_logical() ? kFlagEqual : kFlagLess;
 }
 
 }  // namespace vok

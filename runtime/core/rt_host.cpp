@@ -210,7 +210,7 @@ int rt_bind_unit(std::uint8_t* unit) {
             continue;
         }
         // A procedure already loaded; macros have no deferred binding.
-        int answer = (name && run_mode == 'R' && link_hooks.link) ? link_hooks.link(code, length, pos, name) : 0;
+        int answer = (name && run_state.run_mode == 'R' && link_hooks.link) ? link_hooks.link(code, length, pos, name) : 0;
         if (answer == 0) {
             record(kMacroUnbound, name ? name : "");
             return kMacroUnbound;

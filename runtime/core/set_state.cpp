@@ -87,57 +87,31 @@ bool begins(std::string_view arg, const char* kw, std::size_t n) {
 
 }  // namespace
 
-// Every global below is constant-initialised to its initial value, so the state is right
-// before any code runs; set_state_reset_initial writes the same values again.
+// The record is constant-initialised to its initial values, so the state is right before
+// any code runs; set_state_reset_initial writes the same values again.
 SetState set_state = kInitialState;
-BellSetting set_bell = {980, 20};
-char set_currency[kSetCurrencyMax + 1] = "$";
-char set_point = ',';
-char set_separator = '.';
-char set_mark = 0;
-char set_delimiters[2] = {':', ':'};
-char set_delmark = '*';
-std::uint8_t set_cursor_shape[2] = {0, 0};      // the console's shape, filled in at start-up
-std::uint8_t startup_cursor_shape[2] = {0, 0};
-char set_alternate_file[kSetNameMax] = "";
-int alternate_handle = -1;
-std::uint8_t alternate_column = 0;
-char set_path[kSetPathMax + 1] = "";
-char printer_name[kSetNameMax] = "LPT1.DOS";
-char device_file_name[kSetNameMax] = "";
 int (*typeahead_keys)() = startup_typeahead;
 
 void set_state_reset_initial() {
+    // The cursor shapes are the console's, taken at start-up; they stay.
+    const SetState kept = set_state;
     set_state = kInitialState;
-    set_bell = {980, 20};
-    std::memset(set_currency, 0, sizeof set_currency);
-    set_currency[0] = '$';
-    set_point = ',';
-    set_separator = '.';
-    set_mark = 0;
-    set_delimiters[0] = set_delimiters[1] = ':';
-    set_delmark = '*';
-    std::memset(set_alternate_file, 0, sizeof set_alternate_file);
-    alternate_handle = -1;
-    alternate_column = 0;
-    std::memset(set_path, 0, sizeof set_path);
-    std::memset(printer_name, 0, sizeof printer_name);
-    std::strcpy(printer_name, "LPT1.DOS");
-    std::memset(device_file_name, 0, sizeof device_file_name);
+    std::memcpy(set_state.set_cursor_shape, kept.set_cursor_shape, sizeof kept.set_cursor_shape);
+    std::memcpy(set_state.startup_cursor_shape, kept.startup_cursor_shape, sizeof kept.startup_cursor_shape);
 }
 
 void set_state_startup() {
     set_state.b[SET_NETWORK] = 1;
     set_state.b[SET_DATE] = DATE_BRITISH;
-    set_separator = ',';
-    set_point = '.';
-    set_mark = '-';
+    set_state.set_separator = ',';
+    set_state.set_point = '.';
+    set_state.set_mark = '-';
     set_state.b[SET_HOURS] = 12;
     // SET CURSOR TO falls back to the shape the console had when the program started.
-    startup_cursor_shape[0] = con_state.startup_bottom;
-    startup_cursor_shape[1] = con_state.startup_top;
-    set_cursor_shape[0] = startup_cursor_shape[0];
-    set_cursor_shape[1] = startup_cursor_shape[1];
+    set_state.startup_cursor_shape[0] = con_state.startup_bottom;
+    set_state.startup_cursor_shape[1] = con_state.startup_top;
+    set_state.set_cursor_shape[0] = set_state.startup_cursor_shape[0];
+    set_state.set_cursor_shape[1] = set_state.startup_cursor_shape[1];
 }
 
 const char* date_format_name(int fmt) {
@@ -155,35 +129,35 @@ std::string set_query(std::string_view name) {
     std::string_view a(arg);
     const auto& s = set_state;
 
-    if (begins(a, "ALTERNATE TO", 12)) return set_alternate_file;
-    if (begins(a, "BELL TO", 7)) return num(set_bell.frequency) + ", " + num(set_bell.duration);
-    if (begins(a, "CURRENCY TO", 11)) return set_currency;
+    if (begins(a, "ALTERNATE TO", 12)) return set_state.set_alternate_file;
+    if (begins(a, "BELL TO", 7)) return num(set_state.set_bell.frequency) + ", " + num(set_state.set_bell.duration);
+    if (begins(a, "CURRENCY TO", 11)) return set_state.set_currency;
     if (begins(a, "CURRENCY", 8)) return s.on(SET_CURRENCY_POS) ? "RIGHT" : "LEFT";
-    if (begins(a, "CURSOR TO", 9)) return num(set_cursor_shape[0]) + ", " + num(set_cursor_shape[1]);
+    if (begins(a, "CURSOR TO", 9)) return num(set_state.set_cursor_shape[0]) + ", " + num(set_state.set_cursor_shape[1]);
     if (begins(a, "DATE", 4)) return date_format_name(s.b[SET_DATE]);
     if (begins(a, "DECIMALS", 8)) return num(s.b[SET_DECIMALS]);
     if (begins(a, "DEFAULT", 7)) return s.default_dir;
     // Compared on 12 characters only: "DELIMITERS T" already matches.
-    if (begins(a, "DELIMITERS TO", 12)) return std::string(set_delimiters, 2);
-    if (begins(a, "DELMARK", 7)) return one_char(set_delmark);
+    if (begins(a, "DELIMITERS TO", 12)) return std::string(set_state.set_delimiters, 2);
+    if (begins(a, "DELMARK", 7)) return one_char(set_state.set_delmark);
     if (begins(a, "DEVICE", 6)) {
         switch (s.b[SET_DEVICE]) {
             case 'S': return "SCREEN";
             case 'P': return "PRINTER";
-            case 'F': return device_file_name;
+            case 'F': return set_state.device_file_name;
             default: return "";
         }
     }
     if (begins(a, "EPOCH", 5)) return num(s.epoch());
     if (begins(a, "HOURS", 5)) return num(s.b[SET_HOURS]);
     if (begins(a, "MARGIN", 6)) return num(s.b[SET_MARGIN]);
-    if (begins(a, "MARK", 4)) return one_char(set_mark);
+    if (begins(a, "MARK", 4)) return one_char(set_state.set_mark);
     if (begins(a, "MESSAGE", 7)) return num(s.b[SET_MESSAGE]);
-    if (begins(a, "PATH", 4)) return set_path;
-    if (begins(a, "POINT", 5)) return one_char(set_point);
+    if (begins(a, "PATH", 4)) return set_state.set_path;
+    if (begins(a, "POINT", 5)) return one_char(set_state.set_point);
     if (begins(a, "PRECEDENCE", 10)) return s.on(SET_PRECEDENCE) ? "VARIABLES" : "FIELDS";
-    if (begins(a, "PRINTER", 7)) return printer_name;
-    if (begins(a, "SEPARATOR", 9)) return one_char(set_separator);
+    if (begins(a, "PRINTER", 7)) return set_state.printer_name;
+    if (begins(a, "SEPARATOR", 9)) return one_char(set_state.set_separator);
     if (begins(a, "TYPEAHEAD", 9)) return num(static_cast<unsigned>(typeahead_keys ? typeahead_keys() : kStartupTypeaheadKeys));
 
     for (const auto& sw : kSwitchTable)

@@ -2,8 +2,7 @@
 //
 // One record of byte-sized settings addressed by index (the SET commands, the debugger's
 // SETS window and the switch routine all address settings by number), followed by the SET
-// DEFAULT text, plus a few separate globals for the settings that are characters, texts or
-// pairs of numbers. The SET command routines write it; the database layer, the output
+// DEFAULT text and the settings that are characters, texts or pairs of numbers. The SET command routines write it; the database layer, the output
 // channels, GET/READ, the editors and the debugger read it directly. SET() (rtn_uSET)
 // reports any setting as text and never changes one.
 //
@@ -80,6 +79,12 @@ enum DateFormat : std::uint8_t {
     DATE_YMD = 11,
 };
 
+// The BELL tone of SET BELL TO.
+struct BellSetting {
+    std::uint16_t frequency;
+    std::uint16_t duration;
+};
+
 struct SetState {
     std::uint8_t b[kSetBytes];
     char default_dir[kSetDefaultMax + 1];
@@ -93,31 +98,27 @@ struct SetState {
         b[SET_EPOCH_HI] = static_cast<std::uint8_t>(y >> 8);
     }
     std::uint8_t date_format() const { return b[SET_DATE]; }
+
+    // The settings that are characters, texts or pairs of numbers, after the bytes.
+    BellSetting set_bell = {980, 20};
+    char set_currency[kSetCurrencyMax + 1] = "$";
+    char set_point = ',';                            // "." once start-up has run
+    char set_separator = '.';                        // "," once start-up has run
+    char set_mark = 0;                               // date separator; 0 = the DATE format's
+    char set_delimiters[2] = {':', ':'};
+    char set_delmark = '*';                          // byte 0 of a deleted record
+    std::uint8_t set_cursor_shape[2] = {0, 0};       // {last scan line, first scan line}
+    std::uint8_t startup_cursor_shape[2] = {0, 0};   // what SET CURSOR TO falls back to
+    char set_alternate_file[kSetNameMax] = "";
+    int alternate_handle = -1;                       // -1 closed
+    std::uint8_t alternate_column = 0;               // column of the alternate file's line
+    char set_path[kSetPathMax + 1] = "";             // ";"-separated
+    char printer_name[kSetNameMax] = "LPT1.DOS";
+    char device_file_name[kSetNameMax] = "";
 };
 
 // The one instance; holds the record's initial values when the process starts.
 extern SetState set_state;
-
-// Settings kept outside the record.
-struct BellSetting {
-    std::uint16_t frequency;
-    std::uint16_t duration;
-};
-extern BellSetting set_bell;                        // 980, 20
-extern char set_currency[kSetCurrencyMax + 1];       // "$"
-extern char set_point;                               // "," until start-up makes it "."
-extern char set_separator;                           // "." until start-up makes it ","
-extern char set_mark;                                // date separator; 0 = the DATE format's
-extern char set_delimiters[2];                       // "::"
-extern char set_delmark;                             // "*": byte 0 of a deleted record
-extern std::uint8_t set_cursor_shape[2];             // {last scan line, first scan line}
-extern std::uint8_t startup_cursor_shape[2];         // what SET CURSOR TO falls back to
-extern char set_alternate_file[kSetNameMax];         // ""
-extern int alternate_handle;                         // -1 closed
-extern std::uint8_t alternate_column;                // column of the alternate file's line
-extern char set_path[kSetPathMax + 1];               // "", ";"-separated
-extern char printer_name[kSetNameMax];               // "LPT1.DOS"
-extern char device_file_name[kSetNameMax];           // ""
 
 // The capacity of the type-ahead buffer in keys, which SET("TYPEAHEAD") reports. The
 // keyboard layer owns the buffer and installs this reader at start-up; until then the

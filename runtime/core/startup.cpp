@@ -32,27 +32,24 @@
 
 namespace vok {
 
-std::uint8_t app_running = 0;
-std::uint8_t run_mode = 0;
-const char* cur_proc_name = "VOKRUN";
-std::uint8_t errorlevel_code = 0;
-std::uint8_t quiet_flag = 0;
-std::uint8_t debug_flag = 0;
-
-// GETSWAP_OVKLDR, looked up at start-up for the swapped-code test.
-Routine swapped_code_hook = nullptr;
+RunState run_state;
 
 namespace {
 
-std::uint8_t g_banner_shown = 0;
-std::uint8_t g_loading_col = 0;  // 0: no "Loading: " line started
 // Set by a start-up message: the start failed, and the process ends with status 1 so that
 // scripts and make see the failure (the usage text alone is no failure).
 constexpr int kStartFailedStatus = 1;
-bool g_start_failed = false;
-std::string g_program_name;
-std::string g_after_close;
-std::vector<std::string> g_params;  // the -P parameters as tagged texts (kind 4, text, NUL)
+
+// The start-up's own state.
+struct Startup {
+    std::uint8_t banner_shown = 0;
+    std::uint8_t loading_col = 0;    // 0: no "Loading: " line started
+    bool start_failed = false;
+    std::string program_name;
+    std::string after_close;
+    std::vector<std::string> params;  // the -P parameters as tagged texts (kind 4, text, NUL)
+};
+Startup g;
 
 constexpr const char* kUsageLines[] = {
     "        -q            :  quiet mode: suppress copyright message",
@@ -121,11 +118,11 @@ const void* counted_operand(const std::string& text) {
 }
 
 void redefinition_warning(const char* text) {
-    if (quiet_flag) return;
+    if (run_state.quiet_flag) return;
     put("\r\n\r\nWarning: Function Redefinition : ");
     put(text ? text : "");
     put("\r\n\r\n");
-    g_loading_col = 0;
+    g.loading_col = 0;
 }
 
 // Maps the loader's result for a module to the error it raises (none for 0 and for a file
@@ -148,12 +145,12 @@ void loader_result(int code, const std::string& path, const char* text) {
 
 // Loads one module, showing it on the "Loading: " line unless quiet.
 void load_module(const std::string& path) {
-    if (!quiet_flag) {
-        if (g_loading_col == 0) {
+    if (!run_state.quiet_flag) {
+        if (g.loading_col == 0) {
             put("Loading: ");
-            g_loading_col = static_cast<std::uint8_t>(con_col());
+            g.loading_col = static_cast<std::uint8_t>(con_col());
         }
-        con_set_pos(con_row(), g_loading_col);
+        con_set_pos(con_row(), g.loading_col);
         put(path);
         put(std::string(29, ' '));
     }
@@ -178,14 +175,14 @@ std::string upper_ascii(std::string s) {
 
 }  // namespace
 
-const char* program_name() { return g_program_name.c_str(); }
+const char* program_name() { return g.program_name.c_str(); }
 
-void after_close_text(const char* text) { g_after_close += text ? text : ""; }
+void after_close_text(const char* text) { g.after_close += text ? text : ""; }
 
 void quit_hook() {}
 
 void startup_message(const char* text, const char* operand) {
-    g_start_failed = true;
+    g.start_failed = true;
     put("\r\n\r\nVOKRUN Error : ");
     put(text);
     if (operand && *operand) {
@@ -196,12 +193,12 @@ void startup_message(const char* text, const char* operand) {
 }
 
 void show_banner() {
-    if (!quiet_flag && !g_banner_shown) {
+    if (!run_state.quiet_flag && !g.banner_shown) {
         put("VOKRUN  xBase p-code runtime  1.0\r\n");
         put("for 64-bit Linux\r\n");
         put("\r\n");
     }
-    g_banner_shown = 1;
+    g.banner_shown = 1;
 }
 
 void show_usage() {
@@ -220,7 +217,6 @@ void vm_init(int names) {
     rpn_init();
     link_open();
     set_state_startup();
-    swapped_code_hook = rtn_by_name("GETSWAP_OVKLDR");
 }
 
 bool companion_load(const char* argv0) {
@@ -245,7 +241,7 @@ bool companion_load(const char* argv0) {
         startup_message("Error Loading Module", operand.c_str());
         return true;
     }
-    app_running = 1;
+    run_state.app_running = 1;
     return false;
 }
 
@@ -257,7 +253,7 @@ bool args_parse(int argc, char** argv, char* entry, int* param_index) {
         const char* word = argv[i];
         if (word[0] == '-' || word[0] == '/') {
             switch (ascii_lower(word[1])) {
-            case 'd': debug_flag = 1; break;
+            case 'd': run_state.debug_flag = 1; break;
             case 'e':
                 if (i + 1 >= argc) {
                     startup_message("Invalid Switch", word + 1);
@@ -270,7 +266,7 @@ bool args_parse(int argc, char** argv, char* entry, int* param_index) {
                 break;
             case 'h': show_usage(); return true;
             case 'p': *param_index = i + 1; goto walked;
-            case 'q': quiet_flag = 1; break;
+            case 'q': run_state.quiet_flag = 1; break;
             default: startup_message("Invalid Switch", word + 1); return true;
             }
             continue;
@@ -295,14 +291,14 @@ bool args_parse(int argc, char** argv, char* entry, int* param_index) {
                 base = base.substr(0, base.find('.'));
                 std::snprintf(entry, kEntryNameMax + 1, "%s", upper_ascii(base).c_str());
             }
-            g_program_name = word;
+            g.program_name = word;
             first_pending = false;
         }
         for (; file; file = mod_find_next()) load_module(found);
     }
 walked:
-    if (!quiet_flag && g_loading_col != 0) {
-        con_set_pos(con_row(), g_loading_col);
+    if (!run_state.quiet_flag && g.loading_col != 0) {
+        con_set_pos(con_row(), g.loading_col);
         put("Ok. ");
         put("Running...");
         put("     [ press ALT+D to Debug ]");
@@ -313,14 +309,14 @@ walked:
 bool app_start(int argc, char** argv, char* entry) {
     link_hooks_install(loader_hooks());
     linfo_set(0, "", 0);
-    cur_proc_name = "VOKRUN";
-    app_running = 0;
+    run_state.cur_proc_name = "VOKRUN";
+    run_state.app_running = 0;
     for (int i = 1; i < argc; ++i) {
         const char* w = argv[i];
-        if ((w[0] == '-' || w[0] == '/') && (w[1] == 'q' || w[1] == 'Q') && w[2] == 0) quiet_flag = g_banner_shown = 1;
+        if ((w[0] == '-' || w[0] == '/') && (w[1] == 'q' || w[1] == 'Q') && w[2] == 0) run_state.quiet_flag = g.banner_shown = 1;
     }
-    debug_flag = 0;
-    g_loading_col = 0;
+    run_state.debug_flag = 0;
+    g.loading_col = 0;
     show_banner();
     blank_row(57);
     if (argc < 2) {
@@ -339,18 +335,18 @@ bool app_start(int argc, char** argv, char* entry) {
     std::int32_t index = phs_find(entry);
     if (index < 0) rt_error_text(ERR_PROC_NOT_FOUND, entry);
     blank_row(68);
-    app_running = 1;
+    run_state.app_running = 1;
     // The parameters as tagged texts. More than the entry call carries are dropped; each
     // text keeps its own storage, so no length overruns a fixed area.
-    g_params.clear();
-    for (int i = param_index; i < argc && static_cast<int>(g_params.size()) < kMaxEntryParams; ++i) {
+    g.params.clear();
+    for (int i = param_index; i < argc && static_cast<int>(g.params.size()) < kMaxEntryParams; ++i) {
         std::string p(1, static_cast<char>(OK_TEXTZ));
         p += argv[i];
-        g_params.push_back(p);
+        g.params.push_back(p);
     }
     VWord args[1 + kMaxEntryParams] = {};
-    args[0] = static_cast<VWord>(g_params.size());
-    for (std::size_t k = 0; k < g_params.size(); ++k) args[1 + k] = reinterpret_cast<VWord>(g_params[k].c_str());
+    args[0] = static_cast<VWord>(g.params.size());
+    for (std::size_t k = 0; k < g.params.size(); ++k) args[1 + k] = reinterpret_cast<VWord>(g.params[k].c_str());
     phs_call(index, args);
     return false;
 }
@@ -358,7 +354,7 @@ bool app_start(int argc, char** argv, char* entry) {
 int exit_code_of(const void* result) {
     int code = 0;
     if (result && rpn_exit_code(static_cast<const std::uint8_t*>(result), code)) return code;
-    return errorlevel_code;
+    return run_state.errorlevel_code;
 }
 
 void app_close_down() {
@@ -371,9 +367,9 @@ void vm_main(int argc, char** argv) {
     break_enable(true);
     kbd_install_interrupt_rule();
     key_input_open();
-    run_mode = 'R';
+    run_state.run_mode = 'R';
     char entry[kEntryNameMax + 1] = {};
-    if (app_start(argc, argv, entry)) app_exit(true, g_start_failed ? kStartFailedStatus : 0);
+    if (app_start(argc, argv, entry)) app_exit(true, g.start_failed ? kStartFailedStatus : 0);
     // The result is read before the closing steps, which must not change the status.
     const void* result = nullptr;
     if (rpn_depth() > 0) result = top_kxrpn();
@@ -383,7 +379,7 @@ void vm_main(int argc, char** argv) {
 }
 
 void app_exit(bool use_code, int code) {
-    if (app_running) user_exit_call();
+    if (run_state.app_running) user_exit_call();
     app_terminate(use_code, code);
 }
 
@@ -402,25 +398,25 @@ void app_terminate(bool use_code, int code) {
     link_close();
     con_close();
     fmbuf_close();
-    if (!g_after_close.empty()) {
-        std::fwrite(g_after_close.data(), 1, g_after_close.size(), stdout);
-        g_after_close.clear();
+    if (!g.after_close.empty()) {
+        std::fwrite(g.after_close.data(), 1, g.after_close.size(), stdout);
+        g.after_close.clear();
     }
     std::fflush(nullptr);
     std::_Exit(use_code ? (code & 0xFF) : 0);
 }
 
 void startup_reset() {
-    app_running = 0;
-    run_mode = 0;
-    cur_proc_name = "VOKRUN";
-    errorlevel_code = 0;
-    quiet_flag = debug_flag = 0;
-    g_banner_shown = 0;
-    g_loading_col = 0;
-    g_program_name.clear();
-    g_after_close.clear();
-    g_params.clear();
+    run_state.app_running = 0;
+    run_state.run_mode = 0;
+    run_state.cur_proc_name = "VOKRUN";
+    run_state.errorlevel_code = 0;
+    run_state.quiet_flag = run_state.debug_flag = 0;
+    g.banner_shown = 0;
+    g.loading_col = 0;
+    g.program_name.clear();
+    g.after_close.clear();
+    g.params.clear();
 }
 
 }  // namespace vok

@@ -20,12 +20,15 @@ inline constexpr int kEntryNameMax = 200;       // entry procedure name buffer
 inline constexpr int kModuleNameMax = 200;      // longer module names are "File Not Found"
 
 // --- process-wide start-up state -----------------------------------------------------
-extern std::uint8_t app_running;     // 1 once the companion module is in (or the entry runs)
-extern std::uint8_t run_mode;        // 'R' before anything is loaded
-extern const char* cur_proc_name;    // the running procedure's name; "VOKRUN" at start
-extern std::uint8_t errorlevel_code; // what ERRORLEVEL(n) sets; the status of a non-numeric end
-extern std::uint8_t quiet_flag;      // -q: no banner, no "Loading: " line, no warnings
-extern std::uint8_t debug_flag;      // -d: the debugger stops at the first line
+struct RunState {
+    std::uint8_t app_running = 0;            // 1 once the companion module is in (or the entry runs)
+    std::uint8_t run_mode = 0;               // 'R' before anything is loaded
+    const char* cur_proc_name = "VOKRUN";    // the running procedure's name
+    std::uint8_t errorlevel_code = 0;        // what ERRORLEVEL(n) sets; the status of a non-numeric end
+    std::uint8_t quiet_flag = 0;             // -q: no banner, no "Loading: " line, no warnings
+    std::uint8_t debug_flag = 0;             // -d: the debugger stops at the first line
+};
+extern RunState run_state;
 
 // The module name as typed on the command line (PROGNAME()); "" before the first module.
 const char* program_name();

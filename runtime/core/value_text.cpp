@@ -61,9 +61,9 @@ char letter_of_ref(const std::uint8_t* ref) {
     if (found == 0) return 'U';
     if (found == 2) {
         if (g_memo_hook && g_memo_hook(ref)) return 'M';
-        return letter_of_kind(value_acc.kind);
+        return letter_of_kind(operand_state.value_acc.kind);
     }
-    return value_acc.cell ? letter_of_kind(value_acc.cell->kind) : 'U';
+    return operand_state.value_acc.cell ? letter_of_kind(operand_state.value_acc.cell->kind) : 'U';
 }
 
 // Letters and "_" begin a name; digits may follow.
@@ -215,7 +215,7 @@ int double_text(double v, int decimals, char point, char* out, std::int32_t* len
 }
 
 int double_to_text(std::int32_t* len) {
-    return double_text(value_acc.dbl, decimals_count(), set_point, g_text, len);
+    return double_text(operand_state.value_acc.dbl, decimals_count(), set_state.set_point, g_text, len);
 }
 
 int number_to_text(bool right_align, std::int32_t* len) {
@@ -223,13 +223,13 @@ int number_to_text(bool right_align, std::int32_t* len) {
     std::int32_t n = 0;
     int dp;
     int dec = decimals_count();
-    if (value_acc.kind == OK_DOUBLE) {
-        dp = double_text(value_acc.dbl, dec, set_point, tmp, &n);
+    if (operand_state.value_acc.kind == OK_DOUBLE) {
+        dp = double_text(operand_state.value_acc.dbl, dec, set_state.set_point, tmp, &n);
     } else {
-        long long v = value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.u16;
+        long long v = operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.u16;
         n = dp = u16_to_text(v, tmp);
         if (dec > 0) {
-            tmp[n++] = set_point;
+            tmp[n++] = set_state.set_point;
             std::memset(tmp + n, '0', dec);
             n += dec;
         }
@@ -254,7 +254,7 @@ const char* value_to_text(const std::uint8_t* op, std::int32_t* len, int mode) {
         *len = 0;
         return "";
     }
-    std::uint8_t kind = value_acc.kind;
+    std::uint8_t kind = operand_state.value_acc.kind;
     if (kind == OK_TEXTZ && mode == kTextNonChar) {
         *len = 0;
         return "";
@@ -270,19 +270,19 @@ const char* value_to_text(const std::uint8_t* op, std::int32_t* len, int mode) {
             number_to_text(true, len);
             return g_text;
         case OK_TEXTZ:
-            *len = value_acc.length > 0 ? value_acc.length : 0;
-            return reinterpret_cast<const char*>(value_acc.data);
+            *len = operand_state.value_acc.length > 0 ? operand_state.value_acc.length : 0;
+            return reinterpret_cast<const char*>(operand_state.value_acc.data);
         case OK_LOGICAL:
             *len = 3;
-            return value_acc.data[0] ? ".T." : ".F.";
+            return operand_state.value_acc.data[0] ? ".T." : ".F.";
         case OK_DATE: {
             char d8[8];
-            std::memcpy(d8, value_acc.data, 8);
+            std::memcpy(d8, operand_state.value_acc.data, 8);
             *len = static_cast<std::int32_t>(date_to_text(d8, g_text));
             return g_text;
         }
         case OK_DATETIME: {
-            DateTimeValue t{rd32(value_acc.data), rd32(value_acc.data + 4)};
+            DateTimeValue t{rd32(operand_state.value_acc.data), rd32(operand_state.value_acc.data + 4)};
             *len = static_cast<std::int32_t>(datetime_to_text(t, g_text));
             return g_text;
         }
@@ -309,13 +309,13 @@ bool macro_value(const char* name, std::string& out) {
     make_ref(OK_NAME, name, true, ref);
     int found = var_find(ref);
     if (found == 1) {
-        VarCell* c = value_acc.cell;
+        VarCell* c = operand_state.value_acc.cell;
         if (!c || c->kind != OK_TEXTZ || c->length < 0) return false;
         cell_load();
-    } else if (found != 2 || value_acc.kind != OK_TEXTZ || value_acc.length < 0) {
+    } else if (found != 2 || operand_state.value_acc.kind != OK_TEXTZ || operand_state.value_acc.length < 0) {
         return false;
     }
-    out.assign(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    out.assign(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
     return true;
 }
 
@@ -324,9 +324,9 @@ bool macro_value(const char* name, std::string& out) {
 void expand_text_macros() {
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
-    if (value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE);
-    const char* p = reinterpret_cast<const char*>(value_acc.data);
-    std::size_t n = value_acc.length > 0 ? static_cast<std::size_t>(value_acc.length) : 0;
+    if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE);
+    const char* p = reinterpret_cast<const char*>(operand_state.value_acc.data);
+    std::size_t n = operand_state.value_acc.length > 0 ? static_cast<std::size_t>(operand_state.value_acc.length) : 0;
     if (!std::memchr(p, '&', n)) return;  // nothing to expand: the slot stays as it is
     std::string text(p, n), value;
     int rounds = 0;
@@ -365,9 +365,9 @@ bool macro_plain_name(std::uint8_t* ref_out) {
     expand_text_macros();
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
-    if (value_acc.kind != OK_TEXTZ) return true;
+    if (operand_state.value_acc.kind != OK_TEXTZ) return true;
     char name[kMacroNameMax + 1];
-    int kind = plain_name(value_acc.data, value_acc.length, false, name);
+    int kind = plain_name(operand_state.value_acc.data, operand_state.value_acc.length, false, name);
     if (!kind) return true;
     make_ref(kind, name, true, ref_out);
     return false;

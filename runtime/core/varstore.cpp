@@ -319,7 +319,7 @@ bool field_read(const std::uint8_t* ref, int area) {
     if (ref[0] == OK_NAMETEXT || ref[0] == OK_NAMETEXT_MOD) name = reinterpret_cast<const char*>(ref + 1);
     else name = sym_name(rd32(ref + 1));
     if (!name) return false;
-    value_acc.cell = nullptr;
+    operand_state.value_acc.cell = nullptr;
     return var_tables.field(name, area);
 }
 
@@ -560,7 +560,7 @@ bool cell_find(const std::uint8_t* ref) {
     default:
         rt_error(ERR_ARG_TYPE, ref);
     }
-    value_acc.cell = c;
+    operand_state.value_acc.cell = c;
     return c != nullptr;
 }
 
@@ -568,7 +568,7 @@ int var_find(const std::uint8_t* ref) {
     auto var_of = [&](SymHandle h) -> int {
         if (h == kNoSym) return 0;
         VarCell* c = var_cell_of(h, ref);
-        value_acc.cell = c;
+        operand_state.value_acc.cell = c;
         return c ? 1 : 0;
     };
     switch (ref[0]) {
@@ -601,20 +601,20 @@ VarCell* var_quick_element(const std::uint8_t* ref, bool create) {
 }
 
 void cell_load() {
-    VarCell* c = value_acc.cell;
+    VarCell* c = operand_state.value_acc.cell;
     if (!c) rt_error(ERR_INTERNAL, nullptr);
-    value_acc.kind = c->kind;
-    value_acc.length = c->length;
+    operand_state.value_acc.kind = c->kind;
+    operand_state.value_acc.length = c->length;
     if (c->length < 0) {
-        value_acc.kind = OK_NULL;
-        value_acc.data = kNullText;
+        operand_state.value_acc.kind = OK_NULL;
+        operand_state.value_acc.data = kNullText;
         return;
     }
-    value_acc.data = cell_data(c);
+    operand_state.value_acc.data = cell_data(c);
     switch (c->kind) {
-    case OK_INT8: value_acc.u8 = c->bytes[0]; break;
-    case OK_INT16: value_acc.u16 = c->u16; break;
-    case OK_DOUBLE: value_acc.dbl = c->dbl; break;
+    case OK_INT8: operand_state.value_acc.u8 = c->bytes[0]; break;
+    case OK_INT16: operand_state.value_acc.u16 = c->u16; break;
+    case OK_DOUBLE: operand_state.value_acc.dbl = c->dbl; break;
     default: break;
     }
 }
@@ -714,10 +714,10 @@ VarCell* cell_make(const std::uint8_t* ref, std::uint8_t kind, std::int32_t leng
         SymHandle h = rd32(ref + 1);
         c = var_cell_of(h, ref);
         if (!c) {
-            VarSlot* s = slot_new(h, fase_depth);
+            VarSlot* s = slot_new(h, levels.fase_depth);
             c = &s->cell;
             if (!cell_init(c, kind, length)) no_memory();
-            value_acc.cell = c;
+            operand_state.value_acc.cell = c;
             return c;
         }
         break;
@@ -726,7 +726,7 @@ VarCell* cell_make(const std::uint8_t* ref, std::uint8_t kind, std::int32_t leng
         rt_error(ERR_ARG_TYPE, ref);
     }
     if (!cell_reshape(c, kind, length)) no_memory();
-    value_acc.cell = c;
+    operand_state.value_acc.cell = c;
     return c;
 }
 
@@ -878,7 +878,7 @@ std::uint8_t wslot_storage(std::int32_t h) { return ws_at(h).storage; }
 int wslot_live() { return g.ws_live; }
 
 WslotBlock wslot_take_cell() {
-    VarCell* c = value_acc.cell;
+    VarCell* c = operand_state.value_acc.cell;
     if (!c || c->kind != OK_TEXTZ) rt_error_text(ERR_INTERNAL, "WSLOT");
     std::int32_t n = c->length < 0 ? 0 : c->length;
     if (c->storage != kStoreInline) {
@@ -932,12 +932,12 @@ void wslot_to_var(const std::uint8_t* ref, std::int32_t h, std::int32_t n) {
     } else if (cell_find(ref)) {
         // An existing variable keeps its storage until the move decides (its block may
         // take the text without a new allocation).
-        c = value_acc.cell;
+        c = operand_state.value_acc.cell;
     } else {
         c = cell_make(ref, OK_NIL, 0);
     }
     wslot_to_cell(c, h, n);
-    value_acc.cell = c;
+    operand_state.value_acc.cell = c;
 }
 
 // ---- reference builders ------------------------------------------------------------------

@@ -129,8 +129,8 @@ void export_record(void* context) {
         AreaField* f = find_field(w, name.c_str());
         if (!f || !read_field_value(name.c_str(), job->from)) raise_text_error(ERR_FIELD_NOT_FOUND, name.c_str());
         std::string text;
-        if (f->type == 'L') text = value_acc.data[0] ? "T" : "F";
-        else if (f->type == 'M') text.assign(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        if (f->type == 'L') text = operand_state.value_acc.data[0] ? "T" : "F";
+        else if (f->type == 'M') text.assign(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         else text.assign(reinterpret_cast<const char*>(f->data), f->length);
         if (job->format == 'S') {
             job->put(text.data(), text.size());

@@ -60,10 +60,10 @@ int find_alias(const std::string& alias) {
 
 // A number value of the accumulator as a whole number (doubles truncated).
 std::int64_t acc_whole() {
-    switch (value_acc.kind) {
-    case OK_INT8: return value_acc.u8;
-    case OK_INT16: return value_acc.u16;
-    default: return trunc_to_i64(value_acc.dbl);
+    switch (operand_state.value_acc.kind) {
+    case OK_INT8: return operand_state.value_acc.u8;
+    case OK_INT16: return operand_state.value_acc.u16;
+    default: return trunc_to_i64(operand_state.value_acc.dbl);
     }
 }
 
@@ -183,11 +183,11 @@ int resolve_alias(const std::uint8_t* op) {
         return named_or_numbered(upper_cut(t.data, t.length, kAliasMax));
     }
     if (operand_eval(op, KM_NUM_OR_TEXT) != 0) return kInvalidArea;
-    if (value_acc.kind != OK_TEXTZ) {
+    if (operand_state.value_acc.kind != OK_TEXTZ) {
         const std::int64_t n = acc_whole();
         return n < 0 || n > kWorkAreas ? kInvalidArea : numbered_area(n);
     }
-    s = upper_cut(value_acc.data, value_acc.length, kAliasMax);
+    s = upper_cut(operand_state.value_acc.data, operand_state.value_acc.length, kAliasMax);
     if (s.empty()) return work_areas[current_area] ? current_area : kNoArea;
     if (s == "M") return kMemvarArea;
     if (s.size() == 1 && area_letter(s[0]) >= 0) return numbered_area(area_letter(s[0]) + 1);
@@ -207,11 +207,11 @@ int area_from_value(const std::uint8_t* op) {
         a = op[1] == 0 ? first_free_area() : op[1] - 1;
     } else {
         if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_BAD_ALIAS, op);
-        if (value_acc.kind != OK_TEXTZ) {
+        if (operand_state.value_acc.kind != OK_TEXTZ) {
             const std::int64_t n = acc_whole();
             a = n == 0 ? first_free_area() : n < 0 || n > kWorkAreas ? kNoArea : static_cast<int>(n - 1);
         } else {
-            const std::string s = upper_cut(value_acc.data, value_acc.length, kAliasMax);
+            const std::string s = upper_cut(operand_state.value_acc.data, operand_state.value_acc.length, kAliasMax);
             if (s.size() == 1 && area_letter(s[0]) >= 0) a = area_letter(s[0]);
             else a = find_alias(s);
         }
@@ -236,11 +236,11 @@ int alias_to_area_or_none(const std::uint8_t* op) {
 int area_of_query_arg(const std::uint8_t* op) {
     if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_PARAM_TYPE, op);
     int a;
-    if (value_acc.kind == OK_TEXTZ) {
-        if (value_acc.length == 0 || value_acc.length >= 20) {
+    if (operand_state.value_acc.kind == OK_TEXTZ) {
+        if (operand_state.value_acc.length == 0 || operand_state.value_acc.length >= 20) {
             a = current_area;
         } else {
-            const std::string s = upper_cut(value_acc.data, value_acc.length, 19);
+            const std::string s = upper_cut(operand_state.value_acc.data, operand_state.value_acc.length, 19);
             a = -1;
             for (int i = 0; i < kWorkAreas && a < 0; ++i)
                 if (work_areas[i] && s == work_areas[i]->alias) a = i;
@@ -377,7 +377,7 @@ void rtn_uSELECT_(const VWord* args) {
     } else {
         op = arg_op(args[1]);
         if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_PARAM_TYPE, op);
-        if (value_acc.kind != OK_TEXTZ) n = acc_whole();
+        if (operand_state.value_acc.kind != OK_TEXTZ) n = acc_whole();
     }
     if (n == 0) {
         current_area = first_free_area();

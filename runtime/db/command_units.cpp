@@ -62,13 +62,13 @@ const std::uint8_t* count_arg(const VWord* args, unsigned i, std::uint8_t (&room
 }
 
 void push_acc_value() {
-    switch (value_acc.kind) {
-    case OK_TEXTZ: case OK_TEXTC: pshc_kxrpn(value_acc.data, value_acc.length); break;
-    case OK_INT8: pshnum_kxrpn(value_acc.u8); break;
-    case OK_INT16: pshnum_kxrpn(value_acc.u16); break;
-    case OK_DOUBLE: pshf_kxrpn(value_acc.dbl); break;
-    case OK_LOGICAL: pshl_kxrpn(value_acc.data[0]); break;
-    case OK_DATE: pshd_kxrpn(value_acc.data); break;
+    switch (operand_state.value_acc.kind) {
+    case OK_TEXTZ: case OK_TEXTC: pshc_kxrpn(operand_state.value_acc.data, operand_state.value_acc.length); break;
+    case OK_INT8: pshnum_kxrpn(operand_state.value_acc.u8); break;
+    case OK_INT16: pshnum_kxrpn(operand_state.value_acc.u16); break;
+    case OK_DOUBLE: pshf_kxrpn(operand_state.value_acc.dbl); break;
+    case OK_LOGICAL: pshl_kxrpn(operand_state.value_acc.data[0]); break;
+    case OK_DATE: pshd_kxrpn(operand_state.value_acc.data); break;
     default: pshn_kxrpn(); break;
     }
 }

@@ -135,10 +135,10 @@ namespace {
 // A number element of a creation array, truncated to 8 bits (error 17 for anything else).
 std::uint8_t byte_element(const ArrayArg& a, std::uint32_t i, const std::uint8_t* operand) {
     arr_load(a.op, i);
-    switch (value_acc.kind) {
-    case OK_INT8: return value_acc.u8;
-    case OK_INT16: return static_cast<std::uint8_t>(value_acc.u16);
-    case OK_DOUBLE: return static_cast<std::uint8_t>(trunc_to_i64(value_acc.dbl));
+    switch (operand_state.value_acc.kind) {
+    case OK_INT8: return operand_state.value_acc.u8;
+    case OK_INT16: return static_cast<std::uint8_t>(operand_state.value_acc.u16);
+    case OK_DOUBLE: return static_cast<std::uint8_t>(trunc_to_i64(operand_state.value_acc.dbl));
     default: rt_error(ERR_BAD_ELEMENT, operand);
     }
 }
@@ -347,13 +347,13 @@ void dbf_create_table(const char*, const std::uint8_t* file_op, const std::uint8
     const std::uint32_t n = arr_len(names.op);
     for (std::uint32_t i = 0; i < n; ++i) {
         arr_load(names.op, i);
-        if (value_acc.kind != OK_TEXTZ) break;
-        std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        if (operand_state.value_acc.kind != OK_TEXTZ) break;
+        std::string name(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         if (name.size() > 10) name.resize(10);
         for (char& c : name) c = cp_upper(c);
         arr_load(types.op, i);
-        if (value_acc.kind != OK_TEXTZ || value_acc.length < 1) rt_error(ERR_BAD_ELEMENT, types_op);
-        const char type = cp_upper(static_cast<char>(value_acc.data[0]));
+        if (operand_state.value_acc.kind != OK_TEXTZ || operand_state.value_acc.length < 1) rt_error(ERR_BAD_ELEMENT, types_op);
+        const char type = cp_upper(static_cast<char>(operand_state.value_acc.data[0]));
         std::uint8_t length = 0, dec = 0;
         switch (type) {
         case 'C': length = byte_element(lengths, i, lengths_op); break;

@@ -45,39 +45,39 @@ int field_get(int a, const char* name) {
     AreaField* f = find_field(w, name);
     if (!f) return 0;
     if (w->recno == 0) raise_name(ERR_FIELD_UNAVAILABLE, name);
-    value_acc.cell = nullptr;
+    operand_state.value_acc.cell = nullptr;
     switch (f->type) {
     case 'C':
-        value_acc.kind = OK_TEXTZ;
-        value_acc.data = f->data;
-        value_acc.length = f->length;
+        operand_state.value_acc.kind = OK_TEXTZ;
+        operand_state.value_acc.data = f->data;
+        operand_state.value_acc.length = f->length;
         break;
     case 'D':
-        value_acc.kind = OK_DATE;
-        value_acc.data = f->data;
-        value_acc.length = 8;
+        operand_state.value_acc.kind = OK_DATE;
+        operand_state.value_acc.data = f->data;
+        operand_state.value_acc.length = 8;
         break;
     case 'L':
         g_logical_byte = f->length > 0 && logical_true(f->data[0]) ? 1 : 0;
-        value_acc.kind = OK_LOGICAL;
-        value_acc.data = &g_logical_byte;
-        value_acc.length = 1;
+        operand_state.value_acc.kind = OK_LOGICAL;
+        operand_state.value_acc.data = &g_logical_byte;
+        operand_state.value_acc.length = 1;
         break;
     case 'M': {
         MemoText t = memo_read(w, *f);
-        value_acc.kind = OK_TEXTZ;
-        value_acc.data = t.data;
-        value_acc.length = static_cast<std::int32_t>(t.length);
+        operand_state.value_acc.kind = OK_TEXTZ;
+        operand_state.value_acc.data = t.data;
+        operand_state.value_acc.length = static_cast<std::int32_t>(t.length);
         break;
     }
     case 'N': {
         double v = 0;
         scan_number(reinterpret_cast<const char*>(f->data), f->length, '.', &v);
-        value_acc.kind = OK_DOUBLE;
-        value_acc.dbl = v;
+        operand_state.value_acc.kind = OK_DOUBLE;
+        operand_state.value_acc.dbl = v;
         wrf64(g_double_bytes, v);
-        value_acc.data = g_double_bytes;
-        value_acc.length = 8;
+        operand_state.value_acc.data = g_double_bytes;
+        operand_state.value_acc.length = 8;
         break;
     }
     default:
@@ -136,29 +136,29 @@ void field_put(int a, const char* name, const std::uint8_t* value_op) {
     if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
     switch (f.type) {
     case 'C': {
-        const std::uint32_t n = static_cast<std::uint32_t>(value_acc.length) < f.length ? static_cast<std::uint32_t>(value_acc.length) : f.length;
-        std::memmove(f.data, value_acc.data, n);
+        const std::uint32_t n = static_cast<std::uint32_t>(operand_state.value_acc.length) < f.length ? static_cast<std::uint32_t>(operand_state.value_acc.length) : f.length;
+        std::memmove(f.data, operand_state.value_acc.data, n);
         std::memset(f.data + n, ' ', f.length - n);
         break;
     }
     case 'L':
-        if (f.length > 0) f.data[0] = value_acc.data[0] ? 'T' : 'F';
+        if (f.length > 0) f.data[0] = operand_state.value_acc.data[0] ? 'T' : 'F';
         break;
     case 'D': {
-        const bool empty = std::memcmp(value_acc.data, "00000000", 8) == 0;
+        const bool empty = std::memcmp(operand_state.value_acc.data, "00000000", 8) == 0;
         std::uint8_t d[8];
-        std::memcpy(d, empty ? reinterpret_cast<const std::uint8_t*>("        ") : value_acc.data, 8);
+        std::memcpy(d, empty ? reinterpret_cast<const std::uint8_t*>("        ") : operand_state.value_acc.data, 8);
         std::memcpy(f.data, d, f.length < 8 ? f.length : 8);
         break;
     }
     case 'M':
         if (w->memo_handle <= 0) rt_error(ERR_MEMO_CORRUPT);
-        memo_write(w, f, value_acc.data, static_cast<std::uint32_t>(value_acc.length));
+        memo_write(w, f, operand_state.value_acc.data, static_cast<std::uint32_t>(operand_state.value_acc.length));
         break;
     case 'N': {
         std::uint8_t digits[256];
-        const std::uint32_t whole = value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.u16;
-        if (!format_number_field(digits, f.length, f.decimals, value_acc.kind, whole, value_acc.dbl))
+        const std::uint32_t whole = operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.u16;
+        if (!format_number_field(digits, f.length, f.decimals, operand_state.value_acc.kind, whole, operand_state.value_acc.dbl))
             rt_error(ERR_REPLACE_TRUNCATED, value_op);
         std::memcpy(f.data, digits, f.length);
         break;

@@ -55,7 +55,7 @@ void emit(ListJob& job, const char* text, std::size_t n) {
 void emit_value(ListJob& job, const std::uint8_t* op) {
     std::int32_t n = 0;
     if (value_type_letter(op) == 'C' && operand_eval(op, KM_TEXT) == 0) {
-        emit(job, reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        emit(job, reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         return;
     }
     const char* t = value_to_text(op, &n);
@@ -73,7 +73,7 @@ void list_record(void* context) {
         n += ' ';
         emit(*job, n.data(), n.size());
     }
-    const char mark = w->table->is_deleted(job->area) ? set_delmark : ' ';
+    const char mark = w->table->is_deleted(job->area) ? set_state.set_delmark : ' ';
     emit(*job, &mark, 1);
     if (job->expressions.empty()) {
         // Without expressions every field is shown; a memo field by the word "Memo".

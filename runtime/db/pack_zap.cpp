@@ -117,7 +117,7 @@ void write_packed(WorkArea* w, PackedFiles& out, WorkBuffer& buffer) {
         const std::int64_t at = static_cast<std::int64_t>(hl) + static_cast<std::int64_t>(n - 1) * rl;
         if (read_at(w->handle, at, rl, record.data()) != rl) raise_area_error(ERR_BAD_DBF, w);
         auto* rec = reinterpret_cast<std::uint8_t*>(record.data());
-        if (rec[0] == static_cast<std::uint8_t>(set_delmark)) continue;
+        if (rec[0] == static_cast<std::uint8_t>(set_state.set_delmark)) continue;
         for (int i = 0; i < w->field_count && out.memo_handle > 0; ++i) {
             const AreaField& f = w->fields[i];
             if (f.type != 'M') continue;

@@ -116,10 +116,10 @@ void create_through(QdrvDriver* d, const std::uint8_t* file_op, const FieldDefs&
 // A number element of a creation array (error 17 with the array operand for another kind).
 std::int32_t number_element(const ArrayArg& a, std::uint32_t i, const std::uint8_t* operand) {
     arr_load(a.op, i);
-    switch (value_acc.kind) {
-    case OK_INT8: return value_acc.u8;
-    case OK_INT16: return value_acc.u16;
-    case OK_DOUBLE: return static_cast<std::int32_t>(value_acc.dbl);
+    switch (operand_state.value_acc.kind) {
+    case OK_INT8: return operand_state.value_acc.u8;
+    case OK_INT16: return operand_state.value_acc.u16;
+    case OK_DOUBLE: return static_cast<std::int32_t>(operand_state.value_acc.dbl);
     default: rt_error(ERR_BAD_ELEMENT, operand);
     }
 }
@@ -147,17 +147,17 @@ std::uint8_t g_logical;
 std::uint8_t g_number_bytes[8];
 
 void set_double(double v) {
-    value_acc.kind = OK_DOUBLE;
-    value_acc.dbl = v;
+    operand_state.value_acc.kind = OK_DOUBLE;
+    operand_state.value_acc.dbl = v;
     wrf64(g_number_bytes, v);
-    value_acc.data = g_number_bytes;
-    value_acc.length = 8;
+    operand_state.value_acc.data = g_number_bytes;
+    operand_state.value_acc.length = 8;
 }
 
 void set_bytes(std::uint8_t kind, const void* data, std::int32_t length) {
-    value_acc.kind = kind;
-    value_acc.data = static_cast<const std::uint8_t*>(data);
-    value_acc.length = length < 0 ? 0 : length;
+    operand_state.value_acc.kind = kind;
+    operand_state.value_acc.data = static_cast<const std::uint8_t*>(data);
+    operand_state.value_acc.length = length < 0 ? 0 : length;
 }
 
 // The blanks shown for a date or date-time field whose data the driver does not give.
@@ -251,11 +251,11 @@ void q_create_table(const char* driver, const std::uint8_t* file_op, const std::
     const std::uint32_t n = arr_len(names.op);
     for (std::uint32_t i = 0; i < n; ++i) {
         arr_load(names.op, i);
-        if (value_acc.kind != OK_TEXTZ) break;
-        const std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        if (operand_state.value_acc.kind != OK_TEXTZ) break;
+        const std::string name(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         arr_load(types.op, i);
-        if (value_acc.kind != OK_TEXTZ) rt_error(ERR_BAD_ELEMENT, types_op);
-        const char letter = value_acc.length > 0 ? cp_upper(static_cast<char>(value_acc.data[0])) : '\0';
+        if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_BAD_ELEMENT, types_op);
+        const char letter = operand_state.value_acc.length > 0 ? cp_upper(static_cast<char>(operand_state.value_acc.data[0])) : '\0';
         std::int32_t code, length = 0, dec = 0;
         bool sized, with_decimals;
         if (!type_of_letter(letter, code, length, sized, with_decimals)) rt_error(ERR_ARG_TYPE, types_op);
@@ -306,8 +306,8 @@ void q_set_order(int a, const std::uint8_t* op) {
     Call c(a);
     if (operand_eval(op, KM_NUM_OR_TEXT) != 0) rt_error(ERR_PARAM_TYPE, op);
     std::int32_t n;
-    if (value_acc.kind == OK_TEXTZ) {
-        const std::string text = upper(std::string(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length)));
+    if (operand_state.value_acc.kind == OK_TEXTZ) {
+        const std::string text = upper(std::string(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length)));
         if (text.empty()) {
             n = 0;
         } else {
@@ -335,7 +335,7 @@ int q_get_field(int a, const char* name) {
     const void* number = nullptr;
     const void* data = d->methods->get_field(d, a, name, &type, &length, &number);
     if (!data) return 0;
-    value_acc.cell = nullptr;
+    operand_state.value_acc.cell = nullptr;
     switch (type) {
     case 'B': case 'N': {
         double v = 0;
@@ -393,15 +393,15 @@ void q_put_field(int a, const char* name, const std::uint8_t* value_op) {
     if (accepted == 0) raise_text_error(ERR_ARG_TYPE, name);
     if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
     std::int32_t stored;
-    switch (value_acc.kind) {
-    case OK_INT8: stored = c.m.put_number(c.d, a, name, value_acc.u8); break;
-    case OK_INT16: stored = c.m.put_number(c.d, a, name, value_acc.u16); break;
-    case OK_DOUBLE: stored = c.m.put_number(c.d, a, name, value_acc.dbl); break;
-    case OK_LOGICAL: stored = c.m.put_text(c.d, a, name, value_acc.data[0] ? "T" : "F", 1); break;
-    case OK_DATE: stored = c.m.put_text(c.d, a, name, reinterpret_cast<const char*>(value_acc.data), 8); break;
+    switch (operand_state.value_acc.kind) {
+    case OK_INT8: stored = c.m.put_number(c.d, a, name, operand_state.value_acc.u8); break;
+    case OK_INT16: stored = c.m.put_number(c.d, a, name, operand_state.value_acc.u16); break;
+    case OK_DOUBLE: stored = c.m.put_number(c.d, a, name, operand_state.value_acc.dbl); break;
+    case OK_LOGICAL: stored = c.m.put_text(c.d, a, name, operand_state.value_acc.data[0] ? "T" : "F", 1); break;
+    case OK_DATE: stored = c.m.put_text(c.d, a, name, reinterpret_cast<const char*>(operand_state.value_acc.data), 8); break;
     default: {
         // A text: the driver gets its own copy with a NUL after it.
-        const std::string text(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        const std::string text(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         stored = c.m.put_text(c.d, a, name, text.c_str(), static_cast<std::int32_t>(text.size()));
         break;
     }
@@ -773,13 +773,13 @@ void q_copy_structure_ext(const std::uint8_t* file_op, const std::uint8_t* alias
 
 // A text field of the current record of area a, as the driver gives it.
 std::string text_field(int a, const char* name) {
-    if (!q_get_field(a, name) || value_acc.kind != OK_TEXTZ) return "";
-    return std::string(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    if (!q_get_field(a, name) || operand_state.value_acc.kind != OK_TEXTZ) return "";
+    return std::string(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
 }
 
 std::int32_t number_field(int a, const char* name) {
-    if (!q_get_field(a, name) || value_acc.kind != OK_DOUBLE) return 0;
-    return byte_of(static_cast<std::int32_t>(value_acc.dbl));
+    if (!q_get_field(a, name) || operand_state.value_acc.kind != OK_DOUBLE) return 0;
+    return byte_of(static_cast<std::int32_t>(operand_state.value_acc.dbl));
 }
 
 void q_create_from(const char* driver, const std::uint8_t* file_op, const std::uint8_t* source_op) {
@@ -816,12 +816,11 @@ void q_create_from(const char* driver, const std::uint8_t* file_op, const std::u
 
 // Compiled code names no driver routine: calls of that kind bind to a routine that does
 // nothing, and a name is never one.
-void no_driver_routine(const VWord*) {}
 std::int32_t find_driver_routine(const char*) { return -1; }
-Routine bind_driver_routine(std::uint32_t) { return no_driver_routine; }
+void call_driver_routine(std::uint32_t, const VWord*) {}
 
 const bool g_binder_installed =
-    (loader_set_qdrv_binder(ExtBinder{find_driver_routine, bind_driver_routine, nullptr}), true);
+    (loader_set_qdrv_binder(ExtBinder{find_driver_routine, call_driver_routine, nullptr}), true);
 
 }  // namespace
 

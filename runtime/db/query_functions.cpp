@@ -75,15 +75,15 @@ void push_reference_value(const std::uint8_t* ref, const std::uint8_t* arg) {
     const int found = var_find(ref);
     if (found == 0) rt_error(ERR_PARAM_TYPE, arg);
     if (found == 1) cell_load();
-    switch (value_acc.kind) {
-    case OK_INT8: pshnum_kxrpn(value_acc.u8); break;
-    case OK_INT16: pshnum_kxrpn(value_acc.u16); break;
-    case OK_DOUBLE: pshnum_kxrpn(value_acc.dbl); break;
-    case OK_TEXTZ: case OK_TEXTC: pshc_kxrpn(value_acc.data, value_acc.length); break;
-    case OK_LOGICAL: pshl_kxrpn(value_acc.data[0] ? 1 : 0); break;
-    case OK_DATE: pshd_kxrpn(value_acc.data); break;
-    case OK_DATETIME: psht_kxrpn(value_acc.data); break;
-    case OK_PROCREF: pshp_kxrpn(value_acc.data); break;
+    switch (operand_state.value_acc.kind) {
+    case OK_INT8: pshnum_kxrpn(operand_state.value_acc.u8); break;
+    case OK_INT16: pshnum_kxrpn(operand_state.value_acc.u16); break;
+    case OK_DOUBLE: pshnum_kxrpn(operand_state.value_acc.dbl); break;
+    case OK_TEXTZ: case OK_TEXTC: pshc_kxrpn(operand_state.value_acc.data, operand_state.value_acc.length); break;
+    case OK_LOGICAL: pshl_kxrpn(operand_state.value_acc.data[0] ? 1 : 0); break;
+    case OK_DATE: pshd_kxrpn(operand_state.value_acc.data); break;
+    case OK_DATETIME: psht_kxrpn(operand_state.value_acc.data); break;
+    case OK_PROCREF: pshp_kxrpn(operand_state.value_acc.data); break;
     case OK_NIL: pshn_kxrpn(); break;
     default: rt_error(ERR_ARG_TYPE, arg);
     }
@@ -93,11 +93,11 @@ void push_reference_value(const std::uint8_t* ref, const std::uint8_t* arg) {
 // (else error 4 with the argument), parsed as a variable or alias->field name.
 bool replace_name(const std::uint8_t* op, std::uint8_t* ref) {
     if (operand_eval(op, KM_TEXT) != 0) rt_error(ERR_PARAM_TYPE, op);
-    std::int32_t from = 0, to = value_acc.length;
-    while (from < to && value_acc.data[from] == ' ') ++from;
-    while (to > from && value_acc.data[to - 1] == ' ') --to;
+    std::int32_t from = 0, to = operand_state.value_acc.length;
+    while (from < to && operand_state.value_acc.data[from] == ' ') ++from;
+    while (to > from && operand_state.value_acc.data[to - 1] == ' ') --to;
     if (to - from > kNameTextMax) rt_error(ERR_PARAM_TYPE, op);
-    const std::string name(reinterpret_cast<const char*>(value_acc.data) + from, static_cast<std::size_t>(to - from));
+    const std::string name(reinterpret_cast<const char*>(operand_state.value_acc.data) + from, static_cast<std::size_t>(to - from));
     return parse_name_text(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), ref);
 }
 
@@ -217,7 +217,7 @@ void rtn_FIELDCONT(const VWord* args) {
     if (operand_eval(name_op, KM_TEXT) != 0) rt_error(ERR_PARAM_TYPE, name_op);
     std::uint8_t ref[kParsedRefSize];
     {
-        const std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        const std::string name(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         if (!parse_name_text(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), ref))
             rt_error(ERR_PARAM_TYPE, name_op);
     }
@@ -227,10 +227,10 @@ void rtn_FIELDCONT(const VWord* args) {
         pshop_kxrpn(alias_op);
         expand_text_macros();
         load_kxrpn(top_kxrpn());
-        if (value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE, alias_op);
+        if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE, alias_op);
         std::uint8_t text[2 + kAliasMax + 1] = {OK_TEXTZ};
-        const std::int32_t n = value_acc.length < kAliasMax ? value_acc.length : kAliasMax;
-        std::memcpy(text + 1, value_acc.data, static_cast<std::size_t>(n < 0 ? 0 : n));
+        const std::int32_t n = operand_state.value_acc.length < kAliasMax ? operand_state.value_acc.length : kAliasMax;
+        std::memcpy(text + 1, operand_state.value_acc.data, static_cast<std::size_t>(n < 0 ? 0 : n));
         pop_kxrpn();
         if (n == 1 && cp_upper(static_cast<char>(text[1])) == 'M') {
             ref[0] = OK_MEMVAR;
@@ -249,7 +249,7 @@ void rtn_uREPLACE(const VWord* args) {
     const std::uint8_t* fields = arg_op(args[0]);
     const std::uint8_t* values = arg_op(args[1]);
     if (operand_eval(fields, KM_TEXT_OR_ARRAY) != 0) rt_error(ERR_PARAM_TYPE, fields);
-    if (value_acc.kind == OK_TEXTZ) {
+    if (operand_state.value_acc.kind == OK_TEXTZ) {
         pshl_kxrpn(replace_by_names(fields, values) ? 1 : 0);
         return;
     }
@@ -261,14 +261,14 @@ void rtn_uREPLACE(const VWord* args) {
     bool ok = true;
     for (std::uint32_t i = 0; i < n && ok; ++i) {
         arr_load(fields, i);
-        const std::string f(reinterpret_cast<const char*>(value_acc.data), value_acc.kind == OK_TEXTZ ? static_cast<std::size_t>(value_acc.length) : 0);
-        if (value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE, fields);
+        const std::string f(reinterpret_cast<const char*>(operand_state.value_acc.data), operand_state.value_acc.kind == OK_TEXTZ ? static_cast<std::size_t>(operand_state.value_acc.length) : 0);
+        if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE, fields);
         arr_load(values, i);
-        if (value_acc.kind != OK_TEXTZ) {
+        if (operand_state.value_acc.kind != OK_TEXTZ) {
             ok = false;
             break;
         }
-        const std::string v(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        const std::string v(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         std::string fop(1, static_cast<char>(OK_TEXTZ)), vop(1, static_cast<char>(OK_TEXTZ));
         fop += f;
         vop += v;

@@ -33,10 +33,10 @@ void sum_record(void* context) {
         ValueRecord* v = cb_eval(job->expressions[i]);
         const std::uint8_t* op = reinterpret_cast<const std::uint8_t*>(v);
         if (operand_eval(op, KM_NUMBER) != 0) rt_error(ERR_PARAM_TYPE, op);
-        switch (value_acc.kind) {
-        case OK_INT8: job->sums[i] += value_acc.u8; break;
-        case OK_INT16: job->sums[i] += value_acc.u16; break;
-        default: job->sums[i] += value_acc.dbl; break;
+        switch (operand_state.value_acc.kind) {
+        case OK_INT8: job->sums[i] += operand_state.value_acc.u8; break;
+        case OK_INT16: job->sums[i] += operand_state.value_acc.u16; break;
+        default: job->sums[i] += operand_state.value_acc.dbl; break;
         }
         pop_kxrpn();
     }

@@ -90,7 +90,7 @@ bool filter_accepts(WorkArea* w) {
 }
 
 bool visible(WorkArea* w) {
-    if (set_state.on(SET_DELETED) && w->current[0] == static_cast<std::uint8_t>(set_delmark)) return false;
+    if (set_state.on(SET_DELETED) && w->current[0] == static_cast<std::uint8_t>(set_state.set_delmark)) return false;
     return filter_accepts(w);
 }
 
@@ -416,7 +416,7 @@ bool rec_append_blank(int a) {
 void rec_delete(int a) {
     WorkArea* w = open_area(a);
     if (w->current == w->blank) return;
-    w->current[0] = static_cast<std::uint8_t>(set_delmark);
+    w->current[0] = static_cast<std::uint8_t>(set_state.set_delmark);
     w->dirty = 1;
 }
 
@@ -429,7 +429,7 @@ void rec_recall(int a) {
 
 int rec_is_deleted(int a) {
     WorkArea* w = open_area(a);
-    return w->current[0] == static_cast<std::uint8_t>(set_delmark) ? 1 : 0;
+    return w->current[0] == static_cast<std::uint8_t>(set_state.set_delmark) ? 1 : 0;
 }
 
 std::int32_t rec_record_count(int a) {

@@ -71,13 +71,13 @@ KeyValue read_key(const ValueRecord* key) {
     const std::uint8_t* op = reinterpret_cast<const std::uint8_t*>(key);
     if (operand_eval(op, KM_NUMBER | KM_TEXT | KM_DATE) != 0) rt_error(ERR_ARG_TYPE, op);
     KeyValue k{};
-    if (value_acc.kind == OK_TEXTZ || value_acc.kind == OK_DATE) {
-        k.kind = value_acc.kind;
-        k.bytes.assign(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    if (operand_state.value_acc.kind == OK_TEXTZ || operand_state.value_acc.kind == OK_DATE) {
+        k.kind = operand_state.value_acc.kind;
+        k.bytes.assign(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         return k;
     }
     k.kind = OK_DOUBLE;
-    k.number = value_acc.kind == OK_DOUBLE ? value_acc.dbl : value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.u16;
+    k.number = operand_state.value_acc.kind == OK_DOUBLE ? operand_state.value_acc.dbl : operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.u16;
     std::uint8_t b[8];
     wrf64(b, k.number);
     k.bytes.assign(reinterpret_cast<const char*>(b), 8);

@@ -74,14 +74,14 @@ void put_number(int a, const char* name, double v) {
 
 // A field of the structure-extended record: its text, or its number.
 std::string text_of(const char* name) {
-    if (!read_field_value(name, current_area) || (value_acc.kind != OK_TEXTZ && value_acc.kind != OK_TEXTC))
+    if (!read_field_value(name, current_area) || (operand_state.value_acc.kind != OK_TEXTZ && operand_state.value_acc.kind != OK_TEXTC))
         raise_text_error(ERR_FIELD_NOT_FOUND, name);
-    return std::string(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    return std::string(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
 }
 
 std::uint8_t byte_of(const char* name) {
-    if (!read_field_value(name, current_area) || value_acc.kind != OK_DOUBLE) raise_text_error(ERR_FIELD_NOT_FOUND, name);
-    return static_cast<std::uint8_t>(static_cast<std::int64_t>(value_acc.dbl));
+    if (!read_field_value(name, current_area) || operand_state.value_acc.kind != OK_DOUBLE) raise_text_error(ERR_FIELD_NOT_FOUND, name);
+    return static_cast<std::uint8_t>(static_cast<std::int64_t>(operand_state.value_acc.dbl));
 }
 
 // The field one structure-extended record describes, added to the new table.

@@ -348,20 +348,20 @@ void vtx_header_write(const VtxHeader& h, std::uint8_t* b) {
 bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length) {
     if (operand_eval(op, KM_ANY_VALUE) != 0) return false;
     double d;
-    switch (value_acc.kind) {
+    switch (operand_state.value_acc.kind) {
     case OK_TEXTZ: case OK_TEXTC: {
-        const int n = std::min<std::int32_t>(value_acc.length, *length);
-        if (n > 0) std::memcpy(out, value_acc.data, static_cast<std::size_t>(n));
+        const int n = std::min<std::int32_t>(operand_state.value_acc.length, *length);
+        if (n > 0) std::memcpy(out, operand_state.value_acc.data, static_cast<std::size_t>(n));
         *length = std::max(n, 0);
         return true;
     }
     case OK_DATE:
-        std::memcpy(out, value_acc.data, 8);
+        std::memcpy(out, operand_state.value_acc.data, 8);
         *length = 8;
         return true;
-    case OK_INT8: d = value_acc.u8; break;
-    case OK_INT16: d = value_acc.u16; break;
-    case OK_DOUBLE: d = value_acc.dbl; break;
+    case OK_INT8: d = operand_state.value_acc.u8; break;
+    case OK_INT16: d = operand_state.value_acc.u16; break;
+    case OK_DOUBLE: d = operand_state.value_acc.dbl; break;
     default: return false;
     }
     std::uint64_t bits;

@@ -46,7 +46,7 @@ const std::uint8_t* array_arg(const std::uint8_t* op) {
 // errors come from locating it).
 bool holds_array(const std::uint8_t* ref) {
     if (ref[0] == OK_ELEMENT) return true;
-    return cell_find(ref) && value_acc.cell->kind == OK_NAMETEXT;
+    return cell_find(ref) && operand_state.value_acc.cell->kind == OK_NAMETEXT;
 }
 
 // A position argument: 0 counts as 1.
@@ -59,7 +59,7 @@ std::int64_t position_arg(const VWord* args, unsigned i, std::int64_t dflt) {
 VarCell* level_cell(const ArrayLevel& l, std::uint32_t i) { return l.desc->element(l.base + i * l.stride); }
 
 void load_cell(VarCell* c) {
-    value_acc.cell = c;
+    operand_state.value_acc.cell = c;
     cell_load();
 }
 
@@ -74,8 +74,8 @@ ArrayDesc* named_array(const std::uint8_t* op, std::uint8_t* ref) {
     const TextArg t = arg_text(op);
     if (t.length > kNameTextMax) rt_error(ERR_PARAM_TYPE, op);
     if (!parse_name_text(t.data, static_cast<std::size_t>(std::max(t.length, 0)), ref)) return nullptr;
-    if (ref[0] == OK_ALIASED || !cell_find(ref) || value_acc.cell->kind != OK_NAMETEXT) return nullptr;
-    return static_cast<ArrayDesc*>(value_acc.cell->array);
+    if (ref[0] == OK_ALIASED || !cell_find(ref) || operand_state.value_acc.cell->kind != OK_NAMETEXT) return nullptr;
+    return static_cast<ArrayDesc*>(operand_state.value_acc.cell->array);
 }
 
 void name_ref_from_text(const std::uint8_t* op, std::uint8_t* ref) {
@@ -87,7 +87,7 @@ void name_ref_from_text(const std::uint8_t* op, std::uint8_t* ref) {
 
 // Pushes the value in value_acc as a result of its own (texts copied; NIL as .F.).
 void push_acc_copy() {
-    const ValueAcc& a = value_acc;
+    const ValueAcc& a = operand_state.value_acc;
     switch (a.kind) {
     case OK_INT8: pshnum_kxrpn(a.u8); break;
     case OK_INT16: pshnum_kxrpn(a.u16); break;
@@ -113,7 +113,7 @@ struct Value {
 
 Value acc_value() {
     Value v;
-    const ValueAcc& a = value_acc;
+    const ValueAcc& a = operand_state.value_acc;
     v.kind = a.kind;
     switch (a.kind) {
     case OK_INT8: v.number = a.u8; break;
@@ -294,10 +294,10 @@ void rtn_ARRAYCONT(const VWord* args) {
     if (!d) rt_error(ERR_ARRAY_UNDECLARED, arg_op(args[1]));
     const std::int64_t n = lib_arg_int(args, 2, 1);
     if (n < 1 || n > d->count) rt_error(ERR_BAD_ELEMENT, arg_op(args[1]));
-    const std::uint8_t saved = null_strict;
-    null_strict = 0;
+    const std::uint8_t saved = operand_state.null_strict;
+    operand_state.null_strict = 0;
     load_cell(d->element(static_cast<std::uint32_t>(n - 1)));
-    null_strict = saved;
+    operand_state.null_strict = saved;
     push_acc_copy();
 }
 
@@ -309,7 +309,7 @@ void rtn_ARRAYSTORE(const VWord* args) {
     arg_long(arg_op(args[2]), n);
     if (n < 1 || static_cast<std::uint32_t>(n) > d->count) rt_error(ERR_BAD_ELEMENT, arg_op(args[1]));
     VarCell* el = d->element(static_cast<std::uint32_t>(n - 1));
-    if (operand_eval(arg_op(args[0]), KM_ANY_VALUE) || value_acc.kind == OK_NAMETEXT)
+    if (operand_eval(arg_op(args[0]), KM_ANY_VALUE) || operand_state.value_acc.kind == OK_NAMETEXT)
         rt_error(ERR_PARAM_TYPE, arg_op(args[0]));
     arr_store_acc(el);
     pshfalse_kxrpn();
@@ -341,7 +341,7 @@ void rtn_ADECLARE(const VWord* args) {
     const std::uint8_t* names = arg_op(args[0]);
     const std::uint8_t* sizes = arg_op(args[1]);
     if (operand_eval(sizes, KM_NUMBER | KM_ARRAY)) rt_error(ERR_PARAM_TYPE, sizes);
-    const bool size_list = value_acc.kind == OK_NAMETEXT;
+    const bool size_list = operand_state.value_acc.kind == OK_NAMETEXT;
     std::int32_t one_size = 0;
     if (!size_list) arg_long(sizes, one_size);
     auto declare = [](const std::uint8_t* p, std::int32_t n, std::int64_t size) {
@@ -351,14 +351,14 @@ void rtn_ADECLARE(const VWord* args) {
         arr_dim1(ref, size > 1 ? static_cast<std::uint32_t>(size - 1) : 0);
     };
     if (operand_eval(names, KM_TEXT_OR_ARRAY)) rt_error(ERR_PARAM_TYPE, names);
-    if (value_acc.kind == OK_TEXTZ) {
-        if (value_acc.length > 500) rt_error(ERR_PARAM_TYPE, names);
-        const std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    if (operand_state.value_acc.kind == OK_TEXTZ) {
+        if (operand_state.value_acc.length > 500) rt_error(ERR_PARAM_TYPE, names);
+        const std::string name(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         std::int64_t size = one_size;
         if (size_list) {
             arr_load(arg_ref_of(sizes), 0);
-            if (!is_number(value_acc.kind)) rt_error(ERR_PARAM_TYPE, sizes);
-            size = trunc_to_i64(value_acc.kind == OK_DOUBLE ? value_acc.dbl : acc_value().number);
+            if (!is_number(operand_state.value_acc.kind)) rt_error(ERR_PARAM_TYPE, sizes);
+            size = trunc_to_i64(operand_state.value_acc.kind == OK_DOUBLE ? operand_state.value_acc.dbl : acc_value().number);
         }
         declare(reinterpret_cast<const std::uint8_t*>(name.data()), static_cast<std::int32_t>(name.size()), size);
         pshl_kxrpn(1);
@@ -370,8 +370,8 @@ void rtn_ADECLARE(const VWord* args) {
     bool all = true;
     for (std::uint32_t i = 0; i < count; ++i) {
         arr_load(nref, i);
-        if (value_acc.kind != OK_TEXTZ || value_acc.length > kNameTextMax) rt_error(ERR_PARAM_TYPE, names);
-        const std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        if (operand_state.value_acc.kind != OK_TEXTZ || operand_state.value_acc.length > kNameTextMax) rt_error(ERR_PARAM_TYPE, names);
+        const std::string name(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         if (i >= nsizes) {
             all = false;
             continue;
@@ -379,7 +379,7 @@ void rtn_ADECLARE(const VWord* args) {
         std::int64_t size = one_size;
         if (size_list) {
             arr_load(arg_ref_of(sizes), i);
-            if (!is_number(value_acc.kind)) rt_error(ERR_PARAM_TYPE, sizes);
+            if (!is_number(operand_state.value_acc.kind)) rt_error(ERR_PARAM_TYPE, sizes);
             size = trunc_to_i64(acc_value().number);
         }
         declare(reinterpret_cast<const std::uint8_t*>(name.data()), static_cast<std::int32_t>(name.size()), size);

@@ -36,7 +36,7 @@ PathResult path_resolve(std::string_view name, bool search) {
     if (file_name_exists(first)) return {first, true};
     if (search) {
         char entry[kPathElemRoom];
-        for (const char* p = set_path; *p;) {
+        for (const char* p = set_state.set_path; *p;) {
             p = path_list_next(p, entry);
             if (!entry[0]) continue;
             std::string cand = joined(entry, name);

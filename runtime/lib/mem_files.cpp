@@ -374,8 +374,8 @@ void rtn_CMD_SAVE(const VWord* args) {
         for (unsigned i = 4; i <= n; ++i) {
             const std::uint8_t* ref = arg_ref_of(arg_op(args[i]));
             if (!ref) rt_error(ERR_PARAM_TYPE, arg_op(args[i]));
-            if (!cell_find(ref) || !value_acc.cell) rt_error(ERR_UNDEFINED_VAR, ref);
-            put_record(out, record_name(ref), value_acc.cell, ref);
+            if (!cell_find(ref) || !operand_state.value_acc.cell) rt_error(ERR_UNDEFINED_VAR, ref);
+            put_record(out, record_name(ref), operand_state.value_acc.cell, ref);
         }
     } else {
         const char m = static_cast<char>(cp_upper(mode.data[0]));
@@ -388,14 +388,14 @@ void rtn_CMD_SAVE(const VWord* args) {
         VarWalkItem item;
         vars_rewind();
         while (vars_next(item)) {
-            if (item.level > fase_depth) continue;
+            if (item.level > levels.fase_depth) continue;
             const bool match = wildcard_match_text(sk.c_str(), item.name);
             if (m == 'E' ? match : !match) continue;
             std::uint8_t ref[kParsedRefSize];
             ref[0] = OK_NAME;
             wr32(ref + 1, sym_find_text(item.name));
             VarCell* c = item.cell;
-            if (c->length < 0 && null_strict) rt_error_text(ERR_PARAM_TYPE, ".NULL.");
+            if (c->length < 0 && operand_state.null_strict) rt_error_text(ERR_PARAM_TYPE, ".NULL.");
             if (c->kind == OK_CODEBLOCK) rt_error(ERR_UNDEFINED_VAR, ref);
             put_record(out, item.name, c, ref);
         }

@@ -69,16 +69,16 @@ void for_each_name(const std::uint8_t* op, F each) {
         name_ref(ref, p, static_cast<std::size_t>(n));
         each(ref);
     };
-    if (value_acc.kind == OK_TEXTZ) {
-        std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    if (operand_state.value_acc.kind == OK_TEXTZ) {
+        std::string name(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         one(reinterpret_cast<const std::uint8_t*>(name.data()), static_cast<std::int32_t>(name.size()));
         return;
     }
     const std::uint32_t len = arr_locate(op).length;
     for (std::uint32_t i = 0; i < len; ++i) {
         arr_load(op, i);
-        if (value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE, op);
-        std::string name(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_PARAM_TYPE, op);
+        std::string name(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         one(reinterpret_cast<const std::uint8_t*>(name.data()), static_cast<std::int32_t>(name.size()));
     }
 }
@@ -132,8 +132,8 @@ bool parse_name_text(const std::uint8_t* text, std::size_t length, std::uint8_t*
 bool parse_var_name(std::uint8_t* ref_out) {
     expand_text_macros();
     load_kxrpn(top_kxrpn());
-    if (value_acc.kind != OK_TEXTZ || value_acc.length < 0) return false;
-    const std::string text(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    if (operand_state.value_acc.kind != OK_TEXTZ || operand_state.value_acc.length < 0) return false;
+    const std::string text(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
     return parse_name_text(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), ref_out);
 }
 
@@ -144,7 +144,7 @@ void release_matching(char mode, const char* skeleton) {
     VarWalkItem item;
     vars_rewind();
     while (vars_next(item)) {
-        if (item.level != fase_depth || is_decorated(item.name)) continue;
+        if (item.level != levels.fase_depth || is_decorated(item.name)) continue;
         const bool match = wildcard_match_text(sk.c_str(), item.name);
         if (mode == 'E' ? !match : match) chosen.emplace_back(item.name);
     }

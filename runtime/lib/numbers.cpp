@@ -146,7 +146,7 @@ void push_str(const VWord* args, bool zero) {
     int width = w == kArgAbsent ? -1 : static_cast<int>(w < 0 ? 0 : w > 100 ? 100 : w);
     int dec = static_cast<int>(d < 0 ? 0 : d > 100 ? 100 : d);
     char buf[kStrTextMax];
-    int n = format_str(v, width, dec, fill, set_point, buf);
+    int n = format_str(v, width, dec, fill, set_state.set_point, buf);
     push_bytes(buf, static_cast<std::size_t>(n));
 }
 
@@ -155,9 +155,9 @@ void push_extreme(const VWord* args, bool larger) {
     const std::uint8_t* a = arg_op(args[0]);
     const std::uint8_t* b = arg_op(args[1]);
     if (operand_eval(a, KM_NUMBER | KM_DATE) != 0) rt_error(ERR_PARAM_TYPE, a);
-    if (value_acc.kind == OK_DATE) {
+    if (operand_state.value_acc.kind == OK_DATE) {
         std::uint8_t da[8];
-        std::memcpy(da, value_acc.data, 8);
+        std::memcpy(da, operand_state.value_acc.data, 8);
         TextArg db = arg_date(b);
         int c = std::memcmp(da, db.data, 8);
         bool take_a = larger ? c > 0 : c < 0;
@@ -231,9 +231,9 @@ void rtn_VAL(const VWord* args) {
     // SET POINT's character reads as the point, and so does "." itself.
     char buf[256];
     std::memcpy(buf, t.data, n);
-    if (set_point != '.')
+    if (set_state.set_point != '.')
         for (std::size_t i = 0; i < n; ++i)
-            if (buf[i] == set_point) buf[i] = '.';
+            if (buf[i] == set_state.set_point) buf[i] = '.';
     double v = 0;
     scan_number(buf, n, '.', &v);
     pshf_kxrpn(v);

@@ -59,12 +59,12 @@ void set_date(VWord w, int empty_format) {
             }
         }
     }
-    set_mark = date_format_mark(set_state.b[SET_DATE]);
+    set_state.set_mark = date_format_mark(set_state.b[SET_DATE]);
 }
 
 // The cursor as SET CURSOR and SET CURSOR TO leave it.
 void apply_cursor() {
-    if (set_state.on(SET_CURSOR)) con_cursor_shape(set_cursor_shape[1], set_cursor_shape[0]);
+    if (set_state.on(SET_CURSOR)) con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
     else con_cursor_shape(32, 6);
 }
 
@@ -75,10 +75,10 @@ int switch_value(const VWord* args, unsigned i) {
     const std::uint8_t* op = arg_op(args[i]);
     if (!op || args[i] == kNoArg) return -1;
     if (operand_eval(op, KM_LOGICAL | KM_TEXT | KM_NIL) != 0) rt_error(ERR_PARAM_TYPE, op);
-    if (value_acc.kind == OK_NIL) return -1;
-    if (value_acc.kind == OK_LOGICAL) return value_acc.data[0] ? 1 : 0;
-    std::string t(reinterpret_cast<const char*>(value_acc.data),
-                  static_cast<std::size_t>(value_acc.length > 3 ? 3 : value_acc.length > 0 ? value_acc.length : 0));
+    if (operand_state.value_acc.kind == OK_NIL) return -1;
+    if (operand_state.value_acc.kind == OK_LOGICAL) return operand_state.value_acc.data[0] ? 1 : 0;
+    std::string t(reinterpret_cast<const char*>(operand_state.value_acc.data),
+                  static_cast<std::size_t>(operand_state.value_acc.length > 3 ? 3 : operand_state.value_acc.length > 0 ? operand_state.value_acc.length : 0));
     for (char& c : t) c = ascii_upper(c);
     return t == "ON" ? 1 : t == "OFF" ? 0 : -1;
 }
@@ -143,25 +143,25 @@ void rtn_CMD_STALT(const VWord* args) {
     make_file_name(name.c_str(), name.size(), "txt");
     const std::string path = new_file_path(made_full_name);
     if (path.size() >= kSetNameMax) rt_error(ERR_FILE_OPEN, arg_op(args[0]));
-    std::memcpy(set_alternate_file, path.c_str(), path.size() + 1);
+    std::memcpy(set_state.set_alternate_file, path.c_str(), path.size() + 1);
     bool appended = additive != 0;
-    int h = fh_open(set_alternate_file, appended ? "rw" : "c");
+    int h = fh_open(set_state.set_alternate_file, appended ? "rw" : "c");
     if (h <= 0) {
         if (!appended) rt_error(ERR_FILE_OPEN, arg_op(args[0]));
         appended = false;
-        h = fh_open(set_alternate_file, "c");
-        if (h <= 0) rt_error_text(ERR_FILE_OPEN, set_alternate_file);
+        h = fh_open(set_state.set_alternate_file, "c");
+        if (h <= 0) rt_error_text(ERR_FILE_OPEN, set_state.set_alternate_file);
     }
-    alternate_handle = h;
-    alternate_column = 0;
+    set_state.alternate_handle = h;
+    set_state.alternate_column = 0;
     if (appended) fh_seek(h, 2, 0);
     set_state.b[SET_ALT_ADDITIVE] = appended ? 1 : 0;
 }
 
 // SET BELL TO freq, duration.
 void rtn_CMD_STBEL(const VWord* args) {
-    set_bell.frequency = static_cast<std::uint16_t>(lib_arg_int(args, 1, 980));
-    set_bell.duration = static_cast<std::uint16_t>(lib_arg_int(args, 2, 20));
+    set_state.set_bell.frequency = static_cast<std::uint16_t>(lib_arg_int(args, 1, 980));
+    set_state.set_bell.duration = static_cast<std::uint16_t>(lib_arg_int(args, 2, 20));
 }
 
 // SET COLOR TO text.
@@ -172,8 +172,8 @@ void rtn_CMD_STCOR(const VWord* args) {
 
 // SET CURSOR TO last, first (scan lines).
 void rtn_CMD_STCRS(const VWord* args) {
-    set_cursor_shape[0] = static_cast<std::uint8_t>(lib_arg_int(args, 1, startup_cursor_shape[0]));
-    set_cursor_shape[1] = static_cast<std::uint8_t>(lib_arg_int(args, 2, startup_cursor_shape[1]));
+    set_state.set_cursor_shape[0] = static_cast<std::uint8_t>(lib_arg_int(args, 1, set_state.startup_cursor_shape[0]));
+    set_state.set_cursor_shape[1] = static_cast<std::uint8_t>(lib_arg_int(args, 2, set_state.startup_cursor_shape[1]));
     if (set_state.on(SET_CURSOR)) apply_cursor();
 }
 
@@ -182,8 +182,8 @@ void rtn_CMD_STCUR(const VWord* args) {
     std::string t = op_string(args[0]);
     if (t.empty()) t = "R$ ";
     t.resize(t.size() < kSetCurrencyMax ? t.size() : kSetCurrencyMax);
-    std::memset(set_currency, 0, sizeof set_currency);
-    std::memcpy(set_currency, t.data(), t.size());
+    std::memset(set_state.set_currency, 0, sizeof set_state.set_currency);
+    std::memcpy(set_state.set_currency, t.data(), t.size());
 }
 
 void rtn_CMD_STDAT(const VWord* args) { set_date(args[0], DATE_BRITISH); }
@@ -209,7 +209,7 @@ void rtn_CMD_STDEF(const VWord* args) {
 }
 
 // SET DELMARK TO c ("*" for an empty text).
-void rtn_CMD_STDEL(const VWord* args) { set_delmark = first_char(args[0], '*'); }
+void rtn_CMD_STDEL(const VWord* args) { set_state.set_delmark = first_char(args[0], '*'); }
 
 // SET DEVICE TO SCREEN / PRINTER / FILE name: the letter ('S', 'P', 'F'), the name.
 void rtn_CMD_STDEV(const VWord* args) {
@@ -218,7 +218,7 @@ void rtn_CMD_STDEV(const VWord* args) {
     if (set_state.b[SET_DEVICE] == 'F' && dev != 'F') channel_flush(kDeviceChannel);
     set_state.b[SET_DEVICE] = dev;
     if (dev == 'P') {
-        prn_set_name(printer_name);
+        prn_set_name(set_state.printer_name);
     } else if (dev == 'F') {
         const std::string name = trim_blanks(op_string(args[1]));
         refuse_long_name(name, args[1]);
@@ -232,11 +232,11 @@ void rtn_CMD_STDEV(const VWord* args) {
 void rtn_CMD_STDLM(const VWord* args) {
     const std::string t = op_string(args[0]);
     if (t.empty()) {
-        set_delimiters[0] = set_delimiters[1] = ':';
+        set_state.set_delimiters[0] = set_state.set_delimiters[1] = ':';
         return;
     }
-    set_delimiters[0] = t[0];
-    set_delimiters[1] = t.size() > 1 ? t[1] : t[0];
+    set_state.set_delimiters[0] = t[0];
+    set_state.set_delimiters[1] = t.size() > 1 ? t[1] : t[0];
 }
 
 // SET HOURS TO n: 12 stays 12, anything else (or nothing) gives 24.
@@ -254,17 +254,17 @@ void rtn_CMD_STMES(const VWord* args) {
 void rtn_CMD_STMRG(const VWord* args) { set_state.b[SET_MARGIN] = static_cast<std::uint8_t>(lib_arg_int(args, 1, 0)); }
 
 // SET MARK TO c; an empty text gives the DATE format's separator.
-void rtn_CMD_STMRK(const VWord* args) { set_mark = first_char(args[0], date_format_mark(set_state.b[SET_DATE])); }
+void rtn_CMD_STMRK(const VWord* args) { set_state.set_mark = first_char(args[0], date_format_mark(set_state.b[SET_DATE])); }
 
 // SET PATH TO list: blanks dropped, "," read as ";", at most 132 characters kept.
 void rtn_CMD_STPAT(const VWord* args) {
     const std::string t = op_string(args[0]);
-    std::memset(set_path, 0, sizeof set_path);
+    std::memset(set_state.set_path, 0, sizeof set_state.set_path);
     std::size_t n = 0;
     for (char c : t) {
         if (n == static_cast<std::size_t>(kSetPathMax)) break;
         if (c == ' ') continue;
-        set_path[n++] = c == ',' ? ';' : c;
+        set_state.set_path[n++] = c == ',' ? ';' : c;
     }
 }
 
@@ -306,8 +306,8 @@ void rtn_CMD_STPRN(const VWord* args) {
     prn_set_name(path.c_str());
 }
 
-void rtn_CMD_STPTO(const VWord* args) { set_char_with_first(args[0], set_point, g_first_point); }
-void rtn_CMD_STSEP(const VWord* args) { set_char_with_first(args[0], set_separator, g_first_separator); }
+void rtn_CMD_STPTO(const VWord* args) { set_char_with_first(args[0], set_state.set_point, g_first_point); }
+void rtn_CMD_STSEP(const VWord* args) { set_char_with_first(args[0], set_state.set_separator, g_first_separator); }
 
 // SET SCOREBOARD ON/OFF [COLOR c]: the switch value, the colour text.
 void rtn_CMD_STSCO(const VWord* args) {

@@ -246,8 +246,8 @@ namespace {
 // destructor puts it back on every way out.
 struct NullLenient {
     std::uint8_t saved;
-    NullLenient() : saved(null_strict) { null_strict = 0; }
-    ~NullLenient() { null_strict = saved; }
+    NullLenient() : saved(operand_state.null_strict) { operand_state.null_strict = 0; }
+    ~NullLenient() { operand_state.null_strict = saved; }
 };
 
 TextArg text0(const VWord* args, unsigned i) { return arg_text(arg_op(args[i])); }
@@ -506,11 +506,11 @@ void rtn_LEN(const VWord* args) {
     const std::uint8_t* op = arg_op(args[0]);
     NullLenient lenient;
     // NIL is refused; NULL (accepted under the same mask bit) has the length -1.
-    if (operand_eval(op, KM_TEXT | KM_ARRAY | KM_NIL) != 0 || value_acc.kind == OK_NIL) rt_error(ERR_PARAM_TYPE, op);
+    if (operand_eval(op, KM_TEXT | KM_ARRAY | KM_NIL) != 0 || operand_state.value_acc.kind == OK_NIL) rt_error(ERR_PARAM_TYPE, op);
     // An array's cell counts all its elements; its length is that of the level the
     // reference addresses: the first dimension of the whole array, the next one of a row.
-    const bool array = value_acc.kind == OK_NAMETEXT && value_acc.length >= 0;
-    pshnum_kxrpn(array ? static_cast<double>(arr_len(op)) : static_cast<double>(value_acc.length));
+    const bool array = operand_state.value_acc.kind == OK_NAMETEXT && operand_state.value_acc.length >= 0;
+    pshnum_kxrpn(array ? static_cast<double>(arr_len(op)) : static_cast<double>(operand_state.value_acc.length));
 }
 
 void rtn_LENNUM(const VWord* args) {
@@ -519,10 +519,10 @@ void rtn_LENNUM(const VWord* args) {
     // The display text of the number with 15 decimals, as SET DECIMALS 15 would give it.
     char buf[kValueTextMax];
     std::int32_t n = 0;
-    double_text(v, 15, set_point, buf, &n);
+    double_text(v, 15, set_state.set_point, buf, &n);
     // Trailing zeros go, stopping at the point or the text's second byte; then a bare point.
     while (n > 1 && buf[n - 1] == '0') --n;
-    if (n > 0 && buf[n - 1] == set_point) --n;
+    if (n > 0 && buf[n - 1] == set_state.set_point) --n;
     pshnum_kxrpn(n);
 }
 
@@ -564,21 +564,21 @@ void rtn_ISUPPER(const VWord* args) {
 void rtn_uDESCEND(const VWord* args) {
     const std::uint8_t* op = arg_op(args[0]);
     if (operand_eval(op, KM_ANY_VALUE) != 0) rt_error(ERR_PARAM_TYPE, op);
-    switch (value_acc.kind) {
-        case OK_INT8: return pshf_kxrpn(-static_cast<double>(value_acc.u8));
-        case OK_INT16: return pshf_kxrpn(-static_cast<double>(value_acc.u16));
-        case OK_DOUBLE: return pshf_kxrpn(-value_acc.dbl);
-        case OK_LOGICAL: return pshl_kxrpn(value_acc.data[0] ? 0 : 1);
+    switch (operand_state.value_acc.kind) {
+        case OK_INT8: return pshf_kxrpn(-static_cast<double>(operand_state.value_acc.u8));
+        case OK_INT16: return pshf_kxrpn(-static_cast<double>(operand_state.value_acc.u16));
+        case OK_DOUBLE: return pshf_kxrpn(-operand_state.value_acc.dbl);
+        case OK_LOGICAL: return pshl_kxrpn(operand_state.value_acc.data[0] ? 0 : 1);
         case OK_TEXTZ: {
-            std::size_t n = value_acc.length > 0 ? static_cast<std::size_t>(value_acc.length) : 0;
-            const std::uint8_t* src = value_acc.data;
+            std::size_t n = operand_state.value_acc.length > 0 ? static_cast<std::size_t>(operand_state.value_acc.length) : 0;
+            const std::uint8_t* src = operand_state.value_acc.data;
             std::uint8_t* out = reserve_text(n);
             for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(256 - src[i]);
             return;
         }
         case OK_DATE: {
             std::uint8_t d[8];
-            for (int i = 0; i < 8; ++i) d[i] = static_cast<std::uint8_t>(256 - value_acc.data[i]);
+            for (int i = 0; i < 8; ++i) d[i] = static_cast<std::uint8_t>(256 - operand_state.value_acc.data[i]);
             return pshd_kxrpn(d);
         }
         default: return pshl_kxrpn(0);
@@ -590,20 +590,20 @@ void rtn_EMPTY(const VWord* args) {
     NullLenient lenient;
     operand_eval(op, 0x1FFE);
     bool empty = false;
-    const std::uint8_t* d = value_acc.data;
-    switch (value_acc.kind) {
+    const std::uint8_t* d = operand_state.value_acc.data;
+    switch (operand_state.value_acc.kind) {
         case OK_NIL: case OK_NULL: empty = true; break;
-        case OK_INT8: empty = value_acc.u8 == 0; break;
-        case OK_INT16: empty = value_acc.u16 == 0; break;
-        case OK_DOUBLE: empty = value_acc.dbl == 0; break;
+        case OK_INT8: empty = operand_state.value_acc.u8 == 0; break;
+        case OK_INT16: empty = operand_state.value_acc.u16 == 0; break;
+        case OK_DOUBLE: empty = operand_state.value_acc.dbl == 0; break;
         case OK_LOGICAL: empty = d[0] == 0; break;
         case OK_DATE: empty = (d[4] == '0' && d[5] == '0') || (d[4] == ' ' && d[5] == ' '); break;
         case OK_DATETIME: empty = rd32(d) == 0 && rd32(d + 4) == 0; break;
-        case OK_NAMETEXT: empty = value_acc.length == 0; break;  // an array
-        case OK_TEXTZ: empty = text_is_blank(d, value_acc.length > 0 ? value_acc.length : 0); break;
+        case OK_NAMETEXT: empty = operand_state.value_acc.length == 0; break;  // an array
+        case OK_TEXTZ: empty = text_is_blank(d, operand_state.value_acc.length > 0 ? operand_state.value_acc.length : 0); break;
         default: empty = false; break;
     }
-    if (value_acc.length == -1) empty = true;  // NULL met through a variable or field
+    if (operand_state.value_acc.length == -1) empty = true;  // NULL met through a variable or field
     pshl_kxrpn(empty ? 1 : 0);
 }
 
@@ -619,18 +619,18 @@ void rtn_UNNULL(const VWord* args) {
     if (!operand_is_null(op)) {
         if (op[0] == OK_VALUE) return pshop_kxrpn(op);
         operand_eval(op, 0x1FFE);
-        const std::uint8_t* d = value_acc.data;
-        switch (value_acc.kind) {
-            case OK_INT8: return pshb_kxrpn(value_acc.u8);
-            case OK_INT16: return pshi_kxrpn(value_acc.u16);
-            case OK_DOUBLE: return pshf_kxrpn(value_acc.dbl);
-            case OK_TEXTZ: return pshc_kxrpn(d, value_acc.length);
+        const std::uint8_t* d = operand_state.value_acc.data;
+        switch (operand_state.value_acc.kind) {
+            case OK_INT8: return pshb_kxrpn(operand_state.value_acc.u8);
+            case OK_INT16: return pshi_kxrpn(operand_state.value_acc.u16);
+            case OK_DOUBLE: return pshf_kxrpn(operand_state.value_acc.dbl);
+            case OK_TEXTZ: return pshc_kxrpn(d, operand_state.value_acc.length);
             case OK_LOGICAL: return pshl_kxrpn(d[0]);
             case OK_DATE: return pshd_kxrpn(d);
             case OK_PROCREF: return pshp_kxrpn(d);
             case OK_CODEBLOCK: return pshcb_kxrpn(rd32(d));
             case OK_DATETIME: return psht_kxrpn(d);
-            case OK_BINARY: return pshbin_kxrpn(d, value_acc.length);
+            case OK_BINARY: return pshbin_kxrpn(d, operand_state.value_acc.length);
             case OK_NAMETEXT: if (is_ref) return ldv_kxrpn(op); break;  // an array stays itself
             default: break;
         }
@@ -640,7 +640,7 @@ void rtn_UNNULL(const VWord* args) {
     std::uint8_t kind = OK_NULL;
     if (is_ref) {
         operand_eval(op, 0x1FFE);
-        kind = value_acc.cell ? value_acc.cell->kind : value_acc.kind;
+        kind = operand_state.value_acc.cell ? operand_state.value_acc.cell->kind : operand_state.value_acc.kind;
     }
     switch (kind) {
         case OK_INT8: case OK_INT16: case OK_DOUBLE: return pshi_kxrpn(0);

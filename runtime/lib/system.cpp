@@ -71,7 +71,7 @@ void push_copy(const VWord* args, unsigned n) {
     if (!op || args[n] == kNoArg) rt_error(ERR_PARAM_TYPE);
     if (const std::uint8_t* ref = arg_ref_of(op)) {
         ldv_kxrpn(ref);
-        if (var_find(ref) == 1 && value_acc.cell->kind == OK_NAMETEXT) return;
+        if (var_find(ref) == 1 && operand_state.value_acc.cell->kind == OK_NAMETEXT) return;
         load_value(top_kxrpn(), 0);
         return;
     }
@@ -80,7 +80,7 @@ void push_copy(const VWord* args, unsigned n) {
         return;
     }
     load_kxrpn(const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(op)));
-    const ValueAcc& a = value_acc;
+    const ValueAcc& a = operand_state.value_acc;
     switch (a.kind) {
     case OK_INT8: ldi_kxrpn(a.u8); break;
     case OK_INT16: ldi_kxrpn(a.u16); break;
@@ -163,7 +163,7 @@ void rtn_CMD_QUIT(const VWord*) {
 
 std::uint16_t errorlevel_value() {
     // Someone else may have set the exit code since; then it is the one in force.
-    return (g_errorlevel & 0xFF) == errorlevel_code ? g_errorlevel : errorlevel_code;
+    return (g_errorlevel & 0xFF) == run_state.errorlevel_code ? g_errorlevel : run_state.errorlevel_code;
 }
 
 void rtn_ERRORLEVEL(const VWord* args) {
@@ -172,7 +172,7 @@ void rtn_ERRORLEVEL(const VWord* args) {
         const std::int64_t n = lib_arg_int(args, 1, kArgAbsent);
         if (n != kArgAbsent) {
             g_errorlevel = static_cast<std::uint16_t>(n);
-            errorlevel_code = static_cast<std::uint8_t>(g_errorlevel & 0xFF);
+            run_state.errorlevel_code = static_cast<std::uint8_t>(g_errorlevel & 0xFF);
         }
     }
     pshnum_kxrpn(old);
@@ -199,7 +199,7 @@ void rtn_EVAL(const VWord* args) {
     if (count < 1) rt_error(ERR_PARAM_COUNT);
     const std::uint8_t* op = arg_op(args[1]);
     if (argdesc_is_immediate(args[0], 1) || operand_eval(op, KM_CODEBLOCK) != 0) rt_error(ERR_PARAM_TYPE, op);
-    const std::uint32_t handle = rd32(value_acc.data);
+    const std::uint32_t handle = rd32(operand_state.value_acc.data);
     if (handle == kReleasedBlock) rt_error_text(ERR_PARAM_TYPE, "WipeBlock()");
     // The block's parameters are the arguments after the block: the descriptor counts one
     // less and its immediate bits move down by one.
@@ -213,7 +213,7 @@ void rtn_EVAL(const VWord* args) {
     // The value must outlive the level's variables.
     if (r->type == VT_VAR) load_value(r, 0);
     else own_kxrpn();
-    result_set = 1;
+    levels.result_set = 1;
     close_fase();
 }
 
@@ -221,8 +221,8 @@ void rtn_WIPEBLOCK(const VWord* args) {
     exactly(args, 1);
     const std::uint8_t* op = arg_op(args[1]);
     if (!argdesc_is_immediate(args[0], 1) && operand_eval(op, KM_CODEBLOCK) == 0) {
-        const std::uint32_t handle = rd32(value_acc.data);
-        VarCell* cell = value_acc.cell;
+        const std::uint32_t handle = rd32(operand_state.value_acc.data);
+        VarCell* cell = operand_state.value_acc.cell;
         if (handle != kReleasedBlock) cb_free(static_cast<int>(handle));
         if (cell && cell->kind == OK_CODEBLOCK) cell->handle = kReleasedBlock;
     }
@@ -366,12 +366,12 @@ void rtn_PROCLINE(const VWord*) {
     pshnum_kxrpn(static_cast<double>(line));
 }
 
-void rtn_PROCNAME(const VWord*) { pshz_kxrpn(cur_proc_name ? cur_proc_name : ""); }
+void rtn_PROCNAME(const VWord*) { pshz_kxrpn(run_state.cur_proc_name ? run_state.cur_proc_name : ""); }
 
 // Inert: kept so that programs written for terminals, printers and colour screens run.
 // BELL: the SET BELL tone through the console, which makes no sound.
 void rtn_uBELL(const VWord*) {
-    con_tone(set_bell.frequency, set_bell.duration);
+    con_tone(set_state.set_bell.frequency, set_state.set_bell.duration);
     pshfalse_kxrpn();
 }
 void rtn_KXONXOFF(const VWord*) { pshfalse_kxrpn(); }

@@ -58,7 +58,6 @@ struct CallState {
     std::uint8_t result_log = 0;
 };
 CallState g_call;
-std::uint32_t g_bound_code = 0;
 
 std::uint32_t handle_of(int index) {
     return (g_table.entries[index].generation << 6 | static_cast<std::uint32_t>(index)) + 1;
@@ -78,7 +77,7 @@ const std::uint8_t* arg_n(std::int32_t n) {
 
 bool is_array_arg(const std::uint8_t* op) {
     const std::uint8_t* ref = arg_ref_of(op);
-    return ref && (ref[0] == OK_ELEMENT || (cell_find(ref) && value_acc.cell && value_acc.cell->kind == OK_NAMETEXT));
+    return ref && (ref[0] == OK_ELEMENT || (cell_find(ref) && operand_state.value_acc.cell && operand_state.value_acc.cell->kind == OK_NAMETEXT));
 }
 
 // Loads argument n (or element elem of an array argument) into value_acc.
@@ -88,19 +87,19 @@ void load_arg(std::int32_t n, std::int32_t elem) {
         ArrayDesc* d = arr_locate(arg_ref_of(op)).desc;
         const std::uint32_t i = elem <= 0 ? 0 : static_cast<std::uint32_t>(elem - 1);
         if (i >= d->count) bad_arg(n);
-        value_acc.cell = d->element(i);
+        operand_state.value_acc.cell = d->element(i);
         cell_load();
         return;
     }
-    const std::uint8_t saved = null_strict;
-    null_strict = 0;
+    const std::uint8_t saved = operand_state.null_strict;
+    operand_state.null_strict = 0;
     operand_eval(op, KM_ANY_VALUE);
-    null_strict = saved;
+    operand_state.null_strict = saved;
 }
 
 std::uint32_t flags_of_acc() {
-    if (value_acc.length < 0 || value_acc.kind == OK_NULL) return ext::VF_NULL;
-    switch (value_acc.kind) {
+    if (operand_state.value_acc.length < 0 || operand_state.value_acc.kind == OK_NULL) return ext::VF_NULL;
+    switch (operand_state.value_acc.kind) {
     case OK_TEXTZ: return ext::VF_CHARACTER;
     case OK_INT8: case OK_INT16: case OK_DOUBLE: return ext::VF_NUMERIC;
     case OK_LOGICAL: return ext::VF_LOGICAL;
@@ -115,13 +114,13 @@ std::uint32_t flags_of_acc() {
 void expect(std::int32_t n, std::int32_t elem, std::uint8_t kind) {
     load_arg(n, elem);
     const bool number = kind == OK_DOUBLE;
-    const bool ok = number ? (value_acc.kind == OK_INT8 || value_acc.kind == OK_INT16 || value_acc.kind == OK_DOUBLE)
-                           : value_acc.kind == kind;
-    if (!ok || value_acc.length < 0) bad_arg(n);
+    const bool ok = number ? (operand_state.value_acc.kind == OK_INT8 || operand_state.value_acc.kind == OK_INT16 || operand_state.value_acc.kind == OK_DOUBLE)
+                           : operand_state.value_acc.kind == kind;
+    if (!ok || operand_state.value_acc.length < 0) bad_arg(n);
 }
 
 double acc_number() {
-    return value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.kind == OK_INT16 ? value_acc.u16 : value_acc.dbl;
+    return operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl;
 }
 
 char g_date_buf[9];
@@ -129,35 +128,35 @@ std::uint8_t g_dtime_buf[8];
 
 const char* h_param_text(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_TEXTZ);
-    return reinterpret_cast<const char*>(value_acc.data);
+    return reinterpret_cast<const char*>(operand_state.value_acc.data);
 }
 std::int32_t h_param_text_len(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_TEXTZ);
-    return value_acc.length;
+    return operand_state.value_acc.length;
 }
 std::int32_t h_param_ref_len(VedllHost*, std::int32_t n, std::int32_t e) {
     const bool by_ref = arg_ref_of(arg_n(n)) != nullptr;
     expect(n, e, OK_TEXTZ);
-    return by_ref ? value_acc.length : 0;
+    return by_ref ? operand_state.value_acc.length : 0;
 }
 const char* h_param_date(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_DATE);
-    std::memcpy(g_date_buf, value_acc.data, 8);
+    std::memcpy(g_date_buf, operand_state.value_acc.data, 8);
     g_date_buf[8] = 0;
     return g_date_buf;
 }
 const std::uint8_t* h_param_datetime(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_DATETIME);
-    std::memcpy(g_dtime_buf, value_acc.data, 8);
+    std::memcpy(g_dtime_buf, operand_state.value_acc.data, 8);
     return g_dtime_buf;
 }
 const std::uint8_t* h_param_bin(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_BINARY);
-    return value_acc.data;
+    return operand_state.value_acc.data;
 }
 std::int32_t h_param_bin_len(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_BINARY);
-    return value_acc.length;
+    return operand_state.value_acc.length;
 }
 std::uint32_t h_param_elem_flags(VedllHost*, std::int32_t n, std::int32_t e) {
     const std::uint8_t* op = arg_n(n);
@@ -178,7 +177,7 @@ std::uint32_t h_param_flags(VedllHost*, std::int32_t n) {
 }
 std::int32_t h_param_logical(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_LOGICAL);
-    return value_acc.data[0] ? 1 : 0;
+    return operand_state.value_acc.data[0] ? 1 : 0;
 }
 double h_param_double(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_DOUBLE);
@@ -190,7 +189,7 @@ std::int32_t h_param_int(VedllHost*, std::int32_t n, std::int32_t e) {
 }
 const std::uint8_t* h_param_ptr(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_PROCREF);
-    return value_acc.data;
+    return operand_state.value_acc.data;
 }
 std::int32_t h_param_count(VedllHost*) { return static_cast<std::int32_t>(g_call.count); }
 
@@ -234,8 +233,8 @@ void h_return_int(VedllHost*, std::int32_t v) {
 }
 void h_return_funcptr(VedllHost*, void (*fn)()) {
     set_result(VT_PTR);
-    const ProcRef* r = make_ref('D', callable_index(reinterpret_cast<Routine>(fn)));
-    g_call.result_bytes.assign(reinterpret_cast<const char*>(r), sizeof(ProcRef));
+    const ProcRef r = make_ref('D', callable_index(reinterpret_cast<Routine>(fn)));
+    g_call.result_bytes.assign(reinterpret_cast<const char*>(&r), sizeof(ProcRef));
 }
 void h_return_datetime(VedllHost*, const std::uint8_t* v) {
     set_result(VT_DTIME);
@@ -317,9 +316,8 @@ std::int32_t find_function(const char* name) {
     return -1;
 }
 
-// The entry of every bound call: the code the binder was handed last names the function.
-void native_entry(const VWord* args) {
-    const std::uint32_t code = g_bound_code;
+// Runs the library function the code names (library slot, its generation, function).
+void call_function(std::uint32_t code, const VWord* args) {
     const int index = static_cast<int>((code >> 16) & 0x3F);
     if (index >= kVedllEntries) rt_error_text(ERR_INTERNAL, "VEDLL unloaded");
     VedllEntry& e = g_table.entries[index];
@@ -332,11 +330,6 @@ void native_entry(const VWord* args) {
     e.module->methods->call_function(e.module, static_cast<std::int32_t>(code & 0xFFFF));
     push_result();
     g_call = saved;
-}
-
-Routine bind_target(std::uint32_t code) {
-    g_bound_code = code;
-    return native_entry;
 }
 
 void free_entry(VedllEntry& e) {
@@ -365,7 +358,7 @@ int new_entry() {
     return g_table.count++;
 }
 
-const bool g_binder_installed = (loader_set_vedll_binder(ExtBinder{find_function, bind_target, vedll_release_all}), true);
+const bool g_binder_installed = (loader_set_vedll_binder(ExtBinder{find_function, call_function, vedll_release_all}), true);
 
 // ---- KXCALLAPI ----
 
@@ -381,8 +374,8 @@ void call_api(const VWord* args, bool word_array) {
     if (argc < 1 || argdesc_is_immediate(args[0], 1)) rt_error(ERR_PARAM_TYPE);
     const std::uint8_t* fop = arg_op(args[1]);
     if (operand_eval(fop, KM_PTR)) rt_error(ERR_PARAM_TYPE, fop);
-    const std::uint8_t tag = value_acc.data[0];
-    const std::uint32_t index = rd32(value_acc.data + 1);
+    const std::uint8_t tag = operand_state.value_acc.data[0];
+    const std::uint32_t index = rd32(operand_state.value_acc.data + 1);
     Routine fn = tag == 'D' ? callable_at(index) : nullptr;
     if (!fn) rt_error(ERR_PARAM_TYPE, fop);
     const NativeCall saved = g_native;

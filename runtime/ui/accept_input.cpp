@@ -58,11 +58,11 @@ bool accept_line(const std::string& prompt, const std::uint8_t* ref, std::string
         fresh = true;
     } else {
         operand_eval(ref, KM_ANY_VALUE);
-        if (value_acc.kind == OK_TEXTZ && value_acc.length == 0) fresh = true;
+        if (operand_state.value_acc.kind == OK_TEXTZ && operand_state.value_acc.length == 0) fresh = true;
     }
     if (fresh) assign_text(ref, std::string(kFreshLength, ' '));
     operand_eval(ref, KM_ANY_VALUE);
-    const std::uint8_t kind = value_acc.kind;
+    const std::uint8_t kind = operand_state.value_acc.kind;
     if (picture.empty()) {
         if (kind == OK_LOGICAL) {
             picture = "Y";
@@ -77,7 +77,7 @@ bool accept_line(const std::string& prompt, const std::uint8_t* ref, std::string
     GetShown shown = get_show_value(ref, picture, row, col, 1);
     const std::uint8_t saved_cursor = set_state.b[SET_CURSOR];
     set_state.b[SET_CURSOR] = 1;
-    con_cursor_shape(set_cursor_shape[1], set_cursor_shape[0]);
+    con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
 
     bool entered = false;
     for (;;) {
@@ -128,7 +128,7 @@ bool accept_line(const std::string& prompt, const std::uint8_t* ref, std::string
     con_set_attr(attrs[0]);
     get_show_value(ref, picture, row, col, 2);
     set_state.b[SET_CURSOR] = saved_cursor;
-    if (saved_cursor) con_cursor_shape(set_cursor_shape[1], set_cursor_shape[0]);
+    if (saved_cursor) con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
     else con_cursor_shape(1, 0);
     edit_state_restore(saved_editor);
     return entered;
@@ -170,7 +170,7 @@ void rtn_CMD_INPUT(const VWord* args) {
     assign_text(ref, std::string(kFreshLength, ' '));
     accept_line(prompt, ref, "", nullptr, true);
     operand_eval(ref, KM_ANY_VALUE);
-    std::string text(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    std::string text(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
     var_release(ref);
     const std::size_t a = text.find_first_not_of(' ');
     if (a == std::string::npos) return;

@@ -36,7 +36,7 @@ struct TranslateEntry {
 TranslateEntry g_translate[kTranslateEntries];
 int g_translate_count = 0;
 
-const char* channel_name(int channel) { return channel == kPrinterChannel ? printer_name : device_file_name; }
+const char* channel_name(int channel) { return channel == kPrinterChannel ? set_state.printer_name : set_state.device_file_name; }
 
 bool same_text(const char* a, const char* b) {
     while (*a && ascii_upper(*a) == ascii_upper(*b)) ++a, ++b;
@@ -132,16 +132,16 @@ void channel_close(int channel) {
 }
 
 void prn_set_name(const char* name) {
-    if (channel_is_open(kPrinterChannel) && std::strcmp(name, printer_name) != 0) channel_close(kPrinterChannel);
-    keep_name(printer_name, name);
+    if (channel_is_open(kPrinterChannel) && std::strcmp(name, set_state.printer_name) != 0) channel_close(kPrinterChannel);
+    keep_name(set_state.printer_name, name);
 }
 
 void dev_set_name(const char* name) {
     if (channel_is_open(kDeviceChannel)) {
-        if (std::strcmp(name, device_file_name) != 0) channel_close(kDeviceChannel);
+        if (std::strcmp(name, set_state.device_file_name) != 0) channel_close(kDeviceChannel);
         else channel_flush(kDeviceChannel);
     }
-    keep_name(device_file_name, name);
+    keep_name(set_state.device_file_name, name);
 }
 
 void channel_print(int channel, const char* text, std::size_t length) {
@@ -172,30 +172,30 @@ void channel_goto(int channel, int row, int col) {
 }
 
 void alternate_write(const char* text, std::size_t length) {
-    if (alternate_handle == kNoFile || length == 0) return;
-    if (fh_write(alternate_handle, static_cast<std::uint32_t>(length), text) != length)
-        rt_error_text(ERR_WRITE, set_alternate_file);
-    alternate_column = static_cast<std::uint8_t>(alternate_column + length);
+    if (set_state.alternate_handle == kNoFile || length == 0) return;
+    if (fh_write(set_state.alternate_handle, static_cast<std::uint32_t>(length), text) != length)
+        rt_error_text(ERR_WRITE, set_state.set_alternate_file);
+    set_state.alternate_column = static_cast<std::uint8_t>(set_state.alternate_column + length);
 }
 
 void alternate_goto_col(bool new_line, int col) {
-    if (alternate_handle == kNoFile) return;
+    if (set_state.alternate_handle == kNoFile) return;
     if (new_line) {
         alternate_write("\r\n", 2);
-        alternate_column = 0;
+        set_state.alternate_column = 0;
     }
-    while (alternate_column > col) {
-        const std::uint8_t back = static_cast<std::uint8_t>(alternate_column - 1);
+    while (set_state.alternate_column > col) {
+        const std::uint8_t back = static_cast<std::uint8_t>(set_state.alternate_column - 1);
         alternate_write("\b", 1);
-        alternate_column = back;
+        set_state.alternate_column = back;
     }
-    while (alternate_column < col) alternate_write(" ", 1);
+    while (set_state.alternate_column < col) alternate_write(" ", 1);
 }
 
 void alternate_close() {
-    if (alternate_handle == kNoFile) return;
-    fh_close(alternate_handle);
-    alternate_handle = kNoFile;
+    if (set_state.alternate_handle == kNoFile) return;
+    fh_close(set_state.alternate_handle);
+    set_state.alternate_handle = kNoFile;
 }
 
 void translate_set(int c, const std::uint8_t* text, std::size_t length) {
@@ -235,7 +235,7 @@ void channels_reset() {
         c = Channel{};
     }
     alternate_close();
-    alternate_column = 0;
+    set_state.alternate_column = 0;
     print_head = {0, 0};
     g_translate_count = 0;
 }

@@ -33,7 +33,7 @@ bool editable_at(int i) {
 bool confirm_on() { return set_state.on(SET_CONFIRM); }
 
 void ring() {
-    if (set_state.on(SET_BELL)) con_tone(set_bell.frequency, set_bell.duration);
+    if (set_state.on(SET_BELL)) con_tone(set_state.set_bell.frequency, set_state.set_bell.duration);
 }
 
 // The next editable position after i (or before it), -1 when there is none.
@@ -104,7 +104,7 @@ void int_write(const std::string& digits, bool negative) {
     const std::size_t n = digits.size() < p.size() ? digits.size() : p.size();
     const int firstd = p[p.size() - n];
     for (std::size_t k = 0; k < n; ++k) E.text[static_cast<std::size_t>(p[p.size() - n + k])] = digits[digits.size() - n + k];
-    const char sep = E.flags.f[0] == 'E' ? '.' : set_separator;
+    const char sep = E.flags.f[0] == 'E' ? '.' : set_state.set_separator;
     for (int i = firstd; i < E.point; ++i)
         if (E.tmpl[static_cast<std::size_t>(i)] == ',') E.text[static_cast<std::size_t>(i)] = sep;
     E.first = firstd;
@@ -354,7 +354,7 @@ void edit_place_cursor() {
 int edit_char_allowed(int key) {
     if (size() == 0) return -1;
     const bool number = is_number();
-    if (number && (key == set_point || key == '.' || key == ',')) return key;
+    if (number && (key == set_state.set_point || key == '.' || key == ',')) return key;
     char t = E.tmpl.empty() ? (E.type == kEditLogical ? 'L' : 'X') : E.tmpl[static_cast<std::size_t>(E.pos)];
     const bool letter = edit_is_letter(key);
     int k = key;
@@ -391,7 +391,7 @@ bool edit_key(int key) {
     E.typed = true;
     if (is_number()) {
         const int units = units_pos();
-        const bool point_key = key == set_point || key == '.' || key == ',';
+        const bool point_key = key == set_state.set_point || key == '.' || key == ',';
         if (first_key && (E.pos == units || point_key)) number_clear();
         if (point_key) {
             if (E.has_dec) {
@@ -606,14 +606,14 @@ int edit_exit_convert(int type, int length, EditValue& out) {
     }
     default: {
         const std::uint8_t saved_date = set_state.b[SET_DATE];
-        const char saved_mark = set_mark;
+        const char saved_mark = set_state.set_mark;
         if (E.flags.f[0] == 'E') {
             set_state.b[SET_DATE] = DATE_BRITISH;
-            set_mark = '/';
+            set_state.set_mark = '/';
         }
         const bool ok = text_to_date(E.text.data(), E.text.size(), out.date);
         set_state.b[SET_DATE] = saved_date;
-        set_mark = saved_mark;
+        set_state.set_mark = saved_mark;
         if (ok) return 1;
         if (set_state.on(SET_SCOREBOARD)) {
             scoreboard_message("Invalid Date", 60, true);

@@ -143,7 +143,7 @@ void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::u
     g_skip_getv = false;
     if (flag == 0) {
         operand_eval(ref, KM_ANY_VALUE);
-        if (value_acc.kind == OK_TEXTZ && value_acc.length == 0) {
+        if (operand_state.value_acc.kind == OK_TEXTZ && operand_state.value_acc.length == 0) {
             g_skip_getv = true;
             g_say_row = g_say_col = -1;
             return;
@@ -179,7 +179,7 @@ void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::u
     if (delimiters) {
         con_set_pos(row, col);
         con_set_attr(color_set.standard);
-        const std::uint8_t cell[4] = {static_cast<std::uint8_t>(set_delimiters[0]), 0, color_set.standard, 0};
+        const std::uint8_t cell[4] = {static_cast<std::uint8_t>(set_state.set_delimiters[0]), 0, color_set.standard, 0};
         con_write_cells(row, col, row, col, cell);
         if (col < con_last_col()) ++col;
     }
@@ -192,15 +192,15 @@ void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::u
     if (flag != 0) return;
     // Shown now, in its display colour; @$ puts the currency symbol beside a number.
     operand_eval(ref, KM_ANY_VALUE);
-    const bool number = value_acc.kind == OK_INT8 || value_acc.kind == OK_INT16 || value_acc.kind == OK_DOUBLE;
+    const bool number = operand_state.value_acc.kind == OK_INT8 || operand_state.value_acc.kind == OK_INT16 || operand_state.value_acc.kind == OK_DOUBLE;
     PictureFlags fl;
     picture_parse(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size(), kPicNumber, fl);
     const bool currency = number && fl.f[8] == '$';
-    const int clen = static_cast<int>(std::strlen(set_currency));
+    const int clen = static_cast<int>(std::strlen(set_state.set_currency));
     if (currency && !set_state.on(SET_CURRENCY_POS)) {
         con_set_pos(g.row, g.col);
         con_set_attr(g.disp_attr);
-        con_write(set_currency, static_cast<std::size_t>(clen));
+        con_write(set_state.set_currency, static_cast<std::size_t>(clen));
         g.col += clen;
         if (g.col > con_last_col()) g.col = con_last_col();
     }
@@ -211,12 +211,12 @@ void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::u
     if (currency && set_state.on(SET_CURRENCY_POS) && after <= con_last_col()) {
         con_set_pos(g.row, after);
         con_set_attr(g.disp_attr);
-        const std::string t = std::string(" ") + set_currency;
+        const std::string t = std::string(" ") + set_state.set_currency;
         con_write(t.data(), t.size());
         after += static_cast<int>(t.size());
     }
     if (delimiters && after <= con_last_col()) {
-        const std::uint8_t cell[4] = {static_cast<std::uint8_t>(set_delimiters[1]), 0, color_set.standard, 0};
+        const std::uint8_t cell[4] = {static_cast<std::uint8_t>(set_state.set_delimiters[1]), 0, color_set.standard, 0};
         con_write_cells(g.row, after, g.row, after, cell);
     }
     con_set_pos(g.row, after <= con_last_col() ? after : con_last_col());
@@ -274,9 +274,9 @@ long call_user_proc(int mode) {
     if (rpn_depth() > depth) {
         ValueRecord* r = top_kxrpn();
         load_kxrpn(r);
-        if (value_acc.kind == OK_INT8) result = value_acc.u8;
-        else if (value_acc.kind == OK_INT16) result = value_acc.u16;
-        else if (value_acc.kind == OK_DOUBLE) result = value_acc.dbl != 0 ? 1 : 0;
+        if (operand_state.value_acc.kind == OK_INT8) result = operand_state.value_acc.u8;
+        else if (operand_state.value_acc.kind == OK_INT16) result = operand_state.value_acc.u16;
+        else if (operand_state.value_acc.kind == OK_DOUBLE) result = operand_state.value_acc.dbl != 0 ? 1 : 0;
         while (rpn_depth() > depth) pop_kxrpn();
     }
     popstk_kxrpn(3);
@@ -314,10 +314,10 @@ Bound run_bound(int block, bool date) {
     const std::uint8_t* op = reinterpret_cast<const std::uint8_t*>(r);
     operand_eval(op, KM_ANY_VALUE);
     Bound b;
-    const bool is_number = value_acc.kind == OK_INT8 || value_acc.kind == OK_INT16 || value_acc.kind == OK_DOUBLE;
-    if (date ? value_acc.kind != OK_DATE : !is_number) rt_error(ERR_TYPE_CONFLICT, op);
-    if (date) b.date.assign(reinterpret_cast<const char*>(value_acc.data), 8);
-    else b.number = value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.kind == OK_INT16 ? value_acc.u16 : value_acc.dbl;
+    const bool is_number = operand_state.value_acc.kind == OK_INT8 || operand_state.value_acc.kind == OK_INT16 || operand_state.value_acc.kind == OK_DOUBLE;
+    if (date ? operand_state.value_acc.kind != OK_DATE : !is_number) rt_error(ERR_TYPE_CONFLICT, op);
+    if (date) b.date.assign(reinterpret_cast<const char*>(operand_state.value_acc.data), 8);
+    else b.number = operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl;
     b.text = bound_text(op);
     pop_kxrpn();
     return b;
@@ -344,7 +344,7 @@ bool write_field(const std::uint8_t* ref, int type, EditValue v) {
     bool locked = true;
     if (rpn_depth() > depth) {
         load_kxrpn(top_kxrpn());
-        locked = value_acc.kind == OK_LOGICAL ? value_acc.data[0] != 0 : true;
+        locked = operand_state.value_acc.kind == OK_LOGICAL ? operand_state.value_acc.data[0] != 0 : true;
         while (rpn_depth() > depth) pop_kxrpn();
     }
     if (!locked) return false;
@@ -360,9 +360,9 @@ bool write_field(const std::uint8_t* ref, int type, EditValue v) {
         call_routine(violation, {VWord{1}, reinterpret_cast<VWord>(area_op)});
         if (rpn_depth() > before) {
             load_kxrpn(top_kxrpn());
-            unique = !(value_acc.kind == OK_INT8 ? value_acc.u8 != 0
-                       : value_acc.kind == OK_INT16 ? value_acc.u16 != 0
-                       : value_acc.kind == OK_DOUBLE ? value_acc.dbl != 0 : false);
+            unique = !(operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 != 0
+                       : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 != 0
+                       : operand_state.value_acc.kind == OK_DOUBLE ? operand_state.value_acc.dbl != 0 : false);
             while (rpn_depth() > before) pop_kxrpn();
         }
     }
@@ -461,7 +461,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
     readvar_hook = readvar_text;
     const std::uint8_t saved_cursor = set_state.b[SET_CURSOR];
     set_state.b[SET_CURSOR] = 1;
-    con_cursor_shape(set_cursor_shape[1], set_cursor_shape[0]);
+    con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
     insert_status();
 
     int cur = frame.first;
@@ -569,7 +569,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
     g_current_var = saved_var;
     edit_state_restore(saved_editor);
     set_state.b[SET_CURSOR] = saved_cursor;
-    if (saved_cursor) con_cursor_shape(set_cursor_shape[1], set_cursor_shape[0]);
+    if (saved_cursor) con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
     else con_cursor_shape(1, 0);
     --g_depth;
     if (g_depth == 0) {
@@ -601,7 +601,7 @@ void push_value(int type, const EditValue& v) {
 // A character variable keeps its length: the edited text goes over its leading part.
 std::string over_old_text(const std::uint8_t* ref, const std::string& typed) {
     operand_eval(ref, KM_ANY_VALUE);
-    std::string old(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length > 0 ? value_acc.length : 0));
+    std::string old(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length > 0 ? operand_state.value_acc.length : 0));
     for (std::size_t i = 0; i < typed.size() && i < old.size(); ++i) old[i] = typed[i];
     return old;
 }
@@ -612,13 +612,13 @@ std::string over_old_text(const std::uint8_t* ref, const std::string& typed) {
 GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int row, int col, int mode) {
     con_set_pos(row, col);
     GetShown s;
-    const std::uint8_t strict = null_strict;
-    null_strict = 0;
+    const std::uint8_t strict = operand_state.null_strict;
+    operand_state.null_strict = 0;
     const int bad = operand_eval(ref, KM_ANY_VALUE);
-    null_strict = strict;
-    const std::uint8_t kind = value_acc.kind;
+    operand_state.null_strict = strict;
+    const std::uint8_t kind = operand_state.value_acc.kind;
     const bool number = kind == OK_INT8 || kind == OK_INT16 || kind == OK_DOUBLE;
-    if (bad || value_acc.length < 0 ||
+    if (bad || operand_state.value_acc.length < 0 ||
         !(number || kind == OK_TEXTZ || kind == OK_LOGICAL || kind == OK_DATE))
         rt_error(ERR_PARAM_TYPE, ref);
     std::string pic = picture;
@@ -631,7 +631,7 @@ GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int
     std::string text;
     operand_eval(ref, KM_ANY_VALUE);
     if (number) {
-        const double v = kind == OK_INT8 ? value_acc.u8 : kind == OK_INT16 ? value_acc.u16 : value_acc.dbl;
+        const double v = kind == OK_INT8 ? operand_state.value_acc.u8 : kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl;
         PictureFlags nf{};
         nf.f[0] = fl.f[0];
         nf.f[9] = fl.f[9];
@@ -640,7 +640,7 @@ GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int
         s.type = kEditNumber;
         s.length = static_cast<int>(text.size());
     } else if (kind == OK_TEXTZ) {
-        const std::string value(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+        const std::string value(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
         text = picture_format_string(reinterpret_cast<const std::uint8_t*>(value.data()), value.size(), tmpl, fl);
         if (text.size() < value.size() && (tmpl.empty() || fl.f[5] != 'R')) text += value.substr(text.size());
         if (text.size() < tmpl.size()) text.resize(tmpl.size(), ' ');

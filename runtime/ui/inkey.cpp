@@ -35,7 +35,7 @@ ProcRef no_proc() { return ProcRef{kNoProcTag, 0}; }
 // NIL given directly or through a variable.
 bool is_nil_value(const std::uint8_t* op) {
     if (is_nil_operand(op)) return true;
-    return op[0] != 'D' && op[0] != 'I' && operand_eval(op, KM_NIL) == 0 && value_acc.kind == OK_NIL;
+    return op[0] != 'D' && op[0] != 'I' && operand_eval(op, KM_NIL) == 0 && operand_state.value_acc.kind == OK_NIL;
 }
 
 int find_index(InkeyCode key) {
@@ -87,7 +87,7 @@ void call_key_proc(const ProcRef* proc) {
     const std::uint8_t attr = con_attr();
     // The three arguments: the procedure's name, the line, the READ variable.
     std::string name(1, static_cast<char>(OK_TEXTZ));
-    name += cur_proc_name ? cur_proc_name : "";
+    name += run_state.cur_proc_name ? run_state.cur_proc_name : "";
     std::uint32_t line = 0;
     const char* source = nullptr;
     std::uint8_t step = 0;
@@ -183,8 +183,8 @@ void function_key_stuff(InkeyCode code) {
     slot_ref(slot, ref);
     if (!cell_find(ref)) return;
     cell_load();
-    if (value_acc.kind != OK_TEXTZ && value_acc.kind != OK_TEXTC) return;
-    const std::string text(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
+    if (operand_state.value_acc.kind != OK_TEXTZ && operand_state.value_acc.kind != OK_TEXTC) return;
+    const std::string text(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
     kbd_clear();
     for (unsigned char c : text)
         if (!kbd_push_key(c, ascii_to_scan(c))) break;
@@ -235,8 +235,7 @@ bool proc_operand(const std::uint8_t* op, ProcRef& out) {
         out.value = rd32(op + 2);
         return true;
     }
-    const ProcRef* r = ref_by_value(op);
-    out = *r;
+    out = ref_by_value(op);
     return true;
 }
 
@@ -342,7 +341,7 @@ void wait_command(const VWord* args, bool compat) {
     const std::uint8_t* prompt = arg_op(args[0]);
     if (show) {
         if (operand_eval(prompt, KM_TEXT) == 0) {
-            con_write(value_acc.data, static_cast<std::size_t>(value_acc.length));
+            con_write(operand_state.value_acc.data, static_cast<std::size_t>(operand_state.value_acc.length));
         } else {
             con_puts("Press any key to continue...");
         }

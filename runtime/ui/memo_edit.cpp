@@ -176,9 +176,9 @@ long call_user(MemoScreen& s, int mode) {
     long result = 0;
     if (rpn_depth() > depth) {
         load_kxrpn(top_kxrpn());
-        if (value_acc.kind == OK_INT8) result = value_acc.u8;
-        else if (value_acc.kind == OK_INT16) result = value_acc.u16;
-        else if (value_acc.kind == OK_DOUBLE) result = static_cast<long>(trunc_to_i64(value_acc.dbl));
+        if (operand_state.value_acc.kind == OK_INT8) result = operand_state.value_acc.u8;
+        else if (operand_state.value_acc.kind == OK_INT16) result = operand_state.value_acc.u16;
+        else if (operand_state.value_acc.kind == OK_DOUBLE) result = static_cast<long>(trunc_to_i64(operand_state.value_acc.dbl));
         while (rpn_depth() > depth) pop_kxrpn();
     }
     popstk_kxrpn(4);
@@ -215,7 +215,7 @@ void clip_copy(MemoScreen& s) {
 void clip_insert(MemoScreen& s) {
     if (!s.clip) return;
     if (operand_eval(s.clip, KM_TEXT) != 0) rt_error(ERR_PARAM_TYPE, s.clip);
-    const std::string t(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(std::max(0, value_acc.length)));
+    const std::string t(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(std::max(0, operand_state.value_acc.length)));
     memo_insert_text(s.ed, t);
 }
 
@@ -365,9 +365,9 @@ void set_up(MemoScreen& s, const MemoArgs& a, const std::uint8_t* colour, const 
     s.status_attr = attrs[0];
     s.frame_attr = attrs[2];
     s.framed = false;
-    if (frame && operand_eval(frame, KM_TEXT) == 0 && value_acc.length > 0) {
+    if (frame && operand_eval(frame, KM_TEXT) == 0 && operand_state.value_acc.length > 0) {
         FrameSet f{};
-        box_frame_chars(value_acc.data, static_cast<std::size_t>(value_acc.length), f);
+        box_frame_chars(operand_state.value_acc.data, static_cast<std::size_t>(operand_state.value_acc.length), f);
         const std::uint8_t saved = con_attr();
         con_set_attr(s.frame_attr);
         box_draw(top, left, bottom, right, f);
@@ -446,12 +446,12 @@ std::string memo_edit(MemoArgs a, const std::uint8_t* colour, const std::uint8_t
 // The procedure a user-function argument names: none for an empty text; error 49 when it
 // names nothing.
 bool user_proc(const std::uint8_t* op, std::uint8_t out[5]) {
-    if (!op || operand_eval(op, KM_TEXT) != 0 || value_acc.length <= 0) return false;
+    if (!op || operand_eval(op, KM_TEXT) != 0 || operand_state.value_acc.length <= 0) return false;
     bool blank = true;
-    for (std::int32_t i = 0; i < value_acc.length; ++i) blank = blank && value_acc.data[i] == ' ';
+    for (std::int32_t i = 0; i < operand_state.value_acc.length; ++i) blank = blank && operand_state.value_acc.data[i] == ' ';
     if (blank) return false;
-    const ProcRef* p = ref_by_value(op);
-    std::memcpy(out, p, 5);
+    const ProcRef p = ref_by_value(op);
+    std::memcpy(out, &p, 5);
     return true;
 }
 
@@ -465,7 +465,7 @@ void rtn_MEMOEDIT(const VWord* args) {
     MemoArgs a;
     const std::uint8_t* text = arg_or_null(args, 1);
     if (text && operand_eval(text, KM_TEXT) == 0)
-        a.text.assign(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(std::max(0, value_acc.length)));
+        a.text.assign(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(std::max(0, operand_state.value_acc.length)));
     a.top = lib_arg_byte(args, 2, 0);
     a.left = lib_arg_byte(args, 3, 0);
     a.bottom = lib_arg_byte(args, 4, con_last_row());

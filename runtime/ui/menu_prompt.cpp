@@ -125,7 +125,7 @@ int relative(int cur) { return cur == 0 ? 0 : cur - g_list.base + 1; }
 
 void cursor_to(bool on) {
     set_state.b[SET_CURSOR] = on ? 1 : 0;
-    if (on) con_cursor_shape(set_cursor_shape[1], set_cursor_shape[0]);
+    if (on) con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
     else con_cursor_shape(1, 0);
 }
 

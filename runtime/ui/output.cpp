@@ -96,7 +96,7 @@ SymHandle array_symbol(const std::uint8_t* ref) {
 // True when the operand is (or names) an array.
 bool is_array(const std::uint8_t* op) {
     if (operand_is_null(op)) return false;
-    return operand_eval(op, KM_ANY_VALUE) == 0 && value_acc.kind == OK_NAMETEXT;
+    return operand_eval(op, KM_ANY_VALUE) == 0 && operand_state.value_acc.kind == OK_NAMETEXT;
 }
 
 // An array item: every element of the level the reference addresses, in order (the

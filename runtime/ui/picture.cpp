@@ -74,10 +74,10 @@ std::string format_logical(bool v, const std::string& tmpl, const PictureFlags& 
 // Dates by SET DATE; @E as for SET DATE BRITISH with the mark "/", the settings put back.
 std::string format_date(const std::uint8_t* data, bool is_datetime, const PictureFlags& fl) {
     const std::uint8_t saved_date = set_state.b[SET_DATE];
-    const char saved_mark = set_mark;
+    const char saved_mark = set_state.set_mark;
     if (fl.f[0] == 'E') {
         set_state.b[SET_DATE] = DATE_BRITISH;
-        set_mark = '/';
+        set_state.set_mark = '/';
     }
     char buf[64];
     std::size_t n;
@@ -89,28 +89,28 @@ std::string format_date(const std::uint8_t* data, bool is_datetime, const Pictur
         n = date_to_text(d8, buf);
     }
     set_state.b[SET_DATE] = saved_date;
-    set_mark = saved_mark;
+    set_state.set_mark = saved_mark;
     return std::string(buf, n);
 }
 
 // The hook of the display texts: a value with a SET PICTURE default is shown through it.
 bool default_picture_hook(const char** text, std::int32_t* len) {
     static std::string shown;
-    const int type = default_type_of(value_acc.kind);
+    const int type = default_type_of(operand_state.value_acc.kind);
     if (!has_default_picture(type)) return false;
     const std::string& pic = g_defaults[type];
     PictureFlags fl;
     const std::string tmpl = picture_parse(reinterpret_cast<const std::uint8_t*>(pic.data()), pic.size(),
-                                           class_of(value_acc.kind), fl);
-    switch (value_acc.kind) {
-    case OK_INT8: shown = picture_format_number(value_acc.u8, tmpl, fl, 0); break;
-    case OK_INT16: shown = picture_format_number(value_acc.u16, tmpl, fl, 0); break;
-    case OK_DOUBLE: shown = picture_format_number(value_acc.dbl, tmpl, fl, 0); break;
+                                           class_of(operand_state.value_acc.kind), fl);
+    switch (operand_state.value_acc.kind) {
+    case OK_INT8: shown = picture_format_number(operand_state.value_acc.u8, tmpl, fl, 0); break;
+    case OK_INT16: shown = picture_format_number(operand_state.value_acc.u16, tmpl, fl, 0); break;
+    case OK_DOUBLE: shown = picture_format_number(operand_state.value_acc.dbl, tmpl, fl, 0); break;
     case OK_TEXTZ:
-        shown = picture_format_string(value_acc.data, static_cast<std::size_t>(value_acc.length > 0 ? value_acc.length : 0), tmpl, fl);
+        shown = picture_format_string(operand_state.value_acc.data, static_cast<std::size_t>(operand_state.value_acc.length > 0 ? operand_state.value_acc.length : 0), tmpl, fl);
         break;
-    case OK_LOGICAL: shown = format_logical(value_acc.data[0] != 0, tmpl, fl, 0); break;
-    default: shown = format_date(value_acc.data, value_acc.kind == OK_DATETIME, fl); break;
+    case OK_LOGICAL: shown = format_logical(operand_state.value_acc.data[0] != 0, tmpl, fl, 0); break;
+    default: shown = format_date(operand_state.value_acc.data, operand_state.value_acc.kind == OK_DATETIME, fl); break;
     }
     *text = shown.c_str();
     *len = static_cast<std::int32_t>(shown.size());
@@ -221,8 +221,8 @@ std::string picture_format_number(double v, const std::string& tmpl, const Pictu
 
     // 2. Separators and the point in a work copy.
     const bool european = fl.f[0] == 'E';
-    const char sep = european ? '.' : set_separator;
-    const char point = european ? ',' : set_point;
+    const char sep = european ? '.' : set_state.set_separator;
+    const char point = european ? ',' : set_state.set_point;
     std::string w = tmpl;
     const std::size_t end = tpoint == std::string::npos ? w.size() : tpoint;
     std::string is_sep(w.size(), 0);
@@ -303,10 +303,10 @@ std::string picture_format_number(double v, const std::string& tmpl, const Pictu
     if (fl.f[8] == '$') {
         if (set_state.on(SET_CURRENCY_POS)) {
             out += ' ';
-            out += set_currency;
+            out += set_state.set_currency;
         } else {
-            const std::size_t n = std::strlen(set_currency);
-            out.insert(0, set_currency);
+            const std::size_t n = std::strlen(set_state.set_currency);
+            out.insert(0, set_state.set_currency);
             if (sign_at != std::string::npos) sign_at += n;
         }
     }
@@ -322,14 +322,14 @@ std::string picture_format_number(double v, const std::string& tmpl, const Pictu
 std::string picture_format_operand(const std::uint8_t* op, const std::uint8_t* picture, std::size_t length,
                                    int edit, int* width) {
     if (width) *width = 0;
-    const std::uint8_t strict = null_strict;
-    null_strict = 0;
+    const std::uint8_t strict = operand_state.null_strict;
+    operand_state.null_strict = 0;
     const bool is_null = operand_is_null(op);
     const int bad = is_null ? 0 : operand_eval(op, KM_ANY_VALUE);
-    null_strict = strict;
+    operand_state.null_strict = strict;
     if (is_null) return ".NULL.";
     if (bad) rt_error(ERR_PARAM_TYPE, op);
-    const std::uint8_t kind = value_acc.kind;
+    const std::uint8_t kind = operand_state.value_acc.kind;
     // The picture, or the SET PICTURE default of the value's type.
     std::string pic(reinterpret_cast<const char*>(picture), length);
     if (pic.empty()) pic = default_picture(default_type_of(kind));
@@ -339,18 +339,18 @@ std::string picture_format_operand(const std::uint8_t* op, const std::uint8_t* p
     operand_eval(op, KM_ANY_VALUE);
     if (width && kind == OK_TEXTZ) *width = fl.width;
     switch (kind) {
-    case OK_INT8: return picture_format_number(value_acc.u8, tmpl, fl, edit);
-    case OK_INT16: return picture_format_number(value_acc.u16, tmpl, fl, edit);
-    case OK_DOUBLE: return picture_format_number(value_acc.dbl, tmpl, fl, edit);
+    case OK_INT8: return picture_format_number(operand_state.value_acc.u8, tmpl, fl, edit);
+    case OK_INT16: return picture_format_number(operand_state.value_acc.u16, tmpl, fl, edit);
+    case OK_DOUBLE: return picture_format_number(operand_state.value_acc.dbl, tmpl, fl, edit);
     case OK_TEXTZ: {
-        const std::string text(reinterpret_cast<const char*>(value_acc.data),
-                               static_cast<std::size_t>(value_acc.length > 0 ? value_acc.length : 0));
+        const std::string text(reinterpret_cast<const char*>(operand_state.value_acc.data),
+                               static_cast<std::size_t>(operand_state.value_acc.length > 0 ? operand_state.value_acc.length : 0));
         return picture_format_string(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), tmpl, fl);
     }
-    case OK_LOGICAL: return format_logical(value_acc.data[0] != 0, tmpl, fl, edit);
+    case OK_LOGICAL: return format_logical(operand_state.value_acc.data[0] != 0, tmpl, fl, edit);
     case OK_DATE: case OK_DATETIME: {
         std::uint8_t d[8];
-        std::memcpy(d, value_acc.data, 8);
+        std::memcpy(d, operand_state.value_acc.data, 8);
         return format_date(d, kind == OK_DATETIME, fl);
     }
     case OK_PROCREF: return "<PTR>";

@@ -207,8 +207,8 @@ TEST_F(Arrays, ElementsStoreAndLoadThroughTheVariableStore) {
     VarCell* c = cell_make(elem("A", {2, 1}), OK_INT16, 2);
     c->u16 = 77;
     ASSERT_TRUE(cell_find(elem("A", {2, 1})));
-    EXPECT_EQ(value_acc.cell, desc("A")->element(5));
-    EXPECT_EQ(value_acc.cell->u16, 77);
+    EXPECT_EQ(operand_state.value_acc.cell, desc("A")->element(5));
+    EXPECT_EQ(operand_state.value_acc.cell->u16, 77);
     // Texts of elements live in heap blocks: 20 bytes take a 64-byte one.
     var_store_text(reinterpret_cast<const std::uint8_t*>("twenty bytes of text"), elem("A", {0, 0}), 20);
     VarCell* t = desc("A")->element(0);
@@ -274,7 +274,7 @@ TEST_F(Arrays, ARowReadsAsTheArrayItself) {
     declare("M", {3, 4});
     const std::uint8_t* row = elem("M", {1});
     ASSERT_TRUE(cell_find(row));
-    EXPECT_EQ(value_acc.cell->kind, OK_NAMETEXT);
+    EXPECT_EQ(operand_state.value_acc.cell->kind, OK_NAMETEXT);
     EXPECT_EQ(operand_eval(row, KM_ARRAY), 0);
     EXPECT_EQ(arr_len(row), 4u);
 }
@@ -316,8 +316,8 @@ TEST_F(Arrays, LoadAndStoreByPosition) {
     arr_store(name("A"), 1, nil());
     EXPECT_EQ(contents("A"), "'first',N,F,F,F,9");
     arr_load(elem("A", {1}), 2);
-    EXPECT_EQ(value_acc.kind, OK_INT16);
-    EXPECT_EQ(value_acc.u16, 9);
+    EXPECT_EQ(operand_state.value_acc.kind, OK_INT16);
+    EXPECT_EQ(operand_state.value_acc.u16, 9);
     EXPECT_VOK_ERROR(arr_load(elem("A", {1}), 3), 17);
     EXPECT_VOK_ERROR(arr_store(name("A"), 2, num(1)), 17);
     declare("B", {2});

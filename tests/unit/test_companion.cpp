@@ -35,13 +35,13 @@ protected:
         fase_reset();
         ASSERT_TRUE(test::loader_test_begin(dir, "companion"));
         linfo_reset();
-        cur_proc_name = "APPMAIN";
+        run_state.cur_proc_name = "APPMAIN";
     }
     void TearDown() override {
         test::loader_test_end(dir);
         vars_close();
         fmbuf_close();
-        cur_proc_name = "VOKRUN";
+        run_state.cur_proc_name = "VOKRUN";
     }
     void load(TestModule& m) {
         std::string path = dir + "/vokrun.vok";
@@ -62,7 +62,7 @@ protected:
         if (h == kNoSym) return "<undefined>";
         std::memcpy(ref + 1, &h, 4);
         if (!cell_find(ref)) return "<undefined>";
-        VarCell* c = value_acc.cell;
+        VarCell* c = operand_state.value_acc.cell;
         if (c->kind == OK_TEXTZ) return std::string(reinterpret_cast<const char*>(cell_data(c)), c->length);
         if (c->kind == OK_INT8) return "n" + std::to_string(c->bytes[0]);
         if (c->kind == OK_INT16) return "n" + std::to_string(c->u16);
@@ -95,8 +95,8 @@ TEST_F(Companion, UserErrorGetsSixArgumentsAndItsAnswerDecides) {
     const int depth = rpn_depth();
     EXPECT_TRUE(user_error_hook(7, "variable not defined", long_operand.c_str()));
     EXPECT_EQ(rpn_depth(), depth) << "the result is taken off the stack";
-    EXPECT_EQ(fase_depth, 1);
-    EXPECT_STREQ(cur_proc_name, "APPMAIN");
+    EXPECT_EQ(levels.fase_depth, 1);
+    EXPECT_STREQ(run_state.cur_proc_name, "APPMAIN");
     EXPECT_EQ(text_of("P1"), "n7");
     EXPECT_EQ(text_of("P2"), "variable not defined");
     EXPECT_EQ(text_of("P3"), std::string(150, 'x'));
@@ -124,7 +124,7 @@ TEST_F(Companion, UserErrorFalseSuppressesTheScreen) {
     EXPECT_EQ(rpn_depth(), 0);
     user_exit_call();
     EXPECT_EQ(rpn_depth(), 0);
-    EXPECT_EQ(fase_depth, 0);
+    EXPECT_EQ(levels.fase_depth, 0);
 }
 
 TEST_F(Companion, AbsentProcedures) {

@@ -48,14 +48,14 @@ TEST_F(DatesTest, DtocUnderEveryFormat) {
     };
     for (auto c : cases) {
         set_state.b[SET_DATE] = static_cast<std::uint8_t>(c.fmt);
-        set_mark = c.mark;
+        set_state.set_mark = c.mark;
         set_state.b[SET_CENTURY] = c.century;
         EXPECT_EQ(dtoc("20010315"), c.text) << "format " << c.fmt << " mark " << int(c.mark);
     }
 }
 
 TEST_F(DatesTest, DtocOfTheEmptyDate) {
-    set_mark = '/';
+    set_state.set_mark = '/';
     EXPECT_EQ(dtoc("        "), "  /  /  ");
     EXPECT_EQ(dtoc("00000000"), "  /  /  ");
     set_state.b[SET_CENTURY] = 1;

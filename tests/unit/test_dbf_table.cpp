@@ -133,7 +133,7 @@ TEST_F(DbfOpen, TheValidTableReadsBack) {
     ASSERT_TRUE(builtin_driver.open_table("", &builtin_driver, 0, "fuzz", 4, "", "", 0, 0, 1));
     builtin_driver.go_record(2, 0);
     ASSERT_EQ(builtin_driver.get_field(0, "NOTE"), 1);
-    EXPECT_EQ(value_acc.length, 700);
+    EXPECT_EQ(operand_state.value_acc.length, 700);
     EXPECT_EQ(builtin_driver.is_deleted(0), 1);
     builtin_driver.close_table(0);
 }

@@ -64,7 +64,7 @@ protected:
         set_state.b[SET_DATE] = DATE_AMERICAN;
         set_state.b[SET_HOURS] = 24;
         set_state.b[SET_CENTURY] = 0;
-        set_mark = 0;
+        set_state.set_mark = 0;
         startup_reset();
         err_reset();
         linfo_reset();
@@ -128,14 +128,14 @@ TEST_F(ErrorTest, OperandTextsOfElementsAndValueRecords) {
     wr32(elem.data() + 10, 2);
     EXPECT_EQ(operand_text(elem.data()), "A[ 2, 3 ]");
 
-    null_strict = 1;
+    operand_state.null_strict = 1;
     ldnl_kxrpn();
     const ValueRecord* null_rec = top_kxrpn();
     std::string shown;
     auto e = test::catch_vok_error([&] { shown = operand_text(null_rec); });
     EXPECT_FALSE(e.has_value()) << (e ? e->code : 0);
     EXPECT_EQ(shown, "<NULL>");
-    EXPECT_EQ(null_strict, 1);
+    EXPECT_EQ(operand_state.null_strict, 1);
     EXPECT_NE(error_screen_text(28, null_rec).find("R0028: invalid parameter type: <NULL>\r\n"), std::string::npos);
 }
 
@@ -148,13 +148,13 @@ TEST_F(ErrorTest, ScreenBeforeAnyProcedureNamesVokrunWithoutLine) {
 
 TEST_F(ErrorTest, ScreenWithLineSourceProcedureAndOperand) {
     linfo_set(12, "main.prg", 0);
-    cur_proc_name = "MAIN";
+    run_state.cur_proc_name = "MAIN";
     const std::uint8_t five[] = {OK_INT8, 5};
     EXPECT_EQ(error_screen_text(7, five),
               "\r\n\r\n** ERROR R0007: variable not defined: 5\r\n"
               "   MAIN.PRG interrupted [03/14/25, 15:09:26]\r\n"
               "   line(12), proc MAIN\r\n");
-    cur_proc_name = "";
+    run_state.cur_proc_name = "";
     EXPECT_NE(error_screen_text(7, nullptr).find("\r\n   line(12)\r\n"), std::string::npos);
 }
 
@@ -257,7 +257,7 @@ TEST_F(ErrorTest, ErrorAfterTheScreenEndsAtOnce) {
     EXPECT_EXIT(
         {
             con_open_with(make_headless_presenter(1));
-            err_stage = 3;
+            error_state.err_stage = 3;
             rt_error(5);
         },
         ::testing::ExitedWithCode(5), "");

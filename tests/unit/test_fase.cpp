@@ -31,10 +31,10 @@ struct Scopes : ::testing::Test {
     std::deque<std::vector<std::uint8_t>> ops;
     std::deque<std::vector<VWord>> lists;
 
-    void SetUp() override { cur_proc_name = "MAIN"; }
+    void SetUp() override { run_state.cur_proc_name = "MAIN"; }
     void TearDown() override {
-        while (fase_depth > 0) close_fase();
-        cur_proc_name = "VOKRUN";
+        while (levels.fase_depth > 0) close_fase();
+        run_state.cur_proc_name = "VOKRUN";
     }
 
     const std::uint8_t* ref(const std::string& name) {
@@ -99,7 +99,7 @@ struct Scopes : ::testing::Test {
     bool defined(const std::string& name) { return cell_find(ref(name)); }
     VarCell* cell(const std::string& name) {
         EXPECT_TRUE(cell_find(ref(name))) << name;
-        return value_acc.cell;
+        return operand_state.value_acc.cell;
     }
     void set(const std::string& name, std::uint16_t v) { cell_make(ref(name), OK_INT16, 2)->u16 = v; }
     int get(const std::string& name) {
@@ -113,35 +113,35 @@ struct Scopes : ::testing::Test {
 
 TEST_F(Scopes, ClosingWithNoLevelOpenKeepsTheName) {
     close_fase();
-    EXPECT_STREQ(cur_proc_name, "MAIN");
-    EXPECT_EQ(fase_depth, 0);
+    EXPECT_STREQ(run_state.cur_proc_name, "MAIN");
+    EXPECT_EQ(levels.fase_depth, 0);
     EXPECT_EQ(rpn_depth(), 1);
     pop_kxrpn();
 }
 
 TEST_F(Scopes, LevelsAndProcedureNames) {
-    EXPECT_EQ(fase_depth, 0);
+    EXPECT_EQ(levels.fase_depth, 0);
     enter("P1");
     enter("P2");
-    EXPECT_EQ(fase_depth, 2);
-    EXPECT_STREQ(cur_proc_name, "P2");
+    EXPECT_EQ(levels.fase_depth, 2);
+    EXPECT_STREQ(run_state.cur_proc_name, "P2");
     EXPECT_STREQ(proc_name_at(0), "MAIN");
     EXPECT_STREQ(proc_name_at(1), "P1");
     EXPECT_STREQ(proc_name_at(2), "P2");
     leave();
-    EXPECT_STREQ(cur_proc_name, "P1");
+    EXPECT_STREQ(run_state.cur_proc_name, "P1");
     leave();
-    EXPECT_STREQ(cur_proc_name, "MAIN");
+    EXPECT_STREQ(run_state.cur_proc_name, "MAIN");
 }
 
 TEST_F(Scopes, ThirtyLevelsAndNoMore) {
     for (int i = 0; i < 30; ++i) enter("DEEP");
-    EXPECT_EQ(fase_depth, 30);
+    EXPECT_EQ(levels.fase_depth, 30);
     auto e = test::catch_vok_error([&] { enter("DEEP"); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 2);
     EXPECT_EQ(e->operand, "Phase Overflow");
-    EXPECT_EQ(fase_depth, 30);
+    EXPECT_EQ(levels.fase_depth, 30);
 }
 
 TEST_F(Scopes, NoReturnLeavesFalseAndReturnLeavesItsValue) {
@@ -747,11 +747,11 @@ struct ModuleCalls : ::testing::Test {
     std::string dir;
     void SetUp() override {
         ASSERT_TRUE(test::loader_test_begin(dir, "fase"));
-        cur_proc_name = "VOKRUN";
+        run_state.cur_proc_name = "VOKRUN";
     }
     void TearDown() override {
         test::loader_test_end(dir);
-        cur_proc_name = "VOKRUN";
+        run_state.cur_proc_name = "VOKRUN";
     }
     void load(test::TestModule& m) {
         const std::string path = dir + "/m.vok";
@@ -773,8 +773,8 @@ TEST_F(ModuleCalls, RecursionEndsAtTheThirtyFirstLevel) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 2);
     EXPECT_EQ(e->operand, "Phase Overflow");
-    EXPECT_EQ(fase_depth, 30);
-    EXPECT_STREQ(cur_proc_name, "REC");
+    EXPECT_EQ(levels.fase_depth, 30);
+    EXPECT_STREQ(run_state.cur_proc_name, "REC");
     fase_reset();
 }
 
@@ -790,8 +790,8 @@ TEST_F(ModuleCalls, AProcedureWithoutReturnGivesFalseAndRestoresTheName) {
     // INNER's .F. stays on the stack for OUTER, which leaves its own .F. too.
     EXPECT_EQ(rpn_depth(), 2);
     EXPECT_EQ(top_kxrpn()->type, VT_LOG);
-    EXPECT_EQ(fase_depth, 0);
-    EXPECT_STREQ(cur_proc_name, "VOKRUN");
+    EXPECT_EQ(levels.fase_depth, 0);
+    EXPECT_STREQ(run_state.cur_proc_name, "VOKRUN");
 }
 
 }  // namespace

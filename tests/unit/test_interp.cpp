@@ -39,7 +39,7 @@ void rec(const VWord* a) {
 }
 std::int32_t g_long = 0;
 void read_long(const VWord* a) { arg_long(arg_op(a[1]), g_long); }
-void set_flags(const VWord* a) { compare_flags = static_cast<std::uint8_t>(a[0]); }
+void set_flags(const VWord* a) { rpn_state.compare_flags = static_cast<std::uint8_t>(a[0]); }
 void count_to_three(const VWord*) {
     if (++g_calls == 3) rt_error_text(2, "stop");
 }
@@ -292,16 +292,16 @@ TEST(Interp, DeferredCallIsRewrittenOnceAndProceduresNeedRunModeR) {
     (void)start;
     std::uint8_t* unit = a.finish();
     g_binds = g_calls = 0;
-    std::uint8_t mode = run_mode;
-    run_mode = 'R';
+    std::uint8_t mode = run_state.run_mode;
+    run_state.run_mode = 'R';
     run_unit(unit);
     run_unit(unit);
     EXPECT_EQ(g_binds, 1);
     EXPECT_EQ(g_calls, 4);
     EXPECT_EQ(unit_code(unit)[0], OP_CALL);
-    run_mode = 'C';
+    run_state.run_mode = 'C';
     auto e = catch_vok_error([&] { run_unit(unit); });
-    run_mode = mode;
+    run_state.run_mode = mode;
     link_hooks = saved;
     ASSERT_TRUE(e);
     EXPECT_EQ(e->operand, "RUNPSD");
@@ -557,8 +557,8 @@ TEST(Interp, ProcedureCallsNestLoopsAndRestoreTheConstantArea) {
     vok::test::CoreFixture core;
     LinkHooks saved = link_hooks;
     link_hooks.proc_call = inner_call;
-    std::uint8_t mode = run_mode;
-    run_mode = 'R';
+    std::uint8_t mode = run_state.run_mode;
+    run_state.run_mode = 'R';
     PcodeAsm inner;
     inner.call(see_consts).op(OP_LDI).imm32(42).op(OP_RET);
     g_inner_unit = inner.finish();
@@ -578,7 +578,7 @@ TEST(Interp, ProcedureCallsNestLoopsAndRestoreTheConstantArea) {
     call_ref_args(1, words, 'I', 1);
     EXPECT_EQ(g_args[0], 1u);
     EXPECT_EQ(g_args[1], 7u);
-    run_mode = mode;
+    run_state.run_mode = mode;
     link_hooks = saved;
 }
 
@@ -727,7 +727,7 @@ TEST(Interp, FusedStatementsAgreeWithTheirInstructions) {
             std::uint8_t n[5] = {OK_NAME};
             wr32(n + 1, sym_intern("N"));
             ASSERT_EQ(operand_eval(n, KM_NUMBER), 0) << twist_no;
-            EXPECT_EQ(value_acc.kind == OK_INT16, c.integer) << twist_no << " verified " << verified;
+            EXPECT_EQ(operand_state.value_acc.kind == OK_INT16, c.integer) << twist_no << " verified " << verified;
             double got = 0;
             arg_double(n, got);
             EXPECT_EQ(got, c.n) << twist_no << " verified " << verified;

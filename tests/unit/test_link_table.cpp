@@ -165,28 +165,27 @@ TEST_F(LinkTableTest, CallableIndices) {
 std::int32_t fake_find_proc(const char* name) { return std::strcmp(name, "MAIN") == 0 ? 7 : -1; }
 
 TEST_F(LinkTableTest, ReferencesByNameAndByValue) {
-    ProcRef* r = ref_by_name("CMD_USE");
-    ASSERT_NE(r, nullptr);
+    std::optional<ProcRef> r = ref_by_name("CMD_USE");
+    ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->tag, 'D');
     EXPECT_EQ(callable_at(r->value), &rtn_CMD_USE);
 
     LinkHooks saved = link_hooks;
-    std::uint8_t saved_mode = run_mode;
+    std::uint8_t saved_mode = run_state.run_mode;
     link_hooks.find_proc = fake_find_proc;
-    run_mode = 'R';
+    run_state.run_mode = 'R';
     r = ref_by_name("MAIN");
-    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->tag, 'I');
     EXPECT_EQ(r->value, 7u);
-    EXPECT_EQ(ref_by_name("OTHER"), nullptr);
-    run_mode = 'C';  // outside run mode R procedures are not asked for
-    EXPECT_EQ(ref_by_name("MAIN"), nullptr);
-    run_mode = 'R';
+    EXPECT_FALSE(ref_by_name("OTHER").has_value());
+    run_state.run_mode = 'C';  // outside run mode R procedures are not asked for
+    EXPECT_FALSE(ref_by_name("MAIN").has_value());
+    run_state.run_mode = 'R';
 
     // Values: upper-cased first; counted and NUL-ended texts.
     const std::uint8_t textz[] = {4, 'c', 'm', 'd', '_', 'u', 's', 'e', 0};
     r = ref_by_value(textz);
-    ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->tag, 'D');
     EXPECT_EQ(callable_at(r->value), &rtn_CMD_USE);
     const std::uint8_t textc[] = {5, 4, 'm', 'a', 'i', 'n'};
@@ -209,11 +208,11 @@ TEST_F(LinkTableTest, ReferencesByNameAndByValue) {
     EXPECT_VOK_ERROR(ref_by_value(longer), 49);
 
     link_hooks = saved;
-    run_mode = saved_mode;
+    run_state.run_mode = saved_mode;
 
-    ProcRef* m = make_ref('I', 42);
-    EXPECT_EQ(m, r);  // the one static record
-    EXPECT_EQ(m->value, 42u);
+    const ProcRef m = make_ref('I', 42);
+    EXPECT_EQ(m.tag, 'I');
+    EXPECT_EQ(m.value, 42u);
 }
 
 TEST(ExecRoutine, ReturnsWhenTheProgramCannotStart) {

@@ -352,14 +352,14 @@ TEST_F(LoaderTest, OutsideRunModeRAnUnknownNameIsError49WhenRead) {
     TestModule m;
     m.proc("MAIN").call("NOWHERE");
     ASSERT_EQ(load(write("m.vok", m)), MOD_OK);
-    run_mode = 0;
+    run_state.run_mode = 0;
     auto e = test::catch_vok_error([&] { phs_code(0); });
-    run_mode = 'R';
+    run_state.run_mode = 'R';
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 49);
     EXPECT_EQ(e->operand, "NOWHERE");
-    EXPECT_STREQ(cur_proc_name, "MAIN");
-    cur_proc_name = "VOKRUN";
+    EXPECT_STREQ(run_state.cur_proc_name, "MAIN");
+    run_state.cur_proc_name = "VOKRUN";
 }
 
 TEST_F(LoaderTest, DamagedUnitIsError87WithThePath) {
@@ -581,7 +581,7 @@ TEST_F(RunTest, ProceduresRunByNameAndRestoreTheCallersLine) {
     EXPECT_EQ(seen_lines, (std::vector<std::string>{"sub.prg:42", "sub.prg:42"}));
     EXPECT_EQ(line_info.line, 7u);
     EXPECT_EQ(rpn_depth(), 2);  // each call left its result
-    EXPECT_EQ(fase_depth, 0);
+    EXPECT_EQ(levels.fase_depth, 0);
     static const char nope[] = "NOPE";
     args[0] = reinterpret_cast<VWord>(nope);
     auto e = test::catch_vok_error([&] { rtn_KXEXESWP(args); });
@@ -628,7 +628,7 @@ void nest(const VWord*) {
 TEST_F(RunTest, VecallRecordsHaveTheirLimits) {
     nest_index = callable_index(nest);
     // Code blocks and macros run under names that are no procedure: no error for them.
-    cur_proc_name = "{CodeBlock}";
+    run_state.cur_proc_name = "{CodeBlock}";
     nest_left = kVecallDepth;
     nest(nullptr);
     EXPECT_EQ(vecall_depth(), 0);
@@ -638,7 +638,7 @@ TEST_F(RunTest, VecallRecordsHaveTheirLimits) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 2);
     EXPECT_EQ(e->operand, "VECALL OVERFLOW");
-    cur_proc_name = "VOKRUN";
+    run_state.cur_proc_name = "VOKRUN";
     vstack_reset();
     proc_table_size(1);
     ASSERT_FALSE(proc_table_size(0));

@@ -43,15 +43,15 @@ std::string describe(const ValueRecord* v) {
         // a reference: the value it names
         const std::uint8_t* ref = v->ptr;
         if (var_find(ref) == 0) return "VAR:undefined";
-        if (value_acc.cell) cell_load();
-        if (value_acc.kind == OK_TEXTZ)
-            return "VAR:C:" + std::string(reinterpret_cast<const char*>(value_acc.data), value_acc.length);
-        if (value_acc.kind <= OK_DOUBLE) {
+        if (operand_state.value_acc.cell) cell_load();
+        if (operand_state.value_acc.kind == OK_TEXTZ)
+            return "VAR:C:" + std::string(reinterpret_cast<const char*>(operand_state.value_acc.data), operand_state.value_acc.length);
+        if (operand_state.value_acc.kind <= OK_DOUBLE) {
             std::snprintf(buf, sizeof buf, "VAR:N:%g",
-                          value_acc.kind == OK_INT8 ? value_acc.u8 : value_acc.kind == OK_INT16 ? value_acc.u16 : value_acc.dbl);
+                          operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl);
             return buf;
         }
-        return "VAR:kind " + std::to_string(value_acc.kind);
+        return "VAR:kind " + std::to_string(operand_state.value_acc.kind);
     }
     case VT_NIL: return "NIL";
     case VT_CODEBLOCK: return "BLOCK";

@@ -60,13 +60,13 @@ protected:
     test::LibCalls lc;
     test::ErrorTrap trap;
 
-    void SetUp() override { fase_depth = 1; }
+    void SetUp() override { levels.fase_depth = 1; }
 
     const ValueAcc& var(const char* name) {
         std::uint8_t ref[5] = {OK_NAME};
         wr32(ref + 1, sym_intern(name));
         operand_eval(ref, KM_ANY_VALUE);
-        return value_acc;
+        return operand_state.value_acc;
     }
     std::string text(const char* name) {
         const ValueAcc& a = var(name);
@@ -125,9 +125,9 @@ TEST_F(MemFilesTest, WritersLayoutReadBack) {
     EXPECT_EQ(arr_len(ref), 3u);
     ArrayDesc* d = arr_locate(ref).desc;
     ASSERT_EQ(d->count, 6u);
-    value_acc.cell = d->element(5);
+    operand_state.value_acc.cell = d->element(5);
     cell_load();
-    EXPECT_EQ(value_acc.dbl, 5.5);
+    EXPECT_EQ(operand_state.value_acc.dbl, 5.5);
 }
 
 TEST_F(MemFilesTest, SignedLayoutWithLettersCutsLongTexts) {
@@ -145,10 +145,10 @@ TEST_F(MemFilesTest, SignedLayoutWithLettersCutsLongTexts) {
     std::uint8_t ref[5] = {OK_NAME};
     wr32(ref + 1, sym_intern("ARR"));
     arr_load(ref, 0);
-    EXPECT_EQ(value_acc.kind, OK_LOGICAL);
-    EXPECT_EQ(value_acc.data[0], 1);
+    EXPECT_EQ(operand_state.value_acc.kind, OK_LOGICAL);
+    EXPECT_EQ(operand_state.value_acc.data[0], 1);
     arr_load(ref, 1);
-    EXPECT_EQ(value_acc.u16, 0x1234);
+    EXPECT_EQ(operand_state.value_acc.u16, 0x1234);
 }
 
 TEST_F(MemFilesTest, UnsignedLayouts) {

@@ -110,9 +110,9 @@ TEST_F(Numbers, StrThroughTheRoutine) {
     EXPECT_EQ(lc.call(rtn_STR, {lc.i16(42), 6}, 0b10).text, "    42");                // immediate width
     EXPECT_EQ(lc.call(rtn_STRZERO, {lc.num(-5), lc.num(4)}).text, "-005");
     EXPECT_EQ(lc.call(rtn_STRZERO, {lc.num(5), lc.num(4), lc.num(1)}).text, "05.0");
-    set_point = ',';
+    set_state.set_point = ',';
     EXPECT_EQ(lc.call(rtn_STR, {lc.num(3.25), lc.num(6), lc.num(2)}).text, "  3,25");
-    set_point = '.';
+    set_state.set_point = '.';
     EXPECT_VOK_ERROR(lc.call(rtn_STR, {lc.text("5")}), 4);
 }
 
@@ -124,10 +124,10 @@ TEST_F(Numbers, ValReadsTheLeadingNumber) {
     for (const auto& c : cases) EXPECT_EQ(lc.call_plain(rtn_VAL, {lc.text(c.t)}).num, c.v) << c.t;
     std::string longer = std::string(254, ' ') + "12";  // only the first 255 bytes count
     EXPECT_EQ(lc.call_plain(rtn_VAL, {lc.text(longer)}).num, 1);
-    set_point = ',';
+    set_state.set_point = ',';
     EXPECT_EQ(lc.call_plain(rtn_VAL, {lc.text("12,5")}).num, 12.5);
     EXPECT_EQ(lc.call_plain(rtn_VAL, {lc.text("12.5")}).num, 12.5);  // "." still reads as the point
-    set_point = '.';
+    set_state.set_point = '.';
     EXPECT_EQ(lc.call_plain(rtn_VAL, {lc.text("12,5")}).num, 12);
 }
 

@@ -86,24 +86,24 @@ TEST(OperandEval, KindsAgainstMasks) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(operand_eval(c.op.data(), c.mask), c.result) << c.what;
-        EXPECT_EQ(value_acc.kind, c.kind) << c.what;
-        EXPECT_EQ(value_acc.length, c.length) << c.what;
+        EXPECT_EQ(operand_state.value_acc.kind, c.kind) << c.what;
+        EXPECT_EQ(operand_state.value_acc.length, c.length) << c.what;
     }
     operand_eval(k5("abc").data(), KM_TEXT);
-    EXPECT_EQ(value_acc.u16, value_acc.u16);  // no number copy for texts; only the data
+    EXPECT_EQ(operand_state.value_acc.u16, operand_state.value_acc.u16);  // no number copy for texts; only the data
 }
 
 TEST(OperandEval, ReferenceOnlyMaskRefusesConstantsUntouched) {
     vok::test::CoreFixture core;
-    value_acc.kind = 99;
-    value_acc.length = 1234;
+    operand_state.value_acc.kind = 99;
+    operand_state.value_acc.length = 1234;
     EXPECT_EQ(operand_eval(k1(1).data(), KM_REF_ONLY), 1);
-    EXPECT_EQ(value_acc.kind, 99);
-    EXPECT_EQ(value_acc.length, 1234);
+    EXPECT_EQ(operand_state.value_acc.kind, 99);
+    EXPECT_EQ(operand_state.value_acc.length, 1234);
     Bytes x = name_ref("X");
     cell_make(x.data(), OK_INT8, 1)->bytes[0] = 9;
     EXPECT_EQ(operand_eval(x.data(), KM_REF_ONLY | KM_NUMBER), 0);
-    EXPECT_EQ(value_acc.u8, 9);
+    EXPECT_EQ(operand_state.value_acc.u8, 9);
 }
 
 TEST(OperandEval, NullUnderAndWithoutStrictness) {
@@ -113,16 +113,16 @@ TEST(OperandEval, NullUnderAndWithoutStrictness) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 4);
     EXPECT_EQ(e->operand, ".NULL.");
-    null_strict = 0;
+    operand_state.null_strict = 0;
     EXPECT_EQ(operand_eval(null.data(), KM_NIL), 0);
-    EXPECT_EQ(value_acc.length, -1);
-    EXPECT_EQ(std::memcmp(value_acc.data, ".NULL.", 6), 0);
+    EXPECT_EQ(operand_state.value_acc.length, -1);
+    EXPECT_EQ(std::memcmp(operand_state.value_acc.data, ".NULL.", 6), 0);
     EXPECT_TRUE(operand_is_null(null.data()));
     Bytes x = name_ref("X");
     cell_make(x.data(), OK_NULL, -1);
     EXPECT_TRUE(operand_is_null(x.data()));
     EXPECT_EQ(operand_eval(x.data(), KM_NIL), 0);
-    null_strict = 1;
+    operand_state.null_strict = 1;
     EXPECT_VOK_ERROR(operand_eval(x.data(), KM_NIL), 4);
     EXPECT_VOK_ERROR(operand_is_null(name_ref("NOPE").data()), 7);
 }
@@ -232,7 +232,7 @@ TEST(OperandReaders, RefusalsRaiseTheirErrors) {
     }
     // Under the mask "text or array" the array is accepted with its element count.
     EXPECT_EQ(operand_eval(arr.data(), KM_TEXT_OR_ARRAY), 0);
-    EXPECT_EQ(value_acc.length, 3);
+    EXPECT_EQ(operand_state.value_acc.length, 3);
 }
 
 TEST(OperandRefs, SizesClassesAndMessageNames) {
@@ -265,11 +265,11 @@ TEST(OperandReaders, ExpectAcceptsTheKindItself) {
     vok::test::CoreFixture core;
     Bytes text = k5("ab");
     arg_expect(text.data(), OK_TEXTZ);
-    EXPECT_EQ(value_acc.kind, OK_TEXTZ);
-    EXPECT_EQ(value_acc.length, 2);
+    EXPECT_EQ(operand_state.value_acc.kind, OK_TEXTZ);
+    EXPECT_EQ(operand_state.value_acc.length, 2);
     Bytes logical{OK_LOGICAL, 1};
     arg_expect(logical.data(), OK_LOGICAL);
-    EXPECT_EQ(value_acc.data[0], 1);
+    EXPECT_EQ(operand_state.value_acc.data[0], 1);
     EXPECT_VOK_ERROR(arg_expect(logical.data(), OK_DATE), 4);
 }
 
@@ -280,9 +280,9 @@ TEST(OperandReaders, CopiesOfTheAccumulator) {
     arg_text(abc.data());
     EXPECT_EQ(acc_copy_text(buf), 4);
     EXPECT_STREQ(reinterpret_cast<char*>(buf), "abc");
-    null_strict = 0;
+    operand_state.null_strict = 0;
     Bytes null{OK_NULL};
     operand_eval(null.data(), KM_NIL);
     EXPECT_EQ(acc_copy_bytes(buf), 0);  // a NULL copies nothing
-    null_strict = 1;
+    operand_state.null_strict = 1;
 }

@@ -216,10 +216,10 @@ TEST_F(QdrvTest, FieldValuesByTypeCode) {
     for (const Case& c : cases) {
         d.go_record(c.record, 0);
         ASSERT_EQ(d.get_field(0, c.field), 1) << c.field;
-        EXPECT_EQ(value_acc.kind, c.kind) << c.field;
-        if (c.kind == OK_DOUBLE) EXPECT_DOUBLE_EQ(value_acc.dbl, c.number) << c.field;
-        else if (c.kind == OK_LOGICAL) EXPECT_EQ(value_acc.data[0], c.number) << c.field;
-        else EXPECT_EQ(std::string(reinterpret_cast<const char*>(value_acc.data), value_acc.length), c.bytes) << c.field;
+        EXPECT_EQ(operand_state.value_acc.kind, c.kind) << c.field;
+        if (c.kind == OK_DOUBLE) EXPECT_DOUBLE_EQ(operand_state.value_acc.dbl, c.number) << c.field;
+        else if (c.kind == OK_LOGICAL) EXPECT_EQ(operand_state.value_acc.data[0], c.number) << c.field;
+        else EXPECT_EQ(std::string(reinterpret_cast<const char*>(operand_state.value_acc.data), operand_state.value_acc.length), c.bytes) << c.field;
     }
     EXPECT_EQ(d.get_field(0, "NOPE"), 0);
     EXPECT_FALSE(read_field_value("NOPE", 0));
@@ -267,7 +267,7 @@ TEST_F(QdrvTest, StoresGoToTheDriverByKind) {
         }
     }
     ASSERT_EQ(d.get_field(0, "NAME"), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value_acc.data), value_acc.length), "Zed       ");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(operand_state.value_acc.data), operand_state.value_acc.length), "Zed       ");
 
     // A store the driver refuses: at end of file it has no record.
     d.go_eof(0);
@@ -444,10 +444,9 @@ TEST_F(QdrvTest, OrdersAndSeeks) {
 
 TEST_F(QdrvTest, DriverRoutinesOfCompiledCodeBindToNothing) {
     EXPECT_EQ(link_hooks.qdrv.find("ANYTHING"), -1);
-    Routine r = link_hooks.qdrv.target(7);
-    ASSERT_NE(r, nullptr);
+    ASSERT_NE(link_hooks.qdrv.call, nullptr);
     const VWord none[1] = {0};
-    r(none);
+    link_hooks.qdrv.call(7, none);
 }
 
 TEST_F(QdrvTest, HostMethods) {

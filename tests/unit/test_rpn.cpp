@@ -30,7 +30,7 @@ Bytes name_ref(const char* name) {
 
 std::string var_text(const Bytes& ref) {
     EXPECT_TRUE(cell_find(ref.data()));
-    VarCell* c = value_acc.cell;
+    VarCell* c = operand_state.value_acc.cell;
     return std::string(reinterpret_cast<const char*>(cell_data(c)), static_cast<std::size_t>(c->length));
 }
 
@@ -101,11 +101,11 @@ TEST(RpnLoads, NullRecordsUnderStrictness) {
     vok::test::CoreFixture core;
     ldnl_kxrpn();
     EXPECT_VOK_ERROR(load_kxrpn(top_kxrpn()), 4);
-    null_strict = 0;
+    operand_state.null_strict = 0;
     load_kxrpn(top_kxrpn());
-    EXPECT_EQ(value_acc.kind, OK_NULL);
-    EXPECT_EQ(value_acc.length, -1);
-    null_strict = 1;
+    EXPECT_EQ(operand_state.value_acc.kind, OK_NULL);
+    EXPECT_EQ(operand_state.value_acc.length, -1);
+    operand_state.null_strict = 1;
 }
 
 TEST(RpnAssign, OwnedTextMovesIntoTheVariableWithoutACopy) {
@@ -117,7 +117,7 @@ TEST(RpnAssign, OwnedTextMovesIntoTheVariableWithoutACopy) {
     assgnr_kxrpn();
     EXPECT_EQ(rpn_depth(), 0);
     EXPECT_EQ(var_text(x), "abcdefghijklmnopqrstuvwxyz");
-    EXPECT_EQ(cell_data(value_acc.cell), block);
+    EXPECT_EQ(cell_data(operand_state.value_acc.cell), block);
     EXPECT_EQ(wslot_live(), 0);
     EXPECT_EQ(rpn_records_live(), 0);
 }
@@ -147,14 +147,14 @@ TEST(RpnAssign, ByTypeAndTheRefusals) {
     ldi_kxrpn(65535);
     assgnr_kxrpn();
     cell_find(x.data());
-    EXPECT_EQ(value_acc.cell->kind, OK_INT16);
-    EXPECT_EQ(value_acc.cell->u16, 65535);
+    EXPECT_EQ(operand_state.value_acc.cell->kind, OK_INT16);
+    EXPECT_EQ(operand_state.value_acc.cell->u16, 65535);
     // x := .NULL. makes x NULL.
     ldv_kxrpn(x.data());
     ldnl_kxrpn();
     assgnr_kxrpn();
     cell_find(x.data());
-    EXPECT_EQ(value_acc.cell->length, -1);
+    EXPECT_EQ(operand_state.value_acc.cell->length, -1);
     // x := NIL is refused, and so is a target that is not a variable.
     ldv_kxrpn(x.data());
     ldn_kxrpn();
@@ -179,7 +179,7 @@ TEST(RpnCalls, ValuesReferencesAndArraysHandedToRoutines) {
     EXPECT_EQ(a1[0], OK_VALUE);
     EXPECT_EQ(arg_text(a1).length, 13);
     cell_find(s.data());
-    EXPECT_EQ(arg_text(a1).data, cell_data(value_acc.cell));
+    EXPECT_EQ(arg_text(a1).data, cell_data(operand_state.value_acc.cell));
     // An array goes by reference.
     ldv_kxrpn(arr.data());
     EXPECT_EQ(tostk_kxrpn(), arr.data());
@@ -265,13 +265,13 @@ TEST(RpnLoadValue, TakeOverLeavesTheVariableNil) {
     std::string long_text(100, 'q');
     var_store_text(reinterpret_cast<const std::uint8_t*>(long_text.data()), x.data(), 100);
     cell_find(x.data());
-    std::uint8_t* block = cell_data(value_acc.cell);
+    std::uint8_t* block = cell_data(operand_state.value_acc.cell);
     ldv_kxrpn(x.data());
     load_value(top_kxrpn(), kLoadTake);
     EXPECT_EQ(top_kxrpn()->ptr, block);
     EXPECT_TRUE(top_kxrpn()->owned);
     cell_find(x.data());
-    EXPECT_EQ(value_acc.cell->kind, OK_NIL);
+    EXPECT_EQ(operand_state.value_acc.cell->kind, OK_NIL);
     pop_kxrpn();
     EXPECT_EQ(wslot_live(), 0);
     Bytes none = name_ref("NONE");

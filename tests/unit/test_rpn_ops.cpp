@@ -65,13 +65,13 @@ struct RpnOps : ::testing::Test {
         push(b);
         op(nullptr);
         EXPECT_EQ(rpn_depth(), 0);
-        return compare_flags;
+        return rpn_state.compare_flags;
     }
     // A variable reference operand for the name.
     const std::uint8_t* ref(const char* name) { return test::LibCalls::op(lc.name(name)); }
     VarCell* cell(const char* name) {
         EXPECT_TRUE(cell_find(ref(name)));
-        return value_acc.cell;
+        return operand_state.value_acc.cell;
     }
 };
 
@@ -325,16 +325,16 @@ TEST_F(RpnOps, TruthAndZeroTests) {
     for (auto& c : zr) {
         push(c.v);
         rtn_CMPZR_KXRPN(nullptr);
-        EXPECT_EQ(compare_flags, c.flags);
+        EXPECT_EQ(rpn_state.compare_flags, c.flags);
         EXPECT_EQ(rpn_depth(), 0);
     }
     push(V::l(true));
     rtn_CMPT_KXRPN(nullptr);
-    EXPECT_EQ(compare_flags, EQ);
+    EXPECT_EQ(rpn_state.compare_flags, EQ);
     EXPECT_EQ(rpn_depth(), 0);
     push(V::l(false));
     rtn_CMPTX_KXRPN(nullptr);
-    EXPECT_EQ(compare_flags, LT);
+    EXPECT_EQ(rpn_state.compare_flags, LT);
     EXPECT_EQ(rpn_depth(), 1);   // the test without popping
     pop_kxrpn();
     push(V::c("x"));
@@ -355,7 +355,7 @@ TEST_F(RpnOps, VariablesAreComparedByTheirValues) {
     ldv_kxrpn(ref("CV1"));
     push(V::c("AB"));
     rtn_CMP_KXRPN(nullptr);
-    EXPECT_EQ(compare_flags, EQ);
+    EXPECT_EQ(rpn_state.compare_flags, EQ);
     ldv_kxrpn(ref("NV1"));
     push(V::i(4));
     rtn_ADD_KXRPN(nullptr);

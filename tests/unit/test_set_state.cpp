@@ -24,9 +24,9 @@ TEST_F(SetStateTest, InitialValuesBeforeStartup) {
     EXPECT_EQ(set_state.epoch(), 1900);
     EXPECT_EQ(set_state.b[SET_EPOCH_LO], 1900 & 0xFF);  // low byte first
     EXPECT_EQ(set_state.b[SET_EPOCH_HI], 1900 >> 8);
-    EXPECT_EQ(set_point, ',');
-    EXPECT_EQ(set_separator, '.');
-    EXPECT_EQ(set_mark, 0);
+    EXPECT_EQ(set_state.set_point, ',');
+    EXPECT_EQ(set_state.set_separator, '.');
+    EXPECT_EQ(set_state.set_mark, 0);
 }
 
 TEST_F(SetStateTest, StartupChangesOnlyItsSettings) {
@@ -35,9 +35,9 @@ TEST_F(SetStateTest, StartupChangesOnlyItsSettings) {
     EXPECT_EQ(set_state.b[SET_NETWORK], 1);
     EXPECT_EQ(set_state.b[SET_DATE], DATE_BRITISH);
     EXPECT_EQ(set_state.b[SET_HOURS], 12);
-    EXPECT_EQ(set_point, '.');
-    EXPECT_EQ(set_separator, ',');
-    EXPECT_EQ(set_mark, '-');
+    EXPECT_EQ(set_state.set_point, '.');
+    EXPECT_EQ(set_state.set_separator, ',');
+    EXPECT_EQ(set_state.set_mark, '-');
     for (int i = 0; i < kSetBytes; ++i)
         if (i != SET_NETWORK && i != SET_DATE && i != SET_HOURS) {
             EXPECT_EQ(set_state.b[i], before.b[i]) << i;
@@ -87,11 +87,11 @@ TEST_F(SetStateTest, QueryFollowsTheState) {
     set_state.b[SET_DATE] = DATE_YMD;
     set_state.b[SET_CURRENCY_POS] = 1;
     set_state.b[SET_DEVICE] = 'F';
-    std::snprintf(device_file_name, sizeof device_file_name, "OUT.TXT");
+    std::snprintf(set_state.device_file_name, sizeof set_state.device_file_name, "OUT.TXT");
     set_state.b[SET_PRECEDENCE] = 1;
     set_state.b[SET_SOFTSEEK] = 7;   // any nonzero byte reads as ON
     set_state.set_epoch(1950);
-    set_mark = 0;
+    set_state.set_mark = 0;
     EXPECT_EQ(set_query("DATE"), "YMD");
     EXPECT_EQ(set_query("CURRENCY"), "RIGHT");
     EXPECT_EQ(set_query("DEVICE"), "OUT.TXT");

@@ -96,8 +96,8 @@ TEST_F(StartupTest, CommandLinesThatStopBeforeTheEntryProcedure) {
         EXPECT_EQ(screen.rfind(kBanner, 0) == 0, c.banner) << screen;
         if (!c.shows.empty()) { EXPECT_NE(screen.find(c.shows), std::string::npos) << screen; }
         if (!c.absent.empty()) { EXPECT_EQ(screen.find(c.absent), std::string::npos) << screen; }
-        EXPECT_EQ(app_running, 0);
-        EXPECT_STREQ(cur_proc_name, "VOKRUN");
+        EXPECT_EQ(run_state.app_running, 0);
+        EXPECT_STREQ(run_state.cur_proc_name, "VOKRUN");
     }
 }
 
@@ -161,10 +161,10 @@ TEST(StartupExitCode, NumbersGiveTheirLowByteOthersTheErrorlevel) {
         {"NULL (no error at the end of the run)", {OK_NULL}, 7},
     };
     startup_reset();
-    errorlevel_code = 7;
+    run_state.errorlevel_code = 7;
     for (const ExitCase& c : cases) EXPECT_EQ(exit_code_of(c.op.data()), c.code) << c.name;
     EXPECT_EQ(exit_code_of(nullptr), 7);
-    EXPECT_EQ(null_strict, 1);  // NULL strictness comes back after the NULL case
+    EXPECT_EQ(operand_state.null_strict, 1);  // NULL strictness comes back after the NULL case
     startup_reset();
 }
 
@@ -244,12 +244,12 @@ protected:
         for (const char* w : words) argv.push_back(const_cast<char*>(w));
         argv.push_back(nullptr);
         for (const char* w : words)
-            if (std::strcmp(w, "-q") == 0) quiet_flag = 1;
+            if (std::strcmp(w, "-q") == 0) run_state.quiet_flag = 1;
         char entry[kEntryNameMax + 1] = {};
         int params = 0;
         bool stop = args_parse(static_cast<int>(argv.size()) - 1, argv.data(), entry, &params);
         const std::string shown = con_screen_text(0, false);
-        const bool ok = !stop && std::strcmp(entry, want_entry) == 0 && app_running == 1 &&
+        const bool ok = !stop && std::strcmp(entry, want_entry) == 0 && run_state.app_running == 1 &&
                         (want_screen.empty() || shown == want_screen) &&
                         (want_part.empty() || shown.find(want_part) != std::string::npos);
         if (!ok) std::fprintf(stderr, "entry %s params %d screen [%s]\n", entry, params, shown.c_str());

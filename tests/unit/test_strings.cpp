@@ -257,10 +257,10 @@ TEST_F(Strings, LenAndLennum) {
     EXPECT_EQ(lc.call_plain(rtn_LEN, {lc.text("abc")}).num, 3);
     EXPECT_EQ(lc.call_plain(rtn_LEN, {lc.text("")}).num, 0);
     EXPECT_EQ(lc.call_plain(rtn_LEN, {lc.null()}).num, -1);
-    EXPECT_EQ(null_strict, 1) << "the NULL-strict switch is back on";
+    EXPECT_EQ(operand_state.null_strict, 1) << "the NULL-strict switch is back on";
     EXPECT_VOK_ERROR(lc.call_plain(rtn_LEN, {lc.num(5)}), 4);
     EXPECT_VOK_ERROR(lc.call_plain(rtn_LEN, {lc.nil()}), 4);
-    EXPECT_EQ(null_strict, 1);
+    EXPECT_EQ(operand_state.null_strict, 1);
     struct Case { double v; double len; } cases[] = {
         {0.5, 3}, {12.5, 4}, {100, 3}, {0, 1}, {-2.25, 5}, {1e20, 21}, {0.1 + 0.2, 3},
     };
@@ -292,7 +292,7 @@ TEST_F(Strings, DescendEmptyNull) {
     };
     int row = 0;
     for (const auto& c : cases) EXPECT_EQ(lc.call_plain(rtn_EMPTY, {c.v}).log, c.empty) << "row " << row++;
-    EXPECT_EQ(null_strict, 1);
+    EXPECT_EQ(operand_state.null_strict, 1);
 
     EXPECT_TRUE(lc.call_plain(rtn_ISNULL, {lc.null()}).log);
     EXPECT_FALSE(lc.call_plain(rtn_ISNULL, {lc.text("")}).log);

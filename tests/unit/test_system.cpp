@@ -79,7 +79,7 @@ protected:
         macro_reset();
         startup_reset();
         system_reset();
-        run_mode = 'R';
+        run_state.run_mode = 'R';
         dir = test::make_temp_dir("system");
         ASSERT_FALSE(dir.empty());
     }
@@ -94,7 +94,7 @@ protected:
         std::uint8_t ref[5] = {OK_NAME};
         wr32(ref + 1, sym_intern(name));
         operand_eval(ref, KM_ANY_VALUE);
-        return value_acc;
+        return operand_state.value_acc;
     }
     double var_num(const char* name) {
         const ValueAcc& a = var(name);
@@ -306,13 +306,13 @@ TEST_F(SystemTest, QuitEndsWithStatusZeroWhateverTheErrorlevel) {
 
 TEST_F(SystemTest, ErrorlevelReturnsThePreviousCodeAndSetsANewOne) {
     EXPECT_EQ(lc.call(rtn_ERRORLEVEL, {lc.num(3)}).num, 0);
-    EXPECT_EQ(errorlevel_code, 3);
+    EXPECT_EQ(run_state.errorlevel_code, 3);
     EXPECT_EQ(lc.call(rtn_ERRORLEVEL, {}).num, 3);
     EXPECT_EQ(lc.call(rtn_ERRORLEVEL, {lc.nil()}).num, 3) << "NIL leaves it";
-    EXPECT_EQ(errorlevel_code, 3);
+    EXPECT_EQ(run_state.errorlevel_code, 3);
     // An immediate argument, and a 16-bit code whose low byte is the exit status.
     EXPECT_EQ(lc.call(rtn_ERRORLEVEL, {static_cast<VWord>(300)}, 1).num, 3);
-    EXPECT_EQ(errorlevel_code, 300 & 0xFF);
+    EXPECT_EQ(run_state.errorlevel_code, 300 & 0xFF);
     EXPECT_EQ(lc.call(rtn_ERRORLEVEL, {lc.num(70000)}).num, 300);
     EXPECT_EQ(lc.call(rtn_ERRORLEVEL, {}).num, 70000 & 0xFFFF);
 }
@@ -342,7 +342,7 @@ TEST_F(SystemTest, StoreToAValueIsRefused) {
 TEST_F(SystemTest, EvalRunsTheBlockWithTheRestAsParameters) {
     const int h = block("{|a, b| a * 10 + b}");
     EXPECT_EQ(lc.call(rtn_EVAL, {lc.codeblock(h), lc.num(4), lc.num(2)}).num, 42);
-    EXPECT_EQ(fase_depth, 0) << "the {CodeBlock} level is closed";
+    EXPECT_EQ(levels.fase_depth, 0) << "the {CodeBlock} level is closed";
     EXPECT_EQ(lc.call(rtn_EVAL, {lc.codeblock(block("{|| 'x' + 'y'}"))}).text, "xy");
     // A parameter's own value outlives the level it belonged to.
     EXPECT_EQ(lc.call(rtn_EVAL, {lc.codeblock(block("{|s| s}")), lc.text("kept")}).text, "kept");
@@ -534,7 +534,7 @@ TEST_F(SystemTest, QueriesAndInertBuiltIns) {
     set_state.b[SET_NETERR] = 1;
     set_state.b[SET_NETWORK] = 0;
     set_state.b[SET_MOUSE] = 1;
-    cur_proc_name = "MAINPROC";
+    run_state.cur_proc_name = "MAINPROC";
     linfo_set(321, "main.prg", 0);
     struct Case {
         const char* name;
@@ -574,13 +574,13 @@ protected:
         ASSERT_FALSE(proc_table_size(0));
         link_hooks_install(loader_hooks());
         set_state.default_dir[0] = 0;
-        set_path[0] = 0;
+        set_state.set_path[0] = 0;
     }
     void TearDown() override {
         proc_table_size(1);
         link_hooks_install(LinkHooks{});
         set_state.default_dir[0] = 0;
-        set_path[0] = 0;
+        set_state.set_path[0] = 0;
         SystemTest::TearDown();
     }
     void write_lib(const fs::path& file, const std::string& proc) {
@@ -605,7 +605,7 @@ TEST_F(VoklibTest, SearchesSetDefaultThenSetPath) {
     fs::create_directories(dir / "p2");
     write_lib(dir / "p2" / "other.lib", "PATHPROC");
     std::snprintf(set_state.default_dir, sizeof set_state.default_dir, "%s", (dir / "def").c_str());
-    std::snprintf(set_path, sizeof set_path, "%s;%s", (dir / "nothing").c_str(), (dir / "p2").c_str());
+    std::snprintf(set_state.set_path, sizeof set_state.set_path, "%s;%s", (dir / "nothing").c_str(), (dir / "p2").c_str());
     set_voklib("other.lib");
     EXPECT_GE(phs_find("PATHPROC"), 0);
     write_lib(dir / "def" / "deflib.vok", "DEFPROC");

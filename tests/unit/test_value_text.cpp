@@ -63,9 +63,9 @@ TEST_F(ValueText, NumbersUnderSetDecimals) {
     set_state.b[SET_DECIMALS] = 2;
     set_state.b[SET_FIXED] = 1;  // kept and reported only: the text does not change
     EXPECT_EQ(shown(lc.num(1.5)), "         1.50");
-    set_point = ',';
+    set_state.set_point = ',';
     EXPECT_EQ(shown(lc.num(1.5)), "         1,50");
-    set_point = '.';
+    set_state.set_point = '.';
     decimals_set_override(4);  // a picture being applied decides the decimals
     EXPECT_EQ(shown(lc.num(1.5)), "         1.5000");
     decimals_set_override(-1);
@@ -86,7 +86,7 @@ TEST_F(ValueText, EveryKindOfValue) {
     EXPECT_EQ(shown(lc.codeblock(1)), "");
     EXPECT_EQ(shown(lc.date("20010315")), "15-03-01");  // BRITISH with "-" after start-up
     set_state.b[SET_DATE] = DATE_ANSI;
-    set_mark = 0;
+    set_state.set_mark = 0;
     EXPECT_EQ(shown(lc.date("20010315")), "01.03.15");
     std::uint8_t ptr[6] = {OK_PROCREF, 'I', 1, 0, 0, 0};
     EXPECT_EQ(shown(reinterpret_cast<VWord>(ptr)), "<PTR>");
@@ -210,19 +210,19 @@ const char kMemoText[] = "memo body";
 // would answer through the variable store's field seam.
 bool fake_field(const char* name, int) {
     if (std::strcmp(name, "MEMOF") == 0 || std::strcmp(name, "LATEF") == 0) {
-        value_acc.kind = OK_TEXTZ;
-        value_acc.data = reinterpret_cast<const std::uint8_t*>(kMemoText);
-        value_acc.length = static_cast<std::int32_t>(std::strlen(kMemoText));
-        value_acc.cell = nullptr;
+        operand_state.value_acc.kind = OK_TEXTZ;
+        operand_state.value_acc.data = reinterpret_cast<const std::uint8_t*>(kMemoText);
+        operand_state.value_acc.length = static_cast<std::int32_t>(std::strlen(kMemoText));
+        operand_state.value_acc.cell = nullptr;
         return true;
     }
     if (std::strcmp(name, "NUMF") == 0) {
         static const std::uint8_t num[8] = {};
-        value_acc.kind = OK_DOUBLE;
-        value_acc.data = num;
-        value_acc.dbl = 0;
-        value_acc.length = 8;
-        value_acc.cell = nullptr;
+        operand_state.value_acc.kind = OK_DOUBLE;
+        operand_state.value_acc.data = num;
+        operand_state.value_acc.dbl = 0;
+        operand_state.value_acc.length = 8;
+        operand_state.value_acc.cell = nullptr;
         return true;
     }
     return false;

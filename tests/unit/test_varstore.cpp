@@ -30,7 +30,7 @@ std::vector<std::uint8_t> ref_of(std::uint8_t kind, const char* name) {
 
 std::string text_of(const std::uint8_t* ref) {
     EXPECT_TRUE(cell_find(ref));
-    VarCell* c = value_acc.cell;
+    VarCell* c = operand_state.value_acc.cell;
     return std::string(reinterpret_cast<const char*>(cell_data(c)), static_cast<std::size_t>(c->length));
 }
 
@@ -101,7 +101,7 @@ TEST(VarStoreCells, TextStorageByLength) {
         for (std::size_t k = 0; k < s.size(); ++k) s[k] = static_cast<char>('a' + k % 26);
         set_text(ref.data(), s);
         ASSERT_TRUE(cell_find(ref.data()));
-        VarCell* cell = value_acc.cell;
+        VarCell* cell = operand_state.value_acc.cell;
         EXPECT_EQ(cell->storage, c.storage) << c.len;
         if (c.storage != kStoreInline) { EXPECT_EQ(cell->blk.cap, c.cap) << c.len; }
         EXPECT_EQ(text_of(ref.data()), s) << c.len;
@@ -159,24 +159,24 @@ TEST(VarStoreCells, ReshapeKeepsOrReplacesBlocks) {
     auto x = ref_of(OK_NAME, "X");
     set_text(x.data(), std::string(90, 'g'));
     cell_find(x.data());
-    std::uint8_t* block = value_acc.cell->blk.ptr;
-    EXPECT_EQ(value_acc.cell->blk.cap, 96u);
+    std::uint8_t* block = operand_state.value_acc.cell->blk.ptr;
+    EXPECT_EQ(operand_state.value_acc.cell->blk.cap, 96u);
     set_text(x.data(), std::string(96, 'h'));  // grows within the capacity: kept
     cell_find(x.data());
-    EXPECT_EQ(value_acc.cell->blk.ptr, block);
+    EXPECT_EQ(operand_state.value_acc.cell->blk.ptr, block);
     EXPECT_EQ(text_of(x.data()), std::string(96, 'h'));
 
     set_text(x.data(), std::string(200, 'i'));
     cell_find(x.data());
-    block = value_acc.cell->blk.ptr;
+    block = operand_state.value_acc.cell->blk.ptr;
     set_text(x.data(), std::string(100, 'j'));  // would waste more than 80 bytes: replaced
     cell_find(x.data());
-    EXPECT_EQ(value_acc.cell->blk.cap, 128u);
+    EXPECT_EQ(operand_state.value_acc.cell->blk.cap, 128u);
     EXPECT_EQ(text_of(x.data()), std::string(100, 'j'));
 
     set_text(x.data(), "short");  // back inline
     cell_find(x.data());
-    EXPECT_EQ(value_acc.cell->storage, kStoreInline);
+    EXPECT_EQ(operand_state.value_acc.cell->storage, kStoreInline);
     EXPECT_EQ(text_of(x.data()), "short");
     (void)block;
 }
@@ -186,13 +186,13 @@ TEST(VarStoreCells, NullKeepsTheBlockAndReadsAsNull) {
     auto x = ref_of(OK_NAME, "X");
     set_text(x.data(), std::string(40, 'n'));
     cell_find(x.data());
-    std::uint8_t* block = value_acc.cell->blk.ptr;
+    std::uint8_t* block = operand_state.value_acc.cell->blk.ptr;
     cell_make(x.data(), OK_NULL, -1);
     cell_find(x.data());
-    EXPECT_EQ(value_acc.cell->length, -1);
-    EXPECT_EQ(value_acc.cell->blk.ptr, block);
+    EXPECT_EQ(operand_state.value_acc.cell->length, -1);
+    EXPECT_EQ(operand_state.value_acc.cell->blk.ptr, block);
     cell_load();
-    EXPECT_EQ(value_acc.kind, OK_NULL);
+    EXPECT_EQ(operand_state.value_acc.kind, OK_NULL);
     EXPECT_VOK_ERROR(arg_text(x.data()), 4);
     // A new variable made NULL is a logical cell of length -1.
     auto y = ref_of(OK_NAME, "Y");
@@ -240,10 +240,10 @@ bool g_vars_first = true;
 std::uint8_t g_field_value[3] = {OK_INT16, 7, 0};
 bool field_hook(const char* name, int area) {
     if (std::strcmp(name, "FLD") != 0 || (area != -1 && area != 2)) return false;
-    value_acc.kind = OK_INT16;
-    value_acc.length = 2;
-    value_acc.data = g_field_value + 1;
-    value_acc.u16 = 7;
+    operand_state.value_acc.kind = OK_INT16;
+    operand_state.value_acc.length = 2;
+    operand_state.value_acc.data = g_field_value + 1;
+    operand_state.value_acc.u16 = 7;
     return true;
 }
 bool precedence_hook() { return g_vars_first; }
@@ -308,8 +308,8 @@ TEST(VarStoreTemps, MovingIntoACellAdoptsOrCopies) {
         wslot_to_var(x.data(), b.handle, c.length);
         EXPECT_EQ(wslot_live(), live - 1);
         cell_find(x.data());
-        EXPECT_EQ(value_acc.cell->length, c.length);
-        EXPECT_EQ(cell_data(value_acc.cell) == b.ptr, c.adopted) << c.size;
+        EXPECT_EQ(operand_state.value_acc.cell->length, c.length);
+        EXPECT_EQ(cell_data(operand_state.value_acc.cell) == b.ptr, c.adopted) << c.size;
         EXPECT_EQ(text_of(x.data()), std::string(static_cast<std::size_t>(c.length), 'z'));
     }
 }
@@ -319,12 +319,12 @@ TEST(VarStoreTemps, CopyIntoAnExistingVariableKeepsItsBlock) {
     auto x = ref_of(OK_NAME, "X");
     set_text(x.data(), std::string(150, 'o'));
     cell_find(x.data());
-    std::uint8_t* block = value_acc.cell->blk.ptr;
+    std::uint8_t* block = operand_state.value_acc.cell->blk.ptr;
     WslotBlock b = wslot_new(200);  // 224 bytes: too wasteful to adopt for 140
     std::memset(b.ptr, 'p', 140);
     wslot_to_var(x.data(), b.handle, 140);
     cell_find(x.data());
-    EXPECT_EQ(value_acc.cell->blk.ptr, block);
+    EXPECT_EQ(operand_state.value_acc.cell->blk.ptr, block);
     EXPECT_EQ(text_of(x.data()), std::string(140, 'p'));
     EXPECT_EQ(wslot_live(), 0);
 }
@@ -334,10 +334,10 @@ TEST(VarStoreTemps, TakingACellsTextLeavesItNil) {
     auto x = ref_of(OK_NAME, "X");
     set_text(x.data(), std::string(50, 'k'));
     cell_find(x.data());
-    std::uint8_t* block = value_acc.cell->blk.ptr;
+    std::uint8_t* block = operand_state.value_acc.cell->blk.ptr;
     WslotBlock b = wslot_take_cell();
     EXPECT_EQ(b.ptr, block);
-    EXPECT_EQ(value_acc.cell->kind, OK_NIL);
+    EXPECT_EQ(operand_state.value_acc.cell->kind, OK_NIL);
     wslot_free(b.handle);
     set_text(x.data(), "tiny");
     cell_find(x.data());

@@ -37,10 +37,13 @@ protected:
         link_close();
     }
     int counter(const char* name) { return *static_cast<int*>(shlib_symbol(own, name)); }
-    Routine bound(const char* name) {
+    Callee bound(const char* name) {
         const std::int32_t code = link_hooks.vedll.find(name);
         EXPECT_NE(code, -1) << name;
-        return link_hooks.vedll.target(static_cast<std::uint32_t>(code));
+        return bound_code(code);
+    }
+    static Callee bound_code(std::int32_t code) {
+        return Callee{nullptr, -1, link_hooks.vedll.call, static_cast<std::uint32_t>(code)};
     }
 };
 
@@ -76,7 +79,7 @@ TEST_F(VedllTest, HostMethods) {
     std::uint8_t ref[5] = {OK_NAME};
     wr32(ref + 1, sym_intern("R"));
     operand_eval(ref, KM_ANY_VALUE);
-    EXPECT_EQ(value_acc.kind == OK_INT16 ? value_acc.u16 : value_acc.dbl, 42);
+    EXPECT_EQ(operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl, 42);
     // Arrays: the element count, and an argument number outside the call.
     std::uint8_t arr[5] = {OK_NAME};
     wr32(arr + 1, sym_intern("ARR"));
@@ -92,13 +95,13 @@ TEST_F(VedllTest, CallBoundToAFreedLibraryFails) {
     const std::uint32_t h = vedll_load(VOK_TEST_VEDLL);
     const std::int32_t code = link_hooks.vedll.find("ECHO");
     ASSERT_TRUE(vedll_free(h));
-    auto e = test::catch_vok_error([&] { lc.call(link_hooks.vedll.target(static_cast<std::uint32_t>(code)), {lc.text("x")}); });
+    auto e = test::catch_vok_error([&] { lc.call(bound_code(code), {lc.text("x")}); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, 2);
     EXPECT_EQ(e->operand, "VEDLL unloaded");
     // Another library in the same entry does not revive the old binding.
     ASSERT_NE(vedll_load(std::string(VOK_TEST_VEDLL)), 0u);
-    e = test::catch_vok_error([&] { lc.call(link_hooks.vedll.target(static_cast<std::uint32_t>(code)), {lc.text("x")}); });
+    e = test::catch_vok_error([&] { lc.call(bound_code(code), {lc.text("x")}); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->operand, "VEDLL unloaded");
 }
@@ -124,15 +127,16 @@ TEST_F(VedllTest, KxcallapiCallsRegisteredFunctionsOnly) {
     ASSERT_EQ(ptr.type, VT_PTR);
     // The procedure reference as an operand of its own.
     lc.call(bound("NATIVE"), {});
-    pshp_kxrpn(reinterpret_cast<const std::uint8_t*>(make_ref('D', callable_index(reinterpret_cast<Routine>(
-        shlib_symbol(own, "vedll_test_native"))))));
+    const ProcRef native = make_ref('D', callable_index(reinterpret_cast<Routine>(shlib_symbol(own, "vedll_test_native"))));
+    pshp_kxrpn(reinterpret_cast<const std::uint8_t*>(&native));
     const VWord fn = reinterpret_cast<VWord>(top_kxrpn());
     const int calls = counter("vedll_test_native_calls");
     EXPECT_FALSE(lc.call(rtn_KXCALLAPI, {fn, 1234}, 2).log);
     EXPECT_EQ(counter("vedll_test_native_calls"), calls + 1);
     EXPECT_EQ(*static_cast<std::uintptr_t*>(shlib_symbol(own, "vedll_test_native_first")), 1234u);
     pop_kxrpn();
-    pshp_kxrpn(reinterpret_cast<const std::uint8_t*>(make_ref('D', 0xFFFFFF)));
+    const ProcRef unknown = make_ref('D', 0xFFFFFF);
+    pshp_kxrpn(reinterpret_cast<const std::uint8_t*>(&unknown));
     const VWord bad = reinterpret_cast<VWord>(top_kxrpn());
     EXPECT_VOK_ERROR(lc.call(rtn_KXCALLAPI, {bad, 1}, 2), 4);
     pop_kxrpn();

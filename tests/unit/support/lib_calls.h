@@ -44,7 +44,7 @@ public:
         rpn_init();
         set_state_reset_initial();
         set_state_startup();
-        null_strict = 1;
+        operand_state.null_strict = 1;
     }
 
     // Typed operands; the bytes live as long as this object.
@@ -119,15 +119,16 @@ public:
     }
 
     // Calls a routine that takes an ArgDesc; `imm` marks arguments (1-8) passed as immediates.
-    LibResult call(Routine r, std::initializer_list<VWord> args, unsigned imm = 0) {
+    LibResult call(const Callee& c, std::initializer_list<VWord> args, unsigned imm = 0) {
         std::vector<VWord> w;
         w.push_back(static_cast<VWord>(args.size() | (imm << 8)));
         w.insert(w.end(), args.begin(), args.end());
-        return run(r, w);
+        return run(c, w);
     }
+    LibResult call(Routine r, std::initializer_list<VWord> args, unsigned imm = 0) { return call(Callee{r}, args, imm); }
     LibResult call_plain(Routine r, std::initializer_list<VWord> args) {
         std::vector<VWord> w(args.begin(), args.end());
-        return run(r, w);
+        return run(Callee{r}, w);
     }
 
     static const std::uint8_t* op(VWord w) { return reinterpret_cast<const std::uint8_t*>(w); }
@@ -143,9 +144,9 @@ private:
     }
     static VWord word(const std::vector<std::uint8_t>& o) { return reinterpret_cast<VWord>(o.data()); }
 
-    LibResult run(Routine r, const std::vector<VWord>& w) {
+    LibResult run(const Callee& c, const std::vector<VWord>& w) {
         int before = rpn_depth();
-        call_routine(r, w.data(), static_cast<int>(w.size()));
+        call_routine(c, w.data(), static_cast<int>(w.size()));
         LibResult res;
         EXPECT_EQ(rpn_depth(), before + 1) << "a built-in leaves exactly one result";
         if (rpn_depth() != before + 1) return res;

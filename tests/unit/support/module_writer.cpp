@@ -105,7 +105,7 @@ std::string make_temp_dir(const std::string& tag) {
 
 bool loader_test_begin(std::string& dir, const std::string& tag) {
     link_open();
-    run_mode = 'R';
+    run_state.run_mode = 'R';
     if (proc_table_size(0)) return false;
     link_hooks_install(loader_hooks());
     dir = make_temp_dir(tag);

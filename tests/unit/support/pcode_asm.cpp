@@ -91,7 +91,7 @@ CoreFixture::CoreFixture(int names) {
     vstack_reset();
     fase_reset();
     linfo_reset();
-    null_strict = 1;
+    operand_state.null_strict = 1;
     newvar_set(OK_LOGICAL, 1, 0);
 }
 
