@@ -12,16 +12,20 @@ std::uint8_t* mem_arena = nullptr;
 
 namespace {
 
-ArenaDesc* g_descs = nullptr;
-std::uint32_t g_count = 0;
-std::uint32_t g_capacity = 0;
-std::uint32_t g_size = 0;
-std::uint32_t g_generation = 0;
+// The arena's descriptors and sizes.
+struct Arena {
+    ArenaDesc* descs = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
+    std::uint32_t size = 0;
+    std::uint32_t generation = 0;
+};
+Arena g;
 
 // Removes descriptor i; the table closes up.
 void remove_desc(std::uint32_t i) {
-    for (std::uint32_t k = i; k + 1 < g_count; ++k) g_descs[k] = g_descs[k + 1];
-    --g_count;
+    for (std::uint32_t k = i; k + 1 < g.count; ++k) g.descs[k] = g.descs[k + 1];
+    --g.count;
 }
 
 }  // namespace
@@ -47,37 +51,37 @@ void fmbuf_create(std::uint32_t size) {
     if (capacity == 0) capacity = 1;
     // calloc: zero-filled, and aligned for any object on this platform.
     mem_arena = static_cast<std::uint8_t*>(std::calloc(size, 1));
-    g_descs = static_cast<ArenaDesc*>(std::calloc(capacity, sizeof(ArenaDesc)));
-    if (!mem_arena || !g_descs) {
+    g.descs = static_cast<ArenaDesc*>(std::calloc(capacity, sizeof(ArenaDesc)));
+    if (!mem_arena || !g.descs) {
         fmbuf_close();
         rt_error(ERR_NO_MEMORY);
     }
-    g_size = size;
-    g_capacity = capacity;
-    g_count = 1;
-    g_descs[0] = ArenaDesc{0, 0, size};
+    g.size = size;
+    g.capacity = capacity;
+    g.count = 1;
+    g.descs[0] = ArenaDesc{0, 0, size};
 }
 
 void fmbuf_close() {
-    ++g_generation;
-    std::free(g_descs);
+    ++g.generation;
+    std::free(g.descs);
     std::free(mem_arena);
-    g_descs = nullptr;
+    g.descs = nullptr;
     mem_arena = nullptr;
-    g_count = g_capacity = g_size = 0;
+    g.count = g.capacity = g.size = 0;
 }
 
 void* fmbuf_alloc(std::uint32_t bytes) {
     if (!mem_arena || bytes == 0) return nullptr;
-    for (std::uint32_t i = 0; i < g_count; ++i) {
-        ArenaDesc& d = g_descs[i];
+    for (std::uint32_t i = 0; i < g.count; ++i) {
+        ArenaDesc& d = g.descs[i];
         if (d.used || d.size < bytes) continue;
         if (d.size > bytes) {
             // The split needs one more descriptor; a full table refuses the request.
-            if (g_count == g_capacity) return nullptr;
-            for (std::uint32_t k = g_count; k > i + 1; --k) g_descs[k] = g_descs[k - 1];
-            ++g_count;
-            g_descs[i + 1] = ArenaDesc{0, d.offset + bytes, d.size - bytes};
+            if (g.count == g.capacity) return nullptr;
+            for (std::uint32_t k = g.count; k > i + 1; --k) g.descs[k] = g.descs[k - 1];
+            ++g.count;
+            g.descs[i + 1] = ArenaDesc{0, d.offset + bytes, d.size - bytes};
             d.size = bytes;
         }
         d.used = 1;
@@ -89,18 +93,18 @@ void* fmbuf_alloc(std::uint32_t bytes) {
 void fmbuf_free(void* p) {
     auto* b = static_cast<std::uint8_t*>(p);
     // Compare as addresses only after checking that p lies in the arena at all.
-    if (mem_arena && b >= mem_arena && b < mem_arena + g_size) {
+    if (mem_arena && b >= mem_arena && b < mem_arena + g.size) {
         std::uint32_t off = static_cast<std::uint32_t>(b - mem_arena);
-        for (std::uint32_t i = 0; i < g_count; ++i) {
-            if (g_descs[i].offset != off) continue;
-            g_descs[i].used = 0;
-            if (i > 0 && !g_descs[i - 1].used) {
-                g_descs[i - 1].size += g_descs[i].size;
+        for (std::uint32_t i = 0; i < g.count; ++i) {
+            if (g.descs[i].offset != off) continue;
+            g.descs[i].used = 0;
+            if (i > 0 && !g.descs[i - 1].used) {
+                g.descs[i - 1].size += g.descs[i].size;
                 remove_desc(i);
                 --i;
             }
-            if (i + 1 < g_count && !g_descs[i + 1].used) {
-                g_descs[i].size += g_descs[i + 1].size;
+            if (i + 1 < g.count && !g.descs[i + 1].used) {
+                g.descs[i].size += g.descs[i + 1].size;
                 remove_desc(i + 1);
             }
             return;
@@ -111,8 +115,8 @@ void fmbuf_free(void* p) {
 
 std::uint32_t fmbuf_largest_free() {
     std::uint32_t best = 0;
-    for (std::uint32_t i = 0; i < g_count; ++i)
-        if (!g_descs[i].used && g_descs[i].size > best) best = g_descs[i].size;
+    for (std::uint32_t i = 0; i < g.count; ++i)
+        if (!g.descs[i].used && g.descs[i].size > best) best = g.descs[i].size;
     return best;
 }
 
@@ -123,10 +127,10 @@ void* para_alloc(std::uint32_t n) {
 void para_free(void* p) { fmbuf_free(p); }
 std::uint32_t para_avail() { return fmbuf_largest_free() >> 4; }
 
-std::uint32_t fmbuf_generation() { return g_generation; }
-std::uint32_t fmbuf_size() { return g_size; }
-std::uint32_t fmbuf_desc_count() { return g_count; }
-std::uint32_t fmbuf_desc_capacity() { return g_capacity; }
-const ArenaDesc* fmbuf_descs() { return g_descs; }
+std::uint32_t fmbuf_generation() { return g.generation; }
+std::uint32_t fmbuf_size() { return g.size; }
+std::uint32_t fmbuf_desc_count() { return g.count; }
+std::uint32_t fmbuf_desc_capacity() { return g.capacity; }
+const ArenaDesc* fmbuf_descs() { return g.descs; }
 
 }  // namespace vok

@@ -23,8 +23,13 @@ ConState con_state = [] {
 
 namespace {
 
-ConPresenter* g_presenter = nullptr;
-std::int64_t g_last_present = 0;
+// The presenter in use and the screen dumps of the run.
+struct ConsoleLocal {
+    ConPresenter* presenter = nullptr;
+    std::int64_t last_present = 0;
+    int dumps = 0;  // dumps written to the VOK_SCREEN file in this run
+};
+ConsoleLocal g;
 
 // A terminal is redrawn at least this often while text is written without key reads, so
 // that a long report still shows progress.
@@ -32,7 +37,6 @@ constexpr std::int64_t kPresentIntervalMs = 30;
 
 ConBuffer& sel() { return con_state.buf[con_state.selected]; }
 
-int g_dumps = 0;  // dumps written to the VOK_SCREEN file in this run
 
 // Writes the shown buffer to the file named by VOK_SCREEN (created by the first dump of
 // the run, appended to by later ones): a heading with the name and the cursor, the 25
@@ -40,7 +44,7 @@ int g_dumps = 0;  // dumps written to the VOK_SCREEN file in this run
 void dump_screen(const char* name) {
     const char* path = std::getenv("VOK_SCREEN");
     if (!path || !*path) return;
-    std::FILE* f = std::fopen(path, g_dumps++ == 0 ? "w" : "a");
+    std::FILE* f = std::fopen(path, g.dumps++ == 0 ? "w" : "a");
     if (!f) return;
     const ConBuffer& b = con_state.buf[con_state.shown];
     std::fprintf(f, "--- %s cursor %d,%d ---\n", name, b.cur_row, b.cur_col);
@@ -80,9 +84,9 @@ bool clip(int& top, int& left, int& bottom, int& right) {
 void box_up(int top, int left, int bottom, int right, std::uint16_t attr) {
     ConBuffer& b = sel();
     const int width = right - left + 1;
-    if (con_state.selected == 0 && g_presenter && top == 0 && left == 0 &&
+    if (con_state.selected == 0 && g.presenter && top == 0 && left == 0 &&
         bottom == con_state.last_row && right == con_state.last_col)
-        g_presenter->row_scrolled_off(b.cells[0], con_state.last_col + 1);
+        g.presenter->row_scrolled_off(b.cells[0], con_state.last_col + 1);
     for (int r = top; r < bottom; ++r)
         std::memmove(&b.cells[r][left], &b.cells[r + 1][left], width * sizeof(ConCell));
     for (int c = left; c <= right; ++c) b.cells[bottom][c] = ConCell{' ', 0, attr};
@@ -139,11 +143,11 @@ void flush_run(const std::uint8_t* s, std::size_t n, int row, int col) {
 }
 
 void pace() {
-    if (!g_presenter) return;
+    if (!g.presenter) return;
     std::int64_t now = clock_pacing_ms();
-    if (now - g_last_present >= kPresentIntervalMs) {
-        g_last_present = now;
-        g_presenter->present(false);
+    if (now - g.last_present >= kPresentIntervalMs) {
+        g.last_present = now;
+        g.presenter->present(false);
     }
 }
 
@@ -177,8 +181,8 @@ void con_open() {
 }
 
 void con_open_with(ConPresenter* presenter) {
-    if (g_presenter) delete g_presenter;
-    g_presenter = presenter;
+    if (g.presenter) delete g.presenter;
+    g.presenter = presenter;
     blank_buffer(con_state.buf[0]);
     blank_buffer(con_state.buf[1]);
     con_state.selected = con_state.shown = 0;
@@ -194,7 +198,7 @@ void con_open_with(ConPresenter* presenter) {
         static_cast<std::uint8_t>(clampi(presenter->startup_cursor_size(), 1, 100));
     con_state.open = true;
     con_cursor_shape(0, 255);
-    g_last_present = clock_pacing_ms();
+    g.last_present = clock_pacing_ms();
     presenter->present(true);
 }
 
@@ -204,11 +208,11 @@ void con_close() {
     con_state.attr = kConStartAttr;
     dump_screen("exit");
     con_state.open = false;
-    if (g_presenter) {
-        g_presenter->present(true);
-        g_presenter->close();
-        delete g_presenter;
-        g_presenter = nullptr;
+    if (g.presenter) {
+        g.presenter->present(true);
+        g.presenter->close();
+        delete g.presenter;
+        g.presenter = nullptr;
     }
 }
 
@@ -384,7 +388,7 @@ void con_target_buffer(int n) { con_state.selected = n ? 1 : 0; }
 
 void con_show_buffer(int n) {
     con_state.selected = con_state.shown = n ? 1 : 0;
-    if (g_presenter) g_presenter->present(true);
+    if (g.presenter) g.presenter->present(true);
 }
 
 // --- empty points --------------------------------------------------------------------
@@ -397,9 +401,9 @@ void con_nop() {}
 // --- the Linux layer's additions -----------------------------------------------------
 
 void con_present() {
-    if (!g_presenter) return;
-    g_last_present = clock_pacing_ms();
-    g_presenter->present(false);
+    if (!g.presenter) return;
+    g.last_present = clock_pacing_ms();
+    g.presenter->present(false);
 }
 
 void con_snapshot(const char* name) {
@@ -407,13 +411,13 @@ void con_snapshot(const char* name) {
 }
 
 void con_suspend() {
-    if (g_presenter) g_presenter->suspend();
+    if (g.presenter) g.presenter->suspend();
 }
 
 void con_resume() {
-    if (g_presenter) {
-        g_presenter->resume();
-        g_presenter->present(true);
+    if (g.presenter) {
+        g.presenter->resume();
+        g.presenter->present(true);
     }
 }
 

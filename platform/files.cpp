@@ -29,8 +29,6 @@
 
 namespace vok {
 
-char made_full_name[kMadeNameRoom];
-char made_base_name[kMadeNameRoom];
 
 namespace {
 
@@ -47,12 +45,26 @@ struct Slots {
     int handed_out = 0;  // slots ever handed out; they are used in order first
     Slots() { std::fill(fd, fd + kMaxFiles, -1); }
 };
-Slots g_slots;
+// The state of a running module search.
+struct FindState {
+    std::vector<std::string> matches;
+    std::size_t next = 0;
+    char* buffer = nullptr;
+    char* file_part = nullptr;
+    std::size_t room_left = 0;
+};
+
+// The handle slots, the last failure and the running module search.
+struct FileLocal {
+    Slots slots{};
+    int last_error = 0;
+    FindState find{};
+};
+FileLocal g;
 
 // The system error number of the file layer's last failure (0: none since the last clear).
-int g_last_error = 0;
 int failed(int err) {
-    g_last_error = err;
+    g.last_error = err;
     return err;
 }
 
@@ -60,11 +72,11 @@ int failed(int err) {
 // closed first so that it does not leak).
 int adopt(int fd, bool writable) {
     int slot = -1;
-    if (g_slots.handed_out < kMaxFiles) {
-        slot = g_slots.handed_out++;
+    if (g.slots.handed_out < kMaxFiles) {
+        slot = g.slots.handed_out++;
     } else {
         for (int i = 0; i < kMaxFiles; ++i)
-            if (g_slots.fd[i] == -1) {
+            if (g.slots.fd[i] == -1) {
                 slot = i;
                 break;
             }
@@ -73,9 +85,9 @@ int adopt(int fd, bool writable) {
         ::close(fd);
         rt_error(ERR_TOO_MANY_FILES);
     }
-    g_slots.fd[slot] = fd;
-    g_slots.writable[slot] = writable;
-    g_slots.locks[slot].clear();
+    g.slots.fd[slot] = fd;
+    g.slots.writable[slot] = writable;
+    g.slots.locks[slot].clear();
     return kFirstHandle + slot;
 }
 
@@ -84,7 +96,7 @@ int adopt(int fd, bool writable) {
 int fd_of(int h) {
     if (h == kNoFile) return -1;
     if (h < kFirstHandle || h >= kFirstHandle + kMaxFiles) rt_error_text(ERR_INTERNAL, "Invalid Internal Handle");
-    return g_slots.fd[h - kFirstHandle];
+    return g.slots.fd[h - kFirstHandle];
 }
 
 bool same_folded(const char* a, const char* b) {
@@ -248,7 +260,7 @@ std::uint32_t fh_read(int h, std::uint32_t n, void* buffer) {
 
 std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer) {
     int fd = fd_of(h);
-    if (fd < 0 || !g_slots.writable[h - kFirstHandle]) {
+    if (fd < 0 || !g.slots.writable[h - kFirstHandle]) {
         if (h != kNoFile) failed(fd < 0 ? EBADF : EACCES);
         return 0;
     }
@@ -278,8 +290,8 @@ std::int64_t fh_seek(int h, int whence, std::int64_t offset) {
 int fh_close(int h) {
     int fd = fd_of(h);
     if (h == kNoFile) return 0;
-    g_slots.fd[h - kFirstHandle] = -1;
-    g_slots.locks[h - kFirstHandle].clear();  // the system drops them with the descriptor
+    g.slots.fd[h - kFirstHandle] = -1;
+    g.slots.locks[h - kFirstHandle].clear();  // the system drops them with the descriptor
     if (fd < 0) return failed(EBADF);
     return ::close(fd) == 0 ? 0 : failed(errno);
 }
@@ -296,7 +308,7 @@ int fh_lock(int h, int mode, std::uint32_t n) {
     // them. The lock protocol of the tables counts on the stricter rule that a handle is
     // refused a range overlapping one it holds, and that only a range held exactly can be
     // unlocked, so the handle's ranges are kept here and checked first.
-    std::vector<LockRange>& held = g_slots.locks[h - kFirstHandle];
+    std::vector<LockRange>& held = g.slots.locks[h - kFirstHandle];
     auto same = std::find_if(held.begin(), held.end(), [&](const LockRange& r) {
         return r.start == pos && r.length == n;
     });
@@ -327,7 +339,7 @@ int fh_lock(int h, int mode, std::uint32_t n) {
 
 int fh_truncate(int h, std::int64_t n) {
     int fd = fd_of(h);
-    if (fd < 0 || !g_slots.writable[h - kFirstHandle] || n < 0) return EBADF;
+    if (fd < 0 || !g.slots.writable[h - kFirstHandle] || n < 0) return EBADF;
     return ::ftruncate(fd, static_cast<off_t>(n)) == 0 ? 0 : errno;
 }
 
@@ -437,14 +449,6 @@ const char* path_list_next(const char* position, char* out) {
 
 namespace {
 
-struct FindState {
-    std::vector<std::string> matches;
-    std::size_t next = 0;
-    char* buffer = nullptr;
-    char* file_part = nullptr;
-    std::size_t room_left = 0;
-};
-FindState g_find;
 
 bool wild_match(const char* pat, const char* name) {
     // "*" any run, "?" one character, case-insensitive; backtracking over the last "*".
@@ -469,14 +473,14 @@ bool wild_match(const char* pat, const char* name) {
 }
 
 char* find_emit() {
-    while (g_find.next < g_find.matches.size()) {
-        const std::string& m = g_find.matches[g_find.next++];
-        if (m.size() + 1 <= g_find.room_left) {
-            std::memcpy(g_find.file_part, m.c_str(), m.size() + 1);
-            return g_find.file_part;
+    while (g.find.next < g.find.matches.size()) {
+        const std::string& m = g.find.matches[g.find.next++];
+        if (m.size() + 1 <= g.find.room_left) {
+            std::memcpy(g.find.file_part, m.c_str(), m.size() + 1);
+            return g.find.file_part;
         }
     }
-    g_find = FindState{};
+    g.find = FindState{};
     return nullptr;
 }
 
@@ -519,7 +523,7 @@ std::vector<DirEntry> dir_search(const char* pattern, bool files_only) {
 }
 
 char* mod_find_first(const char* pattern, char* buffer, std::size_t room) {
-    g_find = FindState{};
+    g.find = FindState{};
     if (!pattern || !buffer) return nullptr;
     std::size_t len = std::strlen(pattern);
     if (len + 1 > room) return nullptr;
@@ -527,43 +531,45 @@ char* mod_find_first(const char* pattern, char* buffer, std::size_t room) {
     std::size_t cut = 0;
     for (std::size_t i = 0; i < len; ++i)
         if (buffer[i] == '\\' || buffer[i] == '/' || buffer[i] == ':') cut = i + 1;
-    for (const DirEntry& e : dir_search(buffer, true)) g_find.matches.push_back(e.name);
-    g_find.buffer = buffer;
-    g_find.file_part = buffer + cut;
-    g_find.room_left = room - cut;
+    for (const DirEntry& e : dir_search(buffer, true)) g.find.matches.push_back(e.name);
+    g.find.buffer = buffer;
+    g.find.file_part = buffer + cut;
+    g.find.room_left = room - cut;
     return find_emit();
 }
 
 char* mod_find_next() {
-    if (!g_find.buffer) return nullptr;
+    if (!g.find.buffer) return nullptr;
     return find_emit();
 }
 
 // ---- File names ----
 
-void make_file_name(const char* text, std::size_t length, const char* default_ext) {
+MadeName make_file_name(const char* text, std::size_t length, const char* default_ext) {
+    MadeName m;
     if (length > static_cast<std::size_t>(kMaxFileName)) length = kMaxFileName;
     std::size_t n = 0;
     while (text && n < length && text[n]) ++n;
-    if (n) std::memcpy(made_full_name, text, n);
-    made_full_name[n] = 0;
+    if (n) std::memcpy(m.full, text, n);
+    m.full[n] = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < n; ++i)
-        if (made_full_name[i] == '\\' || made_full_name[i] == '/' || made_full_name[i] == ':') start = i + 1;
+        if (m.full[i] == '\\' || m.full[i] == '/' || m.full[i] == ':') start = i + 1;
     std::size_t end = start;
-    while (end < n && made_full_name[end] != '.') ++end;
-    std::memcpy(made_base_name, made_full_name + start, end - start);
-    made_base_name[end - start] = 0;
+    while (end < n && m.full[end] != '.') ++end;
+    std::memcpy(m.base, m.full + start, end - start);
+    m.base[end - start] = 0;
     // No extension: the default one. Without a default nothing is appended, because a name
     // ending in "." is a different file here.
     if (end == n && default_ext && *default_ext) {
         std::size_t e = std::min(std::strlen(default_ext), kMadeNameRoom - n - 2);
-        made_full_name[n] = '.';
-        std::memcpy(made_full_name + n + 1, default_ext, e);
-        made_full_name[n + 1 + e] = 0;
+        m.full[n] = '.';
+        std::memcpy(m.full + n + 1, default_ext, e);
+        m.full[n + 1 + e] = 0;
     }
-    upcase_text(made_full_name);
-    upcase_text(made_base_name);
+    upcase_text(m.full);
+    upcase_text(m.base);
+    return m;
 }
 
 // ---- EXEC ----
@@ -593,10 +599,10 @@ void exec_command_text(const char* text, std::size_t length) {
 
 // ---- Errors, directories and file status ----
 
-int fh_os_error() { return g_last_error; }
+int fh_os_error() { return g.last_error; }
 
 int fh_error_number() {
-    switch (g_last_error) {
+    switch (g.last_error) {
     case 0: return 0;
     case ENOENT: return 2;
     case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
@@ -611,7 +617,7 @@ int fh_error_number() {
     }
 }
 
-void fh_clear_error() { g_last_error = 0; }
+void fh_clear_error() { g.last_error = 0; }
 
 bool dir_change(const char* name) {
     if (!name || !*name) return failed(ENOENT), false;
@@ -678,7 +684,7 @@ bool file_set_owner_write(const char* name, bool writable) {
 
 int fh_open_count() {
     int n = 0;
-    for (int fd : g_slots.fd) n += fd >= 0;
+    for (int fd : g.slots.fd) n += fd >= 0;
     return n;
 }
 

@@ -80,9 +80,11 @@ char* mod_find_next();
 // cut to 67) becomes the full name, and a '.' and default_ext are appended when the base
 // name (after the last '\', '/' or ':', up to its first '.') has no '.'; full and base name
 // are upper-cased with the language's case rules.
-void make_file_name(const char* text, std::size_t length, const char* default_ext);
-extern char made_full_name[kMadeNameRoom];
-extern char made_base_name[kMadeNameRoom];
+struct MadeName {
+    char full[kMadeNameRoom];
+    char base[kMadeNameRoom];
+};
+MadeName make_file_name(const char* text, std::size_t length, const char* default_ext);
 
 // The name a program gave, as the operating system sees it ("\" read as "/"); when
 // must_exist, the existing file is found case-insensitively. -> false when it does not fit

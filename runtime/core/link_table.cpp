@@ -48,30 +48,32 @@ namespace {
 constexpr std::int32_t kTableItems = kLinkEntries + 1;   // with the ending entry
 constexpr std::int32_t kProbeItem = kTableItems;         // one past the end
 
-int g_index = -1;             // the link index's hash table
-const char* g_probe = "";     // the name being looked up
+// Routines registered for 'D' references beyond the table (internal routines without a
+// name: the loader's stubs, the debugger's hot key). Few, and fixed once registered.
+constexpr int kMaxExtraCallables = 64;
+
+// The link index, the callables registered beside the table and the late-bound names.
+struct LinkLocal {
+    int index = -1;             // the link index's hash table
+    const char* probe = "";     // the name being looked up
+    Routine extra[kMaxExtraCallables]{};
+    int extra_count = 0;
+    std::vector<std::string> late{};
+};
+LinkLocal g;
 
 HashKey link_key(std::int32_t item) {
-    const char* n = item == kProbeItem ? g_probe : link_table[item].name;
+    const char* n = item == kProbeItem ? g.probe : link_table[item].name;
     return {n, static_cast<std::uint32_t>(std::strlen(n))};
 }
 int link_compare(std::int32_t stored, std::int32_t probe) {
-    const char* a = stored == kProbeItem ? g_probe : link_table[stored].name;
-    const char* b = probe == kProbeItem ? g_probe : link_table[probe].name;
+    const char* a = stored == kProbeItem ? g.probe : link_table[stored].name;
+    const char* b = probe == kProbeItem ? g.probe : link_table[probe].name;
     return std::strcmp(a, b) == 0 ? 0 : 1;
 }
 
 // The routine a call through callable index i may safely make for the marker entry.
 void marker_called(const VWord*) { rt_error_text(ERR_INTERNAL, "KLR_KDEBUG"); }
-
-// Routines registered for 'D' references beyond the table (internal routines without a
-// name: the loader's stubs, the debugger's hot key). Few, and fixed once registered.
-constexpr int kMaxExtraCallables = 64;
-Routine g_extra[kMaxExtraCallables];
-int g_extra_count = 0;
-
-
-std::vector<std::string> g_late;
 
 }  // namespace
 
@@ -84,22 +86,22 @@ void link_open() {
     if (t < 0) rt_error(ERR_NO_MEMORY);
     // In table order: a name that is already present keeps its earlier entry.
     for (std::int32_t i = 0; i < count; ++i) htab_insert(t, i);
-    g_index = t;
+    g.index = t;
 }
 
 void link_close() {
-    if (g_index >= 0) htab_close(g_index);
-    g_index = -1;
+    if (g.index >= 0) htab_close(g.index);
+    g.index = -1;
 }
 
 int link_index_by_name(const char* name) {
     if (!name) return -1;
     std::int32_t i = -1;
-    if (g_index >= 0 && htab_buckets(g_index) == 0) g_index = -1;  // gone with its arena
-    if (g_index >= 0) {
-        g_probe = name;
-        i = htab_find(g_index, kProbeItem);
-        g_probe = "";
+    if (g.index >= 0 && htab_buckets(g.index) == 0) g.index = -1;  // gone with its arena
+    if (g.index >= 0) {
+        g.probe = name;
+        i = htab_find(g.index, kProbeItem);
+        g.probe = "";
     } else {
         // Before link_open (the compiler, early start-up): the same answer by a walk.
         for (std::int32_t k = 0; k < kTableItems; ++k)
@@ -149,39 +151,39 @@ ProcRef ref_by_value(const void* operand) {
 std::uint32_t callable_index(Routine r) {
     for (int i = 0; i < kLinkEntries; ++i)
         if (link_table[i].routine == r) return static_cast<std::uint32_t>(i);
-    for (int i = 0; i < g_extra_count; ++i)
-        if (g_extra[i] == r) return static_cast<std::uint32_t>(kLinkEntries + i);
-    if (g_extra_count == kMaxExtraCallables) rt_error_text(ERR_INTERNAL, "CALLABLES");
-    g_extra[g_extra_count] = r;
-    return static_cast<std::uint32_t>(kLinkEntries + g_extra_count++);
+    for (int i = 0; i < g.extra_count; ++i)
+        if (g.extra[i] == r) return static_cast<std::uint32_t>(kLinkEntries + i);
+    if (g.extra_count == kMaxExtraCallables) rt_error_text(ERR_INTERNAL, "CALLABLES");
+    g.extra[g.extra_count] = r;
+    return static_cast<std::uint32_t>(kLinkEntries + g.extra_count++);
 }
 
 Routine callable_at(std::uint32_t index) {
     if (index == static_cast<std::uint32_t>(kDebugMarkerEntry)) return marker_called;
     if (index < static_cast<std::uint32_t>(kLinkEntries)) return link_table[index].routine;
     index -= kLinkEntries;
-    if (index < static_cast<std::uint32_t>(g_extra_count)) return g_extra[index];
+    if (index < static_cast<std::uint32_t>(g.extra_count)) return g.extra[index];
     return nullptr;
 }
 
 std::uint32_t late_add(const char* name) {
     if (!name) name = "";
-    for (std::size_t i = 0; i < g_late.size(); ++i)
-        if (g_late[i] == name) return static_cast<std::uint32_t>(i);
-    if (g_late.size() == g_late.capacity()) {
+    for (std::size_t i = 0; i < g.late.size(); ++i)
+        if (g.late[i] == name) return static_cast<std::uint32_t>(i);
+    if (g.late.size() == g.late.capacity()) {
         // Grows by an eighth, at least 4 and at most 1,024 entries at a time.
-        std::size_t step = std::clamp<std::size_t>(g_late.size() / 8, 4, 1024);
-        g_late.reserve(g_late.size() + step);
+        std::size_t step = std::clamp<std::size_t>(g.late.size() / 8, 4, 1024);
+        g.late.reserve(g.late.size() + step);
     }
-    g_late.emplace_back(name);
-    return static_cast<std::uint32_t>(g_late.size() - 1);
+    g.late.emplace_back(name);
+    return static_cast<std::uint32_t>(g.late.size() - 1);
 }
 
 const char* late_name(std::uint32_t index) {
-    return index < g_late.size() ? g_late[index].c_str() : nullptr;
+    return index < g.late.size() ? g.late[index].c_str() : nullptr;
 }
 
-std::uint32_t late_count() { return static_cast<std::uint32_t>(g_late.size()); }
+std::uint32_t late_count() { return static_cast<std::uint32_t>(g.late.size()); }
 
 // EXEC text: the console is closed while the program would replace this one, and opened
 // again when it could not be started.

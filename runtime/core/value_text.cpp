@@ -19,12 +19,16 @@ namespace vok {
 
 namespace {
 
-char g_text[kValueTextMax];
-int g_decimals_override = -1;
-PictureDefaultHook g_picture_hook = nullptr;
-MemoFieldHook g_memo_hook = nullptr;
-NameParseHook g_name_parser = nullptr;
-ExprTypeHook g_expr_type_hook = nullptr;
+// The shared text buffer, the decimals override and the hooks of the layers above.
+struct ValueTextLocal {
+    char text[kValueTextMax]{};
+    int decimals_override = -1;
+    PictureDefaultHook picture_hook = nullptr;
+    MemoFieldHook memo_hook = nullptr;
+    NameParseHook name_parser = nullptr;
+    ExprTypeHook expr_type_hook = nullptr;
+};
+ValueTextLocal g;
 
 char letter_of_kind(std::uint8_t kind) {
     switch (kind) {
@@ -60,7 +64,7 @@ char letter_of_ref(const std::uint8_t* ref) {
     int found = var_find(ref);
     if (found == 0) return 'U';
     if (found == 2) {
-        if (g_memo_hook && g_memo_hook(ref)) return 'M';
+        if (g.memo_hook && g.memo_hook(ref)) return 'M';
         return letter_of_kind(operand_state.value_acc.kind);
     }
     return operand_state.value_acc.cell ? letter_of_kind(operand_state.value_acc.cell->kind) : 'U';
@@ -114,8 +118,8 @@ bool make_ref(int kind, const char* name, bool intern, std::uint8_t* ref) {
 // the text is no name.
 bool name_text_letter(const std::uint8_t* p, std::int32_t n, char* letter) {
     std::uint8_t ref[64];
-    if (g_name_parser) {
-        if (!g_name_parser(p, n, ref, sizeof ref)) return false;
+    if (g.name_parser) {
+        if (!g.name_parser(p, n, ref, sizeof ref)) return false;
         *letter = letter_of_ref(ref);
         return true;
     }
@@ -160,7 +164,7 @@ void rtn_uTYPE_(const VWord* args) {
     TextArg t = arg_text(arg_op(args[0]));
     char letter = 'U';
     if (name_text_letter(t.data, t.length, &letter)) return push_letter(letter);
-    letter = g_expr_type_hook ? g_expr_type_hook(t.data, t.length) : 0;
+    letter = g.expr_type_hook ? g.expr_type_hook(t.data, t.length) : 0;
     if (letter) return push_letter(letter);
     pshc_kxrpn(reinterpret_cast<const std::uint8_t*>("UE"), 2);
 }
@@ -172,21 +176,21 @@ void rtn_ASC(const VWord* args) {
 
 // ======================= number texts =======================
 
-char* shared_text_buffer() { return g_text; }
+char* shared_text_buffer() { return g.text; }
 
 int decimals_count() {
-    int d = g_decimals_override >= 0 ? g_decimals_override : set_state.b[SET_DECIMALS];
+    int d = g.decimals_override >= 0 ? g.decimals_override : set_state.b[SET_DECIMALS];
     return d > kDisplayMaxDecimals ? kDisplayMaxDecimals : d;
 }
 
-void decimals_set_override(int n) { g_decimals_override = n; }
+void decimals_set_override(int n) { g.decimals_override = n; }
 
 int u16_to_text(long long value, char* buffer) { return int64_to_text(value, buffer); }
 
 int int_to_text(long long value) {
-    int n = int64_to_text(value, g_text);
-    g_text[n] = '.';
-    g_text[n + 1] = 0;
+    int n = int64_to_text(value, g.text);
+    g.text[n] = '.';
+    g.text[n + 1] = 0;
     return n;
 }
 
@@ -215,7 +219,7 @@ int double_text(double v, int decimals, char point, char* out, std::int32_t* len
 }
 
 int double_to_text(std::int32_t* len) {
-    return double_text(operand_state.value_acc.dbl, decimals_count(), set_state.set_point, g_text, len);
+    return double_text(operand_state.value_acc.dbl, decimals_count(), set_state.set_point, g.text, len);
 }
 
 int number_to_text(bool right_align, std::int32_t* len) {
@@ -235,10 +239,10 @@ int number_to_text(bool right_align, std::int32_t* len) {
         }
     }
     int pad = right_align && dp < 10 ? 10 - dp : 0;
-    std::memset(g_text, ' ', pad);
-    std::memcpy(g_text + pad, tmp, n);
+    std::memset(g.text, ' ', pad);
+    std::memcpy(g.text + pad, tmp, n);
     n += pad;
-    g_text[n] = 0;
+    g.text[n] = 0;
     if (len) *len = n;
     return dp + pad;
 }
@@ -261,14 +265,14 @@ const char* value_to_text(const std::uint8_t* op, std::int32_t* len, int mode) {
     }
     // Numbers, texts, logicals, dates and date-times may have a default picture.
     bool pictured = kind <= OK_DATE || kind == OK_DATETIME;
-    if (pictured && g_picture_hook) {
+    if (pictured && g.picture_hook) {
         const char* t = nullptr;
-        if (g_picture_hook(&t, len)) return t;
+        if (g.picture_hook(&t, len)) return t;
     }
     switch (kind) {
         case OK_INT8: case OK_INT16: case OK_DOUBLE:
             number_to_text(true, len);
-            return g_text;
+            return g.text;
         case OK_TEXTZ:
             *len = operand_state.value_acc.length > 0 ? operand_state.value_acc.length : 0;
             return reinterpret_cast<const char*>(operand_state.value_acc.data);
@@ -278,13 +282,13 @@ const char* value_to_text(const std::uint8_t* op, std::int32_t* len, int mode) {
         case OK_DATE: {
             char d8[8];
             std::memcpy(d8, operand_state.value_acc.data, 8);
-            *len = static_cast<std::int32_t>(date_to_text(d8, g_text));
-            return g_text;
+            *len = static_cast<std::int32_t>(date_to_text(d8, g.text));
+            return g.text;
         }
         case OK_DATETIME: {
             DateTimeValue t{rd32(operand_state.value_acc.data), rd32(operand_state.value_acc.data + 4)};
-            *len = static_cast<std::int32_t>(datetime_to_text(t, g_text));
-            return g_text;
+            *len = static_cast<std::int32_t>(datetime_to_text(t, g.text));
+            return g.text;
         }
         case OK_PROCREF: *len = 5; return "<PTR>";
         case OK_NIL: *len = 5; return "<NIL>";
@@ -293,10 +297,10 @@ const char* value_to_text(const std::uint8_t* op, std::int32_t* len, int mode) {
     }
 }
 
-void value_text_set_picture_hook(PictureDefaultHook h) { g_picture_hook = h; }
-void value_text_set_memo_hook(MemoFieldHook h) { g_memo_hook = h; }
-void value_text_set_name_parser(NameParseHook h) { g_name_parser = h; }
-void value_text_set_expr_type_hook(ExprTypeHook h) { g_expr_type_hook = h; }
+void value_text_set_picture_hook(PictureDefaultHook h) { g.picture_hook = h; }
+void value_text_set_memo_hook(MemoFieldHook h) { g.memo_hook = h; }
+void value_text_set_name_parser(NameParseHook h) { g.name_parser = h; }
+void value_text_set_expr_type_hook(ExprTypeHook h) { g.expr_type_hook = h; }
 
 // ======================= text macros =======================
 

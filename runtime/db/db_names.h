@@ -11,9 +11,10 @@
 namespace vok {
 
 // An existing file: the first place along SET DEFAULT and SET PATH that holds it (the SET
-// DEFAULT place when none does). Also leaves the base name in made_base_name
-// (platform/files.h).
-std::string db_file_path(const char* text, std::size_t length, const char* default_ext, std::size_t max_len);
+// DEFAULT place when none does). When base is given, the base name (kMadeNameRoom bytes,
+// platform/files.h) is written there too.
+std::string db_file_path(const char* text, std::size_t length, const char* default_ext, std::size_t max_len,
+                         char* base = nullptr);
 // A file to create: under SET DEFAULT, never along SET PATH.
 std::string db_new_file_path(const char* text, std::size_t length, const char* default_ext, std::size_t max_len);
 

@@ -243,9 +243,8 @@ int dbf_lock_file(int a) { return take_lock(a, 'F', 0, 1, kFileLockLength); }
 
 int dbf_open_table(const char*, const DriverTable* table, int a, const char* file, int file_len,
                    const char* alias, const char*, int, std::uint8_t read_only, std::uint8_t mode) {
-    const std::string path = db_file_path(file, static_cast<std::size_t>(file_len), "DBF", 67);
     char base[kMadeNameRoom];
-    std::strcpy(base, made_base_name);
+    const std::string path = db_file_path(file, static_cast<std::size_t>(file_len), "DBF", 67, base);
     set_state.b[SET_NETERR] = 0;
     const bool network = set_state.on(SET_NETWORK);
     const bool shared = (network && mode == 2) || (mode == 0 && !set_state.on(SET_EXCLUSIVE));

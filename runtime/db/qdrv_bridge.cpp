@@ -39,7 +39,14 @@ struct CacheEntry {
     std::string name;
     QdrvDriver* driver;
 };
-std::vector<CacheEntry> g_cache;
+// The loaded drivers and the bytes handed to them.
+struct QdrvLocal {
+    std::vector<CacheEntry> cache{};
+    std::uint8_t logical{};
+    std::uint8_t number_bytes[8]{};
+    bool initialised = false;
+};
+QdrvLocal g;
 
 void h_raise_driver_error(ext::QdrvHost*, const char* text) { rt_error_text(ERR_QDRV, text ? text : ""); }
 std::int32_t h_get_current_area(ext::QdrvHost*) { return current_area; }
@@ -143,14 +150,12 @@ bool type_of_letter(char letter, std::int32_t& code, std::int32_t& length, bool&
 
 // ---- the values of fields ----
 
-std::uint8_t g_logical;
-std::uint8_t g_number_bytes[8];
 
 void set_double(double v) {
     operand_state.value_acc.kind = OK_DOUBLE;
     operand_state.value_acc.dbl = v;
-    wrf64(g_number_bytes, v);
-    operand_state.value_acc.data = g_number_bytes;
+    wrf64(g.number_bytes, v);
+    operand_state.value_acc.data = g.number_bytes;
     operand_state.value_acc.length = 8;
 }
 
@@ -165,9 +170,8 @@ const std::uint8_t kEmpty8[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // ---- the operations ----
 
-bool g_initialised = false;
 
-void q_init() { g_initialised = true; }
+void q_init() { g.initialised = true; }
 
 // Opens a table in area a through the driver d (see q_open_table).
 int open_with(QdrvDriver* d, const DriverTable* table, int a, const char* file, int file_len, const char* alias,
@@ -175,9 +179,8 @@ int open_with(QdrvDriver* d, const DriverTable* table, int a, const char* file, 
     const std::string file_text(file, static_cast<std::size_t>(file_len < 0 ? 0 : file_len));
     const std::string query_text = query_len > 0 ? std::string(query, static_cast<std::size_t>(query_len))
                                                  : "SELECT * FROM " + file_text;
-    const std::string path = db_file_path(file, file_text.size(), "DBF", 67);
     char base[kMadeNameRoom];
-    std::strcpy(base, made_base_name);
+    const std::string path = db_file_path(file, file_text.size(), "DBF", 67, base);
     set_state.b[SET_NETERR] = 0;
     const bool shared = (set_state.on(SET_NETWORK) && mode == 2) || (mode == 0 && !set_state.on(SET_EXCLUSIVE));
     const std::int32_t flags = (shared ? ext::QDRV_SHARED : 0) + (read_only ? ext::QDRV_READ_ONLY : ext::QDRV_READ_WRITE);
@@ -361,8 +364,8 @@ int q_get_field(int a, const char* name) {
     case 'b': set_bytes(OK_BINARY, data, length); break;
     case 'L': {
         const std::uint8_t b = length > 0 ? *static_cast<const std::uint8_t*>(data) : 0;
-        g_logical = b == 'T' || b == 'Y' || b == 'S' || b == 1;
-        set_bytes(OK_LOGICAL, &g_logical, 1);
+        g.logical = b == 'T' || b == 'Y' || b == 'S' || b == 1;
+        set_bytes(OK_LOGICAL, &g.logical, 1);
         break;
     }
     default: {
@@ -828,7 +831,7 @@ const bool g_binder_installed =
 
 QdrvDriver* load_qdrv_driver(const char* name) {
     const std::string n = name ? name : "";
-    for (const CacheEntry& e : g_cache)
+    for (const CacheEntry& e : g.cache)
         if (e.name == n) return checked(e.driver);
     void* library = n.size() <= kQdrvNameMax ? shlib_open(n) : nullptr;
     if (!library) not_loaded(n.c_str(), " : Not Found");
@@ -842,12 +845,12 @@ QdrvDriver* load_qdrv_driver(const char* name) {
         d->methods->init(d, 100);
         d->methods->set_host_name(d, "VOK");
     }
-    if (static_cast<int>(g_cache.size()) < kQdrvCacheEntries) g_cache.push_back({n, d});
+    if (static_cast<int>(g.cache.size()) < kQdrvCacheEntries) g.cache.push_back({n, d});
     if (d->extension) vedll_attach(d->extension);
     return d;
 }
 
-int qdrv_cache_count() { return static_cast<int>(g_cache.size()); }
+int qdrv_cache_count() { return static_cast<int>(g.cache.size()); }
 
 const DriverTable qdrv_bridge = {
     q_init, q_open_table, q_create_table, q_flush_table, q_close_table, q_pack, q_zap, q_go_eof, q_get_order,

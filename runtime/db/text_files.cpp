@@ -11,8 +11,8 @@ std::string text_file_path(const std::uint8_t* name_op, std::size_t max_len, boo
     TextArg t = arg_text(name_op);
     std::size_t n = t.length > 0 ? static_cast<std::size_t>(t.length) : 0;
     if (n > max_len) n = max_len;
-    make_file_name(reinterpret_cast<const char*>(t.data), n, "txt");
-    return search ? find_existing_file(made_full_name) : new_file_path(made_full_name);
+    const MadeName m = make_file_name(reinterpret_cast<const char*>(t.data), n, "txt");
+    return search ? find_existing_file(m.full) : new_file_path(m.full);
 }
 
 }  // namespace vok

@@ -43,8 +43,7 @@ bool has_directory(const char* name) { return std::strpbrk(name, "/\\:") != null
 // The index file's name: the extension added, upper-cased, beside the table unless it
 // names its own directory.
 std::string index_path(const WorkArea* w, const char* file, std::size_t len) {
-    make_file_name(file, std::min<std::size_t>(len, 67), "VTX");
-    std::string name = made_full_name;
+    std::string name = make_file_name(file, std::min<std::size_t>(len, 67), "VTX").full;
     if (has_directory(name.c_str())) return name;
     const std::string table = w->file_name;
     const std::size_t slash = table.find_last_of("/\\:");

@@ -32,9 +32,13 @@ struct PageCacheSlot {
     std::uint8_t page[kVtxPage];
 };
 
-PageCacheSlot* g_slots = nullptr;
-int g_slot_count = 0;
-std::uint32_t g_use_counter = 0;
+// The page cache's slots and use counter.
+struct PageCache {
+    PageCacheSlot* slots = nullptr;
+    int slot_count = 0;
+    std::uint32_t use_counter = 0;
+};
+PageCache g;
 
 const std::uint8_t kCacheOperand[] = {OK_TEXTZ, 'C', 'H', 'K', 'N', 'X', 0};
 
@@ -46,10 +50,10 @@ IndexOrder* slot_order(const PageCacheSlot& s) {
 void create_slots() {
     std::uint32_t n = fmbuf_largest_free() / kBytesPerSlot;
     n = std::clamp<std::uint32_t>(n, kMinSlots, kMaxSlots);
-    g_slots = static_cast<PageCacheSlot*>(para_alloc(static_cast<std::uint32_t>((n * sizeof(PageCacheSlot) + 15) / 16)));
-    if (!g_slots) rt_error(ERR_NO_MEMORY, kCacheOperand);
-    g_slot_count = static_cast<int>(n);
-    for (int i = 0; i < g_slot_count; ++i) g_slots[i].area = kFreeSlot;
+    g.slots = static_cast<PageCacheSlot*>(para_alloc(static_cast<std::uint32_t>((n * sizeof(PageCacheSlot) + 15) / 16)));
+    if (!g.slots) rt_error(ERR_NO_MEMORY, kCacheOperand);
+    g.slot_count = static_cast<int>(n);
+    for (int i = 0; i < g.slot_count; ++i) g.slots[i].area = kFreeSlot;
 }
 
 // The first child pointer (the last child of an empty page) is -1 in a leaf.
@@ -63,12 +67,12 @@ void write_slot(PageCacheSlot& s) {
 }
 
 PageCacheSlot* lookup(IndexOrder* o, std::int32_t n) {
-    ++g_use_counter;
-    if (!g_slots) create_slots();
-    for (int i = 0; i < g_slot_count; ++i) {
-        PageCacheSlot& s = g_slots[i];
+    ++g.use_counter;
+    if (!g.slots) create_slots();
+    for (int i = 0; i < g.slot_count; ++i) {
+        PageCacheSlot& s = g.slots[i];
         if (s.area == o->area && s.order == o->index && s.page_number == n) {
-            s.use_stamp = g_use_counter;
+            s.use_stamp = g.use_counter;
             return &s;
         }
     }
@@ -77,14 +81,14 @@ PageCacheSlot* lookup(IndexOrder* o, std::int32_t n) {
 
 PageCacheSlot& choose_slot(IndexOrder* o, std::int32_t n) {
     PageCacheSlot* chosen = nullptr;
-    for (int i = 0; i < g_slot_count && !chosen; ++i)
-        if (g_slots[i].area == kFreeSlot) chosen = &g_slots[i];
+    for (int i = 0; i < g.slot_count && !chosen; ++i)
+        if (g.slots[i].area == kFreeSlot) chosen = &g.slots[i];
     if (!chosen) {
         PageCacheSlot* oldest_leaf = nullptr;
         PageCacheSlot* oldest = nullptr;
         int own_leaves = 0;
-        for (int i = 0; i < g_slot_count; ++i) {
-            PageCacheSlot& s = g_slots[i];
+        for (int i = 0; i < g.slot_count; ++i) {
+            PageCacheSlot& s = g.slots[i];
             if (!oldest || s.use_stamp < oldest->use_stamp) oldest = &s;
             if (!is_leaf(s.page)) continue;
             if (s.area == o->area && s.order == o->index) ++own_leaves;
@@ -96,7 +100,7 @@ PageCacheSlot& choose_slot(IndexOrder* o, std::int32_t n) {
     chosen->area = o->area;
     chosen->order = o->index;
     chosen->page_number = n;
-    chosen->use_stamp = g_use_counter;
+    chosen->use_stamp = g.use_counter;
     return *chosen;
 }
 
@@ -129,7 +133,7 @@ void page_write(IndexOrder* o, std::int32_t n, std::uint8_t* image) {
 
 const std::uint8_t* cache_read(IndexOrder* o, std::int32_t n) {
     if (PageCacheSlot* s = lookup(o, n)) return s->page;
-    if (n < 0 || n > o->last_written + g_slot_count) raise_order_error(ERR_FILE_READ, o);
+    if (n < 0 || n > o->last_written + g.slot_count) raise_order_error(ERR_FILE_READ, o);
     PageCacheSlot& s = choose_slot(o, n);
     if (read_at(o->handle, static_cast<std::int64_t>(n + 1) * kVtxPage, kVtxPage, s.page) != kVtxPage) {
         s.area = kFreeSlot;
@@ -147,32 +151,32 @@ void cache_write(IndexOrder* o, std::int32_t n, const std::uint8_t* image) {
 }
 
 void cache_flush(IndexOrder* o) {
-    if (!g_slots) return;
+    if (!g.slots) return;
     PageCacheSlot* changed[kMaxSlots];
     int n = 0;
-    for (int i = 0; i < g_slot_count; ++i)
-        if (g_slots[i].area == o->area && g_slots[i].order == o->index && g_slots[i].page[2]) changed[n++] = &g_slots[i];
+    for (int i = 0; i < g.slot_count; ++i)
+        if (g.slots[i].area == o->area && g.slots[i].order == o->index && g.slots[i].page[2]) changed[n++] = &g.slots[i];
     std::sort(changed, changed + n, [](const PageCacheSlot* x, const PageCacheSlot* y) { return x->page_number < y->page_number; });
     for (int i = 0; i < n; ++i) write_slot(*changed[i]);
 }
 
 void cache_drop(IndexOrder* o, bool release) {
-    if (!g_slots) return;
+    if (!g.slots) return;
     cache_flush(o);
     bool in_use = false;
-    for (int i = 0; i < g_slot_count; ++i) {
-        PageCacheSlot& s = g_slots[i];
+    for (int i = 0; i < g.slot_count; ++i) {
+        PageCacheSlot& s = g.slots[i];
         if (s.area == o->area && s.order == o->index) s.area = kFreeSlot;
         if (s.area != kFreeSlot) in_use = true;
     }
     if (release && !in_use) {
-        para_free(g_slots);
-        g_slots = nullptr;
-        g_slot_count = 0;
+        para_free(g.slots);
+        g.slots = nullptr;
+        g.slot_count = 0;
     }
 }
 
-void cache_reset_counter() { g_use_counter = 0; }
-int cache_slot_count() { return g_slots ? g_slot_count : 0; }
+void cache_reset_counter() { g.use_counter = 0; }
+int cache_slot_count() { return g.slots ? g.slot_count : 0; }
 
 }  // namespace vok

@@ -118,8 +118,7 @@ std::string file_arg(const std::uint8_t* op) {
     const TextArg t = arg_text(op);
     std::size_t n = t.length > 0 ? static_cast<std::size_t>(t.length) : 0;
     if (n > kMemNameMax) n = kMemNameMax;
-    make_file_name(reinterpret_cast<const char*>(t.data), n, "mem");
-    return made_full_name;
+    return make_file_name(reinterpret_cast<const char*>(t.data), n, "mem").full;
 }
 
 // Writes the content under a name of its own beside the target, then puts it in place.

@@ -140,8 +140,7 @@ void rtn_CMD_STALT(const VWord* args) {
         return;
     }
     refuse_long_name(name, args[0]);
-    make_file_name(name.c_str(), name.size(), "txt");
-    const std::string path = new_file_path(made_full_name);
+    const std::string path = new_file_path(make_file_name(name.c_str(), name.size(), "txt").full);
     if (path.size() >= kSetNameMax) rt_error(ERR_FILE_OPEN, arg_op(args[0]));
     std::memcpy(set_state.set_alternate_file, path.c_str(), path.size() + 1);
     bool appended = additive != 0;
@@ -300,8 +299,7 @@ void rtn_CMD_STPRN(const VWord* args) {
             prn_set_name(name.c_str());
             return;
         }
-    make_file_name(name.c_str(), name.size(), "prn");
-    const std::string path = new_file_path(made_full_name);
+    const std::string path = new_file_path(make_file_name(name.c_str(), name.size(), "prn").full);
     if (path.size() >= kSetNameMax) rt_error(ERR_FILE_OPEN, arg_op(args[0]));
     prn_set_name(path.c_str());
 }

@@ -57,7 +57,21 @@ struct CallState {
     double result_number = 0;
     std::uint8_t result_log = 0;
 };
-CallState g_call;
+// A native function called through the API routines, with its words.
+struct NativeCall {
+    unsigned count = 0;
+    const VWord* words = nullptr;
+    bool result_set = false;
+};
+
+// The call in progress, the result buffers and the native-call layer.
+struct VedllLocal {
+    CallState call{};
+    char date_buf[9]{};
+    std::uint8_t dtime_buf[8]{};
+    NativeCall native{};
+};
+VedllLocal g;
 
 std::uint32_t handle_of(int index) {
     return (g_table.entries[index].generation << 6 | static_cast<std::uint32_t>(index)) + 1;
@@ -66,13 +80,13 @@ std::uint32_t handle_of(int index) {
 // ---- the host's argument access ----
 
 [[noreturn]] void bad_arg(std::int32_t n) {
-    if (n < 1 || static_cast<unsigned>(n) > g_call.count) rt_error(ERR_PARAM_TYPE);
-    rt_error(ERR_PARAM_TYPE, arg_op(g_call.args[n]));
+    if (n < 1 || static_cast<unsigned>(n) > g.call.count) rt_error(ERR_PARAM_TYPE);
+    rt_error(ERR_PARAM_TYPE, arg_op(g.call.args[n]));
 }
 
 const std::uint8_t* arg_n(std::int32_t n) {
-    if (n < 1 || static_cast<unsigned>(n) > g_call.count) rt_error(ERR_PARAM_TYPE);
-    return arg_op(g_call.args[n]);
+    if (n < 1 || static_cast<unsigned>(n) > g.call.count) rt_error(ERR_PARAM_TYPE);
+    return arg_op(g.call.args[n]);
 }
 
 bool is_array_arg(const std::uint8_t* op) {
@@ -123,8 +137,6 @@ double acc_number() {
     return operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl;
 }
 
-char g_date_buf[9];
-std::uint8_t g_dtime_buf[8];
 
 const char* h_param_text(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_TEXTZ);
@@ -141,14 +153,14 @@ std::int32_t h_param_ref_len(VedllHost*, std::int32_t n, std::int32_t e) {
 }
 const char* h_param_date(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_DATE);
-    std::memcpy(g_date_buf, operand_state.value_acc.data, 8);
-    g_date_buf[8] = 0;
-    return g_date_buf;
+    std::memcpy(g.date_buf, operand_state.value_acc.data, 8);
+    g.date_buf[8] = 0;
+    return g.date_buf;
 }
 const std::uint8_t* h_param_datetime(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_DATETIME);
-    std::memcpy(g_dtime_buf, operand_state.value_acc.data, 8);
-    return g_dtime_buf;
+    std::memcpy(g.dtime_buf, operand_state.value_acc.data, 8);
+    return g.dtime_buf;
 }
 const std::uint8_t* h_param_bin(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_BINARY);
@@ -169,7 +181,7 @@ std::uint32_t h_param_elem_flags(VedllHost*, std::int32_t n, std::int32_t e) {
     return flags_of_acc() | (arg_ref_of(op) ? ext::VF_BYREF : 0);
 }
 std::uint32_t h_param_flags(VedllHost*, std::int32_t n) {
-    if (n == 0) return g_call.count;
+    if (n == 0) return g.call.count;
     const std::uint8_t* op = arg_n(n);
     if (is_array_arg(op)) return ext::VF_ARRAY | ext::VF_BYREF;
     load_arg(n, 0);
@@ -191,31 +203,31 @@ const std::uint8_t* h_param_ptr(VedllHost*, std::int32_t n, std::int32_t e) {
     expect(n, e, OK_PROCREF);
     return operand_state.value_acc.data;
 }
-std::int32_t h_param_count(VedllHost*) { return static_cast<std::int32_t>(g_call.count); }
+std::int32_t h_param_count(VedllHost*) { return static_cast<std::int32_t>(g.call.count); }
 
 // ---- the host's results ----
 
 void set_result(std::uint8_t type) {
-    g_call.result_set = true;
-    g_call.result_type = type;
-    g_call.result_bytes.clear();
+    g.call.result_set = true;
+    g.call.result_type = type;
+    g.call.result_bytes.clear();
 }
 void h_return_false(VedllHost*) {
     set_result(VT_LOG);
-    g_call.result_log = 0;
+    g.call.result_log = 0;
 }
 void h_return_text_len(VedllHost*, const char* t, std::int32_t len) {
     set_result(VT_CHR);
-    if (t && len > 0) g_call.result_bytes.assign(t, static_cast<std::size_t>(len));
+    if (t && len > 0) g.call.result_bytes.assign(t, static_cast<std::size_t>(len));
 }
 void h_return_text(VedllHost* h, const char* t) { h_return_text_len(h, t, t ? static_cast<std::int32_t>(std::strlen(t)) : 0); }
 void h_return_date(VedllHost*, const char* d) {
     set_result(VT_DAT);
-    g_call.result_bytes.assign(d ? d : "        ", 8);
+    g.call.result_bytes.assign(d ? d : "        ", 8);
 }
 void h_return_logical(VedllHost*, std::int32_t v) {
     set_result(VT_LOG);
-    g_call.result_log = v ? 1 : 0;
+    g.call.result_log = v ? 1 : 0;
 }
 double halves(std::uint32_t low, std::uint32_t high) {
     std::uint8_t b[8];
@@ -225,24 +237,24 @@ double halves(std::uint32_t low, std::uint32_t high) {
 }
 void h_return_double(VedllHost*, std::uint32_t low, std::uint32_t high) {
     set_result(VT_NUM);
-    g_call.result_number = halves(low, high);
+    g.call.result_number = halves(low, high);
 }
 void h_return_int(VedllHost*, std::int32_t v) {
     set_result(VT_NUM);
-    g_call.result_number = v;
+    g.call.result_number = v;
 }
 void h_return_funcptr(VedllHost*, void (*fn)()) {
     set_result(VT_PTR);
     const ProcRef r = make_ref('D', callable_index(reinterpret_cast<Routine>(fn)));
-    g_call.result_bytes.assign(reinterpret_cast<const char*>(&r), sizeof(ProcRef));
+    g.call.result_bytes.assign(reinterpret_cast<const char*>(&r), sizeof(ProcRef));
 }
 void h_return_datetime(VedllHost*, const std::uint8_t* v) {
     set_result(VT_DTIME);
-    g_call.result_bytes.assign(reinterpret_cast<const char*>(v), 8);
+    g.call.result_bytes.assign(reinterpret_cast<const char*>(v), 8);
 }
 void h_return_bin(VedllHost*, const std::uint8_t* p, std::int32_t len) {
     set_result(VT_BIN);
-    if (p && len > 0) g_call.result_bytes.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
+    if (p && len > 0) g.call.result_bytes.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
 }
 
 // Assigns the value on top of the value stack to argument n (element elem of an array).
@@ -284,7 +296,7 @@ const ext::VedllHostMethods kHostMethods = {
 VedllHost g_host = {&kHostMethods};
 
 void push_result() {
-    const CallState& c = g_call;
+    const CallState& c = g.call;
     if (!c.result_set) {
         pshfalse_kxrpn();
         return;
@@ -323,13 +335,13 @@ void call_function(std::uint32_t code, const VWord* args) {
     VedllEntry& e = g_table.entries[index];
     if (e.state == kVedllFree || e.generation != (code >> 22) || !e.module)
         rt_error_text(ERR_INTERNAL, "VEDLL unloaded");
-    const CallState saved = g_call;
-    g_call = CallState{};
-    g_call.args = args;
-    g_call.count = lib_argc(args);
+    const CallState saved = g.call;
+    g.call = CallState{};
+    g.call.args = args;
+    g.call.count = lib_argc(args);
     e.module->methods->call_function(e.module, static_cast<std::int32_t>(code & 0xFFFF));
     push_result();
-    g_call = saved;
+    g.call = saved;
 }
 
 void free_entry(VedllEntry& e) {
@@ -362,13 +374,6 @@ const bool g_binder_installed = (loader_set_vedll_binder(ExtBinder{find_function
 
 // ---- KXCALLAPI ----
 
-struct NativeCall {
-    unsigned count = 0;
-    const VWord* words = nullptr;
-    bool result_set = false;
-};
-NativeCall g_native;
-
 void call_api(const VWord* args, bool word_array) {
     const unsigned argc = lib_argc(args);
     if (argc < 1 || argdesc_is_immediate(args[0], 1)) rt_error(ERR_PARAM_TYPE);
@@ -378,15 +383,15 @@ void call_api(const VWord* args, bool word_array) {
     const std::uint32_t index = rd32(operand_state.value_acc.data + 1);
     Routine fn = tag == 'D' ? callable_at(index) : nullptr;
     if (!fn) rt_error(ERR_PARAM_TYPE, fop);
-    const NativeCall saved = g_native;
-    g_native = NativeCall{argc - 1, args + 2, false};
+    const NativeCall saved = g.native;
+    g.native = NativeCall{argc - 1, args + 2, false};
     if (word_array) {
         const VWord array_address = reinterpret_cast<VWord>(args + 2);
         call_native_n(reinterpret_cast<void*>(fn), 1, &array_address);
     } else {
         call_native_n(reinterpret_cast<void*>(fn), static_cast<int>(argc - 1), args + 2);
     }
-    g_native = saved;
+    g.native = saved;
     pshfalse_kxrpn();
 }
 

@@ -26,15 +26,19 @@ struct Channel {
     std::size_t fill = 0;
     char name[kSetNameMax] = "";     // the name it was opened under
 };
-Channel g_chan[2];
-
 struct TranslateEntry {
     std::uint8_t ch;
     std::uint8_t count;
     std::uint8_t bytes[kTranslateBytes];
 };
-TranslateEntry g_translate[kTranslateEntries];
-int g_translate_count = 0;
+
+// The two output channels and the translation table.
+struct ChannelLocal {
+    Channel chan[2]{};
+    TranslateEntry translate[kTranslateEntries]{};
+    int translate_count = 0;
+};
+ChannelLocal g;
 
 const char* channel_name(int channel) { return channel == kPrinterChannel ? set_state.printer_name : set_state.device_file_name; }
 
@@ -67,8 +71,8 @@ void keep_name(char* dst, const char* src) {
 
 void write_all(int channel, const std::uint8_t* bytes, std::size_t n) {
     if (n == 0) return;
-    if (fh_write(g_chan[channel].handle, static_cast<std::uint32_t>(n), bytes) != n)
-        rt_error_text(ERR_WRITE, g_chan[channel].name);
+    if (fh_write(g.chan[channel].handle, static_cast<std::uint32_t>(n), bytes) != n)
+        rt_error_text(ERR_WRITE, g.chan[channel].name);
 }
 
 // One byte to a channel: the head moves, then the byte goes to the buffer or the file.
@@ -80,7 +84,7 @@ void put_byte(int channel, std::uint8_t b) {
     case 13: print_head.col = 0; break;
     default: ++print_head.col; break;
     }
-    Channel& c = g_chan[channel];
+    Channel& c = g.chan[channel];
     if (!c.buffer) {
         write_all(channel, &b, 1);
         return;
@@ -90,15 +94,15 @@ void put_byte(int channel, std::uint8_t b) {
 }
 
 void require_open(int channel) {
-    if (g_chan[channel].handle == kNoFile) rt_error(ERR_PRINTER_UNAVAILABLE);
+    if (g.chan[channel].handle == kNoFile) rt_error(ERR_PRINTER_UNAVAILABLE);
 }
 
 }  // namespace
 
-bool channel_is_open(int channel) { return g_chan[channel].handle != kNoFile; }
+bool channel_is_open(int channel) { return g.chan[channel].handle != kNoFile; }
 
 void channel_open(int channel) {
-    Channel& c = g_chan[channel];
+    Channel& c = g.chan[channel];
     if (c.handle != kNoFile) return;
     const char* name = channel_name(channel);
     const std::string file = system_file_of(name);
@@ -114,7 +118,7 @@ void channel_open(int channel) {
 }
 
 void channel_flush(int channel) {
-    Channel& c = g_chan[channel];
+    Channel& c = g.chan[channel];
     if (c.handle == kNoFile) return;
     const std::size_t n = c.fill;
     c.fill = 0;
@@ -122,7 +126,7 @@ void channel_flush(int channel) {
 }
 
 void channel_close(int channel) {
-    Channel& c = g_chan[channel];
+    Channel& c = g.chan[channel];
     if (c.handle == kNoFile) return;
     channel_flush(channel);
     fh_close(c.handle);
@@ -150,8 +154,8 @@ void channel_print(int channel, const char* text, std::size_t length) {
         const std::uint8_t b = static_cast<std::uint8_t>(text[i]);
         const TranslateEntry* t = nullptr;
         if (channel == kPrinterChannel)
-            for (int k = 0; k < g_translate_count && !t; ++k)
-                if (g_translate[k].ch == b) t = &g_translate[k];
+            for (int k = 0; k < g.translate_count && !t; ++k)
+                if (g.translate[k].ch == b) t = &g.translate[k];
         if (!t) {
             put_byte(channel, b);
             continue;
@@ -200,23 +204,23 @@ void alternate_close() {
 
 void translate_set(int c, const std::uint8_t* text, std::size_t length) {
     if (c < 0) {
-        g_translate_count = 0;
+        g.translate_count = 0;
         return;
     }
     int at = -1;
-    for (int k = 0; k < g_translate_count; ++k)
-        if (g_translate[k].ch == c) at = k;
+    for (int k = 0; k < g.translate_count; ++k)
+        if (g.translate[k].ch == c) at = k;
     if (length == 0) {
         if (at < 0) return;
-        std::memmove(&g_translate[at], &g_translate[at + 1], sizeof(TranslateEntry) * static_cast<std::size_t>(g_translate_count - at - 1));
-        --g_translate_count;
+        std::memmove(&g.translate[at], &g.translate[at + 1], sizeof(TranslateEntry) * static_cast<std::size_t>(g.translate_count - at - 1));
+        --g.translate_count;
         return;
     }
     if (at < 0) {
-        if (g_translate_count == kTranslateEntries) rt_error(ERR_TOO_MANY_TRANSLATES);
-        at = g_translate_count++;
+        if (g.translate_count == kTranslateEntries) rt_error(ERR_TOO_MANY_TRANSLATES);
+        at = g.translate_count++;
     }
-    TranslateEntry& e = g_translate[at];
+    TranslateEntry& e = g.translate[at];
     e.ch = static_cast<std::uint8_t>(c);
     e.count = static_cast<std::uint8_t>(length < kTranslateBytes ? length : kTranslateBytes);
     std::memcpy(e.bytes, text, e.count);
@@ -229,7 +233,7 @@ void channels_flush_all() {
 
 void channels_reset() {
     for (int ch = 0; ch < 2; ++ch) {
-        Channel& c = g_chan[ch];
+        Channel& c = g.chan[ch];
         if (c.handle != kNoFile) fh_close(c.handle);
         if (c.buffer && mem_arena) fmbuf_free(c.buffer);
         c = Channel{};
@@ -237,7 +241,7 @@ void channels_reset() {
     alternate_close();
     set_state.alternate_column = 0;
     print_head = {0, 0};
-    g_translate_count = 0;
+    g.translate_count = 0;
 }
 
 // ---- the routines ----

@@ -339,19 +339,18 @@ TEST(FileNames, MakeFileName) {
         {std::string(70, 'a'), 70, "dbf", nullptr, nullptr},
     };
     for (auto& c : cases) {
-        make_file_name(c.text.c_str(), c.len, c.ext);
+        const MadeName m = make_file_name(c.text.c_str(), c.len, c.ext);
         if (c.full) {
-            EXPECT_STREQ(made_full_name, c.full) << c.text;
-            EXPECT_STREQ(made_base_name, c.base) << c.text;
+            EXPECT_STREQ(m.full, c.full) << c.text;
+            EXPECT_STREQ(m.base, c.base) << c.text;
         } else {
-            EXPECT_EQ(std::string(made_full_name), std::string(67, 'A') + ".DBF");
-            EXPECT_EQ(std::string(made_base_name), std::string(67, 'A'));
+            EXPECT_EQ(std::string(m.full), std::string(67, 'A') + ".DBF");
+            EXPECT_EQ(std::string(m.base), std::string(67, 'A'));
         }
     }
     // The 67 characters are cut before the extension test: the '.' at 68 is not seen.
     std::string longer = std::string(67, 'b') + ".x";
-    make_file_name(longer.c_str(), longer.size(), "dbf");
-    EXPECT_EQ(std::string(made_full_name), std::string(67, 'B') + ".DBF");
+    EXPECT_EQ(std::string(make_file_name(longer.c_str(), longer.size(), "dbf").full), std::string(67, 'B') + ".DBF");
 }
 
 TEST(FileNames, PathListElements) {
