@@ -77,12 +77,12 @@ int main() {
     for (int i = 0; i < kRecords; ++i) keys[static_cast<std::size_t>(i)] = key_of(static_cast<std::uint32_t>(i));
     write_table(keys);
     if (!builtin_driver.open_table("", &builtin_driver, 0, "BENCH", 5, "", "", 0, 0, 1)) return 1;
-    current_area = 0;
+    areas.current_area = 0;
 
     auto t0 = std::chrono::steady_clock::now();
     const std::uint8_t key_text[] = {OK_TEXTZ, 'K', 0};
     const int order = builtin_driver.create_index(0, "BENCHK", "", key_text, nullptr, 0);
-    work_areas[0]->indexes_present = 1;
+    areas.work_areas[0]->indexes_present = 1;
     builtin_driver.set_order_number(0, order + 1);
     const double build = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
@@ -97,7 +97,7 @@ int main() {
     int found = 0;
     for (const std::string& p : probes) {
         builtin_driver.seek_key(0, reinterpret_cast<const std::uint8_t*>(p.data()), kWidth);
-        found += work_areas[0]->found;
+        found += areas.work_areas[0]->found;
     }
     const double seek = seconds_since(t0);
     t0 = std::chrono::steady_clock::now();
@@ -108,7 +108,7 @@ int main() {
     t0 = std::chrono::steady_clock::now();
     int walked = 0;
     builtin_driver.go_top(0);
-    while (!work_areas[0]->eof) {
+    while (!areas.work_areas[0]->eof) {
         ++walked;
         if (builtin_driver.skip_next(0)) break;
     }

@@ -24,27 +24,27 @@ std::uint32_t g_buffer_generation = 0;  // the arena generation of an arena buff
 KeyPair g_last{};
 KeyPair g_current{};
 
-bool buffer_is_arena() { return typeahead.keys != g_start_area; }
+bool buffer_is_arena() { return keyboard.typeahead.keys != g_start_area; }
 
 // An arena buffer goes with its arena: after the arena was replaced the start-up area is
 // used again (with no keys waiting).
 void check_buffer() {
     if (buffer_is_arena() && g_buffer_generation != fmbuf_generation()) {
-        typeahead = {g_start_area, kTypeaheadStart, 0, 0};
+        keyboard.typeahead = {g_start_area, kTypeaheadStart, 0, 0};
     }
 }
 
 bool buffer_empty() {
     check_buffer();
-    return typeahead.count == 0;
+    return keyboard.typeahead.count == 0;
 }
 
 // Takes the first waiting key; the buffer must hold one.
 KeyPair pop_first() {
-    const KeyPair k = typeahead.keys[typeahead.head];
-    typeahead.head = (typeahead.head + 1) % typeahead.capacity;
-    --typeahead.count;
-    if (typeahead.count == 0) typeahead.head = 0;
+    const KeyPair k = keyboard.typeahead.keys[keyboard.typeahead.head];
+    keyboard.typeahead.head = (keyboard.typeahead.head + 1) % keyboard.typeahead.capacity;
+    --keyboard.typeahead.count;
+    if (keyboard.typeahead.count == 0) keyboard.typeahead.head = 0;
     return k;
 }
 
@@ -75,15 +75,13 @@ void on_repeated_interrupt() {
 
 }  // namespace
 
-Typeahead typeahead = {g_start_area, kTypeaheadStart, 0, 0};
+KeyboardState keyboard = {{g_start_area, kTypeaheadStart, 0, 0}, 'N', {}};
 KeySourceHooks key_source_hooks;
-std::uint8_t keymacro_mode = 'N';
-MouseState mouse_state = {};
 
 int kbd_source(int mode) {
     switch (mode) {
         case 0: {
-            if (keymacro_mode == 'R') {
+            if (keyboard.keymacro_mode == 'R') {
                 const std::uint16_t w = key_source_hooks.key_read ? key_source_hooks.key_read(nullptr) : 0;
                 g_current = KeyPair::of_word(w);
                 return g_current.none() ? 0 : 1;
@@ -91,13 +89,13 @@ int kbd_source(int mode) {
             KeyPair k;
             if (!key_input_take(k, buffer_empty())) return 0;
             g_current = k;
-            if (keymacro_mode == 'M') record_key(k);
+            if (keyboard.keymacro_mode == 'M') record_key(k);
             return 1;
         }
         case 1: {
-            if (keymacro_mode == 'R') return key_source_hooks.key_ready && key_source_hooks.key_ready(nullptr) ? 1 : 0;
+            if (keyboard.keymacro_mode == 'R') return key_source_hooks.key_ready && key_source_hooks.key_ready(nullptr) ? 1 : 0;
             const bool ready = key_input_check(buffer_empty());
-            if (keymacro_mode == 'M' && key_source_hooks.key_ready) key_source_hooks.key_ready(&ready);
+            if (keyboard.keymacro_mode == 'M' && key_source_hooks.key_ready) key_source_hooks.key_ready(&ready);
             return ready ? 1 : 0;
         }
         case 99:
@@ -110,7 +108,7 @@ int kbd_source(int mode) {
 bool kbd_pump() {
     check_buffer();
     while (kbd_source(1)) {
-        if (typeahead.count >= typeahead.capacity) return true;
+        if (keyboard.typeahead.count >= keyboard.typeahead.capacity) return true;
         if (!kbd_source(0)) break;
         kbd_push_key(g_current.ascii, g_current.scan);
     }
@@ -120,12 +118,12 @@ bool kbd_pump() {
 void kbd_wait_key() {
     raise_if_interrupted();
     kbd_pump();
-    while (typeahead.count == 0) {
+    while (keyboard.typeahead.count == 0) {
         if (kbd_source(0)) {
             kbd_push_key(g_current.ascii, g_current.scan);
             break;
         }
-        if (keymacro_mode == 'R') {
+        if (keyboard.keymacro_mode == 'R') {
             // A replay answers from its file: the next read takes the next record.
             if (!key_source_hooks.key_ready) break;
             continue;
@@ -133,7 +131,7 @@ void kbd_wait_key() {
         key_input_wait(-1);
         raise_if_interrupted();
     }
-    if (typeahead.count == 0) return;
+    if (keyboard.typeahead.count == 0) return;
     g_last = pop_first();
     g_current = g_last;
 }
@@ -141,12 +139,12 @@ void kbd_wait_key() {
 bool kbd_key_ready() {
     raise_if_interrupted();
     kbd_pump();
-    return typeahead.count > 0;
+    return keyboard.typeahead.count > 0;
 }
 
 bool kbd_take_key(std::uint8_t* ascii_out, std::uint8_t* scan_out) {
     kbd_pump();
-    if (typeahead.count == 0) {
+    if (keyboard.typeahead.count == 0) {
         if (ascii_out) *ascii_out = 0;
         if (scan_out) *scan_out = 0;
         return false;
@@ -159,17 +157,17 @@ bool kbd_take_key(std::uint8_t* ascii_out, std::uint8_t* scan_out) {
 
 bool kbd_push_key(std::uint8_t ascii, std::uint8_t scan) {
     check_buffer();
-    if (typeahead.count >= typeahead.capacity) return false;
-    typeahead.keys[(typeahead.head + typeahead.count) % typeahead.capacity] = {ascii, scan};
-    ++typeahead.count;
+    if (keyboard.typeahead.count >= keyboard.typeahead.capacity) return false;
+    keyboard.typeahead.keys[(keyboard.typeahead.head + keyboard.typeahead.count) % keyboard.typeahead.capacity] = {ascii, scan};
+    ++keyboard.typeahead.count;
     return true;
 }
 
 void kbd_clear() {
     check_buffer();
-    typeahead.head = 0;
-    typeahead.count = 0;
-    if (keymacro_mode == 'R') {
+    keyboard.typeahead.head = 0;
+    keyboard.typeahead.count = 0;
+    if (keyboard.keymacro_mode == 'R') {
         while (kbd_source(1) && kbd_source(0)) {
         }
         return;
@@ -180,7 +178,7 @@ void kbd_clear() {
 void kbd_idle(int ms) {
     // A replay never waits on the console: a timed pause only passes the time, a pause
     // for a key ends at once (the next poll asks the file).
-    if (keymacro_mode == 'R') {
+    if (keyboard.keymacro_mode == 'R') {
         clock_sleep_ms(ms);
         return;
     }
@@ -194,8 +192,8 @@ void kbd_set_current_key(KeyPair k) { g_current = k; }
 
 KeyPair kbd_next_key() {
     kbd_pump();
-    if (typeahead.count == 0) return {};
-    return typeahead.keys[typeahead.head];
+    if (keyboard.typeahead.count == 0) return {};
+    return keyboard.typeahead.keys[keyboard.typeahead.head];
 }
 
 void kbd_set_typeahead(int n) {
@@ -204,19 +202,19 @@ void kbd_set_typeahead(int n) {
     check_buffer();
     auto* keys = static_cast<KeyPair*>(fmbuf_alloc(static_cast<std::uint32_t>(n) * sizeof(KeyPair)));
     if (!keys) rt_error(ERR_NO_MEMORY);
-    const int keep = typeahead.count < n ? typeahead.count : n;
-    for (int i = 0; i < keep; ++i) keys[i] = typeahead.keys[(typeahead.head + i) % typeahead.capacity];
-    if (buffer_is_arena()) fmbuf_free(typeahead.keys);
-    typeahead = {keys, n, 0, keep};
+    const int keep = keyboard.typeahead.count < n ? keyboard.typeahead.count : n;
+    for (int i = 0; i < keep; ++i) keys[i] = keyboard.typeahead.keys[(keyboard.typeahead.head + i) % keyboard.typeahead.capacity];
+    if (buffer_is_arena()) fmbuf_free(keyboard.typeahead.keys);
+    keyboard.typeahead = {keys, n, 0, keep};
     g_buffer_generation = fmbuf_generation();
 }
 
 int con_mouse_poll() {
-    if (mouse_state.latch) {
-        mouse_state.latch = false;
+    if (keyboard.mouse_state.latch) {
+        keyboard.mouse_state.latch = false;
         return 1;
     }
-    std::memset(mouse_state.click, 0, sizeof mouse_state.click);
+    std::memset(keyboard.mouse_state.click, 0, sizeof keyboard.mouse_state.click);
     kbd_source(99);
     return 0;
 }
@@ -226,13 +224,13 @@ void con_mouse_hide() {}
 bool con_mouse_present() { return false; }
 
 void kbd_reset() {
-    if (buffer_is_arena() && g_buffer_generation == fmbuf_generation()) fmbuf_free(typeahead.keys);
-    typeahead = {g_start_area, kTypeaheadStart, 0, 0};
+    if (buffer_is_arena() && g_buffer_generation == fmbuf_generation()) fmbuf_free(keyboard.typeahead.keys);
+    keyboard.typeahead = {g_start_area, kTypeaheadStart, 0, 0};
     g_last = {};
     g_current = {};
     key_source_hooks = {};
-    keymacro_mode = 'N';
-    mouse_state = {};
+    keyboard.keymacro_mode = 'N';
+    keyboard.mouse_state = {};
 }
 
 void kbd_install_interrupt_rule() { break_set_repeat_action(on_repeated_interrupt); }
@@ -271,7 +269,7 @@ void rtn_CMD_KEYB(const VWord* args) {
     const std::uint8_t* flag = arg_op(args[1]);
     if (operand_eval(flag, KM_TEXT) == 0 && operand_state.value_acc.length > 0 && (operand_state.value_acc.data[0] == 'N' || operand_state.value_acc.data[0] == 'n'))
         kbd_clear();
-    if (keymacro_mode == 'R') return;
+    if (keyboard.keymacro_mode == 'R') return;
     auto put = [](KeyPair k) {
         record_key(k);
         return kbd_push_key(k.ascii, k.scan);

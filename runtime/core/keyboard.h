@@ -29,7 +29,6 @@ struct Typeahead {
     int head;           // index of the first waiting key
     int count;          // keys waiting
 };
-extern Typeahead typeahead;
 
 // The key-source hooks that keystroke macros install. In replay mode the key-read hook is
 // called with nullptr and answers the key as a 16-bit value; in record mode it is called
@@ -41,14 +40,20 @@ struct KeySourceHooks {
     void (*other)() = nullptr;
 };
 extern KeySourceHooks key_source_hooks;
-extern std::uint8_t keymacro_mode;  // 'N' none, 'M' recording, 'R' replaying
 
 struct MouseState {
     bool latch;
     std::uint8_t row, col;
     std::uint8_t click[3];  // left, middle, right: 0 none, 1 click, 2 double click
 };
-extern MouseState mouse_state;
+
+// The keyboard's state: the buffer, the key-macro mode and the mouse.
+struct KeyboardState {
+    Typeahead typeahead;
+    std::uint8_t keymacro_mode = 'N';  // 'N' none, 'M' recording, 'R' replaying
+    MouseState mouse_state{};
+};
+extern KeyboardState keyboard;
 
 // --- the source -----------------------------------------------------------------------
 // mode 0: read one key into the current key, true when one came; mode 1: whether a key

@@ -321,13 +321,13 @@ void rtn_CMD_APPNDFRM(const VWord* args) {
     TextArg name = arg_text(file_op);
     const std::string file(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
     const std::string path = db_file_path(file.data(), file.size(), "DBF", kTableNameMax);
-    for (WorkArea* w : work_areas)
+    for (WorkArea* w : areas.work_areas)
         if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(ERR_TABLE_OPEN, file_op);
     const int source = open_in_free_area(&builtin_driver, file, "", 0);
     if (source < 0) return;
     AreaClosed closed{source};
     TableCopy job{source, target, n > 0 ? listed_names(args + 6, n) : all_names(tw)};
-    current_area = source;
+    areas.current_area = source;
     std::uint8_t count_room[9];
     walk_scope(copy_record, &job, arg_op(args[6 + n]), count_arg(args, 7 + n, count_room), while_block, for_block);
 }
@@ -358,7 +358,7 @@ void rtn_CMD_COPYTO(const VWord* args) {
         } closed{h};
         TextExport job{source, h, format, format == 'D' ? delimiter_of(arg_op(args[8 + n])) : '\0',
                        n > 0 ? listed_names(args + 4, n) : all_names(sw), &buffer};
-        current_area = source;
+        areas.current_area = source;
         std::uint8_t count_room[9];
         walk_scope(export_record, &job, arg_op(args[4 + n]), count_arg(args, 5 + n, count_room), while_block,
                    for_block);
@@ -374,7 +374,7 @@ void rtn_CMD_COPYTO(const VWord* args) {
     if (target < 0) return;
     AreaClosed closed{target};
     TableCopy job{source, target, n > 0 ? listed_names(args + 4, n) : all_names(sw)};
-    current_area = source;
+    areas.current_area = source;
     std::uint8_t count_room[9];
     walk_scope(copy_record, &job, arg_op(args[4 + n]), count_arg(args, 5 + n, count_room), while_block, for_block);
 }

@@ -17,8 +17,7 @@
 
 namespace vok {
 
-WorkArea* work_areas[kWorkAreas];
-int current_area = 0;
+Areas areas;
 
 namespace {
 
@@ -54,7 +53,7 @@ int area_letter(char c) {
 // The lowest open area with this alias (already cut and upper-cased); -1 when none.
 int find_alias(const std::string& alias) {
     for (int a = 0; a < kWorkAreas; ++a)
-        if (work_areas[a] && alias == work_areas[a]->alias) return a;
+        if (areas.work_areas[a] && alias == areas.work_areas[a]->alias) return a;
     return -1;
 }
 
@@ -70,7 +69,7 @@ std::int64_t acc_whole() {
 // Step 5 of resolve_alias: a number that came from a letter or a number.
 int numbered_area(std::int64_t n) {
     if (n == 0) n = g_free_area_hint + 1;
-    if (n >= 1 && n <= kWorkAreas && work_areas[n - 1]) return static_cast<int>(n - 1);
+    if (n >= 1 && n <= kWorkAreas && areas.work_areas[n - 1]) return static_cast<int>(n - 1);
     return kInvalidArea;
 }
 
@@ -138,8 +137,8 @@ void raise_area_error(int code, const WorkArea* w) {
 void init_work_areas() {
     if (g_ready) return;
     g_ready = true;
-    for (WorkArea*& w : work_areas) w = nullptr;
-    current_area = 0;
+    for (WorkArea*& w : areas.work_areas) w = nullptr;
+    areas.current_area = 0;
     g_tmpsel_depth = 0;
     builtin_driver.init();
     qdrv_bridge.init();
@@ -153,13 +152,13 @@ std::int64_t number_operand(const std::uint8_t* op) {
 
 int first_free_area() {
     for (int a = 0; a < kWorkAreas; ++a)
-        if (!work_areas[a]) return a;
+        if (!areas.work_areas[a]) return a;
     rt_error(ERR_AREAS_FULL);
 }
 
 bool read_field_value(const char* name, int area) {
     if (!g_ready) return false;
-    const int a = area < 0 ? current_area : area;
+    const int a = area < 0 ? areas.current_area : area;
     WorkArea* w = area_at(a);
     if (!w) return false;
     return w->table->get_field(a, name) != 0;
@@ -168,12 +167,12 @@ bool read_field_value(const char* name, int area) {
 // ---- alias resolvers ----
 
 int resolve_alias(const std::uint8_t* op) {
-    if (op[0] == OK_NIL) return work_areas[current_area] ? current_area : kNoArea;
+    if (op[0] == OK_NIL) return areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
     if (op[0] == OK_INT8) return numbered_area(op[1]);
     std::string s;
     if (is_literal_text(op)) {
         TextArg t = arg_text(op);
-        if (t.length == 0) return work_areas[current_area] ? current_area : kNoArea;
+        if (t.length == 0) return areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
         if (t.length == 1) {
             const char c = cp_upper(static_cast<char>(t.data[0]));
             if (c == 'M') return kMemvarArea;
@@ -188,7 +187,7 @@ int resolve_alias(const std::uint8_t* op) {
         return n < 0 || n > kWorkAreas ? kInvalidArea : numbered_area(n);
     }
     s = upper_cut(operand_state.value_acc.data, operand_state.value_acc.length, kAliasMax);
-    if (s.empty()) return work_areas[current_area] ? current_area : kNoArea;
+    if (s.empty()) return areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
     if (s == "M") return kMemvarArea;
     if (s.size() == 1 && area_letter(s[0]) >= 0) return numbered_area(area_letter(s[0]) + 1);
     return named_or_numbered(s);
@@ -197,10 +196,10 @@ int resolve_alias(const std::uint8_t* op) {
 int area_from_value(const std::uint8_t* op) {
     int a;
     if (op[0] == OK_NIL) {
-        a = current_area;
+        a = areas.current_area;
     } else if (is_literal_text(op)) {
         TextArg t = arg_text(op);
-        if (t.length == 0) a = current_area;
+        if (t.length == 0) a = areas.current_area;
         else if (t.length == 1) a = area_letter(static_cast<char>(t.data[0])) >= 0 ? area_letter(static_cast<char>(t.data[0])) : first_free_area();
         else a = find_alias(upper_cut(t.data, t.length, kAliasMax));
     } else if (op[0] == OK_INT8) {
@@ -238,17 +237,17 @@ int area_of_query_arg(const std::uint8_t* op) {
     int a;
     if (operand_state.value_acc.kind == OK_TEXTZ) {
         if (operand_state.value_acc.length == 0 || operand_state.value_acc.length >= 20) {
-            a = current_area;
+            a = areas.current_area;
         } else {
             const std::string s = upper_cut(operand_state.value_acc.data, operand_state.value_acc.length, 19);
             a = -1;
             for (int i = 0; i < kWorkAreas && a < 0; ++i)
-                if (work_areas[i] && s == work_areas[i]->alias) a = i;
+                if (areas.work_areas[i] && s == areas.work_areas[i]->alias) a = i;
             if (a < 0) a = s.size() == 1 && area_letter(s[0]) >= 0 ? area_letter(s[0]) : kNoArea;
         }
     } else {
         const std::int64_t n = acc_whole();
-        a = n == 0 ? current_area : n < 0 || n > kWorkAreas ? kNoArea : static_cast<int>(n - 1);
+        a = n == 0 ? areas.current_area : n < 0 || n > kWorkAreas ? kNoArea : static_cast<int>(n - 1);
     }
     return area_at(a) ? a : kNoArea;
 }
@@ -259,7 +258,7 @@ void rtn_CMD_SELECT(const VWord* args) {
     init_work_areas();
     const int a = area_from_value(arg_op(args[0]));
     if (a >= kWorkAreas) rt_error(ERR_BAD_ALIAS, arg_op(args[0]));
-    current_area = a;
+    areas.current_area = a;
 }
 
 // SELECT WINDOW w: the window value. The text console has one window only, which is always
@@ -277,9 +276,9 @@ void rtn_CMD_USE(const VWord* args) {
     if (is_literal_text(area_op) && arg_text(area_op).length == 1 && cp_upper(static_cast<char>(arg_text(area_op).data[0])) == 'N') {
         a = -1;
         for (int i = 0; i < kWorkAreas && a < 0; ++i)
-            if (!work_areas[i]) a = i;
+            if (!areas.work_areas[i]) a = i;
         if (a < 0) rt_error(ERR_AREAS_FULL, file_op);
-        current_area = a;
+        areas.current_area = a;
     } else {
         a = area_from_value(area_op);
         if (a >= kWorkAreas) rt_error(ERR_BAD_ALIAS, area_op);
@@ -301,7 +300,7 @@ void rtn_CMD_USE(const VWord* args) {
     const DriverTable* table = chosen.table;
     if (table->open_table(chosen.driver, table, a, file_text.c_str(), static_cast<int>(file_text.size()), alias.c_str(),
                           query_text.c_str(), static_cast<int>(query_text.size()), read_only, mode)) {
-        WorkArea* w = work_areas[a];
+        WorkArea* w = areas.work_areas[a];
         w->lock_state = 'N';
         w->locked_record = 0;
         w->lock_offset = w->lock_length = 0;
@@ -315,7 +314,7 @@ void rtn_CMD_CLOSE(const VWord* args) {
     const char l = letter.length > 0 ? cp_upper(static_cast<char>(letter.data[0])) : '\0';
     if (l == 'A') {
         for (int a = 0; a < kWorkAreas; ++a) close_area(a);
-        current_area = 0;
+        areas.current_area = 0;
         return;
     }
     const int a = alias_to_area_or_none(arg_op(args[1]));
@@ -338,14 +337,14 @@ void rtn_KLR_PSHTMPSEL(const VWord*) {
     const std::uint8_t* value = value_operand(top_kxrpn());
     const int a = area_from_value(value);
     if (a >= kWorkAreas) rt_error(ERR_BAD_ALIAS, value);
-    g_tmpsel[g_tmpsel_depth++] = current_area;
-    current_area = a;
+    g_tmpsel[g_tmpsel_depth++] = areas.current_area;
+    areas.current_area = a;
     pop_kxrpn();
 }
 
 void rtn_KLR_POPTMPSEL(const VWord*) {
     if (g_tmpsel_depth == 0) rt_error_text(ERR_INTERNAL, "UNDFLW TMPSEL");
-    current_area = g_tmpsel[--g_tmpsel_depth];
+    areas.current_area = g_tmpsel[--g_tmpsel_depth];
 }
 
 // alias->field: the alias value lies below the field reference on the value stack.
@@ -367,7 +366,7 @@ void rtn_KLR_STFIELD(const VWord*) {
 void rtn_uSELECT_(const VWord* args) {
     init_work_areas();
     if (lib_argc(args) == 0) {
-        pshnum_kxrpn(current_area + 1);
+        pshnum_kxrpn(areas.current_area + 1);
         return;
     }
     std::int64_t n = -1;
@@ -380,21 +379,21 @@ void rtn_uSELECT_(const VWord* args) {
         if (operand_state.value_acc.kind != OK_TEXTZ) n = acc_whole();
     }
     if (n == 0) {
-        current_area = first_free_area();
-        pshnum_kxrpn(current_area + 1);
+        areas.current_area = first_free_area();
+        pshnum_kxrpn(areas.current_area + 1);
         return;
     }
     int a;
     if (op) {
         a = area_of_query_arg(op);
     } else {
-        a = n > kWorkAreas || !work_areas[n - 1] ? kNoArea : static_cast<int>(n - 1);
+        a = n > kWorkAreas || !areas.work_areas[n - 1] ? kNoArea : static_cast<int>(n - 1);
     }
     if (a == kNoArea) {
         pshnum_kxrpn(0);
         return;
     }
-    current_area = a;
+    areas.current_area = a;
     pshnum_kxrpn(a + 1);
 }
 

@@ -35,15 +35,15 @@ FieldTarget field_target(const std::uint8_t* op) {
     if (op[0] == OK_VALUE) ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(op));
     if (!ref) rt_error(ERR_ARG_TYPE, op);
     switch (ref[0]) {
-    case OK_ALIASED: return {sym_name(rd32(ref + 1)), ref[5] == 255 ? current_area : ref[5]};
-    case OK_NAME: return {sym_name(rd32(ref + 1)), current_area};
-    case OK_NAMETEXT: case OK_NAMETEXT_MOD: return {reinterpret_cast<const char*>(ref + 1), current_area};
+    case OK_ALIASED: return {sym_name(rd32(ref + 1)), ref[5] == 255 ? areas.current_area : ref[5]};
+    case OK_NAME: return {sym_name(rd32(ref + 1)), areas.current_area};
+    case OK_NAMETEXT: case OK_NAMETEXT_MOD: return {reinterpret_cast<const char*>(ref + 1), areas.current_area};
     default: rt_error(ERR_ARG_TYPE, op);
     }
 }
 
-CurrentAreaKept::CurrentAreaKept() : saved(current_area) {}
-CurrentAreaKept::~CurrentAreaKept() { current_area = saved; }
+CurrentAreaKept::CurrentAreaKept() : saved(areas.current_area) {}
+CurrentAreaKept::~CurrentAreaKept() { areas.current_area = saved; }
 
 bool logical_arg(const VWord* args, unsigned i) {
     if (argdesc_is_immediate(args[0], i)) return static_cast<std::int32_t>(args[i]) > 0;

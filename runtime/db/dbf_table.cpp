@@ -112,7 +112,7 @@ void add_field(NewTable& t, const char* name, char type, std::uint8_t length, st
 void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
     TextArg name = arg_text(name_op);
     const std::string path = db_new_file_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length), "DBF", 64);
-    for (WorkArea* w : work_areas)
+    for (WorkArea* w : areas.work_areas)
         if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(ERR_TABLE_CREATE, name_op);
     const int h = fh_open(path.c_str(), "c");
     if (h <= 0) rt_error(ERR_TABLE_CREATE);
@@ -318,14 +318,14 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
     w->buffer = w->single;
     w->current = w->blank;
     repoint_fields(w);
-    work_areas[a] = w;
+    areas.work_areas[a] = w;
     read_window(w, 1);
     repoint_fields(w);
     if (dbf_has_memo(hdr)) {
         char memo[512];
         int mh = dbf_memo_name(path.c_str(), memo, sizeof memo) ? fh_open(memo, read_only ? "rs" : "rws") : -1;
         if (mh <= 0) {
-            work_areas[a] = nullptr;
+            areas.work_areas[a] = nullptr;
             fh_close(h);
             para_free(w);
             open_error(ERR_MEMO_OPEN, memo);
@@ -408,7 +408,7 @@ void dbf_close_table(int a) {
     for (int i = 0; i < kMaxRelations; ++i) free_code_block(w->relation_keys[i]);
     free_code_block(w->locate_for);
     free_code_block(w->locate_while);
-    work_areas[a] = nullptr;
+    areas.work_areas[a] = nullptr;
     para_free(w);
 }
 

@@ -94,7 +94,7 @@ void seek(int a, const std::uint8_t* key_op) {
 
 WorkArea* queried_area(const VWord* args, unsigned i, int* area) {
     init_work_areas();
-    int a = current_area;
+    int a = areas.current_area;
     if (lib_argc(args) >= i && !argdesc_is_immediate(args[0], i) && arg_op(args[i])[0] != OK_NIL)
         a = area_of_query_arg(arg_op(args[i]));
     else if (lib_argc(args) >= i && argdesc_is_immediate(args[0], i) && args[i] != 0)
@@ -135,9 +135,9 @@ void rtn_CMD_INDEXON(const VWord* args) {
     if (file.size() > kIndexFileMax || tag.size() > kIndexTagMax) rt_error(ERR_PARAM_TYPE, file_op);
     std::uint8_t unique = 0;
     arg_logical(arg_op(args[2]), unique);
-    WorkArea* w = area_at(current_area);
+    WorkArea* w = area_at(areas.current_area);
     if (!w) rt_error(ERR_NO_TABLE, file_op);
-    const int a = current_area;
+    const int a = areas.current_area;
     const DriverTable& t = *w->table;
     if (!file.empty()) t.close_indexes(a);
     t.flush_table(a);

@@ -109,7 +109,7 @@ void list_command(const VWord* args) {
     if ((colour[0] == OK_TEXTZ || colour[0] == OK_TEXTC) && arg_text(colour).length > 0) con_set_attr(color_first(colour));
     CurrentAreaKept kept;
     const int a = alias_to_area(arg_op(args[kListAlias]));
-    current_area = a;
+    areas.current_area = a;
     const bool to_printer = logical_arg(args, kListPrinter);
     const std::uint8_t print_before = set_state.b[SET_PRINT];
     struct Restore {
@@ -195,7 +195,7 @@ void rtn_CMD_LOCATE(const VWord* args) {
     w->locate_active = 1;
     w->locate_next = -1;
     CurrentAreaKept kept;
-    current_area = a;
+    areas.current_area = a;
     const DriverTable& t = *w->table;
     const char scope = scope_code(arg_op(args[0]));
     if (scope == 'A') t.go_top(a);
@@ -226,7 +226,7 @@ void rtn_CMD_CONTINUE(const VWord* args) {
     WorkArea* w = area_at(a);
     if (!w || !w->locate_active) rt_error(ERR_CONTINUE_NO_LOCATE);
     CurrentAreaKept kept;
-    current_area = a;
+    areas.current_area = a;
     w->table->set_found(a, false);
     if (!w->table->is_eof(w)) locate_scan(a);
 }

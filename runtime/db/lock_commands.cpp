@@ -46,8 +46,8 @@ int seconds_arg(const VWord* args) {
 int lock_area(const VWord* args) {
     init_work_areas();
     if (lib_argc(args) < 2 || !lib_arg_given(args, 2)) {
-        area_in_use(current_area);
-        return current_area;
+        area_in_use(areas.current_area);
+        return areas.current_area;
     }
     const std::uint8_t* op = arg_op(args[2]);
     const int a = argdesc_is_immediate(args[0], 2) ? static_cast<int>(args[2]) - 1 : area_of_query_arg(op);

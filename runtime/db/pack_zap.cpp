@@ -246,7 +246,7 @@ void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mo
 // ZAP [IN alias]: every record of the current table goes, and every index is emptied.
 void rtn_CMD_ZAP(const VWord*) {
     init_work_areas();
-    const int a = current_area;
+    const int a = areas.current_area;
     WorkArea* w = area_in_use(a);
     if (w->table->record_count(a) == 0) return;
     if (network_shared(w)) raise_area_error(ERR_NEEDS_EXCLUSIVE, w);

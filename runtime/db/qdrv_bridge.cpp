@@ -49,7 +49,7 @@ struct QdrvLocal {
 QdrvLocal g;
 
 void h_raise_driver_error(ext::QdrvHost*, const char* text) { rt_error_text(ERR_QDRV, text ? text : ""); }
-std::int32_t h_get_current_area(ext::QdrvHost*) { return current_area; }
+std::int32_t h_get_current_area(ext::QdrvHost*) { return areas.current_area; }
 std::int32_t h_notify(ext::QdrvHost*, std::int32_t code) { return code; }
 
 const ext::QdrvHostMethods kHostMethods = {h_raise_driver_error, h_get_current_area, h_notify};
@@ -237,7 +237,7 @@ int open_with(QdrvDriver* d, const DriverTable* table, int a, const char* file, 
     }
     w->locate_for = w->locate_while = -1;
     w->pool_slot = -1;
-    work_areas[a] = w;
+    areas.work_areas[a] = w;
     return 1;
 }
 
@@ -282,7 +282,7 @@ void q_close_table(int a) {
     for (int i = 0; i < kMaxRelations; ++i) free_block(w->relation_keys[i]);
     free_block(w->locate_for);
     free_block(w->locate_while);
-    work_areas[a] = nullptr;
+    areas.work_areas[a] = nullptr;
     para_free(w);
 }
 
@@ -467,10 +467,10 @@ int q_is_deleted(int a) {
 bool visible(int a, const Call& c) {
     if (set_state.on(SET_DELETED) && c.m.is_deleted(c.d, a)) return false;
     if (c.w->filter < 0) return true;
-    const int saved = current_area;
-    current_area = a;
+    const int saved = areas.current_area;
+    areas.current_area = a;
     const bool ok = cb_test(c.w->filter);
-    current_area = saved;
+    areas.current_area = saved;
     return ok;
 }
 
@@ -718,12 +718,12 @@ void open_in(const char* driver, int a, const std::uint8_t* file_op) {
     TextArg t = arg_text(file_op);
     const std::string file(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
     if (q_open_table(driver, &qdrv_bridge, a, file.c_str(), static_cast<int>(file.size()), "", "", 0, 0, 0))
-        clear_lock(work_areas[a]);
+        clear_lock(areas.work_areas[a]);
 }
 
 void q_create_extended(const char* driver, const std::uint8_t* file_op) {
     create_through(load_qdrv_driver(driver), file_op, extended_defs());
-    open_in(driver, current_area, file_op);
+    open_in(driver, areas.current_area, file_op);
 }
 
 // A value operand of the bridge's own stores.
@@ -747,17 +747,17 @@ void q_copy_structure_ext(const std::uint8_t* file_op, const std::uint8_t* alias
     const int source = alias_to_area(alias_op);
     Call c(source);
     create_through(c.d, file_op, extended_defs());
-    const int saved = current_area;
+    const int saved = areas.current_area;
     const int target = first_free_area();
     TextArg t = arg_text(file_op);
     const std::string file(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
     // The new table is opened through the source area's driver.
-    current_area = target;
+    areas.current_area = target;
     if (!open_with(c.d, &qdrv_bridge, target, file.c_str(), static_cast<int>(file.size()), "", "", 0, 0, 0)) {
-        current_area = saved;
+        areas.current_area = saved;
         return;
     }
-    clear_lock(work_areas[target]);
+    clear_lock(areas.work_areas[target]);
     ValueOperand v;
     for (std::int32_t i = 0, n = c.m.field_count(c.d, source); i < n; ++i) {
         const char* name = nullptr;
@@ -771,7 +771,7 @@ void q_copy_structure_ext(const std::uint8_t* file_op, const std::uint8_t* alias
         q_put_field(target, "FIELD_DEC", v.number(byte_of(decimals)));
     }
     q_close_table(target);
-    current_area = saved;
+    areas.current_area = saved;
 }
 
 // A text field of the current record of area a, as the driver gives it.
@@ -792,11 +792,11 @@ void q_create_from(const char* driver, const std::uint8_t* file_op, const std::u
         std::uint8_t v;
         ~Restore() { set_state.b[SET_PRECEDENCE] = v; }
     } restore{precedence};
-    const int a = current_area;
+    const int a = areas.current_area;
     open_in(driver, a, source_op);
-    if (!work_areas[a]) return;
+    if (!areas.work_areas[a]) return;
     FieldDefs defs;
-    for (bool more = !q_is_eof(work_areas[a]); more; more = !q_skip_next(a) && !q_skip_hidden(a, +1)) {
+    for (bool more = !q_is_eof(areas.work_areas[a]); more; more = !q_skip_next(a) && !q_skip_hidden(a, +1)) {
         std::string name = upper(text_field(a, "FIELD_NAME"));
         if (name.size() > 99) name.resize(99);
         while (!name.empty() && name.back() == ' ') name.pop_back();

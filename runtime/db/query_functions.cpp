@@ -32,11 +32,11 @@ namespace {
 // The area named by argument i (the current one when it is not given); nullptr for none.
 WorkArea* queried(const VWord* args, unsigned i, int* area = nullptr) {
     init_work_areas();
-    int a = current_area;
+    int a = areas.current_area;
     if (lib_argc(args) >= i) {
         if (argdesc_is_immediate(args[0], i)) {
             const std::int64_t n = static_cast<std::uint32_t>(args[i]);
-            a = n == 0 ? current_area : n > kWorkAreas ? kNoArea : static_cast<int>(n - 1);
+            a = n == 0 ? areas.current_area : n > kWorkAreas ? kNoArea : static_cast<int>(n - 1);
         } else if (arg_op(args[i])[0] != OK_NIL) {
             a = area_of_query_arg(arg_op(args[i]));
         }
@@ -106,7 +106,7 @@ bool replace_name(const std::uint8_t* op, std::uint8_t* ref) {
 bool replace_by_names(const std::uint8_t* field_op, const std::uint8_t* value_op) {
     std::uint8_t field[kParsedRefSize], value[kParsedRefSize];
     if (!replace_name(field_op, field) || field[0] == OK_MEMVAR) return false;
-    const int a = field[0] == OK_ALIASED ? field[5] : current_area;
+    const int a = field[0] == OK_ALIASED ? field[5] : areas.current_area;
     WorkArea* w = area_at(a);
     if (!w || !find_field(w, sym_name(rd32(field + 1)))) return false;
     if (!replace_name(value_op, value)) return false;
@@ -287,7 +287,7 @@ void rtn_KLR_GETAREAX(const VWord* args) {
 void rtn_uALIAS(const VWord* args) {
     init_work_areas();
     const std::int64_t n = lib_arg_int(args, 1, 0);
-    WorkArea* w = n == 0 ? area_at(current_area) : n > 0 && n <= kWorkAreas ? area_at(static_cast<int>(n - 1)) : nullptr;
+    WorkArea* w = n == 0 ? area_at(areas.current_area) : n > 0 && n <= kWorkAreas ? area_at(static_cast<int>(n - 1)) : nullptr;
     std::uint8_t full = 0;
     if (lib_argc(args) >= 2 && !argdesc_is_immediate(args[0], 2)) arg_logical(arg_op(args[2]), full);
     pshz_kxrpn(!w ? "" : full ? w->file_name : w->alias);
@@ -302,7 +302,7 @@ void rtn_INDEXALIAS(const VWord* args) {
     init_work_areas();
     const std::int64_t order = lib_arg_int(args, 1, 0);
     const std::int64_t n = lib_arg_int(args, 2, 0);
-    WorkArea* w = n == 0 ? area_at(current_area) : n > 0 && n <= kWorkAreas ? area_at(static_cast<int>(n - 1)) : nullptr;
+    WorkArea* w = n == 0 ? area_at(areas.current_area) : n > 0 && n <= kWorkAreas ? area_at(static_cast<int>(n - 1)) : nullptr;
     std::uint8_t full = 0;
     if (lib_argc(args) >= 3 && !argdesc_is_immediate(args[0], 3)) arg_logical(arg_op(args[3]), full);
     const char* text = "";

@@ -109,14 +109,14 @@ void mark_command(const VWord* args, bool deleting) {
     WorkArea* w = area_in_use(a);
     const int while_block = register_unit(args[4]);
     const int for_block = register_unit(args[3]);
-    const int saved = current_area;
-    current_area = a;
+    const int saved = areas.current_area;
+    areas.current_area = a;
     struct Release {
         int w, f, area;
         ~Release() {
             free_unit(w);
             free_unit(f);
-            current_area = area;
+            areas.current_area = area;
         }
     } release{while_block, for_block, saved};
     if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
@@ -224,7 +224,7 @@ void rtn_CMD_REPL_X(const VWord* args) {
     std::uint8_t room[9];
     const std::uint8_t* count = count_arg(args, 2, room);
     CurrentAreaKept kept;
-    current_area = a;
+    areas.current_area = a;
     walk_scope(apply_replacements, &list, arg_op(args[1]), count, while_block, for_block);
 }
 
@@ -248,7 +248,7 @@ void sync_changed_record(int a) {
 // After GET/READ, BROWSE, APPEND BLANK or UPDATE changed the current record of the current area.
 void rtn_KLR_SYNCKNX(const VWord*) {
     init_work_areas();
-    if (area_at(current_area)) sync_changed_record(current_area);
+    if (area_at(areas.current_area)) sync_changed_record(areas.current_area);
 }
 
 void rtn_CMD_DELETE(const VWord* args) { mark_command(args, true); }

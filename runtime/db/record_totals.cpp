@@ -55,7 +55,7 @@ void sum_command(const VWord* args, bool average) {
     job.sums.assign(n, 0.0);
     {
         CurrentAreaKept kept;
-        current_area = alias_to_area(arg_op(args[1]));
+        areas.current_area = alias_to_area(arg_op(args[1]));
         std::uint8_t count_room[9];
         walk_scope(sum_record, &job, arg_op(args[2]), count_arg(args, 3, count_room), while_block, for_block);
     }
@@ -77,7 +77,7 @@ void rtn_CMD_COUNT(const VWord* args) {
     double count = 0;
     {
         CurrentAreaKept kept;
-        current_area = alias_to_area(arg_op(args[2]));
+        areas.current_area = alias_to_area(arg_op(args[2]));
         walk_scope(count_record, &count, arg_op(args[0]), arg_op(args[1]), while_block, for_block);
     }
     assign_number(arg_op(args[5]), count);

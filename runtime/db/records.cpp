@@ -82,10 +82,10 @@ void reload(WorkArea* w) {
 
 bool filter_accepts(WorkArea* w) {
     if (w->filter < 0) return true;
-    const int saved = current_area;
-    current_area = w->area;
+    const int saved = areas.current_area;
+    areas.current_area = w->area;
     const bool ok = cb_test(w->filter);
-    current_area = saved;
+    areas.current_area = saved;
     return ok;
 }
 

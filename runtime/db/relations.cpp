@@ -37,14 +37,14 @@ struct Following {
 struct InArea {
     int saved_area;
     std::uint8_t saved_precedence;
-    InArea(int a, bool fields_first) : saved_area(current_area), saved_precedence(set_state.b[SET_PRECEDENCE]) {
-        current_area = a;
+    InArea(int a, bool fields_first) : saved_area(areas.current_area), saved_precedence(set_state.b[SET_PRECEDENCE]) {
+        areas.current_area = a;
         if (fields_first) set_state.b[SET_PRECEDENCE] = 0;
     }
     InArea(const InArea&) = delete;
     InArea& operator=(const InArea&) = delete;
     ~InArea() {
-        current_area = saved_area;
+        areas.current_area = saved_area;
         set_state.b[SET_PRECEDENCE] = saved_precedence;
     }
 };

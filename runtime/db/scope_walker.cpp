@@ -43,7 +43,7 @@ char scope_code(const std::uint8_t* op) {
 
 void walk_scope(void (*record)(void*), void* context, const std::uint8_t* scope_op, const std::uint8_t* count_op,
                 int while_block, int for_block) {
-    const int a = current_area;
+    const int a = areas.current_area;
     const DriverTable& t = table_of(a);
     char scope = scope_code(scope_op);
     if (scope == 0) {

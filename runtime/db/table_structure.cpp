@@ -50,7 +50,7 @@ std::string file_text(const std::uint8_t* file_op) {
 
 // USE file in the current area, with its default alias and open mode.
 void use_here(const std::string& file) {
-    const int a = current_area;
+    const int a = areas.current_area;
     if (WorkArea* w = area_at(a)) w->table->close_table(a);
     if (!builtin_driver.open_table("", &builtin_driver, a, file.c_str(), static_cast<int>(file.size()), "", "", 0, 0, 0))
         return;
@@ -74,13 +74,13 @@ void put_number(int a, const char* name, double v) {
 
 // A field of the structure-extended record: its text, or its number.
 std::string text_of(const char* name) {
-    if (!read_field_value(name, current_area) || (operand_state.value_acc.kind != OK_TEXTZ && operand_state.value_acc.kind != OK_TEXTC))
+    if (!read_field_value(name, areas.current_area) || (operand_state.value_acc.kind != OK_TEXTZ && operand_state.value_acc.kind != OK_TEXTC))
         raise_text_error(ERR_FIELD_NOT_FOUND, name);
     return std::string(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
 }
 
 std::uint8_t byte_of(const char* name) {
-    if (!read_field_value(name, current_area) || operand_state.value_acc.kind != OK_DOUBLE) raise_text_error(ERR_FIELD_NOT_FOUND, name);
+    if (!read_field_value(name, areas.current_area) || operand_state.value_acc.kind != OK_DOUBLE) raise_text_error(ERR_FIELD_NOT_FOUND, name);
     return static_cast<std::uint8_t>(static_cast<std::int64_t>(operand_state.value_acc.dbl));
 }
 
@@ -145,7 +145,7 @@ void dbf_create_from(const char*, const std::uint8_t* file_op, const std::uint8_
     } precedence;
     set_state.b[SET_PRECEDENCE] = 0;
     use_here(file_text(source_op));
-    const int a = current_area;
+    const int a = areas.current_area;
     WorkArea* w = area_in_use(a);
     NewTable t;
     dbf_new_header(t.header, 3);

@@ -119,11 +119,11 @@ bool evaluate_key(WorkArea* w, int block, KeyValue& out) {
         int area;
         std::uint8_t precedence;
         ~Restore() {
-            current_area = area;
+            areas.current_area = area;
             set_state.b[SET_PRECEDENCE] = precedence;
         }
-    } restore{current_area, set_state.b[SET_PRECEDENCE]};
-    current_area = w->area;
+    } restore{areas.current_area, set_state.b[SET_PRECEDENCE]};
+    areas.current_area = w->area;
     set_state.b[SET_PRECEDENCE] = 0;
     ValueRecord* v = cb_eval(block);
     out.length = static_cast<int>(sizeof out.bytes);
@@ -392,11 +392,11 @@ int order_key_value(WorkArea* w, IndexOrder* o, std::uint8_t* out) {
 
 bool order_for_holds(WorkArea* w, IndexOrder* o) {
     if (o->for_cond < 0) return true;
-    const int saved = current_area;
-    current_area = w->area;
+    const int saved = areas.current_area;
+    areas.current_area = w->area;
     struct Restore {
         int area;
-        ~Restore() { current_area = area; }
+        ~Restore() { areas.current_area = area; }
     } restore{saved};
     return cb_test(o->for_cond);
 }

@@ -162,12 +162,15 @@ struct DriverTable {
                         const std::uint8_t* source_op);                       // 53
 };
 
-// The work areas (owned by the command layer).
-extern WorkArea* work_areas[kWorkAreas];
-extern int current_area;
+// The work areas (owned by the command layer) and the selected one.
+struct Areas {
+    WorkArea* work_areas[kWorkAreas] = {};
+    int current_area = 0;
+};
+extern Areas areas;
 
 // The area's record, or nullptr for a free area or a number outside 0-249.
-inline WorkArea* area_at(int a) { return a >= 0 && a < kWorkAreas ? work_areas[a] : nullptr; }
+inline WorkArea* area_at(int a) { return a >= 0 && a < kWorkAreas ? areas.work_areas[a] : nullptr; }
 // The area's record; error 42 "no database table in use" when it is free.
 WorkArea* area_in_use(int a);
 

@@ -628,11 +628,11 @@ void directory_table(const VWord* args, bool keep, bool matrix) {
 // AFIELDS, AFIELDS_ and MFIELDS: the fields of the table in the area the alias names (the
 // current one without it).
 void field_table(const VWord* args, unsigned alias_arg, bool keep, bool matrix) {
-    int area = current_area;
+    int area = areas.current_area;
     if (lib_arg_given(args, alias_arg)) {
         if (argdesc_is_immediate(args[0], alias_arg)) {
             const std::int64_t n = lib_arg_int(args, alias_arg, 0);
-            area = n == 0 ? current_area : n > 0 && n <= kWorkAreas ? static_cast<int>(n - 1) : kNoArea;
+            area = n == 0 ? areas.current_area : n > 0 && n <= kWorkAreas ? static_cast<int>(n - 1) : kNoArea;
         } else {
             area = area_of_query_arg(arg_op(args[alias_arg]));
         }

@@ -81,13 +81,13 @@ bool accept_line(const std::string& prompt, const std::uint8_t* ref, std::string
 
     bool entered = false;
     for (;;) {
-        edit_current_key = EditKey{};
+        editors.edit_current_key = EditKey{};
         int index = 0;
         if (edit_read_key(index)) {
             edit_run_key_proc(index);
             continue;
         }
-        const EditKey k = edit_current_key;
+        const EditKey k = editors.edit_current_key;
         if (k.ascii == 13) {
             EditValue v;
             const int r = edit_exit_convert(shown.type, shown.length, v);

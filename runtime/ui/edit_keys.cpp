@@ -8,7 +8,7 @@
 
 namespace vok {
 
-EditKey edit_current_key;
+EditorShared editors;
 
 bool edit_key_waiting() { return kbd_key_ready(); }
 
@@ -17,15 +17,15 @@ void edit_key_pause() { clock_sleep_ms(5); }
 bool edit_read_key(int& index) {
     index = -1;
     kbd_wait_key();
-    if (edit_message_shown) {
+    if (editors.edit_message_shown) {
         scoreboard_message("", 0, false);
-        edit_message_shown = false;
+        editors.edit_message_shown = false;
     }
     const KeyPair k = kbd_current_key();
-    edit_current_key = EditKey{k.ascii, k.scan};
+    editors.edit_current_key = EditKey{k.ascii, k.scan};
     const InkeyCode code = key_to_inkey(k);
     if (const ProcRef* p = set_key_find(code)) {
-        index = static_cast<int>(p - set_key_table.procs);
+        index = static_cast<int>(p - key_bindings.set_key_table.procs);
         return true;
     }
     function_key_stuff(code);
@@ -33,13 +33,13 @@ bool edit_read_key(int& index) {
 }
 
 void edit_run_key_proc(int index) {
-    if (index < 0 || index >= set_key_table.count) return;
-    const ProcRef proc = set_key_table.procs[index];
+    if (index < 0 || index >= key_bindings.set_key_table.count) return;
+    const ProcRef proc = key_bindings.set_key_table.procs[index];
     const FieldEditor saved = edit_state_save();
     call_key_proc(&proc);
     edit_state_restore(saved);
     edit_place_cursor();
-    edit_current_key = EditKey{};
+    editors.edit_current_key = EditKey{};
 }
 
 void edit_push_enter() {

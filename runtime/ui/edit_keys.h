@@ -11,7 +11,14 @@ struct EditKey {
     std::uint8_t ascii = 0;
     std::uint8_t scan = 0;
 };
-extern EditKey edit_current_key;
+// What the editors share: the key they act on, the insert flag (shared with READINSERT;
+// starts off) and whether a status text is shown on row 0 (the next key read blanks it).
+struct EditorShared {
+    EditKey edit_current_key;
+    bool edit_insert = false;
+    bool edit_message_shown = false;
+};
+extern EditorShared editors;
 
 // True when a key waits in the type-ahead buffer (or at the key source).
 bool edit_key_waiting();

@@ -14,8 +14,6 @@
 namespace vok {
 
 FieldEditor field_editor;
-bool edit_insert = false;
-bool edit_message_shown = false;
 
 namespace {
 
@@ -418,7 +416,7 @@ bool edit_key(int key) {
     }
     // Ordinary typing at the cursor.
     if (E.pos != E.last) {
-        if (edit_insert) {
+        if (editors.edit_insert) {
             int s, e;
             run_of(E.pos, s, e);
             for (int k = e; k > E.pos; --k) E.text[static_cast<std::size_t>(k)] = E.text[static_cast<std::size_t>(k - 1)];
@@ -457,7 +455,7 @@ EditOp edit_control_key(int scan) {
 
 bool edit_operation(EditOp op) {
     if (op == kOpInsert) {
-        edit_insert = !edit_insert;
+        editors.edit_insert = !editors.edit_insert;
         return false;
     }
     if (size() == 0) return false;
@@ -617,7 +615,7 @@ int edit_exit_convert(int type, int length, EditValue& out) {
         if (ok) return 1;
         if (set_state.on(SET_SCOREBOARD)) {
             scoreboard_message("Invalid Date", 60, true);
-            edit_message_shown = true;
+            editors.edit_message_shown = true;
         }
         return 2;
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/ui/edit_keys.h"
 #include "runtime/ui/picture.h"
 
 namespace vok {
@@ -51,10 +52,6 @@ struct FieldEditor {
 };
 
 extern FieldEditor field_editor;
-// The insert flag shared by the editors and READINSERT; starts off.
-extern bool edit_insert;
-// Set when a status text was written on row 0; the next key read blanks the row.
-extern bool edit_message_shown;
 
 // The state as a whole, for callers that nest edits.
 FieldEditor edit_state_save();

@@ -239,7 +239,7 @@ int prev_get(int cur) {
     return cur;
 }
 
-void insert_status() { scoreboard_message(edit_insert ? "Ins" : "   ", 60, true); }
+void insert_status() { scoreboard_message(editors.edit_insert ? "Ins" : "   ", 60, true); }
 
 // Cursor and paging keys, the user procedure's mode 0.
 bool is_cursor_key(const EditKey& k) {
@@ -390,7 +390,7 @@ WriteBack write_back(int n, int& dest) {
                 if (set_state.on(SET_SCOREBOARD)) {
                     const std::string m = "RANGE is " + lo.text + " to " + hi.text;
                     scoreboard_message(m.c_str(), 39, true);
-                    edit_message_shown = true;
+                    editors.edit_message_shown = true;
                 }
                 return kStay;
             }
@@ -422,7 +422,7 @@ WriteBack write_back(int n, int& dest) {
 // Waits for a key in READ; false when the field is to be left without a key (GOTOGET from
 // a SET KEY procedure, the GETs cleared).
 bool read_wait_key(int n) {
-    edit_current_key = EditKey{};
+    editors.edit_current_key = EditKey{};
     for (;;) {
         if (g_frame->has_proc) {
             if (call_user_proc(2) != 0) return true;
@@ -495,7 +495,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
                 frame.target = 0;
                 break;
             }
-            const EditKey k = edit_current_key;
+            const EditKey k = editors.edit_current_key;
             if (k.ascii == 0 && k.scan == 0) continue;
             last = k;
             if (frame.has_proc && call_user_proc(is_cursor_key(k) ? 0 : 1) != 0) {
@@ -778,8 +778,8 @@ void rtn_READEXIT(const VWord* args) {
 }
 
 void rtn_READINSERT(const VWord* args) {
-    pshl_kxrpn(edit_insert ? 1 : 0);
-    if (lib_arg_given(args, 1)) edit_insert = lib_arg_logical(args, 1, false);
+    pshl_kxrpn(editors.edit_insert ? 1 : 0);
+    if (lib_arg_given(args, 1)) editors.edit_insert = lib_arg_logical(args, 1, false);
 }
 
 std::vector<std::uint8_t> read_current_var() { return g_current_var; }

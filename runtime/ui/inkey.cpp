@@ -22,8 +22,7 @@
 
 namespace vok {
 
-SetKeyTable set_key_table = {};
-KeyTableStack key_table_stack = {};
+KeyBindings key_bindings = {};
 const char* (*readvar_hook)() = nullptr;
 
 namespace {
@@ -39,8 +38,8 @@ bool is_nil_value(const std::uint8_t* op) {
 }
 
 int find_index(InkeyCode key) {
-    for (int i = 0; i < set_key_table.count; ++i)
-        if (set_key_table.keys[i] == key) return i;
+    for (int i = 0; i < key_bindings.set_key_table.count; ++i)
+        if (key_bindings.set_key_table.keys[i] == key) return i;
     return -1;
 }
 
@@ -57,28 +56,28 @@ bool run_bound(InkeyCode code) {
 
 const ProcRef* set_key_find(InkeyCode key) {
     const int i = find_index(key);
-    return i < 0 ? nullptr : &set_key_table.procs[i];
+    return i < 0 ? nullptr : &key_bindings.set_key_table.procs[i];
 }
 
 void set_key_bind(InkeyCode key, const ProcRef* proc) {
     const int i = find_index(key);
     if (!proc) {
         if (i < 0) return;
-        for (int j = i + 1; j < set_key_table.count; ++j) {
-            set_key_table.keys[j - 1] = set_key_table.keys[j];
-            set_key_table.procs[j - 1] = set_key_table.procs[j];
+        for (int j = i + 1; j < key_bindings.set_key_table.count; ++j) {
+            key_bindings.set_key_table.keys[j - 1] = key_bindings.set_key_table.keys[j];
+            key_bindings.set_key_table.procs[j - 1] = key_bindings.set_key_table.procs[j];
         }
-        --set_key_table.count;
+        --key_bindings.set_key_table.count;
         return;
     }
     if (i >= 0) {
-        set_key_table.procs[i] = *proc;
+        key_bindings.set_key_table.procs[i] = *proc;
         return;
     }
-    if (set_key_table.count >= kSetKeyMax) rt_error(ERR_TOO_MANY_KEYS);
-    set_key_table.keys[set_key_table.count] = key;
-    set_key_table.procs[set_key_table.count] = *proc;
-    ++set_key_table.count;
+    if (key_bindings.set_key_table.count >= kSetKeyMax) rt_error(ERR_TOO_MANY_KEYS);
+    key_bindings.set_key_table.keys[key_bindings.set_key_table.count] = key;
+    key_bindings.set_key_table.procs[key_bindings.set_key_table.count] = *proc;
+    ++key_bindings.set_key_table.count;
 }
 
 void call_key_proc(const ProcRef* proc) {
@@ -133,7 +132,7 @@ InkeyCode inkey_wait(double seconds) {
         // The pause before each poll waits on the input, so a key ends it at once; a wait
         // without end waits for the input itself (and ends the run through the break flag
         // when the keys have run out).
-        if (typeahead.count == 0) kbd_idle(forever ? -1 : kInkeySleepMs);
+        if (keyboard.typeahead.count == 0) kbd_idle(forever ? -1 : kInkeySleepMs);
         code = inkey_poll();
     }
     return code;
@@ -240,7 +239,7 @@ bool proc_operand(const std::uint8_t* op, ProcRef& out) {
 }
 
 void push_stack(InkeyCode key, ProcRef proc) {
-    key_table_stack.entries[key_table_stack.top++] = {key, proc};
+    key_bindings.key_table_stack.entries[key_bindings.key_table_stack.top++] = {key, proc};
 }
 
 }  // namespace
@@ -249,7 +248,7 @@ void push_stack(InkeyCode key, ProcRef proc) {
 void rtn_CMD_STKEY(const VWord* args) {
     const std::uint8_t* kop = arg_op(args[0]);
     if (is_nil_value(kop)) {
-        set_key_table.count = 0;
+        key_bindings.set_key_table.count = 0;
         return;
     }
     std::uint16_t w = 0;
@@ -263,7 +262,7 @@ void rtn_CMD_STKEY(const VWord* args) {
 
 void rtn_SAVEKEY(const VWord* args) {
     if (lib_arg_given(args, 1)) {
-        if (key_table_stack.top >= kKeyStackMax) rt_error(ERR_TOO_MANY_KEYS);
+        if (key_bindings.key_table_stack.top >= kKeyStackMax) rt_error(ERR_TOO_MANY_KEYS);
         const InkeyCode key = static_cast<InkeyCode>(lib_arg_int(args, 1, 0));
         if (const ProcRef* p = set_key_find(key)) {
             push_stack(key, *p);
@@ -274,23 +273,23 @@ void rtn_SAVEKEY(const VWord* args) {
         }
         return;
     }
-    if (key_table_stack.top + set_key_table.count >= kKeyStackMax) rt_error(ERR_TOO_MANY_KEYS);
-    if (set_key_table.count == 0) {
+    if (key_bindings.key_table_stack.top + key_bindings.set_key_table.count >= kKeyStackMax) rt_error(ERR_TOO_MANY_KEYS);
+    if (key_bindings.set_key_table.count == 0) {
         pshl_kxrpn(0);
         return;
     }
-    for (int i = 0; i < set_key_table.count; ++i) push_stack(set_key_table.keys[i], set_key_table.procs[i]);
-    push_stack(static_cast<InkeyCode>(set_key_table.count), no_proc());
-    set_key_table.count = 0;
+    for (int i = 0; i < key_bindings.set_key_table.count; ++i) push_stack(key_bindings.set_key_table.keys[i], key_bindings.set_key_table.procs[i]);
+    push_stack(static_cast<InkeyCode>(key_bindings.set_key_table.count), no_proc());
+    key_bindings.set_key_table.count = 0;
     pshl_kxrpn(1);
 }
 
 void rtn_RESTKEY(const VWord* args) {
-    if (key_table_stack.top <= 0) {
+    if (key_bindings.key_table_stack.top <= 0) {
         pshl_kxrpn(0);
         return;
     }
-    const KeyStackEntry e = key_table_stack.entries[--key_table_stack.top];
+    const KeyStackEntry e = key_bindings.key_table_stack.entries[--key_bindings.key_table_stack.top];
     if (lib_arg_given(args, 1)) {
         const InkeyCode key = static_cast<InkeyCode>(lib_arg_int(args, 1, 0));
         if (e.proc.tag == kNoProcTag) set_key_bind(key, nullptr);
@@ -301,17 +300,17 @@ void rtn_RESTKEY(const VWord* args) {
     // A group marker: its count, never more than the entries left below it.
     int n = e.key;
     if (n < 0) n = 0;
-    if (n > key_table_stack.top) n = key_table_stack.top;
+    if (n > key_bindings.key_table_stack.top) n = key_bindings.key_table_stack.top;
     if (n > kSetKeyMax) n = kSetKeyMax;
-    const int base = key_table_stack.top - n;
-    set_key_table.count = 0;
+    const int base = key_bindings.key_table_stack.top - n;
+    key_bindings.set_key_table.count = 0;
     for (int i = 0; i < n; ++i) {
-        const KeyStackEntry& g = key_table_stack.entries[base + i];
-        set_key_table.keys[set_key_table.count] = g.key;
-        set_key_table.procs[set_key_table.count] = g.proc;
-        ++set_key_table.count;
+        const KeyStackEntry& g = key_bindings.key_table_stack.entries[base + i];
+        key_bindings.set_key_table.keys[key_bindings.set_key_table.count] = g.key;
+        key_bindings.set_key_table.procs[key_bindings.set_key_table.count] = g.proc;
+        ++key_bindings.set_key_table.count;
     }
-    key_table_stack.top = base;
+    key_bindings.key_table_stack.top = base;
     pshl_kxrpn(1);
 }
 
@@ -410,8 +409,8 @@ void rtn_BUTMOUSE(const VWord* args) {
         pshi_kxrpn(0);
         return;
     }
-    const int v = mouse_state.click[n];
-    mouse_state.click[n] = 0;
+    const int v = keyboard.mouse_state.click[n];
+    keyboard.mouse_state.click[n] = 0;
     pshi_kxrpn(static_cast<std::uint16_t>(v));
 }
 
@@ -421,8 +420,8 @@ void rtn_POSMOUSE(const VWord* args) {
         std::int64_t row = lib_arg_int(args, 1, 0), col = lib_arg_int(args, 2, 0);
         row = row < 0 ? 0 : row > con_last_row() ? con_last_row() : row;
         col = col < 0 ? 0 : col > con_last_col() ? con_last_col() : col;
-        mouse_state.row = static_cast<std::uint8_t>(row);
-        mouse_state.col = static_cast<std::uint8_t>(col);
+        keyboard.mouse_state.row = static_cast<std::uint8_t>(row);
+        keyboard.mouse_state.col = static_cast<std::uint8_t>(col);
         con_mouse_move(static_cast<int>(row), static_cast<int>(col));
     }
     pshl_kxrpn(0);
@@ -430,11 +429,11 @@ void rtn_POSMOUSE(const VWord* args) {
 
 void rtn_MROW(const VWord*) {
     mouse_poll();
-    pshi_kxrpn(mouse_state.row);
+    pshi_kxrpn(keyboard.mouse_state.row);
 }
 void rtn_MCOL(const VWord*) {
     mouse_poll();
-    pshi_kxrpn(mouse_state.col);
+    pshi_kxrpn(keyboard.mouse_state.col);
 }
 
 // TONE(frequency, duration): operands read as 32-bit numbers.
@@ -447,8 +446,8 @@ void rtn_TONE(const VWord* args) {
 }
 
 void inkey_reset() {
-    set_key_table.count = 0;
-    key_table_stack.top = 0;
+    key_bindings.set_key_table.count = 0;
+    key_bindings.key_table_stack.top = 0;
     readvar_hook = nullptr;
     g_function_keys_used = false;
     std::memset(g_function_slot, 0, sizeof g_function_slot);

@@ -25,7 +25,6 @@ struct SetKeyTable {
     InkeyCode keys[kSetKeyMax];
     ProcRef procs[kSetKeyMax];
 };
-extern SetKeyTable set_key_table;
 
 struct KeyStackEntry {
     InkeyCode key;  // a group marker: the number of entries of the group below it
@@ -35,7 +34,13 @@ struct KeyTableStack {
     int top;
     KeyStackEntry entries[kKeyStackMax];
 };
-extern KeyTableStack key_table_stack;
+
+// The SET KEY bindings and the bindings saved by the commands that push them.
+struct KeyBindings {
+    SetKeyTable set_key_table;
+    KeyTableStack key_table_stack;
+};
+extern KeyBindings key_bindings;
 
 // The name of the current GET or MENU variable for a SET KEY procedure's third argument;
 // READ and MENU TO set it while they run (nullptr: the empty text).

@@ -62,12 +62,12 @@ void install(std::uint8_t mode, std::uint16_t (*read)(const KeyPair*), bool (*re
     key_source_hooks = {};
     key_source_hooks.key_read = read;
     key_source_hooks.key_ready = ready;
-    keymacro_mode = mode;
+    keyboard.keymacro_mode = mode;
 }
 
 void uninstall() {
     key_source_hooks = {};
-    keymacro_mode = 'N';
+    keyboard.keymacro_mode = 'N';
 }
 
 // --- recording ----------------------------------------------------------------------------

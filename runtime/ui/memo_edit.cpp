@@ -99,8 +99,8 @@ void place_cursor(MemoScreen& s) {
 int status_row(const MemoScreen& s) { return s.top - (s.framed ? 2 : 1); }
 
 void show_insert() {
-    if (set_state.on(SET_SCOREBOARD)) put_text(0, 60, edit_insert ? "<Ins>   " : "        ", color_set.scoreboard);
-    if (edit_insert) con_cursor_shape(4, 7);
+    if (set_state.on(SET_SCOREBOARD)) put_text(0, 60, editors.edit_insert ? "<Ins>   " : "        ", color_set.scoreboard);
+    if (editors.edit_insert) con_cursor_shape(4, 7);
     else con_cursor_shape(6, 7);
 }
 
@@ -262,9 +262,9 @@ bool apply_answer(MemoScreen& s, long answer, KeyPair& key, bool& save, bool& es
     switch (answer) {
     case 33:
         if (key.ascii != 0) {
-            const bool ins = edit_insert;
+            const bool ins = editors.edit_insert;
             memo_handle_key(e, {key.ascii < 32 ? static_cast<std::uint8_t>(' ') : key.ascii, 0});
-            edit_insert = ins;
+            editors.edit_insert = ins;
         }
         break;
     case 34: e.wrap = !e.wrap; break;
@@ -326,7 +326,7 @@ Leave run_edit(MemoScreen& s) {
         KeyPair key = wait_key(s, true);
         bool save = false, escape = false;
         bool handled = false;
-        const bool cursor = memo_is_cursor_key(key, edit_insert);
+        const bool cursor = memo_is_cursor_key(key, editors.edit_insert);
         if (s.has_proc) {
             const long answer = call_user(s, cursor ? 0 : (e.altered ? 2 : 1));
             handled = apply_answer(s, answer, key, save, escape);
@@ -388,7 +388,7 @@ void set_up(MemoScreen& s, const MemoArgs& a, const std::uint8_t* colour, const 
     e.tab = std::clamp(a.tab, 0, e.length - 1);
     e.edit = a.edit;
     e.wrap = a.wrap;
-    if (!e.edit) edit_insert = false;
+    if (!e.edit) editors.edit_insert = false;
     show_insert();
     if (!memo_editor_load(e, reinterpret_cast<const std::uint8_t*>(a.text.data()), a.text.size())) rt_error(ERR_NO_MEMORY);
     const std::int64_t count = memo_line_count_of(e);

@@ -206,15 +206,15 @@ void word_right(MemoEditor& e) {
 void type_char(MemoEditor& e, std::uint8_t c) {
     if (!e.edit) return;
     const int len = line_len(e, e.line);
-    if (!e.wrap && (e.col >= e.length || (edit_insert && len >= e.length))) return;
+    if (!e.wrap && (e.col >= e.length || (editors.edit_insert && len >= e.length))) return;
     if (!room_for(e, 1)) return;
     e.altered = true;
     const std::size_t o = cursor_offset_padded(e);
     const int now = line_len(e, e.line);
     const char ch = static_cast<char>(c);
-    if (!edit_insert && e.col < now) {
+    if (!editors.edit_insert && e.col < now) {
         e.text[o] = ch;
-    } else if (edit_insert && e.col == now - 1 && e.text[o] == ' ') {
+    } else if (editors.edit_insert && e.col == now - 1 && e.text[o] == ' ') {
         e.text[o] = ch;  // a blank at the end of the line's text is typed over
     } else {
         e.text.insert(o, 1, ch);
@@ -249,7 +249,7 @@ void split_line(MemoEditor& e, bool move) {
 }
 
 void enter(MemoEditor& e) {
-    if (e.edit && edit_insert) return split_line(e, true);
+    if (e.edit && editors.edit_insert) return split_line(e, true);
     if (e.edit && e.line == last_line(e)) {
         if (!room_for(e, 2)) return;
         e.altered = true;
@@ -344,7 +344,7 @@ void delete_to_end(MemoEditor& e) {
 }
 
 void tab_key(MemoEditor& e) {
-    if (e.edit && edit_insert) {
+    if (e.edit && editors.edit_insert) {
         for (int i = 0; i < e.tab; ++i) type_char(e, ' ');
         return;
     }
@@ -444,7 +444,7 @@ MemoKeyResult control_key(MemoEditor& e, std::uint8_t a) {
     case 18: move_page(e, -1); break;
     case 19: move_left(e); break;
     case 20: delete_word(e); break;
-    case 22: edit_insert = !edit_insert; return kMemoInsertToggled;
+    case 22: editors.edit_insert = !editors.edit_insert; return kMemoInsertToggled;
     case 23: return kMemoSave;
     case 24: move_lines(e, 1); break;
     case 25: delete_line(e); break;

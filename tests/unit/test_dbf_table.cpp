@@ -96,14 +96,14 @@ void write_file(const char* name, const std::vector<std::uint8_t>& bytes) {
 bool open_and_read() {
     auto err = catch_vok_error([] {
         if (!builtin_driver.open_table("", &builtin_driver, 0, "fuzz", 4, "", "", 0, 0, 1)) return;
-        WorkArea* w = work_areas[0];
+        WorkArea* w = areas.work_areas[0];
         for (std::int32_t n = 1; n <= rec_record_count(0) + 1; ++n) {
             builtin_driver.go_record(n, 0);
             for (int i = 0; i < w->field_count; ++i) builtin_driver.get_field(0, w->fields[i].name);
         }
     });
     catch_vok_error([] { builtin_driver.close_table(0); });
-    work_areas[0] = nullptr;
+    areas.work_areas[0] = nullptr;
     return !err.has_value();
 }
 
@@ -159,7 +159,7 @@ TEST_F(DbfOpen, InconsistentHeadersAreInvalidFiles) {
         auto err = catch_vok_error([] { builtin_driver.open_table("", &builtin_driver, 0, "fuzz", 4, "", "", 0, 0, 1); });
         ASSERT_TRUE(err.has_value()) << c.offset;
         EXPECT_EQ(err->code, c.code) << c.offset;
-        EXPECT_EQ(work_areas[0], nullptr);
+        EXPECT_EQ(areas.work_areas[0], nullptr);
     }
 }
 

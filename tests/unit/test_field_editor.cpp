@@ -50,10 +50,10 @@ protected:
         con_open_with(new QuietPresenter);
         set_state_reset_initial();
         set_state_startup();
-        edit_insert = false;
+        editors.edit_insert = false;
     }
     void TearDown() override {
-        edit_insert = false;
+        editors.edit_insert = false;
         con_close();
     }
     // Starts an edit of `text` under `picture` at (1, 0).
@@ -135,7 +135,7 @@ TEST_F(FieldEditorTest, TypingAndOperationsTable) {
             EXPECT_EQ(field_editor.pos, c.pos);
         }
         EXPECT_EQ(r.exited, c.exited);
-        edit_insert = false;
+        editors.edit_insert = false;
     }
 }
 
@@ -226,10 +226,10 @@ TEST_F(FieldEditorTest, InvalidDateOnTheScoreboard) {
     EXPECT_EQ(field_editor.text, "31/02/99");
     EditValue v;
     EXPECT_EQ(edit_exit_convert(kEditDate, 8, v), 2);
-    EXPECT_TRUE(edit_message_shown);
+    EXPECT_TRUE(editors.edit_message_shown);
     const std::string s = con_screen_text(0, true);
     EXPECT_EQ(s.substr(60, 12), "Invalid Date");
-    edit_message_shown = false;
+    editors.edit_message_shown = false;
     start("  /  /  ", "", kEditDate);
     play("280299");
     EXPECT_EQ(edit_exit_convert(kEditDate, 8, v), 1);

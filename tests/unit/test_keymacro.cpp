@@ -105,11 +105,11 @@ protected:
 TEST_F(KeyMacro, RecordingWritesEveryReadAndPollByteForByte) {
     ASSERT_TRUE(key_input_use_script("a{Enter}", nullptr));
     ASSERT_TRUE(keymacro_record_start(path.c_str(), false));
-    EXPECT_EQ(keymacro_mode, 'M');
+    EXPECT_EQ(keyboard.keymacro_mode, 'M');
     EXPECT_EQ(read(), macro_file(0, {}));  // the header counts nothing until the end
     EXPECT_EQ(scripted_session(), "a\r.....");
     keymacro_record_stop();
-    EXPECT_EQ(keymacro_mode, 'N');
+    EXPECT_EQ(keyboard.keymacro_mode, 'N');
     EXPECT_EQ(key_source_hooks.key_read, nullptr);
     // The waiting read polls (a key), reads 'a', polls once more (the script offers its
     // next key only to an empty buffer); the next poll finds Enter; the empty polls
@@ -130,13 +130,13 @@ TEST_F(KeyMacro, ReplayAnswersAsTheRecordedRunAndThenGivesTheConsoleBack) {
 
     ASSERT_TRUE(key_input_use_script("z", nullptr));  // the console's keys, after the file
     ASSERT_TRUE(keymacro_replay_start(path.c_str(), 1));
-    EXPECT_EQ(keymacro_mode, 'R');
+    EXPECT_EQ(keyboard.keymacro_mode, 'R');
     EXPECT_EQ(scripted_session(), recorded);
     // Still replaying: the last record counts empty polls; the end of the file then gives
     // the keyboard back silently.
     EXPECT_FALSE(kbd_key_ready());
     EXPECT_FALSE(kbd_key_ready());
-    EXPECT_EQ(keymacro_mode, 'N');
+    EXPECT_EQ(keyboard.keymacro_mode, 'N');
     EXPECT_FALSE(keymacro_replaying());
     kbd_wait_key();
     EXPECT_EQ(kbd_last_key().ascii, 'z');
@@ -229,7 +229,7 @@ TEST_F(KeyMacro, FilesThatCannotBeUsedAreRefused) {
         std::remove(path.c_str());
         if (c.exists) write(c.bytes);
         EXPECT_FALSE(keymacro_replay_start(path.c_str(), 1)) << c.what;
-        EXPECT_EQ(keymacro_mode, 'N') << c.what;
+        EXPECT_EQ(keyboard.keymacro_mode, 'N') << c.what;
         if (c.exists) {
             EXPECT_FALSE(keymacro_record_start(path.c_str(), true)) << c.what;
             EXPECT_EQ(read(), c.bytes) << c.what << ": left as it was";
@@ -244,7 +244,7 @@ TEST_F(KeyMacro, FilesThatCannotBeUsedAreRefused) {
     write(macro_file({rec_c(0, 4)}));
     ASSERT_TRUE(keymacro_replay_start(path.c_str(), 1));
     EXPECT_FALSE(keymacro_replay_start("/tmp/issue26-no-such-dir/x.mac", 1));
-    EXPECT_EQ(keymacro_mode, 'N');
+    EXPECT_EQ(keyboard.keymacro_mode, 'N');
 }
 
 TEST_F(KeyMacro, AskingDifferentlyFromTheRecordedRunIsAMismatch) {
@@ -275,7 +275,7 @@ TEST_F(KeyMacro, AskingDifferentlyFromTheRecordedRunIsAMismatch) {
         ASSERT_TRUE(e.has_value()) << c.text;
         EXPECT_EQ(e->code, 2);
         EXPECT_EQ(e->operand, c.text);
-        EXPECT_EQ(keymacro_mode, 'N');  // the keyboard is the console's again
+        EXPECT_EQ(keyboard.keymacro_mode, 'N');  // the keyboard is the console's again
     }
     // A key read after the last of the recorded empty polls is no mismatch.
     write(macro_file({rec_c(0, 2), rec_k('a', 0x1E)}));
@@ -292,7 +292,7 @@ TEST_F(KeyMacro, KeyboardAndClearWhileReplaying) {
     ASSERT_TRUE(keymacro_replay_start(path.c_str(), 1));
     // CLEAR TYPEAHEAD drops the keys the replay offers now, up to its next empty poll.
     kbd_clear();
-    EXPECT_EQ(typeahead.count, 0);
+    EXPECT_EQ(keyboard.typeahead.count, 0);
     int polls = 0;
     while (!kbd_key_ready()) ++polls;
     EXPECT_EQ(polls, 3);
@@ -309,11 +309,11 @@ TEST_F(KeyMacro, BuiltInsArgumentsAndResults) {
     EXPECT_FALSE(lc.call_plain(rtn_AUTOCLOSE, {}).log);
 
     EXPECT_TRUE(lc.call(rtn_AUTOREC, {lc.logical(true), lc.text(path)}).log);
-    EXPECT_EQ(keymacro_mode, 'M');
+    EXPECT_EQ(keyboard.keymacro_mode, 'M');
     EXPECT_FALSE(lc.call_plain(rtn_AUTOCLOSE, {}).log);
-    EXPECT_EQ(keymacro_mode, 'N');
+    EXPECT_EQ(keyboard.keymacro_mode, 'N');
     EXPECT_TRUE(lc.call(rtn_AUTORUN, {lc.logical(true), lc.text(path), lc.num(300)}).log);  // 300 as a byte: 44
-    EXPECT_EQ(keymacro_mode, 'R');
+    EXPECT_EQ(keyboard.keymacro_mode, 'R');
     // Recording stops a replay: one macro file at a time.
     EXPECT_TRUE(lc.call(rtn_AUTOREC, {lc.logical(true), lc.text(path), lc.logical(true)}).log);
     EXPECT_FALSE(keymacro_replaying());
@@ -371,7 +371,7 @@ TEST_F(KeyMacro, ATruncatedLastRecordEndsTheReplay) {
     EXPECT_EQ(kbd_source(1), 1);
     EXPECT_EQ(kbd_source(0), 1);
     EXPECT_EQ(kbd_source(1), 0);
-    EXPECT_EQ(keymacro_mode, 'N');
+    EXPECT_EQ(keyboard.keymacro_mode, 'N');
 }
 
 TEST_F(KeyMacro, TheEndOfTheRunClosesARecording) {
@@ -384,7 +384,7 @@ TEST_F(KeyMacro, TheEndOfTheRunClosesARecording) {
     key_source_hooks.key_ready(&ready);
     quit_shutdown();
     EXPECT_FALSE(keymacro_recording());
-    EXPECT_EQ(keymacro_mode, 'N');
+    EXPECT_EQ(keyboard.keymacro_mode, 'N');
     EXPECT_EQ(hex(read()), hex(macro_file({rec_k('q', 0x10), rec_c(0, 1)})));
 }
 

@@ -250,7 +250,7 @@ protected:
 
 TEST_F(Typeahead, FullBufferRefusesAndNextKeyDoesNotTake) {
     push_text("abcdefghijklmnopqrst");
-    EXPECT_EQ(typeahead.count, 16);
+    EXPECT_EQ(keyboard.typeahead.count, 16);
     EXPECT_EQ(kbd_next_key(), P(0x1E, 'a'));
     EXPECT_EQ(kbd_next_key(), P(0x1E, 'a'));
     EXPECT_EQ(drain(), "abcdefghijklmnop");
@@ -260,13 +260,13 @@ TEST_F(Typeahead, FullBufferRefusesAndNextKeyDoesNotTake) {
 
 TEST_F(Typeahead, SetTypeaheadBoundsAndKeepsTheFirstKeys) {
     kbd_set_typeahead(0);
-    EXPECT_EQ(typeahead.capacity, 1);
+    EXPECT_EQ(keyboard.typeahead.capacity, 1);
     kbd_set_typeahead(40000);
-    EXPECT_EQ(typeahead.capacity, 32000);
+    EXPECT_EQ(keyboard.typeahead.capacity, 32000);
     kbd_set_typeahead(16);
     push_text("abcdef");
     kbd_set_typeahead(4);
-    EXPECT_EQ(typeahead.capacity, 4);
+    EXPECT_EQ(keyboard.typeahead.capacity, 4);
     EXPECT_EQ(drain(), "abcd");
     // Wrapping around the ring keeps the order.
     push_text("wx");
@@ -279,7 +279,7 @@ TEST_F(Typeahead, ScriptedKeysArriveOneAtATimeWhenTheBufferIsEmpty) {
     ASSERT_TRUE(key_input_use_script("xyz", nullptr));
     push_text("ab");
     kbd_pump();
-    EXPECT_EQ(typeahead.count, 2);  // the script waits for the buffer to empty
+    EXPECT_EQ(keyboard.typeahead.count, 2);  // the script waits for the buffer to empty
     EXPECT_EQ(drain(), "abxyz");
 }
 
@@ -299,7 +299,7 @@ TEST_F(Typeahead, WaitingReadTakesTheKeyAndRunsOutWithError95) {
 TEST_F(Typeahead, ClearEmptiesBufferAndSourceModeErrors) {
     push_text("abc");
     kbd_clear();
-    EXPECT_EQ(typeahead.count, 0);
+    EXPECT_EQ(keyboard.typeahead.count, 0);
     EXPECT_EQ(kbd_source(99), 0);
     EXPECT_VOK_ERROR(kbd_source(5), 2);
 }

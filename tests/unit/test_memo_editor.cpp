@@ -93,7 +93,7 @@ EditorRun run(const std::string& text, int length, const std::string& script, bo
     r.e.services.next_key = take;
     r.e.services.prompt = ask;
     r.e.services.message = note;
-    edit_insert = insert;
+    editors.edit_insert = insert;
     g_messages.clear();
     const std::string src = unshown(text);
     EXPECT_TRUE(memo_editor_load(r.e, reinterpret_cast<const std::uint8_t*>(src.data()), src.size()));

@@ -41,7 +41,7 @@ protected:
         init_work_areas();
         for (int a = 0; a < kWorkAreas; ++a)
             if (WorkArea* w = area_at(a)) w->table->close_table(a);
-        current_area = 0;
+        areas.current_area = 0;
         call_routine(rtn_CMD_STDBTYPE, {lc.text(""), lc.text("TEST"), lc.text(VOK_TEST_QDRV)});
         call_routine(rtn_CMD_STDBTYPE, {lc.text("test"), lc.text(""), lc.text("")});
         reinterpret_cast<void (*)()>(shlib_symbol(own, "qdrv_test_reset"))();
@@ -452,9 +452,9 @@ TEST_F(QdrvTest, DriverRoutinesOfCompiledCodeBindToNothing) {
 TEST_F(QdrvTest, HostMethods) {
     ext::QdrvDriver* d = load_qdrv_driver(VOK_TEST_QDRV);
     ext::QdrvHost* h = d->host;
-    current_area = 7;
+    areas.current_area = 7;
     EXPECT_EQ(h->methods->get_current_area(h), 7);
-    current_area = 0;
+    areas.current_area = 0;
     EXPECT_EQ(h->methods->notify(h, 42), 42);
     auto e = catch_vok_error([&] { h->methods->raise_driver_error(h, "from the driver"); });
     ASSERT_TRUE(e.has_value());
@@ -482,14 +482,14 @@ TEST_F(QdrvTest, StructuresThroughTheDriver) {
     EXPECT_VOK_ERROR(d.copy_structure(0, test::LibCalls::op(lc.nil()), test::LibCalls::op(lc.text("nocreate")), nullptr), 72);
 
     // COPY STRUCTURE EXTENDED: one record per field, the current area kept.
-    current_area = 0;
+    areas.current_area = 0;
     d.copy_structure_ext(test::LibCalls::op(lc.text("ext")), test::LibCalls::op(lc.nil()));
     EXPECT_TRUE(logged("create_table ext FIELD_NAME:C:50:0:0 FIELD_TYPE:C:1:0:0 FIELD_LEN:N:3:0:0 FIELD_DEC:N:3:0:0"))
         << log();
     EXPECT_TRUE(logged("put_text 1 FIELD_NAME [STAMP] 5"));
     EXPECT_TRUE(logged("put_text 1 FIELD_TYPE [t] 1"));
     EXPECT_TRUE(logged("put_number 1 FIELD_DEC 2"));
-    EXPECT_EQ(current_area, 0);
+    EXPECT_EQ(areas.current_area, 0);
     EXPECT_EQ(area_at(1), nullptr);
 
     // CREATE FROM an extended table: its fields again, opened in the current area. The

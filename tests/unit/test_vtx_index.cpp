@@ -76,14 +76,14 @@ protected:
     void open_table(int width) {
         write_table(width);
         ASSERT_TRUE(builtin_driver.open_table("", &builtin_driver, 0, "T", 1, "", "", 0, 0, 1));
-        work_areas[0]->lock_state = 'N';
-        current_area = 0;
+        areas.work_areas[0]->lock_state = 'N';
+        areas.current_area = 0;
     }
     int create(const char* file, const char* key, const char* cond = nullptr, std::uint8_t unique = 0) {
         auto k = text_op(key);
         auto c = text_op(cond ? cond : "");
         const int n = builtin_driver.create_index(0, file, "", k.data(), cond ? c.data() : nullptr, unique);
-        work_areas[0]->indexes_present = 1;
+        areas.work_areas[0]->indexes_present = 1;
         builtin_driver.set_order_number(0, n + 1);
         return n;
     }
@@ -112,8 +112,8 @@ protected:
     std::vector<std::int32_t> walk() {
         std::vector<std::int32_t> out;
         builtin_driver.go_top(0);
-        while (!work_areas[0]->eof) {
-            out.push_back(work_areas[0]->recno);
+        while (!areas.work_areas[0]->eof) {
+            out.push_back(areas.work_areas[0]->recno);
             if (builtin_driver.skip_next(0)) break;
         }
         return out;
@@ -166,10 +166,10 @@ TEST_F(VtxIndex, AppendsAndReplacementsKeepTheTreeInStep) {
         for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(forward[i], static_cast<std::int32_t>(want[i].second));
         builtin_driver.go_bottom(0);
         for (std::size_t i = want.size(); i-- > 0;) {
-            EXPECT_EQ(work_areas[0]->recno, static_cast<std::int32_t>(want[i].second));
+            EXPECT_EQ(areas.work_areas[0]->recno, static_cast<std::int32_t>(want[i].second));
             if (builtin_driver.skip_prev(0)) break;
         }
-        EXPECT_TRUE(work_areas[0]->bof);
+        EXPECT_TRUE(areas.work_areas[0]->bof);
         // REINDEX builds the same entries bottom-up.
         builtin_driver.reindex(0);
         expect_tree("I.VTX", expected(), width);
@@ -220,7 +220,7 @@ TEST_F(VtxIndex, SeekFindsTheFirstKeyThatBeginsWithTheText) {
     create("I", "K");
     auto seek = [](const std::string& key) {
         builtin_driver.seek_key(0, reinterpret_cast<const std::uint8_t*>(key.data()), static_cast<int>(key.size()));
-        return std::make_pair(static_cast<bool>(work_areas[0]->found), work_areas[0]->eof ? 0 : work_areas[0]->recno);
+        return std::make_pair(static_cast<bool>(areas.work_areas[0]->found), areas.work_areas[0]->eof ? 0 : areas.work_areas[0]->recno);
     };
     struct Case {
         const char* key;
@@ -247,10 +247,10 @@ TEST_F(VtxIndex, UniqueAndForOrders) {
     // A replacement to a key another record holds is refused and undone.
     builtin_driver.go_record(1, 0);
     replace("c");
-    EXPECT_EQ(work_areas[0]->unique_violation, 1);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(work_areas[0]->current + 1), 4), "b   ");
+    EXPECT_EQ(areas.work_areas[0]->unique_violation, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(areas.work_areas[0]->current + 1), 4), "b   ");
     replace("b");
-    EXPECT_EQ(work_areas[0]->unique_violation, 0);
+    EXPECT_EQ(areas.work_areas[0]->unique_violation, 0);
     // The FOR order holds only the keys that satisfy it; a key turning false loses its entry.
     expect_tree("J.VTX", {{"b", 1}, {"c", 3}}, 4);
     builtin_driver.go_record(3, 0);
@@ -260,13 +260,13 @@ TEST_F(VtxIndex, UniqueAndForOrders) {
     // A blank record's key already held by a UNIQUE order: nothing is appended.
     replace("    ");
     EXPECT_TRUE(builtin_driver.append_blank(0));
-    EXPECT_EQ(work_areas[0]->unique_violation, 1);
+    EXPECT_EQ(areas.work_areas[0]->unique_violation, 1);
     EXPECT_EQ(rec_record_count(0), 3);
     // Syncing the FOR order on a record it does not hold goes to end of file.
     builtin_driver.set_order_number(0, 2);
     builtin_driver.go_record(2, 0);
     builtin_driver.sync_order(0, 1);
-    EXPECT_TRUE(work_areas[0]->eof);
+    EXPECT_TRUE(areas.work_areas[0]->eof);
     // A UNIQUE build over equal keys fails with error 69.
     builtin_driver.close_indexes(0);
     builtin_driver.go_record(1, 0);
@@ -288,7 +288,7 @@ TEST_F(VtxIndex, OrdersAreChosenByNumberOrTag) {
         auto e = catch_vok_error([&] { builtin_driver.set_order(0, c.op.data()); });
         if (c.order >= 0) {
             EXPECT_FALSE(e.has_value());
-            EXPECT_EQ(work_areas[0]->active_order, c.order);
+            EXPECT_EQ(areas.work_areas[0]->active_order, c.order);
         } else {
             ASSERT_TRUE(e.has_value());
             EXPECT_EQ(e->code, c.order == -1 ? 4 : 63);
@@ -306,7 +306,7 @@ TEST_F(VtxIndex, OrdersShareThePageCache) {
     create("I", "K");
     write_table(2, "U.DBF");
     ASSERT_TRUE(builtin_driver.open_table("", &builtin_driver, 1, "U", 1, "", "", 0, 0, 1));
-    work_areas[1]->lock_state = 'N';
+    areas.work_areas[1]->lock_state = 'N';
     auto k = text_op("K");
     builtin_driver.create_index(1, "J", "", k.data(), nullptr, 0);
     EXPECT_EQ(cache_slot_count(), 30);
@@ -339,10 +339,10 @@ TEST_F(VtxIndex, MutatedFilesAreRefused) {
         std::ofstream("I.VTX", std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         auto e = catch_vok_error([] {
             builtin_driver.open_index(0, "I", 1, nullptr, nullptr, 0);
-            work_areas[0]->indexes_present = 1;
+            areas.work_areas[0]->indexes_present = 1;
             builtin_driver.set_order_number(0, 1);
             builtin_driver.go_top(0);
-            while (!work_areas[0]->eof && !builtin_driver.skip_next(0)) {
+            while (!areas.work_areas[0]->eof && !builtin_driver.skip_next(0)) {
             }
         });
         builtin_driver.close_indexes(0);
