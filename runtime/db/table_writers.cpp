@@ -2,10 +2,12 @@
 // of a key, its numeric fields summed), UPDATE (the records of one table changed from the
 // records of another that have the same key) and JOIN (one record for each pair of
 // records of two tables that meets a condition).
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
@@ -14,6 +16,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/rpn_ops.h"
 #include "runtime/core/set_state.h"
+#include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/builtin_driver.h"
 #include "runtime/db/command_units.h"
@@ -26,9 +29,6 @@ namespace vok {
 namespace {
 
 constexpr unsigned kUpdatePairsMax = 15;
-
-const std::uint8_t kScopeAll[] = {OK_TEXTZ, 'A', 0};
-const std::uint8_t kNoCount[] = {OK_INT8, 0};
 
 std::string op_file(const std::uint8_t* file_op) {
     const TextArg name = arg_text(file_op);
@@ -271,8 +271,8 @@ void rtn_CMD_UPDATE(const VWord* args) {
 }
 
 // JOIN WITH alias TO file FOR condition [FIELDS list]: the current (outer) area, the WITH
-// area, file, FOR, field references (a plain name is a field of the outer table,
-// alias->name one of the aliased table).
+// area, file, FOR, field references (a plain name is a field of the outer table, else of
+// the WITH table; alias->name one of the aliased table).
 void rtn_CMD_JOIN(const VWord* args) {
     init_work_areas();
     const unsigned n = lib_argc(args) - 4;
@@ -284,23 +284,42 @@ void rtn_CMD_JOIN(const VWord* args) {
     current_area = outer;
     WorkArea* ow = area_in_use(outer);
     JoinJob job{-1, {}};
+    // Each listed field as a reference of its own area: a plain name that the outer table
+    // lacks and the WITH table has is the WITH table's field (FIELDS lists hold no aliases).
+    std::vector<std::array<std::uint8_t, 6>> refs;
     for (unsigned i = 0; i < n; ++i) {
-        const FieldTarget t = field_target(arg_op(args[5 + i]));
-        if (t.name) job.fields.push_back({t.name, t.area});
+        const std::uint8_t* op = arg_op(args[5 + i]);
+        const FieldTarget t = field_target(op);
+        if (!t.name) continue;
+        int area = t.area;
+        if (area == outer && !find_field(ow, t.name) && find_field(area_in_use(inner), t.name)) area = inner;
+        job.fields.push_back({t.name, area});
+        std::array<std::uint8_t, 6> ref{OK_ALIASED};
+        wr32(ref.data() + 1, sym_intern(t.name));
+        ref[5] = static_cast<std::uint8_t>(area);
+        refs.push_back(ref);
     }
     if (n == 0)
         for (int i = 0; i < ow->field_count; ++i) job.fields.push_back({ow->fields[i].name, outer});
-    ow->table->copy_structure(static_cast<int>(n), outer_op, file_op, args + 5);
+    std::vector<VWord> ref_words;
+    for (const auto& r : refs) ref_words.push_back(reinterpret_cast<VWord>(r.data()));
+    ow->table->copy_structure(static_cast<int>(ref_words.size()), outer_op, file_op,
+                              ref_words.empty() ? nullptr : ref_words.data());
     job.target = open_in_free_area(ow->table, op_file(file_op), kCommandTableAlias, 1);
     if (job.target < 0) return;
     AreaClosed closed{job.target};
     CommandUnits units;
     const int for_block = units.add(args[4]);
+    // The condition is tested with the outer table current, so that its plain names are
+    // the outer table's fields and the WITH table's are reached through its alias.
+    WorkArea* iw = area_in_use(inner);
     go_top_area(outer);
     while (!ow->table->is_eof(ow)) {
-        current_area = inner;
-        walk_scope(join_record, &job, kScopeAll, kNoCount, -1, for_block);
-        current_area = outer;
+        go_top_area(inner);
+        while (!iw->table->is_eof(iw)) {
+            if (for_block < 0 || cb_test(for_block)) join_record(&job);
+            if (skip_area_next(inner)) break;
+        }
         if (skip_area_next(outer)) break;
     }
 }
