@@ -506,7 +506,7 @@ DO WHILE .NOT. EOF()
          IF .NOT. lFirst .AND. lTotals
             KLR_REP_TOTALS("** Subtotal **", .T., lPlain, nPageLines)
          ENDIF
-         KLR_REP_LINE("** " + cGroupHead + " " + cValue, lPlain, nPageLines)
+         KLR_REP_LINE("** " + cGroupHead + " " + ALLTRIM(cValue), lPlain, nPageLines)
          cLast := cValue
       ENDIF
    ENDIF
