@@ -88,9 +88,15 @@ RETURN
 * record's number and keys; the numbers are then put in key order by a merge sort, which
 * keeps records of equal keys in the order they were walked, and the records are copied
 * in that order, deletion marks included, into the new table of the source's structure.
+*
+* One array holds a limited number of elements, so the notes are kept in numbered arrays
+* of nKlrChunk elements each (KLRSR1, KLRSR2, ... for the record numbers, KLRSK... for the
+* keys, KLRSI... and KLRST... for the merge), reached through KLR_SORT_AT and
+* KLR_SORT_SET; they belong to this procedure and go when it returns.
 PROCEDURE KLR_SORT(cFile, aName, aDesc, aCase, cAlias)
 LOCAL nWas := SELECT(), nSrc, cSrc, nOut, i, j, k, nLo, nMid, nHi, nStep, nRoom, lDel, x
-PRIVATE nKlrKeys := 0, nKlrCount := 0
+LOCAL cFrom := "KLRSI", cTo := "KLRST"
+PRIVATE nKlrKeys := 0, nKlrCount := 0, nKlrChunk := 16384, nKlrRoom
 IF .NOT. EMPTY(cAlias)
    SELECT (cAlias)
 ENDIF
@@ -110,13 +116,23 @@ FOR j := 1 TO nKlrKeys
    aKlrDesc[j] := aDesc[j]
    aKlrCase[j] := aCase[j]
 NEXT
-nRoom := IIF(RECCOUNT() > 0, RECCOUNT(), 1)
-DECLARE aKlrRec[nRoom], aKlrKey[nRoom * IIF(nKlrKeys > 0, nKlrKeys, 1)]
+* Room for every record the table holds now (records appended meanwhile by another
+* program are not part of the sort).
+nKlrRoom := IIF(RECCOUNT() > 0, RECCOUNT(), 1)
+* The last array of each kind is only as long as it needs to be.
+FOR i := 1 TO INT((nKlrRoom - 1) / nKlrChunk) + 1
+   k := IIF(i * nKlrChunk <= nKlrRoom, nKlrChunk, nKlrRoom - (i - 1) * nKlrChunk)
+   x := ADECLARE("KLRSR" + LTRIM(STR(i)), k)
+   x := ADECLARE("KLRSI" + LTRIM(STR(i)), k)
+   x := ADECLARE("KLRST" + LTRIM(STR(i)), k)
+NEXT
+nRoom := nKlrRoom * IIF(nKlrKeys > 0, nKlrKeys, 1)
+FOR i := 1 TO INT((nRoom - 1) / nKlrChunk) + 1
+   x := ADECLARE("KLRSK" + LTRIM(STR(i)), IIF(i * nKlrChunk <= nRoom, nKlrChunk, nRoom - (i - 1) * nKlrChunk))
+NEXT
 x := KLR_SORT_REG()
-nRoom := IIF(nKlrCount > 0, nKlrCount, 1)
-DECLARE aIdx[nRoom], aTmp[nRoom]
 FOR i := 1 TO nKlrCount
-   aIdx[i] := i
+   KLR_SORT_SET(cFrom, i, i)
 NEXT
 nStep := 1
 DO WHILE nStep < nKlrCount .AND. nKlrKeys > 0
@@ -128,20 +144,20 @@ DO WHILE nStep < nKlrCount .AND. nKlrKeys > 0
       j := nMid
       k := nLo
       DO WHILE i < nMid .OR. j < nHi
-         IF j >= nHi .OR. (i < nMid .AND. .NOT. KLR_SORT_AFTER(aIdx[i], aIdx[j]))
-            aTmp[k] := aIdx[i]
+         IF j >= nHi .OR. (i < nMid .AND. .NOT. KLR_SORT_AFTER(KLR_SORT_AT(cFrom, i), KLR_SORT_AT(cFrom, j)))
+            KLR_SORT_SET(cTo, k, KLR_SORT_AT(cFrom, i))
             i := i + 1
          ELSE
-            aTmp[k] := aIdx[j]
+            KLR_SORT_SET(cTo, k, KLR_SORT_AT(cFrom, j))
             j := j + 1
          ENDIF
          k := k + 1
       ENDDO
       nLo := nHi
    ENDDO
-   FOR i := 1 TO nKlrCount
-      aIdx[i] := aTmp[i]
-   NEXT
+   x := cFrom
+   cFrom := cTo
+   cTo := x
    nStep := nStep * 2
 ENDDO
 COPY STRUCTURE TO (cFile)
@@ -150,7 +166,7 @@ USE (cFile) EXCLUSIVE ALIAS KLRSORTED
 nOut := SELECT()
 FOR i := 1 TO nKlrCount
    SELECT (nSrc)
-   GOTO aKlrRec[aIdx[i]]
+   GOTO KLR_SORT_AT("KLRSR", KLR_SORT_AT(cFrom, i))
    lDel := DELETED()
    SELECT (nOut)
    APPEND BLANK
@@ -165,16 +181,23 @@ USE
 SELECT (nWas)
 RETURN
 
+* Element n (from 1) of the numbered arrays cName1, cName2, ...
+FUNCTION KLR_SORT_AT(cName, n)
+RETURN ARRAYCONT(cName + LTRIM(STR(INT((n - 1) / nKlrChunk) + 1)), (n - 1) % nKlrChunk + 1)
+
+PROCEDURE KLR_SORT_SET(cName, n, x)
+LOCAL r := ARRAYSTORE(x, cName + LTRIM(STR(INT((n - 1) / nKlrChunk) + 1)), (n - 1) % nKlrChunk + 1)
+RETURN
+
 * KLR_SORT_PROC: one record of the sorted scope, current in the area being sorted: its
 * number and its keys (texts upper-cased under /C, logicals as 0 and 1) are noted.
 PROCEDURE KLR_SORT_PROC
 LOCAL j, x
-nKlrCount := nKlrCount + 1
-IF nKlrCount > LEN(aKlrRec)
-   x := AREDIM(aKlrRec, nKlrCount * 2)
-   x := AREDIM(aKlrKey, nKlrCount * 2 * IIF(nKlrKeys > 0, nKlrKeys, 1))
+IF nKlrCount >= nKlrRoom
+   RETURN
 ENDIF
-aKlrRec[nKlrCount] := RECNO()
+nKlrCount := nKlrCount + 1
+KLR_SORT_SET("KLRSR", nKlrCount, RECNO())
 FOR j := 1 TO nKlrKeys
    x := FIELDCONT(aKlrName[j])
    IF aKlrType[j] == "L"
@@ -182,7 +205,7 @@ FOR j := 1 TO nKlrKeys
    ELSEIF aKlrType[j] == "C" .AND. aKlrCase[j]
       x := UPPER(x)
    ENDIF
-   aKlrKey[(nKlrCount - 1) * nKlrKeys + j] := x
+   KLR_SORT_SET("KLRSK", (nKlrCount - 1) * nKlrKeys + j, x)
 NEXT
 RETURN
 
@@ -191,8 +214,8 @@ RETURN
 FUNCTION KLR_SORT_AFTER(nA, nB)
 LOCAL j, x, y
 FOR j := 1 TO nKlrKeys
-   x := aKlrKey[(nA - 1) * nKlrKeys + j]
-   y := aKlrKey[(nB - 1) * nKlrKeys + j]
+   x := KLR_SORT_AT("KLRSK", (nA - 1) * nKlrKeys + j)
+   y := KLR_SORT_AT("KLRSK", (nB - 1) * nKlrKeys + j)
    IF .NOT. (x == y)
       RETURN IIF(aKlrDesc[j], x < y, x > y)
    ENDIF
