@@ -35,13 +35,13 @@ std::string op_file(const std::uint8_t* file_op) {
     return std::string(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
 }
 
-// The number in value_acc (a field or value just read); error 4 with `op` for anything else.
-double acc_number(const std::uint8_t* op) {
+// The number in value_acc (a field or value just read); error 4 for anything else.
+double acc_number() {
     switch (value_acc.kind) {
     case OK_INT8: return value_acc.u8;
     case OK_INT16: return value_acc.u16;
     case OK_DOUBLE: return value_acc.dbl;
-    default: rt_error(ERR_PARAM_TYPE, op);
+    default: rt_error(ERR_PARAM_TYPE);
     }
 }
 
@@ -63,7 +63,10 @@ struct TotalJob {
 // character kept); error 4 for a key that is not a text.
 std::string total_key(int key) {
     const std::uint8_t* v = eval_unit(key);
-    if (operand_eval(v, KM_TEXT) != 0) rt_error(ERR_PARAM_TYPE, v);
+    // A key that names a field comes as a reference to it, which the error would read as a
+    // variable: the error carries no operand.
+    if (operand_eval(v, KM_ANY_VALUE) != 0 || (value_acc.kind != OK_TEXTZ && value_acc.kind != OK_TEXTC))
+        rt_error(ERR_PARAM_TYPE);
     std::string text(reinterpret_cast<const char*>(value_acc.data), static_cast<std::size_t>(value_acc.length));
     pop_kxrpn();
     std::size_t end = text.find_last_not_of(' ');
@@ -90,7 +93,7 @@ void total_record(void* context) {
     for (std::size_t i = 0; i < job->totalled.size(); ++i) {
         const char* name = job->totalled[i].c_str();
         if (!read_field_value(name, job->source)) raise_text_error(ERR_FIELD_NOT_FOUND, name);
-        job->sums[i] += acc_number(nullptr);
+        job->sums[i] += acc_number();
         pshf_kxrpn(job->sums[i]);
         replace_field(job->target, name, reinterpret_cast<const std::uint8_t*>(top_kxrpn()));
         pop_kxrpn();
@@ -109,7 +112,7 @@ struct UpdateKey {
 UpdateKey update_key(int key, int area) {
     current_area = area;
     const std::uint8_t* v = eval_unit(key);
-    if (operand_eval(v, KM_ANY_VALUE) != 0) rt_error(ERR_PARAM_TYPE, v);
+    if (operand_eval(v, KM_ANY_VALUE) != 0) rt_error(ERR_PARAM_TYPE);
     UpdateKey k;
     switch (value_acc.kind) {
     case OK_TEXTZ: case OK_TEXTC:
@@ -118,8 +121,8 @@ UpdateKey update_key(int key, int area) {
         break;
     case OK_DATE: k.kind = 'D'; k.bytes.assign(reinterpret_cast<const char*>(value_acc.data), 8); break;
     case OK_LOGICAL: k.kind = 'L'; k.bytes.assign(1, static_cast<char>(value_acc.data[0] != 0)); break;
-    case OK_INT8: case OK_INT16: case OK_DOUBLE: k.kind = 'N'; k.number = acc_number(v); break;
-    default: rt_error(ERR_PARAM_TYPE, v);
+    case OK_INT8: case OK_INT16: case OK_DOUBLE: k.kind = 'N'; k.number = acc_number(); break;
+    default: rt_error(ERR_PARAM_TYPE);
     }
     pop_kxrpn();
     return k;
