@@ -564,16 +564,11 @@ RETURN
 
 * A form feed on the printer and into the file (the console gets a blank line with lBlank).
 PROCEDURE KLR_REP_FEED(lBlank)
-LOCAL lWasConsole := SET("CONSOLE") == "ON"
 IF lBlank
    ? ""
 ENDIF
 IF SET("PRINT") == "ON"
-   SET CONSOLE OFF
-   ?? CHR(12)
-   IF lWasConsole
-      SET CONSOLE ON
-   ENDIF
+   EJECT
 ENDIF
 IF nKlrOut > 0
    FWRITE(nKlrOut, CHR(12))
