@@ -80,3 +80,553 @@ IF hOut > 0
    FCLOSE(hOut)
 ENDIF
 RETURN
+
+* KLR_SORT: SORT's work. cFile is the new table, aName the names of the key fields (an
+* empty first name: no key, the records keep their order), aDesc their /D and aCase their
+* /C switches, cAlias the area to sort ("" the current one). KLR_SORT_REG walks the
+* command's scope over that area and calls KLR_SORT_PROC for each record, which notes the
+* record's number and keys; the numbers are then put in key order by a merge sort, which
+* keeps records of equal keys in the order they were walked, and the records are copied
+* in that order, deletion marks included, into the new table of the source's structure.
+*
+* One array holds a limited number of elements, so the notes are kept in numbered arrays
+* of nKlrChunk elements each (KLRSR1, KLRSR2, ... for the record numbers, KLRSK... for the
+* keys, KLRSI... and KLRST... for the merge), reached through KLR_SORT_AT and
+* KLR_SORT_SET; they belong to this procedure and go when it returns.
+PROCEDURE KLR_SORT(cFile, aName, aDesc, aCase, cAlias)
+LOCAL nWas := SELECT(), nSrc, cSrc, nOut, i, j, k, nLo, nMid, nHi, nStep, nRoom, lDel, x
+LOCAL cFrom := "KLRSI", cTo := "KLRST"
+PRIVATE nKlrKeys := 0, nKlrCount := 0, nKlrChunk := 16384, nKlrRoom
+IF .NOT. EMPTY(cAlias)
+   SELECT (cAlias)
+ENDIF
+nSrc := SELECT()
+cSrc := ALIAS()
+DO WHILE nKlrKeys < LEN(aName)
+   IF EMPTY(aName[nKlrKeys + 1])
+      EXIT
+   ENDIF
+   nKlrKeys := nKlrKeys + 1
+ENDDO
+DECLARE aKlrName[IIF(nKlrKeys > 0, nKlrKeys, 1)], aKlrType[IIF(nKlrKeys > 0, nKlrKeys, 1)]
+DECLARE aKlrDesc[IIF(nKlrKeys > 0, nKlrKeys, 1)], aKlrCase[IIF(nKlrKeys > 0, nKlrKeys, 1)]
+FOR j := 1 TO nKlrKeys
+   aKlrName[j] := aName[j]
+   aKlrType[j] := VTYPE(aName[j])
+   aKlrDesc[j] := aDesc[j]
+   aKlrCase[j] := aCase[j]
+NEXT
+* Room for every record the table holds now (records appended meanwhile by another
+* program are not part of the sort).
+nKlrRoom := IIF(RECCOUNT() > 0, RECCOUNT(), 1)
+* The last array of each kind is only as long as it needs to be.
+FOR i := 1 TO INT((nKlrRoom - 1) / nKlrChunk) + 1
+   k := IIF(i * nKlrChunk <= nKlrRoom, nKlrChunk, nKlrRoom - (i - 1) * nKlrChunk)
+   x := ADECLARE("KLRSR" + LTRIM(STR(i)), k)
+   x := ADECLARE("KLRSI" + LTRIM(STR(i)), k)
+   x := ADECLARE("KLRST" + LTRIM(STR(i)), k)
+NEXT
+nRoom := nKlrRoom * IIF(nKlrKeys > 0, nKlrKeys, 1)
+FOR i := 1 TO INT((nRoom - 1) / nKlrChunk) + 1
+   x := ADECLARE("KLRSK" + LTRIM(STR(i)), IIF(i * nKlrChunk <= nRoom, nKlrChunk, nRoom - (i - 1) * nKlrChunk))
+NEXT
+x := KLR_SORT_REG()
+FOR i := 1 TO nKlrCount
+   KLR_SORT_SET(cFrom, i, i)
+NEXT
+nStep := 1
+DO WHILE nStep < nKlrCount .AND. nKlrKeys > 0
+   nLo := 1
+   DO WHILE nLo <= nKlrCount
+      nMid := IIF(nLo + nStep <= nKlrCount, nLo + nStep, nKlrCount + 1)
+      nHi := IIF(nLo + 2 * nStep <= nKlrCount, nLo + 2 * nStep, nKlrCount + 1)
+      i := nLo
+      j := nMid
+      k := nLo
+      DO WHILE i < nMid .OR. j < nHi
+         IF j >= nHi .OR. (i < nMid .AND. .NOT. KLR_SORT_AFTER(KLR_SORT_AT(cFrom, i), KLR_SORT_AT(cFrom, j)))
+            KLR_SORT_SET(cTo, k, KLR_SORT_AT(cFrom, i))
+            i := i + 1
+         ELSE
+            KLR_SORT_SET(cTo, k, KLR_SORT_AT(cFrom, j))
+            j := j + 1
+         ENDIF
+         k := k + 1
+      ENDDO
+      nLo := nHi
+   ENDDO
+   x := cFrom
+   cFrom := cTo
+   cTo := x
+   nStep := nStep * 2
+ENDDO
+COPY STRUCTURE TO (cFile)
+SELECT 0
+USE (cFile) EXCLUSIVE ALIAS KLRSORTED
+nOut := SELECT()
+FOR i := 1 TO nKlrCount
+   SELECT (nSrc)
+   GOTO KLR_SORT_AT("KLRSR", KLR_SORT_AT(cFrom, i))
+   lDel := DELETED()
+   SELECT (nOut)
+   APPEND BLANK
+   FOR j := 1 TO FCOUNT()
+      x := REPLACE(FIELD(j), cSrc + "->" + FIELD(j))
+   NEXT
+   IF lDel
+      DELETE
+   ENDIF
+NEXT
+USE
+SELECT (nWas)
+RETURN
+
+* Element n (from 1) of the numbered arrays cName1, cName2, ...
+FUNCTION KLR_SORT_AT(cName, n)
+RETURN ARRAYCONT(cName + LTRIM(STR(INT((n - 1) / nKlrChunk) + 1)), (n - 1) % nKlrChunk + 1)
+
+PROCEDURE KLR_SORT_SET(cName, n, x)
+LOCAL r := ARRAYSTORE(x, cName + LTRIM(STR(INT((n - 1) / nKlrChunk) + 1)), (n - 1) % nKlrChunk + 1)
+RETURN
+
+* KLR_SORT_PROC: one record of the sorted scope, current in the area being sorted: its
+* number and its keys (texts upper-cased under /C, logicals as 0 and 1) are noted.
+PROCEDURE KLR_SORT_PROC
+LOCAL j, x
+IF nKlrCount >= nKlrRoom
+   RETURN
+ENDIF
+nKlrCount := nKlrCount + 1
+KLR_SORT_SET("KLRSR", nKlrCount, RECNO())
+FOR j := 1 TO nKlrKeys
+   x := FIELDCONT(aKlrName[j])
+   IF aKlrType[j] == "L"
+      x := IIF(x, 1, 0)
+   ELSEIF aKlrType[j] == "C" .AND. aKlrCase[j]
+      x := UPPER(x)
+   ENDIF
+   KLR_SORT_SET("KLRSK", (nKlrCount - 1) * nKlrKeys + j, x)
+NEXT
+RETURN
+
+* KLR_SORT_AFTER: .T. when the noted record nA sorts after the noted record nB, key by key
+* (a /D key the other way round).
+FUNCTION KLR_SORT_AFTER(nA, nB)
+LOCAL j, x, y
+FOR j := 1 TO nKlrKeys
+   x := KLR_SORT_AT("KLRSK", (nA - 1) * nKlrKeys + j)
+   y := KLR_SORT_AT("KLRSK", (nB - 1) * nKlrKeys + j)
+   IF .NOT. (x == y)
+      RETURN IIF(aKlrDesc[j], x < y, x > y)
+   ENDIF
+NEXT
+RETURN .F.
+
+* ---- LABEL FORM and REPORT FORM ----
+*
+* Both print every record of the area (the IN alias, else the current one) from its top,
+* as SKIP reaches them (SET DELETED and a filter apply): the runtime passes neither the
+* scope nor the conditions on. Output goes to the console, with TO PRINTER also to the
+* printer, and with TO FILE also into that text file (".txt" when the name has none).
+*
+* A form file is a text file of lines ending in LF (CR bytes are ignored). Its first line
+* is the form's signature, "VOKLABEL" or "VOKREPORT"; every other line starts with a
+* letter and "|", and its parts are separated by "|" (the last part of a line that ends in
+* an expression runs to the end of the line, "|" included). Empty lines are passed over.
+*
+* A label form (".lbl" when the name has none):
+*   L|height|width|left margin|lines between labels|blanks between labels|labels across
+*   R|expression          one line of the label, as many as the label is high (at most);
+*                         a line without an expression stays empty
+* A report form (".frm" when the name has none):
+*   P|page width|lines per page (0: one page)|left margin
+*   T|title               a title line, centred on the page width (as many as wanted)
+*   G|expression|heading  the group: a subtotal when the expression's value changes
+*   C|width|decimals|Y or N|heading|expression   one column; Y totals it
+* An unknown letter, a missing number, a label without lines or a report without columns
+* makes the form unusable: the command ends with error 4 naming the file.
+
+* Raises a run-time error (error 4, "invalid parameter type") whose operand is cWhat:
+* FIELDCONT refuses a text that names nothing with exactly that error.
+PROCEDURE KLR_FORM_ERROR(cWhat)
+LOCAL x := FIELDCONT(cWhat)
+RETURN
+
+* The lines of a form file into the caller's PRIVATE array aKlrLine (nKlrLines of them),
+* its signature line checked and left out.
+PROCEDURE KLR_FORM_READ(cForm, cExt, cSign)
+LOCAL cName := TRIM(cForm), cText, n, i
+IF .NOT. "." $ SUBSTR(cName, RAT("/", cName) + 1)
+   cName := cName + cExt
+ENDIF
+IF .NOT. FILE(cName)
+   KLR_FORM_ERROR("form file not found: " + cName)
+ENDIF
+cText := STRTRAN(MEMOREAD(cName), CHR(13), "")
+IF .NOT. RIGHT(cText, 1) == CHR(10)
+   cText := cText + CHR(10)
+ENDIF
+IF .NOT. LEFT(cText, LEN(cSign) + 1) == cSign + CHR(10)
+   KLR_FORM_ERROR("not a form file of its kind: " + cName)
+ENDIF
+cText := SUBSTR(cText, LEN(cSign) + 2)
+nKlrLines := 0
+FOR i := 1 TO LEN(cText)
+   IF SUBSTR(cText, i, 1) == CHR(10)
+      nKlrLines := nKlrLines + 1
+   ENDIF
+NEXT
+n := AREDIM(aKlrLine, IIF(nKlrLines > 0, nKlrLines, 1))
+FOR i := 1 TO nKlrLines
+   n := AT(CHR(10), cText)
+   aKlrLine[i] := LEFT(cText, n - 1)
+   cText := SUBSTR(cText, n + 1)
+NEXT
+cKlrForm := cName
+RETURN
+
+* Part n (from 1) of a form line, its parts separated by "|"; with lRest the part and all
+* that follows it. "" when the line has fewer parts.
+FUNCTION KLR_FORM_PART(cLine, n, lRest)
+LOCAL i, k
+FOR i := 1 TO n - 1
+   k := AT("|", cLine)
+   IF k == 0
+      RETURN ""
+   ENDIF
+   cLine := SUBSTR(cLine, k + 1)
+NEXT
+k := AT("|", cLine)
+IF lRest .OR. k == 0
+   RETURN cLine
+ENDIF
+RETURN LEFT(cLine, k - 1)
+
+* Part n of a form line as a whole number of at least nLow; a part that is missing or
+* not such a number makes the form unusable.
+FUNCTION KLR_FORM_NUMBER(cLine, n, nLow)
+LOCAL c := ALLTRIM(KLR_FORM_PART(cLine, n, .F.)), i
+IF EMPTY(c)
+   KLR_FORM_ERROR("form line without a number: " + cKlrForm + ": " + cLine)
+ENDIF
+FOR i := 1 TO LEN(c)
+   IF .NOT. SUBSTR(c, i, 1) $ "0123456789"
+      KLR_FORM_ERROR("form line without a number: " + cKlrForm + ": " + cLine)
+   ENDIF
+NEXT
+IF VAL(c) < nLow
+   KLR_FORM_ERROR("form number out of range: " + cKlrForm + ": " + cLine)
+ENDIF
+RETURN VAL(c)
+
+* A value as the forms show it: texts as they are, numbers at the width with the
+* decimals given (without a width, as STR gives them, leading blanks dropped), dates by
+* SET DATE, logicals as .T. and .F.; NIL as an empty text.
+FUNCTION KLR_FORM_SHOW(x, nWidth, nDec)
+LOCAL cType := KLR_FORM_KIND(x)
+IF cType == "C" .OR. cType == "M"
+   RETURN x
+ELSEIF cType == "N"
+   RETURN IIF(nWidth > 0, STR(x, nWidth, nDec), LTRIM(STR(x)))
+ELSEIF cType == "D"
+   RETURN DTOC(x)
+ELSEIF cType == "L"
+   RETURN IIF(x, ".T.", ".F.")
+ENDIF
+RETURN ""
+
+* The type letter of a value.
+FUNCTION KLR_FORM_KIND(x)
+RETURN TYPE("x")
+
+* Opens the outputs of a form command: TO PRINTER turns SET PRINT on, TO FILE creates
+* the file (kept in nKlrOut, -1 for none).
+PROCEDURE KLR_FORM_OPEN(lPrinter, cFile)
+LOCAL cName := IIF(EMPTY(cFile), "", TRIM(cFile))
+nKlrOut := -1
+lKlrPrint := SET("PRINT") == "ON"
+IF .NOT. EMPTY(cName)
+   IF .NOT. "." $ SUBSTR(cName, RAT("/", cName) + 1)
+      cName := cName + ".txt"
+   ENDIF
+   nKlrOut := FCREATE(cName)
+   IF nKlrOut <= 0
+      KLR_FORM_ERROR("can not create the file: " + cName)
+   ENDIF
+ENDIF
+IF lPrinter
+   SET PRINT ON
+ENDIF
+RETURN
+
+PROCEDURE KLR_FORM_CLOSE
+IF nKlrOut > 0
+   FCLOSE(nKlrOut)
+ENDIF
+IF .NOT. lKlrPrint
+   SET PRINT OFF
+ENDIF
+RETURN
+
+* One output line of a form command, on every output.
+PROCEDURE KLR_FORM_PUT(cLine)
+? cLine
+IF nKlrOut > 0
+   FWRITE(nKlrOut, cLine + CHR(13) + CHR(10))
+ENDIF
+RETURN
+
+* KLR_LABEL: LABEL FORM. cForm names the label form; lSample prints one row of labels
+* of asterisks first; lPrinter and cFile are TO PRINTER and TO FILE; cAlias the area.
+* Labels are printed nAcross side by side, each as high as the form says; a row that
+* the records do not fill has fewer labels.
+PROCEDURE KLR_LABEL(cForm, lSample, lPrinter, cFile, cAlias, lCompat)
+LOCAL nWas := SELECT(), nHeight := 0, nWidth := 0, nMargin := 0, nBetween := 0, nSpaces := 0
+LOCAL nAcross := 1, nRows := 0, i, j, k, nUsed, cOut, cKind, x
+PRIVATE aKlrLine[1], nKlrLines := 0, cKlrForm := "", nKlrOut := -1, lKlrPrint := .F., cKlrExpr := ""
+KLR_FORM_READ(cForm, ".lbl", "VOKLABEL")
+FOR i := 1 TO nKlrLines
+   cKind := LEFT(aKlrLine[i], 2)
+   IF cKind == "L|"
+      nHeight := KLR_FORM_NUMBER(aKlrLine[i], 2, 1)
+      nWidth := KLR_FORM_NUMBER(aKlrLine[i], 3, 1)
+      nMargin := KLR_FORM_NUMBER(aKlrLine[i], 4, 0)
+      nBetween := KLR_FORM_NUMBER(aKlrLine[i], 5, 0)
+      nSpaces := KLR_FORM_NUMBER(aKlrLine[i], 6, 0)
+      nAcross := KLR_FORM_NUMBER(aKlrLine[i], 7, 1)
+   ELSEIF cKind == "R|"
+      nRows := nRows + 1
+   ELSEIF .NOT. EMPTY(aKlrLine[i])
+      KLR_FORM_ERROR("unknown form line: " + cKlrForm + ": " + aKlrLine[i])
+   ENDIF
+NEXT
+IF nHeight == 0 .OR. nRows == 0 .OR. nRows > nHeight
+   KLR_FORM_ERROR("label form without its size or lines: " + cKlrForm)
+ENDIF
+DECLARE aExpr[nRows], aCell[nAcross * nHeight]
+j := 0
+FOR i := 1 TO nKlrLines
+   IF LEFT(aKlrLine[i], 2) == "R|"
+      j := j + 1
+      aExpr[j] := ALLTRIM(KLR_FORM_PART(aKlrLine[i], 2, .T.))
+   ENDIF
+NEXT
+IF .NOT. EMPTY(cAlias)
+   SELECT (cAlias)
+ENDIF
+KLR_FORM_OPEN(lPrinter, cFile)
+IF lSample
+   FOR i := 1 TO nHeight
+      cOut := SPACE(nMargin)
+      FOR k := 1 TO nAcross
+         cOut := cOut + REPLICATE("*", nWidth) + IIF(k < nAcross, SPACE(nSpaces), "")
+      NEXT
+      KLR_FORM_PUT(cOut)
+   NEXT
+   FOR i := 1 TO nBetween
+      KLR_FORM_PUT("")
+   NEXT
+ENDIF
+GO TOP
+DO WHILE .NOT. EOF()
+   nUsed := 0
+   DO WHILE nUsed < nAcross .AND. .NOT. EOF()
+      nUsed := nUsed + 1
+      FOR i := 1 TO nHeight
+         x := ""
+         IF i <= nRows .AND. .NOT. EMPTY(aExpr[i])
+            cKlrExpr := aExpr[i]
+            x := ALLTRIM(KLR_FORM_SHOW(&cKlrExpr, 0, 0))
+         ENDIF
+         aCell[(nUsed - 1) * nHeight + i] := x
+      NEXT
+      SKIP
+   ENDDO
+   FOR i := 1 TO nHeight
+      cOut := SPACE(nMargin)
+      FOR k := 1 TO nUsed
+         cOut := cOut + PAD(aCell[(k - 1) * nHeight + i], nWidth) + IIF(k < nUsed, SPACE(nSpaces), "")
+      NEXT
+      KLR_FORM_PUT(RTRIM(cOut))
+   NEXT
+   FOR i := 1 TO nBetween
+      KLR_FORM_PUT("")
+   NEXT
+ENDDO
+KLR_FORM_CLOSE()
+SELECT (nWas)
+RETURN
+
+* KLR_REPORT: REPORT FORM. cForm names the report form; cHeading is the HEADING text,
+* centred under the title; lSummary leaves the record lines out (subtotals and totals
+* stay); lPrinter and cFile are TO PRINTER and TO FILE; lNoEject leaves out the form feed
+* that starts the report on the printer or in the file (another one ends it); lPlain
+* prints the title and the column headings once, without page numbers, dates, page breaks
+* and form feeds; cAlias the area. lCompressed has no effect on text output. A page break
+* is a form feed on the printer and in the file and a blank line on the console.
+PROCEDURE KLR_REPORT(cForm, cHeading, lSummary, lPrinter, lNoEject, lPlain, cFile, lCompressed, cAlias, lCompat)
+LOCAL nWas := SELECT(), nPageWidth := 80, nPageLines := 0, i, j, nTitles := 0, nCols := 0
+LOCAL cKind, cOut, lTotals := .F., cGroup := "", cGroupHead := "", cValue, cLast, lFirst := .T.
+PRIVATE aKlrLine[1], nKlrLines := 0, cKlrForm := "", nKlrOut := -1, lKlrPrint := .F., cKlrExpr := ""
+PRIVATE nKlrMargin := 0, nKlrLine := 0, nKlrPage := 0
+KLR_FORM_READ(cForm, ".frm", "VOKREPORT")
+FOR i := 1 TO nKlrLines
+   cKind := LEFT(aKlrLine[i], 2)
+   IF cKind == "P|"
+      nPageWidth := KLR_FORM_NUMBER(aKlrLine[i], 2, 1)
+      nPageLines := KLR_FORM_NUMBER(aKlrLine[i], 3, 0)
+      nKlrMargin := KLR_FORM_NUMBER(aKlrLine[i], 4, 0)
+   ELSEIF cKind == "T|"
+      nTitles := nTitles + 1
+   ELSEIF cKind == "G|"
+      cGroup := ALLTRIM(KLR_FORM_PART(aKlrLine[i], 2, .F.))
+      cGroupHead := KLR_FORM_PART(aKlrLine[i], 3, .T.)
+   ELSEIF cKind == "C|"
+      nCols := nCols + 1
+   ELSEIF .NOT. EMPTY(aKlrLine[i])
+      KLR_FORM_ERROR("unknown form line: " + cKlrForm + ": " + aKlrLine[i])
+   ENDIF
+NEXT
+IF nCols == 0
+   KLR_FORM_ERROR("report form without columns: " + cKlrForm)
+ENDIF
+PRIVATE aKlrWidth[nCols], aKlrDec[nCols], aKlrTotal[nCols], aKlrHead[nCols], aKlrCol[nCols]
+PRIVATE aKlrSub[nCols], aKlrSum[nCols], aKlrTitle[IIF(nTitles > 0, nTitles, 1)], nKlrTitles := nTitles
+PRIVATE nKlrPageWidth := nPageWidth, cKlrHeading := IIF(EMPTY(cHeading), "", cHeading)
+j := 0
+nTitles := 0
+FOR i := 1 TO nKlrLines
+   cKind := LEFT(aKlrLine[i], 2)
+   IF cKind == "C|"
+      j := j + 1
+      aKlrWidth[j] := KLR_FORM_NUMBER(aKlrLine[i], 2, 1)
+      aKlrDec[j] := KLR_FORM_NUMBER(aKlrLine[i], 3, 0)
+      aKlrTotal[j] := UPPER(ALLTRIM(KLR_FORM_PART(aKlrLine[i], 4, .F.))) == "Y"
+      aKlrHead[j] := KLR_FORM_PART(aKlrLine[i], 5, .F.)
+      aKlrCol[j] := ALLTRIM(KLR_FORM_PART(aKlrLine[i], 6, .T.))
+      aKlrSub[j] := 0
+      aKlrSum[j] := 0
+      lTotals := lTotals .OR. aKlrTotal[j]
+   ELSEIF cKind == "T|"
+      nTitles := nTitles + 1
+      aKlrTitle[nTitles] := KLR_FORM_PART(aKlrLine[i], 2, .T.)
+   ENDIF
+NEXT
+IF .NOT. EMPTY(cAlias)
+   SELECT (cAlias)
+ENDIF
+KLR_FORM_OPEN(lPrinter, cFile)
+IF .NOT. lNoEject .AND. .NOT. lPlain
+   KLR_REP_FEED(.F.)
+ENDIF
+KLR_REP_HEAD(lPlain)
+GO TOP
+DO WHILE .NOT. EOF()
+   IF .NOT. EMPTY(cGroup)
+      cKlrExpr := cGroup
+      cValue := KLR_FORM_SHOW(&cKlrExpr, 0, 0)
+      IF lFirst .OR. .NOT. cValue == cLast
+         IF .NOT. lFirst .AND. lTotals
+            KLR_REP_TOTALS("** Subtotal **", .T., lPlain, nPageLines)
+         ENDIF
+         KLR_REP_LINE("** " + cGroupHead + " " + ALLTRIM(cValue), lPlain, nPageLines)
+         cLast := cValue
+      ENDIF
+   ENDIF
+   lFirst := .F.
+   cOut := ""
+   FOR j := 1 TO nCols
+      cKlrExpr := aKlrCol[j]
+      cValue := &cKlrExpr
+      IF aKlrTotal[j] .AND. KLR_FORM_KIND(cValue) == "N"
+         aKlrSub[j] := aKlrSub[j] + cValue
+         aKlrSum[j] := aKlrSum[j] + cValue
+      ENDIF
+      cOut := cOut + IIF(j > 1, " ", "") + PAD(KLR_FORM_SHOW(cValue, aKlrWidth[j], aKlrDec[j]), aKlrWidth[j])
+   NEXT
+   IF .NOT. lSummary
+      KLR_REP_LINE(RTRIM(cOut), lPlain, nPageLines)
+   ENDIF
+   SKIP
+ENDDO
+IF lTotals
+   IF .NOT. EMPTY(cGroup) .AND. .NOT. lFirst
+      KLR_REP_TOTALS("** Subtotal **", .T., lPlain, nPageLines)
+   ENDIF
+   KLR_REP_TOTALS("*** Total ***", .F., lPlain, nPageLines)
+ENDIF
+IF .NOT. lPlain
+   KLR_REP_FEED(.F.)
+ENDIF
+KLR_FORM_CLOSE()
+SELECT (nWas)
+RETURN
+
+* A form feed on the printer and into the file (the console gets a blank line with lBlank).
+PROCEDURE KLR_REP_FEED(lBlank)
+IF lBlank
+   ? ""
+ENDIF
+IF SET("PRINT") == "ON"
+   EJECT
+ENDIF
+IF nKlrOut > 0
+   FWRITE(nKlrOut, CHR(12))
+ENDIF
+RETURN
+
+* The page heading: page number and date (not with PLAIN), the title lines and the
+* HEADING text centred, then the column headings.
+PROCEDURE KLR_REP_HEAD(lPlain)
+LOCAL i, cOut := ""
+nKlrPage := nKlrPage + 1
+nKlrLine := 0
+IF .NOT. lPlain
+   KLR_REP_PUT("Page No. " + STR(nKlrPage, 5))
+   KLR_REP_PUT(DTOC(DATE()))
+ENDIF
+FOR i := 1 TO nKlrTitles
+   KLR_REP_PUT(KLR_REP_CENTRE(aKlrTitle[i]))
+NEXT
+IF .NOT. EMPTY(cKlrHeading)
+   KLR_REP_PUT(KLR_REP_CENTRE(cKlrHeading))
+ENDIF
+KLR_REP_PUT("")
+FOR i := 1 TO LEN(aKlrHead)
+   cOut := cOut + IIF(i > 1, " ", "") + PAD(aKlrHead[i], aKlrWidth[i])
+NEXT
+KLR_REP_PUT(RTRIM(cOut))
+KLR_REP_PUT("")
+RETURN
+
+FUNCTION KLR_REP_CENTRE(cText)
+LOCAL cT := ALLTRIM(cText)
+RETURN RTRIM(SPACE(IIF(LEN(cT) < nKlrPageWidth, INT((nKlrPageWidth - LEN(cT)) / 2), 0)) + cT)
+
+* One line of the report body: a new page first when the page is full (not with PLAIN).
+PROCEDURE KLR_REP_LINE(cLine, lPlain, nPageLines)
+IF .NOT. lPlain .AND. nPageLines > 0 .AND. nKlrLine >= nPageLines
+   KLR_REP_FEED(.T.)
+   KLR_REP_HEAD(lPlain)
+ENDIF
+KLR_REP_PUT(cLine)
+RETURN
+
+* A line at the left margin, counted on the page.
+PROCEDURE KLR_REP_PUT(cLine)
+KLR_FORM_PUT(IIF(EMPTY(cLine), "", SPACE(nKlrMargin) + cLine))
+nKlrLine := nKlrLine + 1
+RETURN
+
+* The subtotals (lSub, which then start again from 0) or the totals under their columns.
+PROCEDURE KLR_REP_TOTALS(cTitle, lSub, lPlain, nPageLines)
+LOCAL j, cOut := ""
+KLR_REP_LINE(cTitle, lPlain, nPageLines)
+FOR j := 1 TO LEN(aKlrTotal)
+   cOut := cOut + IIF(j > 1, " ", "") + IIF(aKlrTotal[j], STR(IIF(lSub, aKlrSub[j], aKlrSum[j]), aKlrWidth[j], aKlrDec[j]), SPACE(aKlrWidth[j]))
+   IF lSub
+      aKlrSub[j] := 0
+   ENDIF
+NEXT
+KLR_REP_LINE(RTRIM(cOut), lPlain, nPageLines)
+RETURN

@@ -36,8 +36,6 @@ constexpr std::size_t kFieldTextRoom = 520;    // one imported field: its text a
 constexpr std::size_t kImportFieldsMax = 32;
 constexpr std::uint8_t kEndByte = 0x1A;
 
-const char kCopyAlias[] = {'K', 'C', 'P', '\x01', '\0'};   // no source text can name it
-
 // SDF, DELIMITED or a table, from the type operand.
 char export_format(const std::uint8_t* op) {
     if (op[0] != OK_TEXTZ && op[0] != OK_TEXTC) return 0;
@@ -86,13 +84,6 @@ void copy_record(void* context) {
     for (const std::string& name : job->names) copy_field(job->from, job->to, name.c_str());
     if (source->table->is_deleted(job->from)) target->table->delete_record(job->to);
 }
-
-struct AreaClosed {
-    int area;
-    ~AreaClosed() {
-        if (WorkArea* w = area_at(area)) w->table->close_table(area);
-    }
-};
 
 // ---- text export ----
 
@@ -370,7 +361,7 @@ void rtn_CMD_COPYTO(const VWord* args) {
     sw->table->copy_structure(static_cast<int>(n), alias_op, file_op, args + 4);
     TextArg name = arg_text(file_op);
     const std::string file(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
-    const int target = open_in_free_area(sw->table, file, kCopyAlias, 1);
+    const int target = open_in_free_area(sw->table, file, kCommandTableAlias, 1);
     if (target < 0) return;
     AreaClosed closed{target};
     TableCopy job{source, target, n > 0 ? listed_names(args + 4, n) : all_names(sw)};

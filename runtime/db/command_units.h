@@ -72,10 +72,22 @@ void replace_field(int area, const char* name, const std::uint8_t* value_op);
 // key violation the target reports raises error 69.
 bool copy_field(int from, int to, const char* name);
 
+// The alias of the tables a command creates and fills (COPY TO, TOTAL, JOIN): no source
+// text can name it.
+inline constexpr char kCommandTableAlias[] = {'K', 'C', 'P', '\x01', '\0'};
+
 // Opens a table in the lowest free area (error 22 when none is left) with the given
 // driver, alias ("" for the default) and open mode (0 by SET EXCLUSIVE, 1 exclusive): the
 // area, or -1 when the driver opened nothing (NETERR).
 int open_in_free_area(const DriverTable* table, const std::string& file, const char* alias, std::uint8_t mode);
+
+// A table a command opened for itself, closed when the command ends however it ends.
+struct AreaClosed {
+    int area;
+    ~AreaClosed() {
+        if (WorkArea* w = area_at(area)) w->table->close_table(area);
+    }
+};
 
 // Assigns a number to the variable a reference operand names.
 void assign_number(const std::uint8_t* ref_op, double v);

@@ -32,7 +32,11 @@ void sum_record(void* context) {
     for (std::size_t i = 0; i < job->expressions.size(); ++i) {
         ValueRecord* v = cb_eval(job->expressions[i]);
         const std::uint8_t* op = reinterpret_cast<const std::uint8_t*>(v);
-        if (operand_eval(op, KM_NUMBER) != 0) rt_error(ERR_PARAM_TYPE, op);
+        // A value that names a field comes as a reference, which the error would read as a
+        // variable: the error carries no operand.
+        if (operand_eval(op, KM_ANY_VALUE) != 0 ||
+            (operand_state.value_acc.kind != OK_INT8 && operand_state.value_acc.kind != OK_INT16 && operand_state.value_acc.kind != OK_DOUBLE))
+            rt_error(ERR_PARAM_TYPE);
         switch (operand_state.value_acc.kind) {
         case OK_INT8: job->sums[i] += operand_state.value_acc.u8; break;
         case OK_INT16: job->sums[i] += operand_state.value_acc.u16; break;

@@ -26,3 +26,16 @@ CREATE appended FIELDS aN, aT, aL, aD
 USE appended EXCLUSIVE
 APPEND FROM packed FOR AMOUNT < 5
 USE
+* SORT, TOTAL and JOIN write their tables too (memo texts and deletion marks included).
+USE packed
+COPY TO work
+USE work EXCLUSIVE
+GO 2
+DELETE
+SORT TO sorted ON AMOUNT /D
+TOTAL ON LEFT(NAME, 1) TO totalled
+SELECT 2
+USE appended
+SELECT 1
+JOIN WITH appended TO joined FOR AMOUNT > appended->AMOUNT FIELDS NAME, AMOUNT
+CLOSE ALL

@@ -516,7 +516,7 @@ TEST_F(SystemTest, IsfuncKnowsBuiltRoutinesAndLoadedProcedures) {
     struct Case {
         const char* name;
         bool want;
-    } cases[] = {{"substr", true}, {"SubStr", true}, {"ISFUNC", true}, {"CMD_JOIN", false}, {"NOSUCHNAME", false}, {"", false}};
+    } cases[] = {{"substr", true}, {"SubStr", true}, {"ISFUNC", true}, {"CMD_JOIN", true}, {"NOSUCHNAME", false}, {"", false}};
     for (const Case& c : cases) EXPECT_EQ(lc.call_plain(rtn_ISFUNC, {lc.text(c.name)}).log, c.want) << c.name;
     // A name longer than the limit is cut before it is looked up.
     EXPECT_FALSE(lc.call_plain(rtn_ISFUNC, {lc.text("SUBSTR" + std::string(300, 'X'))}).log);

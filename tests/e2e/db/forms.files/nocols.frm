@@ -1,0 +1,2 @@
+VOKREPORT
+P|30|9|0
