@@ -12,6 +12,7 @@
 namespace vok {
 
 VtxSortLimits vtx_sort_limits;
+VtxSortStats vtx_sort_stats;
 
 namespace {
 
@@ -38,8 +39,8 @@ void RunFile::flush() {
         if (handle_ < 0) rt_error_text(ERR_FILE_OPEN, name[0] ? name : "Vok");
         // The open handle keeps the file; without its name nothing is left behind however
         // the program ends.
-        name_ = name;
         fh_delete(name);
+        ++vtx_sort_stats.work_files;
     }
     const auto bytes = static_cast<std::uint32_t>(out_.size());
     if (write_at(handle_, static_cast<std::int64_t>(in_file_ * item_), bytes, out_.data()) != bytes) rt_error(ERR_WRITE);
@@ -114,6 +115,7 @@ ItemSort::ItemSort(std::size_t item, std::uint8_t* heaps, std::size_t heap_items
     next_ = ItemHeap{heaps + heap_items * item, item, heap_items, 0};
     for (int i = 0; i < kTapes; ++i) files_.emplace_back(item, buffer_items);
     for (int j = 1; j < kTapes; ++j) a_[j] = d_[j] = 1;
+    vtx_sort_stats = {};
 }
 
 bool ItemSort::spilled() const {
@@ -185,6 +187,7 @@ void ItemSort::start_run() {
     --d_[tape_];
     files_[static_cast<std::size_t>(tape_ - 1)].begin_run();
     ++runs_;
+    ++vtx_sort_stats.runs;
     run_open_ = true;
 }
 

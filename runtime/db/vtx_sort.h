@@ -25,6 +25,12 @@ struct VtxSortLimits {
     std::size_t buffer_bytes = 0;
 };
 extern VtxSortLimits vtx_sort_limits;
+// What the last sort did (tests): runs formed, work files made.
+struct VtxSortStats {
+    std::size_t runs = 0;
+    std::size_t work_files = 0;
+};
+extern VtxSortStats vtx_sort_stats;
 
 using ItemSink = std::function<void(const std::uint8_t* item)>;
 
@@ -56,7 +62,6 @@ private:
     std::uint64_t in_first_ = 0;   // the first item held in in_
     std::uint64_t in_count_ = 0;   // items held in in_
     int handle_ = -1;
-    std::string name_;
 };
 
 // A min-heap of items in a block of memory, ordered by their bytes.
