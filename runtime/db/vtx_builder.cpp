@@ -108,12 +108,11 @@ struct SortMemory {
     std::size_t heap_items = 0, buffer_items = 0;
 
     SortMemory(const IndexOrder* o, std::size_t item) {
-        std::uint32_t f = free_paragraphs();
-        if (f < kReserve) {
-            for (WorkArea* w : work_areas)
-                if (w) pool_leave(w);
-            f = free_paragraphs();
-        }
+        // Every area leaves the read-ahead pool first; the build joins it again with the
+        // smaller test allocation of a build.
+        for (WorkArea* w : work_areas)
+            if (w) pool_leave(w);
+        const std::uint32_t f = free_paragraphs();
         if (f < kReserve) raise_order_error(ERR_NO_MEMORY, o);
         heap_items = std::max<std::size_t>(1, (f - kReserve) / 2 * std::size_t{16} / item);
         if (vtx_sort_limits.heap_items) heap_items = std::min(heap_items, vtx_sort_limits.heap_items);
@@ -163,7 +162,7 @@ void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
     SortMemory memory(o, item);
     ItemSort sort(item, static_cast<std::uint8_t*>(memory.block), memory.heap_items, memory.buffer_items);
     rec_go_record(1, a);
-    pool_join(w);
+    pool_join(w, true);
     std::uint8_t it[kVtxKeyMax + 4];
     for (;;) {
         if (order_for_holds(w, o)) {
