@@ -29,16 +29,18 @@ namespace {
 
 constexpr int kWriterPages = 63;
 
-// Pages written in page-number order, kWriterPages at a time.
+// Pages written in page-number order, up to kWriterPages at a time (fewer when memory is
+// short).
 struct PageWriter {
     IndexOrder* o;
+    std::size_t pages;
     std::vector<std::uint8_t> pending;
     std::int32_t first = 0;
 
     void put(std::int32_t n, const std::uint8_t* page) {
         if (pending.empty()) first = n;
         pending.insert(pending.end(), page, page + kVtxPage);
-        if (pending.size() >= static_cast<std::size_t>(kWriterPages) * kVtxPage) flush();
+        if (pending.size() >= pages * kVtxPage) flush();
     }
     void flush() {
         if (pending.empty()) return;
@@ -181,7 +183,9 @@ void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
 
     // The leaves are written as the sorted items come; in a UNIQUE build each key is
     // compared with the one before it.
-    PageWriter out{o, {}, 0};
+    const std::uint32_t free_bytes = fmbuf_largest_free();
+    if (free_bytes <= 2048 + 1008) raise_order_error(ERR_NO_MEMORY, o);
+    PageWriter out{o, std::min<std::size_t>(kWriterPages, (free_bytes - 2048) / kVtxPage), {}, 0};
     o->header.next_free = 0;
     LevelWriter leaves(o, out, sort.count(), true);
     const std::uint8_t* prev = nullptr;

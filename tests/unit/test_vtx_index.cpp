@@ -479,18 +479,32 @@ TEST_F(VtxExternalSort, GivesTheSameFileAsTheInMemoryBuild) {
     }
 }
 
-// A UNIQUE build whose duplicate shows only in the last merge: error 69, and the work
-// files go with the error.
-TEST_F(VtxExternalSort, DuplicateInAUniqueBuildLeavesNoWorkFiles) {
-    open_table(6);
-    for (int i = 0; i < 600; ++i) append(std::to_string(100000 + i * 7919 % 600));
-    append("100123");
-    vtx_sort_limits = {8, 40};
-    const int handles = fh_open_count();
-    EXPECT_VOK_ERROR(create("I", "K", nullptr, 1), 69);
-    EXPECT_GT(vtx_sort_stats.work_files, 0u);
-    EXPECT_EQ(fh_open_count(), handles);
-    EXPECT_EQ(files_in(tmp_), 0);
+// Builds cut short: a UNIQUE build whose duplicate shows only in the last merge (error
+// 69), and work files that cannot be made (error 58); either way no work file and no
+// handle of one is left.
+TEST_F(VtxExternalSort, BuildsCutShortLeaveNoWorkFiles) {
+    struct Case {
+        const char* name;
+        bool unique;
+        bool temp_dir_missing;
+        int error;
+    } cases[] = {{"duplicate", true, false, 69}, {"no temporary directory", false, true, 58}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_table(6);
+        for (int i = 0; i < 600; ++i) append(std::to_string(100000 + i * 7919 % 600));
+        append("100123");
+        if (c.temp_dir_missing) setenv("TMPDIR", (tmp_ + "/missing").c_str(), 1);
+        vtx_sort_limits = {8, 40};
+        const int handles = fh_open_count();
+        EXPECT_VOK_ERROR(create("I", "K", nullptr, c.unique ? 1 : 0), c.error);
+        EXPECT_EQ(vtx_sort_stats.work_files > 0, !c.temp_dir_missing);
+        EXPECT_EQ(fh_open_count(), handles);
+        EXPECT_EQ(files_in(tmp_), 0);
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        vtx_sort_limits = {};
+        builtin_driver.close_table(0);
+    }
 }
 
 // With less free memory than the sort's reserve the build stops with error 97 at once.
