@@ -3,9 +3,10 @@
 * the status line follows the cursor, above the frame when there is one; a user function's
 * modes (2 while unaltered, 1 once altered, 6 idle) and its answer 35 save and leave;
 * SCRAP receives a block and gives it back; the window, LINLENGTH, WRAP, LINE and COLUMN
-* are computed values.
+* are computed values; with SET SCOREBOARD on the window moves down a row more, and Esc
+* asks "Abort Edit? (Y/N)": N goes on, Y leaves the variable as it was given.
 LOCAL aOut[9], i, n := 2
-PRIVATE cLog := "", c1, c2, c3, c4, c5, c6, cClip := "", c7, c8
+PRIVATE cLog := "", c1, c2, c3, c4, c5, c6, cClip := "", c7, c8, c9
 SET SCOREBOARD OFF
 c1 := "hello world"
 EDIT MEMO c1 WINDOW 2, 0, 6, 30
@@ -33,8 +34,14 @@ aOut[7] := Show(c7)
 c8 := "aaa bbb ccc"
 EDIT MEMO c8 WINDOW 2, 0, 6, 30 LINLENGTH 8 WRAP n > 5
 aOut[8] := Show(c8)
+SET SCOREBOARD ON
 CLEAR
-FOR i := 1 TO 8
+c9 := "abort me"
+EDIT MEMO c9 WINDOW 2, 0, 6, 30
+aOut[9] := Show(c9)
+SET SCOREBOARD OFF
+CLEAR
+FOR i := 1 TO 9
    ? aOut[i]
 NEXT
 PrintDump(MEMOREAD("screen.txt"))
