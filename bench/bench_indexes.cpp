@@ -16,6 +16,7 @@
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/builtin_driver.h"
+#include "runtime/db/vtx_sort.h"
 
 using namespace vok;
 
@@ -89,6 +90,7 @@ int main() {
     std::vector<std::string> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     report("INDEX ON 1,000,000 keys", build, seconds_since(t0));
+    std::printf("  (the build sorted in %zu runs through %zu work files)\n", vtx_sort_stats.runs, vtx_sort_stats.work_files);
 
     std::mt19937 rng(18);
     std::vector<std::string> probes(kSeeks);

@@ -74,8 +74,8 @@ void repoint_fields(WorkArea* w);
 void read_window(WorkArea* w, std::int32_t n);
 // Writes the window when it holds changes (error 20 on a short write).
 void write_back(WorkArea* w);
-// The shared read-ahead pool.
-void pool_join(WorkArea* w);
+// The shared read-ahead pool; an index build creates it with a smaller test allocation.
+void pool_join(WorkArea* w, bool index_build = false);
 void pool_leave(WorkArea* w);
 // The number of pool members (tests).
 int pool_member_count();

@@ -163,13 +163,13 @@ void write_back(WorkArea* w) {
 
 // ---- the read-ahead pool ----
 
-void pool_join(WorkArea* w) {
+void pool_join(WorkArea* w, bool index_build) {
     if (w->capacity != 1 || w->pool_slot >= 0) return;
     if (network_shared(w)) return;
     if (g_pool.members >= kPoolMembers) return;
     const std::uint32_t rl = record_length(w);
     if (!g_pool.block) {
-        void* probe = fmbuf_alloc(kPoolProbeBytes);
+        void* probe = fmbuf_alloc(index_build ? kPoolProbeBytesBuilding : kPoolProbeBytes);
         if (!probe) return;
         fmbuf_free(probe);
         g_pool.block = static_cast<std::uint8_t*>(para_alloc(kPoolBytes / 16));

@@ -1,22 +1,27 @@
 // Building an order's tree from its table in one pass: every record's key (deleted and
 // filtered records too; those failing the FOR condition not) is collected with its record
-// number, the items are sorted, and the tree is written bottom-up, level after level, so
-// that pages are well filled and the file is written front to back, each page once.
+// number, the items are sorted (in memory while they fit, else through work files: see
+// vtx_sort.h), and the tree is written bottom-up, level after level, so that pages are
+// well filled and the file is written front to back, each page once.
+//
+// The sort takes the arena's free memory above a reserve of 12801 + 128 paragraphs (the
+// reading, key evaluation and run buffers live in the reserve); less than that is error 97.
 //
 // While the build runs, the file's signature byte is zero (the file was made so): a program
 // killed in the middle leaves an index that opening refuses (error 36) instead of one that
 // answers wrongly. The caller writes the real header last.
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
+#include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/builtin_driver.h"
 #include "runtime/db/db_io.h"
 #include "runtime/db/vtx_index.h"
+#include "runtime/db/vtx_sort.h"
 
 namespace vok {
 
@@ -24,16 +29,18 @@ namespace {
 
 constexpr int kWriterPages = 63;
 
-// Pages written in page-number order, kWriterPages at a time.
+// Pages written in page-number order, up to kWriterPages at a time (fewer when memory is
+// short).
 struct PageWriter {
     IndexOrder* o;
+    std::size_t pages;
     std::vector<std::uint8_t> pending;
     std::int32_t first = 0;
 
     void put(std::int32_t n, const std::uint8_t* page) {
         if (pending.empty()) first = n;
         pending.insert(pending.end(), page, page + kVtxPage);
-        if (pending.size() >= static_cast<std::size_t>(kWriterPages) * kVtxPage) flush();
+        if (pending.size() >= pages * kVtxPage) flush();
     }
     void flush() {
         if (pending.empty()) return;
@@ -44,30 +51,37 @@ struct PageWriter {
     }
 };
 
-// One level of the tree from its entries in order (child, record number, key): the pages
-// are written, the separators for the level above are returned, and *rightmost is the
-// level's last page.
-std::vector<std::uint8_t> build_level(IndexOrder* o, PageWriter& out, const std::vector<std::uint8_t>& entries,
-                                      bool leaf, std::int32_t below_rightmost, std::int32_t* rightmost) {
-    const int s = o->header.key_length + 8, k = o->header.keys_per_page;
-    const int n = static_cast<int>(entries.size() / s);
-    int t = k;
-    if (n > k && n <= 2 * k) t = n / 2;
-    std::vector<std::uint8_t> separators;
-    std::uint8_t page[kVtxPage];
-    std::memset(page, 0, kVtxPage);
-    std::int32_t page_no = o->header.next_free++;
+// One level of the tree, fed its entries (child, record number, key) in order: the pages
+// are written as they close, the separators for the level above are kept, and finish()
+// closes the level's last page and gives its number.
+struct LevelWriter {
+    IndexOrder* o;
+    PageWriter& out;
+    bool leaf;
+    int s, k, t;
+    std::size_t n, i = 0;
     int c = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::uint8_t* e = entries.data() + static_cast<std::size_t>(i) * s;
-        const int remaining = n - i;
-        bool close = c == t || (leaf && 2 * c > t && remaining <= t && remaining > t - c);
+    std::int32_t page_no;
+    std::uint8_t page[kVtxPage];
+    std::vector<std::uint8_t> separators;
+
+    LevelWriter(IndexOrder* order, PageWriter& writer, std::size_t entries, bool is_leaf)
+        : o(order), out(writer), leaf(is_leaf), s(order->header.key_length + 8), k(order->header.keys_per_page),
+          t(k), n(entries), page_no(order->header.next_free++) {
+        if (n > static_cast<std::size_t>(k) && n <= 2 * static_cast<std::size_t>(k)) t = static_cast<int>(n / 2);
+        std::memset(page, 0, kVtxPage);
+    }
+
+    void add(const std::uint8_t* e) {
+        const std::size_t remaining = n - i++;
+        const auto room = static_cast<std::size_t>(t - c);
+        bool close = c == t || (leaf && 2 * c > t && remaining <= static_cast<std::size_t>(t) && remaining > room);
         // The last key goes into a page with room rather than leaving an empty page after it.
         if (close && leaf && remaining == 1 && c < k) close = false;
         if (!close) {
             std::memcpy(page_entry(page, s, c), e, static_cast<std::size_t>(s));
             ++c;
-            continue;
+            return;
         }
         page_set_count(page, c);
         page_set_child(page, s, c, leaf ? -1 : static_cast<std::int32_t>(rd32(e)));
@@ -79,12 +93,50 @@ std::vector<std::uint8_t> build_level(IndexOrder* o, PageWriter& out, const std:
         page_no = o->header.next_free++;
         c = 0;
     }
-    page_set_count(page, c);
-    page_set_child(page, s, c, leaf ? -1 : below_rightmost);
-    out.put(page_no, page);
-    *rightmost = page_no;
-    return separators;
-}
+
+    std::int32_t finish(std::int32_t below_rightmost) {
+        page_set_count(page, c);
+        page_set_child(page, s, c, leaf ? -1 : below_rightmost);
+        out.put(page_no, page);
+        return page_no;
+    }
+};
+
+// The sort's memory: two selection heaps from the arena (freed however the build ends),
+// run buffers sized from what is left.
+struct SortMemory {
+    static constexpr std::uint32_t kReserve = 12801;  // paragraphs
+    void* block = nullptr;
+    std::size_t heap_items = 0, buffer_items = 0;
+
+    SortMemory(const IndexOrder* o, std::size_t item) {
+        // Every area leaves the read-ahead pool first; the build joins it again with the
+        // smaller test allocation of a build.
+        for (WorkArea* w : areas.work_areas)
+            if (w) pool_leave(w);
+        const std::uint32_t f = free_paragraphs();
+        if (f < kReserve) raise_order_error(ERR_NO_MEMORY, o);
+        heap_items = std::max<std::size_t>(1, (f - kReserve) / 2 * std::size_t{16} / item);
+        if (vtx_sort_limits.heap_items) heap_items = std::min(heap_items, vtx_sort_limits.heap_items);
+        block = para_alloc(static_cast<std::uint32_t>((2 * heap_items * item + 15) / 16));
+        if (!block) raise_order_error(ERR_NO_MEMORY, o);
+        std::size_t buffer = (free_paragraphs() / 10) * std::size_t{16};
+        if (vtx_sort_limits.buffer_bytes) buffer = std::min(buffer, vtx_sort_limits.buffer_bytes);
+        buffer_items = buffer / item;
+        if (buffer_items == 0) {
+            para_free(block);
+            block = nullptr;
+            raise_order_error(ERR_NO_MEMORY, o);
+        }
+    }
+    ~SortMemory() {
+        if (block) para_free(block);
+    }
+    static std::uint32_t free_paragraphs() {
+        const std::uint32_t p = para_avail();
+        return p > 128 ? p - 128 : 0;
+    }
+};
 
 }  // namespace
 
@@ -94,7 +146,8 @@ void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
     const int a = w->area;
     cache_drop(o, false);
     const bool unique_build = unique || set_state.on(SET_UNIQUE) || o->header.unique;
-    const int kl = o->header.key_length, item = kl + 4;
+    const int kl = o->header.key_length;
+    const std::size_t item = static_cast<std::size_t>(kl) + 4;
 
     // Read every record in natural order, no order maintained meanwhile.
     const std::uint8_t saved_present = w->indexes_present, saved_active = w->active_order;
@@ -108,60 +161,57 @@ void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
             w->active_order = active;
         }
     } restore{w, saved_present, saved_active};
-    std::vector<std::uint8_t> items;
-    items.reserve(static_cast<std::size_t>(count) * item);
+    SortMemory memory(o, item);
+    ItemSort sort(item, static_cast<std::uint8_t*>(memory.block), memory.heap_items, memory.buffer_items);
     rec_go_record(1, a);
-    pool_join(w);
-    std::uint8_t key[kVtxKeyMax];
+    pool_join(w, true);
+    std::uint8_t it[kVtxKeyMax + 4];
     for (;;) {
         if (order_for_holds(w, o)) {
-            order_key_value(w, o, key);
-            const std::size_t at = items.size();
-            items.resize(at + item);
-            std::memcpy(items.data() + at, key, static_cast<std::size_t>(kl));
-            wr32(items.data() + at + kl, static_cast<std::uint32_t>(w->recno));
+            order_key_value(w, o, it);
+            // The record number high byte first: equal keys then sort by record number.
+            const auto r = static_cast<std::uint32_t>(w->recno);
+            it[kl] = static_cast<std::uint8_t>(r >> 24);
+            it[kl + 1] = static_cast<std::uint8_t>(r >> 16);
+            it[kl + 2] = static_cast<std::uint8_t>(r >> 8);
+            it[kl + 3] = static_cast<std::uint8_t>(r);
+            sort.add(it);
         }
         if (rec_skip_next(a)) break;
     }
     pool_leave(w);
 
-    // Sort by key bytes, equal keys by record number.
-    const std::size_t n = items.size() / item;
-    std::vector<std::uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    const std::uint8_t* base = items.data();
-    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-        const int c = std::memcmp(base + static_cast<std::size_t>(x) * item, base + static_cast<std::size_t>(y) * item,
-                                  static_cast<std::size_t>(kl));
-        return c != 0 ? c < 0 : x < y;  // items were collected in record order
-    });
-    if (unique_build)
-        for (std::size_t i = 1; i < n; ++i)
-            if (std::memcmp(base + static_cast<std::size_t>(order[i - 1]) * item,
-                            base + static_cast<std::size_t>(order[i]) * item, static_cast<std::size_t>(kl)) == 0)
-                raise_order_error(ERR_UNIQUENESS, o);
-
-    // The leaf entries in order.
-    const int s = kl + 8;
-    std::vector<std::uint8_t> level(n * static_cast<std::size_t>(s));
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint8_t* e = level.data() + i * s;
-        const std::uint8_t* it = base + static_cast<std::size_t>(order[i]) * item;
-        wr32(e, 0xFFFFFFFFu);
-        std::memcpy(e + 4, it + kl, 4);
-        std::memcpy(e + 8, it, static_cast<std::size_t>(kl));
-    }
-    std::vector<std::uint8_t>().swap(items);
-
-    PageWriter out{o, {}, 0};
+    // The leaves are written as the sorted items come; in a UNIQUE build each key is
+    // compared with the one before it.
+    const std::uint32_t free_bytes = fmbuf_largest_free();
+    if (free_bytes <= 2048 + 1008) raise_order_error(ERR_NO_MEMORY, o);
+    PageWriter out{o, std::min<std::size_t>(kWriterPages, (free_bytes - 2048) / kVtxPage), {}, 0};
     o->header.next_free = 0;
-    std::int32_t rightmost = -1;
-    bool leaf = true;
-    for (;;) {
-        std::vector<std::uint8_t> up = build_level(o, out, level, leaf, rightmost, &rightmost);
-        if (up.empty()) break;
-        level.swap(up);
-        leaf = false;
+    LevelWriter leaves(o, out, sort.count(), true);
+    const std::uint8_t* prev = nullptr;
+    std::vector<std::uint8_t> prev_key(static_cast<std::size_t>(kl));
+    const int s = kl + 8;
+    std::vector<std::uint8_t> e(static_cast<std::size_t>(s));
+    sort.finish([&](const std::uint8_t* x) {
+        if (unique_build) {
+            if (prev && std::memcmp(prev, x, static_cast<std::size_t>(kl)) == 0) raise_order_error(ERR_UNIQUENESS, o);
+            std::memcpy(prev_key.data(), x, static_cast<std::size_t>(kl));
+            prev = prev_key.data();
+        }
+        wr32(e.data(), 0xFFFFFFFFu);
+        wr32(e.data() + 4, static_cast<std::uint32_t>(x[kl]) << 24 | static_cast<std::uint32_t>(x[kl + 1]) << 16 |
+                               static_cast<std::uint32_t>(x[kl + 2]) << 8 | x[kl + 3]);
+        std::memcpy(e.data() + 8, x, static_cast<std::size_t>(kl));
+        leaves.add(e.data());
+    });
+    std::int32_t rightmost = leaves.finish(-1);
+    std::vector<std::uint8_t> level;
+    level.swap(leaves.separators);
+    while (!level.empty()) {
+        LevelWriter up(o, out, level.size() / static_cast<std::size_t>(s), false);
+        for (std::size_t at = 0; at < level.size(); at += static_cast<std::size_t>(s)) up.add(level.data() + at);
+        rightmost = up.finish(rightmost);
+        level.swap(up.separators);
     }
     out.flush();
     o->header.root = rightmost;

@@ -1,8 +1,9 @@
-// MEMOEDIT and IDLEM: the memo editor on the screen. The window with its frame, the insert
-// state and messages, the key loop with SET KEY and the idle calls, the user function's
-// modes and answers, leaving with Ctrl+W or Esc, and restarting. The text and its
-// commands are in memo_editor.cpp.
+// MEMOEDIT, @...EDIT MEMO and IDLEM: the memo editor on the screen. The window with its
+// frame, the insert state, the command form's status line and messages, the key loop with
+// SET KEY and the idle calls, the user function's modes and answers, leaving with Ctrl+W or
+// Esc, and restarting. The text and its commands are in memo_editor.cpp.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/key_input.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/codeblocks.h"
 #include "runtime/core/keyboard.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/operand.h"
@@ -41,6 +43,8 @@ struct MemoScreen {
     std::uint8_t proc[5] = {};
     const std::uint8_t* clip = nullptr;  // the clipboard variable's operand
     bool restart = false;
+    bool command = false;  // @...EDIT MEMO: stores into its target, shows the status line
+    const std::uint8_t* target = nullptr;  // the command form's target variable
 };
 
 MemoScreen* g_screen = nullptr;  // the edit whose services run (edits nest)
@@ -97,6 +101,22 @@ void place_cursor(MemoScreen& s) {
 }
 
 int status_row(const MemoScreen& s) { return s.top - (s.framed ? 2 : 1); }
+
+// The command form's status line when it has no user function: line, column and position,
+// right-aligned in the window's width on the row above the window (or its frame).
+void show_status(MemoScreen& s) {
+    if (!s.command || s.has_proc) return;
+    const int row = status_row(s);
+    if (row < 0) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "Lin %6dCol %5dPos %7zu", s.ed.line + 1, s.ed.col + 1, memo_position(s.ed));
+    const std::size_t width = static_cast<std::size_t>(s.right - s.left + 1);
+    std::string line(text);
+    // Right-aligned: a window narrower than the line shows its right end.
+    if (line.size() < width) line.insert(0, width - line.size(), ' ');
+    else line.erase(0, line.size() - width);
+    put_text(row, s.left, line, s.frame_attr);
+}
 
 void show_insert() {
     if (set_state.on(SET_SCOREBOARD)) put_text(0, 60, editors.edit_insert ? "<Ins>   " : "        ", color_set.scoreboard);
@@ -222,6 +242,10 @@ void clip_insert(MemoScreen& s) {
 // --- one edit ------------------------------------------------------------------------------
 
 struct MemoArgs {
+    bool command = false;  // @...EDIT MEMO
+    const std::uint8_t* target = nullptr;  // its target variable
+    const std::uint8_t* colour = nullptr;
+    const std::uint8_t* frame = nullptr;
     std::string text;
     int top, left, bottom, right;
     bool edit;
@@ -268,7 +292,10 @@ bool apply_answer(MemoScreen& s, long answer, KeyPair& key, bool& save, bool& es
         }
         break;
     case 34: e.wrap = !e.wrap; break;
-    case 35: e.scroll_mode = !e.scroll_mode; break;
+    case 35:
+        if (s.command) save = true;  // the command form saves and leaves
+        else e.scroll_mode = !e.scroll_mode;
+        break;
     case 36: s.restart = true; escape = true; break;
     case 37: s.restart = true; save = true; break;
     case 38: memo_block_mark(e, false); break;
@@ -293,7 +320,7 @@ KeyPair wait_key(MemoScreen& s, bool first) {
     for (;;) {
         while (!kbd_key_ready()) {
             if (s.has_proc && (g_idlem || !idle_done)) {
-                call_user(s, g_idlem ? 6 : 0);
+                call_user(s, g_idlem || s.command ? 6 : 0);
                 idle_done = true;
                 if (s.ed.redraw) draw_window(s);
                 place_cursor(s);
@@ -318,22 +345,41 @@ KeyPair wait_key(MemoScreen& s, bool first) {
     }
 }
 
+// Saving: the current line written back, the text without its final 0x1A the result; the
+// command form stores it into its target (a target that names no variable, such as an
+// empty constant text, takes nothing).
+std::string save_text(MemoScreen& s) {
+    std::string t = memo_editor_result(s.ed);
+    if (s.command) {
+        pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<std::int32_t>(t.size()));
+        assign_top_to(s.target);
+    }
+    s.ed.altered = false;
+    s.ed.saved = true;
+    return t;
+}
+
 Leave run_edit(MemoScreen& s) {
     MemoEditor& e = s.ed;
     for (;;) {
         if (e.redraw) draw_window(s);
+        show_status(s);
         place_cursor(s);
         KeyPair key = wait_key(s, true);
         bool save = false, escape = false;
         bool handled = false;
         const bool cursor = memo_is_cursor_key(key, editors.edit_insert);
         if (s.has_proc) {
-            const long answer = call_user(s, cursor ? 0 : (e.altered ? 2 : 1));
+            // MEMOEDIT gives 1 while unaltered and 2 once altered, the command form the reverse.
+            const long answer = call_user(s, cursor ? 0 : (e.altered != s.command ? 2 : 1));
             handled = apply_answer(s, answer, key, save, escape);
         }
         if (!handled && !save && !escape) {
             switch (memo_handle_key(e, key)) {
-            case kMemoSave: save = true; break;
+            case kMemoSave:
+                if (s.command) save_text(s);  // the command form stays in the editor
+                else save = true;
+                break;
             case kMemoEscape: escape = abort_confirmed(); break;
             case kMemoInsertToggled: show_insert(); break;
             case kMemoClipCopy: clip_copy(s); break;
@@ -349,7 +395,7 @@ Leave run_edit(MemoScreen& s) {
 }
 
 // Sets the window, colours, text and cursor up; error 97 when the text does not fit.
-void set_up(MemoScreen& s, const MemoArgs& a, const std::uint8_t* colour, const std::uint8_t* frame) {
+void set_up(MemoScreen& s, const MemoArgs& a) {
     MemoEditor& e = s.ed;
     e.block_begin = e.block_end = MemoPos{};
     e.block_visible = false;
@@ -358,14 +404,15 @@ void set_up(MemoScreen& s, const MemoArgs& a, const std::uint8_t* colour, const 
     if (bottom < top) bottom = top;
     if (right < left) right = left;
     if (set_state.on(SET_SCOREBOARD) && top < bottom) ++top;
+    if (a.command && !a.has_proc && top < bottom) ++top;  // room for the status line
     std::uint8_t attrs[4] = {kColorFromSet, kColorFromSet, kColorFromSet, kColorFromSet};
-    color_parse_operand(colour, attrs);
+    color_parse_operand(a.colour, attrs);
     s.text_attr = attrs[1];
     s.block_attr = attrs[3];
     s.status_attr = attrs[0];
     s.frame_attr = attrs[2];
     s.framed = false;
-    if (frame && operand_eval(frame, KM_TEXT) == 0 && operand_state.value_acc.length > 0) {
+    if (a.frame && operand_eval(a.frame, KM_TEXT) == 0 && operand_state.value_acc.length > 0) {
         FrameSet f{};
         box_frame_chars(operand_state.value_acc.data, static_cast<std::size_t>(operand_state.value_acc.length), f);
         const std::uint8_t saved = con_attr();
@@ -381,6 +428,8 @@ void set_up(MemoScreen& s, const MemoArgs& a, const std::uint8_t* colour, const 
     s.has_proc = a.has_proc;
     std::memcpy(s.proc, a.proc, 5);
     s.clip = a.clip;
+    s.command = a.command;
+    s.target = a.target;
     e.rows = bottom - top + 1;
     e.width = right - left + 1;
     e.length = a.length > 0 ? a.length : e.width - 1;
@@ -408,7 +457,7 @@ void set_up(MemoScreen& s, const MemoArgs& a, const std::uint8_t* colour, const 
     draw_window(s);
 }
 
-std::string memo_edit(MemoArgs a, const std::uint8_t* colour, const std::uint8_t* frame) {
+std::string memo_edit(MemoArgs a) {
     MemoScreen s;
     MemoScreen* outer = g_screen;
     const std::string given = a.text;
@@ -416,7 +465,7 @@ std::string memo_edit(MemoArgs a, const std::uint8_t* colour, const std::uint8_t
     for (;;) {
         g_screen = &s;
         s.restart = false;
-        set_up(s, a, colour, frame);
+        set_up(s, a);
         if (s.has_proc) {
             s.ed.altered = false;
             for (int guard = 0; guard < 1000; ++guard) {
@@ -430,11 +479,17 @@ std::string memo_edit(MemoArgs a, const std::uint8_t* colour, const std::uint8_t
         }
         const Leave how = run_edit(s);
         if (how == Leave::Saved) {
-            result = memo_editor_result(s.ed);
-            s.ed.saved = true;
-            s.ed.altered = false;
-        } else {
-            result = s.restart ? result : given;
+            result = save_text(s);
+        } else if (!s.restart) {
+            if (s.command) {
+                // The command form puts the text it was given back into its target.
+                if (s.ed.edit && !s.ed.saved && arg_ref_of(s.target)) {
+                    pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(given.data()), static_cast<std::int32_t>(given.size()));
+                    assign_top_to(s.target);
+                }
+            } else {
+                result = given;
+            }
         }
         if (!s.restart) break;
         a.text = result;
@@ -459,9 +514,8 @@ const std::uint8_t* arg_or_null(const VWord* args, unsigned i) {
     return lib_arg_given(args, i) ? arg_op(args[i]) : nullptr;
 }
 
-}  // namespace
-
-void rtn_MEMOEDIT(const VWord* args) {
+// The arguments in MEMOEDIT's order; the user function is left to the caller.
+MemoArgs memo_args_of(const VWord* args) {
     MemoArgs a;
     const std::uint8_t* text = arg_or_null(args, 1);
     if (text && operand_eval(text, KM_TEXT) == 0)
@@ -471,9 +525,6 @@ void rtn_MEMOEDIT(const VWord* args) {
     a.bottom = lib_arg_byte(args, 4, con_last_row());
     a.right = lib_arg_byte(args, 5, con_last_col());
     a.edit = lib_arg_logical(args, 6, true);
-    std::uint8_t proc[5];
-    const bool has_proc = user_proc(arg_or_null(args, 7), proc);
-    if (has_proc) a.edit = true;
     const int length = lib_arg_byte(args, 8, 0);
     a.length = length == 255 ? 254 : length;
     a.tab = static_cast<int>(std::clamp<std::int64_t>(lib_arg_int(args, 9, 4), 0, 255));
@@ -481,15 +532,72 @@ void rtn_MEMOEDIT(const VWord* args) {
     a.buf_col = lib_arg_int(args, 11, 0);
     a.win_row = static_cast<int>(std::clamp<std::int64_t>(lib_arg_int(args, 12, 0), 0, 255));
     a.win_col = static_cast<int>(std::clamp<std::int64_t>(lib_arg_int(args, 13, 0), 0, 255));
+    a.colour = arg_or_null(args, 14);
+    a.frame = arg_or_null(args, 15);
+    a.clip = arg_or_null(args, 16);
     a.wrap = lib_arg_logical(args, 17, true);
-    const std::uint8_t* colour = arg_or_null(args, 14);
-    const std::uint8_t* frame = arg_or_null(args, 15);
-    const std::uint8_t* clip = arg_or_null(args, 16);
-    a.has_proc = has_proc;
-    std::memcpy(a.proc, proc, 5);
-    a.clip = clip;
-    const std::string out = memo_edit(a, colour, frame);
+    return a;
+}
+
+// The units @...EDIT MEMO hands over: each given one is registered, run, and its value kept
+// on the value stack for the length of the edit; the blocks are freed however it ends.
+struct EditUnits {
+    static constexpr std::uint8_t kNil[1] = {OK_NIL};  // an absent argument
+    static VWord absent() { return reinterpret_cast<VWord>(kNil); }
+    std::vector<int> blocks;
+    int depth = rpn_depth();
+    VWord value(VWord w) {
+        if (w == kNoArg || w == 0 || arg_op(w)[0] < 0x80) return absent();
+        const int h = cb_register_cmd(const_cast<std::uint8_t*>(arg_op(w)));
+        blocks.push_back(h);
+        return reinterpret_cast<VWord>(cb_eval(h));
+    }
+    void pop() {
+        while (rpn_depth() > depth) pop_kxrpn();
+    }
+    ~EditUnits() {
+        for (int h : blocks) cb_free(h);
+    }
+};
+
+}  // namespace
+
+void rtn_MEMOEDIT(const VWord* args) {
+    MemoArgs a = memo_args_of(args);
+    a.has_proc = user_proc(arg_or_null(args, 7), a.proc);
+    if (a.has_proc) a.edit = true;
+    const std::string out = memo_edit(a);
     pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(out.data()), static_cast<std::int32_t>(out.size()));
+}
+
+// @...EDIT MEMO: target variable, clipboard variable, frame, update flag (0 with NOUPDATE),
+// colour unit, the user function's reference (-1 for none), then the units of text, top,
+// left, bottom, right, line length, tab size, buffer row and column, window row and column
+// and word wrap (-1 each when absent). The text is the target's unless a text unit is given.
+void rtn_CMD_EDITM(const VWord* args) {
+    EditUnits units;
+    const VWord colour = units.value(args[4]);
+    const VWord text = units.value(args[6]);
+    VWord m[18];
+    m[0] = 17;
+    m[1] = text != EditUnits::absent() ? text : args[0];
+    for (unsigned i = 0; i < 4; ++i) m[2 + i] = units.value(args[7 + i]);  // the window
+    m[6] = m[7] = EditUnits::absent();  // the edit flag and user function are taken below
+    for (unsigned i = 0; i < 6; ++i) m[8 + i] = units.value(args[11 + i]);
+    m[14] = colour;
+    m[15] = args[2];
+    m[16] = args[1];
+    m[17] = units.value(args[17]);
+    MemoArgs a = memo_args_of(m);
+    a.command = true;
+    a.target = arg_op(args[0]);
+    if (static_cast<std::int32_t>(args[5]) != -1 && args[5] != 0) {
+        a.has_proc = true;
+        std::memcpy(a.proc, arg_op(args[5]), 5);
+    }
+    a.edit = args[3] != 0 || a.has_proc;
+    memo_edit(a);
+    units.pop();
 }
 
 void rtn_IDLEM(const VWord* args) {

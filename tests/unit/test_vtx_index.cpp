@@ -3,6 +3,9 @@
 // the test expects; movement, SEEK, UNIQUE and FOR orders, and mutated files.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -14,7 +17,10 @@
 
 #include "runtime/db/area_commands.h"
 #include "runtime/db/builtin_driver.h"
+#include "platform/arena.h"
+#include "platform/files.h"
 #include "runtime/db/vtx_index.h"
+#include "runtime/db/vtx_sort.h"
 #include "support/lib_calls.h"
 #include "support/vtx_check.h"
 
@@ -369,6 +375,154 @@ TEST_F(VtxIndex, MutatedFilesAreRefused) {
         open_with(bad);
     }
     EXPECT_EQ(open_with(good), 0);
+}
+
+}  // namespace
+}  // namespace vok
+
+namespace vok {
+namespace {
+
+std::string file_bytes(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Files in a directory.
+int files_in(const std::string& dir) {
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// The sort held to a few items per heap and a few bytes per run buffer, with its work
+// files in a directory of the test's own.
+class VtxExternalSort : public VtxIndex {
+protected:
+    void SetUp() override {
+        VtxIndex::SetUp();
+        const char* t = std::getenv("TMPDIR");
+        old_tmp_ = t ? t : "";
+        had_tmp_ = t != nullptr;
+        tmp_ = dir_ + "/work";
+        mkdir(tmp_.c_str(), 0700);
+        setenv("TMPDIR", tmp_.c_str(), 1);
+    }
+    void TearDown() override {
+        vtx_sort_limits = {};
+        if (had_tmp_) setenv("TMPDIR", old_tmp_.c_str(), 1);
+        else unsetenv("TMPDIR");
+        rmdir(tmp_.c_str());
+        VtxIndex::TearDown();
+    }
+    std::string tmp_, old_tmp_;
+    bool had_tmp_ = false;
+};
+
+// Builds through runs and work files give the file the in-memory build gives, byte for
+// byte: random keys with many duplicates (equal keys in record order), keys in order (one
+// long run), keys in reverse order (every run the heap's size), a heap of one item; runs
+// that stay in their buffers and runs spilled to work files; enough runs for several
+// merge phases with dummy runs. No work file and no handle is left afterwards.
+TEST_F(VtxExternalSort, GivesTheSameFileAsTheInMemoryBuild) {
+    enum Keys { kRandom, kAscending, kDescending };
+    struct Case {
+        const char* name;
+        Keys keys;
+        int records, width;
+        std::size_t heap_items, buffer_bytes;
+        bool spills;
+        std::size_t min_runs;
+    } cases[] = {
+        {"random, spilled", kRandom, 3000, 8, 16, 64, true, 50},
+        {"random, few runs in buffers", kRandom, 500, 3, 100, 0, false, 2},
+        {"ascending", kAscending, 2000, 6, 10, 48, true, 1},
+        {"descending", kDescending, 2000, 6, 10, 48, true, 100},
+        {"heap of one item", kRandom, 400, 4, 1, 24, true, 50},
+        {"long keys", kRandom, 300, 200, 5, 1000, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_table(c.width);
+        std::mt19937 rng(7);
+        std::vector<std::pair<std::string, std::uint32_t>> want;
+        for (int i = 1; i <= c.records; ++i) {
+            std::string k;
+            if (c.keys == kRandom) {
+                for (int j = 0; j < std::min(c.width, 4); ++j) k += static_cast<char>('A' + rng() % 5);
+            } else {
+                const int v = c.keys == kAscending ? i : c.records - i;
+                k = std::to_string(100000 + v).substr(static_cast<std::size_t>(6 - std::min(c.width, 6)));
+            }
+            append(k);
+            want.push_back({k, static_cast<std::uint32_t>(i)});
+        }
+        create("I", "K");
+        builtin_driver.flush_table(0);
+        const std::string in_memory = file_bytes("I.VTX");
+        EXPECT_EQ(vtx_sort_stats.runs, 0u);
+        const int handles = fh_open_count();
+        vtx_sort_limits = {c.heap_items, c.buffer_bytes};
+        builtin_driver.reindex(0);
+        expect_tree("I.VTX", want, c.width);
+        EXPECT_EQ(file_bytes("I.VTX"), in_memory);
+        EXPECT_GE(vtx_sort_stats.runs, c.min_runs);
+        EXPECT_EQ(vtx_sort_stats.work_files > 0, c.spills);
+        EXPECT_EQ(fh_open_count(), handles);
+        EXPECT_EQ(files_in(tmp_), 0);
+        vtx_sort_limits = {};
+        builtin_driver.close_table(0);
+    }
+}
+
+// Builds cut short: a UNIQUE build whose duplicate shows only in the last merge (error
+// 69), and work files that cannot be made (error 58); either way no work file and no
+// handle of one is left.
+TEST_F(VtxExternalSort, BuildsCutShortLeaveNoWorkFiles) {
+    struct Case {
+        const char* name;
+        bool unique;
+        bool temp_dir_missing;
+        int error;
+    } cases[] = {{"duplicate", true, false, 69}, {"no temporary directory", false, true, 58}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_table(6);
+        for (int i = 0; i < 600; ++i) append(std::to_string(100000 + i * 7919 % 600));
+        append("100123");
+        if (c.temp_dir_missing) setenv("TMPDIR", (tmp_ + "/missing").c_str(), 1);
+        vtx_sort_limits = {8, 40};
+        const int handles = fh_open_count();
+        EXPECT_VOK_ERROR(create("I", "K", nullptr, c.unique ? 1 : 0), c.error);
+        EXPECT_EQ(vtx_sort_stats.work_files > 0, !c.temp_dir_missing);
+        EXPECT_EQ(fh_open_count(), handles);
+        EXPECT_EQ(files_in(tmp_), 0);
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        vtx_sort_limits = {};
+        builtin_driver.close_table(0);
+    }
+}
+
+// With less free memory than the sort's reserve the build stops with error 97 at once.
+TEST_F(VtxExternalSort, TooLittleMemoryIsError97) {
+    open_table(4);
+    for (int i = 0; i < 50; ++i) append("k" + std::to_string(i));
+    std::vector<void*> taken;
+    while (para_avail() > 12801 + 128 - 1) {
+        void* p = para_alloc(std::min<std::uint32_t>(para_avail() - 12801, 4096));
+        if (!p) break;
+        taken.push_back(p);
+    }
+    EXPECT_VOK_ERROR(create("I", "K"), 97);
+    for (void* p : taken) para_free(p);
+    create("J", "K");
+    const test::VtxReport rep = test::vtx_check("J.VTX");
+    EXPECT_EQ(rep.fault, "");
+    EXPECT_EQ(rep.entries.size(), 50u);
 }
 
 }  // namespace
