@@ -77,10 +77,10 @@ cCalls := cCalls + LTRIM(STR(nMode)) + ":" + LTRIM(STR(nElem)) + "," + LTRIM(STR
 RETURN nAns
 
 PROCEDURE Inner(cProc, nLine, cVar)
-cCalls := cCalls + "[key in " + cVar + " "
+cCalls := cCalls + "[key in " + cVar + ": "
 m := 1
 POPUP 12, 40, 14, 60 TO m OPTIONS aAbc FUNCTION UserFn
-cCalls := cCalls + "chose " + LTRIM(STR(m)) + "] "
+cCalls := cCalls + "=" + LTRIM(STR(m)) + "] "
 RETURN
 
 FUNCTION Count(c)
