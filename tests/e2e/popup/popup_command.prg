@@ -45,7 +45,7 @@ Record("answer 1 to mode 6 chooses")
 SET KEY -1 TO Inner
 Calls("", 1)
 POPUP 5, 10, 7, 30 TO n OPTIONS aAbc FUNCTION UserFn
-Record("POPUP in a SET KEY proc.")
+Record("POPUP in SET KEY proc.")
 SET KEY -1 TO
 POPUP 5, 10, 7, 30 TO fresh OPTIONS aAbc
 n := fresh
