@@ -61,7 +61,7 @@ n := nStart
 RETURN
 
 PROCEDURE Record(cName)
-cLog := cLog + LEFT(cName + SPACE(26), 26) + STR(n, 2) + " " + cCalls + CHR(13) + CHR(10)
+cLog := cLog + LEFT(cName + SPACE(26), 26) + STR(n, 2) + " " + TRIM(cCalls) + CHR(13) + CHR(10)
 cCalls := ""
 RETURN
 
