@@ -224,7 +224,9 @@ Reply reply_of(bool achoice, long answer) {
 }
 
 // Calls the user function with the mode, the current element and its window row; the
-// colour, the cursor and the current key are kept. A result that is no number is -1.
+// colour, the cursor and the current key are kept. What it answers, read by the list's own
+// numbering (a result that is no number lets the key be handled as usual); the list it
+// emptied is left.
 Reply call_user(List& s, int mode) {
     if (!s.a.has_proc) return Reply::Usual;
     const int row = con_row(), col = con_col();
