@@ -23,6 +23,7 @@
 #include "runtime/ui/colors.h"
 #include "runtime/ui/get_read.h"
 #include "runtime/ui/inkey.h"
+#include "runtime/ui/light_bar.h"
 
 namespace vok {
 
@@ -122,12 +123,6 @@ void store_choice(const std::uint8_t* ref, int choice) {
 
 // The choice relative to the menu base, 0 when none.
 int relative(int cur) { return cur == 0 ? 0 : cur - g_list.base + 1; }
-
-void cursor_to(bool on) {
-    set_state.b[SET_CURSOR] = on ? 1 : 0;
-    if (on) con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
-    else con_cursor_shape(1, 0);
-}
 
 // What a key does to the menu.
 enum class MenuAct { None, Move, Accept, Escape };
@@ -232,20 +227,15 @@ void rtn_CMD_PRPT(const VWord* args) {
     p.text.assign(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length > 0 ? t.length : 0));
     if (p.text.size() > kPromptTextMax) p.text.resize(kPromptTextMax);
     p.last_col = p.col + static_cast<int>(p.text.size()) - 1;
-    const std::size_t first = p.text.find_first_not_of(' ');
-    if (first != std::string::npos) {
-        p.hot = static_cast<std::uint8_t>(p.text[first]);
-        p.hot_offset = static_cast<int>(first);
-        if (lib_argc(args) >= 5 && lib_arg_given(args, 5)) {
-            const TextArg h = lib_arg_text(args, 5);
-            if (h.length > 0) {
-                const std::size_t at = p.text.find(static_cast<char>(h.data[0]));
-                if (at != std::string::npos) {
-                    p.hot = h.data[0];
-                    p.hot_offset = static_cast<int>(at);
-                }
-            }
-        }
+    std::uint8_t hint = 0;
+    if (lib_argc(args) >= 5 && lib_arg_given(args, 5)) {
+        const TextArg h = lib_arg_text(args, 5);
+        if (h.length > 0) hint = h.data[0];
+    }
+    const int at = hot_letter_offset(p.text, hint);
+    if (at >= 0) {
+        p.hot = static_cast<std::uint8_t>(p.text[static_cast<std::size_t>(at)]);
+        p.hot_offset = at;
     }
     if (lib_argc(args) >= 4 && lib_arg_given(args, 4)) {
         const TextArg m = lib_arg_text(args, 4);
@@ -269,8 +259,8 @@ void rtn_CMD_MENU(const VWord* args) {
     g_list.last = g_list.count;
     g_list.message_width = 0;
     const std::uint8_t saved_cursor = set_state.b[SET_CURSOR];
-    if (set_state.on(SET_MOUSE)) cursor_to(true);
-    else if (set_state.on(SET_INTENSITY)) cursor_to(false);
+    if (set_state.on(SET_MOUSE)) cursor_switch(true);
+    else if (set_state.on(SET_INTENSITY)) cursor_switch(false);
 
     int cur = 0;
     if (g_list.last >= base) {
@@ -302,7 +292,7 @@ void rtn_CMD_MENU(const VWord* args) {
         }
     }
     store_choice(ref, escaped ? 0 : relative(cur));
-    cursor_to(saved_cursor != 0);
+    cursor_switch(saved_cursor != 0);
     drop_prompts(base);
     g_list.last = g_list.count;
     read_set_current_var(saved_var);
