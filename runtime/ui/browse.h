@@ -94,8 +94,10 @@ struct BrowseState {
     std::uint8_t last_ascii = 0, last_scan = 0;  // the key being handled
 };
 
-// The running browse (nullptr when none).
+// The running browse (nullptr when none), and how many browses have started: a call-out
+// during which another browse ran puts the outer browse back on its own record.
 extern BrowseState* browse_current;
+extern unsigned browse_runs;
 
 // Runs a browse over the current work area: mode 1 BROWSE, 2 DBEDIT.
 void browse_open(const BrowseArgs& args, int mode);

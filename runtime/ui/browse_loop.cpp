@@ -167,6 +167,22 @@ bool to_edge(BrowseState& st, bool first) {
 
 // --- the user function ----------------------------------------------------------------------
 
+// Around a call-out: a browse started by it leaves the outer browse current again, on the
+// record it stood on.
+struct NestedKept {
+    BrowseState& st;
+    unsigned runs = browse_runs;
+    std::int32_t record;
+    bool end;
+    explicit NestedKept(BrowseState& s) : st(s), record(recno(s)), end(at_end(s)) {}
+    ~NestedKept() {
+        browse_current = &st;
+        if (browse_runs == runs || !area_of(st)) return;
+        if (end) area_of(st)->table->go_eof(st.area);
+        else go(st, record);
+    }
+};
+
 // Calls the user function with a mode and the current column; its numeric result, or
 // kNoAnswer (also without a user function).
 int call_user(BrowseState& st, int mode) {
@@ -180,11 +196,11 @@ int call_user(BrowseState& st, int mode) {
     const std::uint8_t* a2 = tostk_kxrpn();
     const VWord words[2] = {reinterpret_cast<VWord>(a1), reinterpret_cast<VWord>(a2)};
     ProcRef r = st.user;
+    const NestedKept kept(st);
     call_ref_args(2, words, reinterpret_cast<const std::uint8_t*>(&r));
     const int result = take_number(depth);
     popstk_kxrpn(2);
     edit_state_restore(saved);
-    browse_current = &st;
     return result;
 }
 
@@ -867,9 +883,11 @@ bool read_key(BrowseState& st, KeyPair& key) {
         const ProcRef proc = *bound;
         browse_sync_index(st);
         const FieldEditor saved = edit_state_save();
-        call_key_proc(&proc);
+        {
+            const NestedKept kept(st);
+            call_key_proc(&proc);
+        }
         edit_state_restore(saved);
-        browse_current = &st;
         revalidate(st);
         return false;
     }

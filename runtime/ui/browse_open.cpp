@@ -30,6 +30,7 @@
 namespace vok {
 
 BrowseState* browse_current = nullptr;
+unsigned browse_runs = 0;
 
 namespace {
 
@@ -557,6 +558,7 @@ void browse_paint(BrowseState& st, int what, int row) {
 void browse_open(const BrowseArgs& args, int mode) {
     BrowseState st;
     BrowseState* outer = browse_current;
+    ++browse_runs;
     st.mode = mode;
     st.idle_mode = mode == 1 ? 7 : 0;
     st.key_mode = mode == 1 ? 0 : 7;

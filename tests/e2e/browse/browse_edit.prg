@@ -1,6 +1,7 @@
 * BROWSE without a user function edits cells by typing: the value is written back to the
 * field (the index follows), Enter moves to the next column, Ctrl+N appends a record below
 * the last one, Ctrl+K deletes the current record, and under SET DELETED the row goes.
+PRIVATE cOut := ""
 LOCAL aN := {"NAME", "QTY"}, aT := {"C", "N"}, aL := {6, 4}, aD := {0, 0}, aF := {"NAME", "QTY"}
 CREATE stock FIELDS aN, aT, aL, aD
 USE stock
@@ -24,6 +25,8 @@ SET DELETED ON
 GO TOP
 BROWSE FIELDS aF WINDOW 0, 0, 8, 30
 Show("after delete")
+CLEAR
+?? cOut
 RETURN
 
 PROCEDURE Show(cTitle)
@@ -35,6 +38,5 @@ DO WHILE !EOF()
    SKIP
 ENDDO
 SET DELETED ON
-CLEAR
-? c
+cOut := cOut + c + CHR(13) + CHR(10)
 RETURN
