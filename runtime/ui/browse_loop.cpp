@@ -258,6 +258,8 @@ void revalidate(BrowseState& st) {
     }
 }
 
+void show_current(BrowseState& st);
+
 // Carries out a return code; true when the key counts as handled.
 bool apply(BrowseState& st, int answer) {
     revalidate(st);
@@ -280,7 +282,7 @@ bool apply(BrowseState& st, int answer) {
     case 3:
         if (st.cur < st.frozen) {
             st.frozen = st.cur;
-            browse_layout(st);
+            show_current(st);
             browse_paint(st, kPaintAll);
         }
         return true;
