@@ -90,6 +90,7 @@ struct BrowseState {
     std::vector<std::int32_t> rows;       // record numbers of the visible rows
     int row = 0;                          // current row index
     bool editing = false;                 // the field editor runs on the current cell
+    int edit_type = 0, edit_length = 0;   // what the cell being edited holds
     bool exit = false;
     std::uint8_t last_ascii = 0, last_scan = 0;  // the key being handled
 };

@@ -319,11 +319,6 @@ bool offer(BrowseState& st, int mode) {
 
 // --- cells ---------------------------------------------------------------------------------
 
-struct CellEdit {
-    int type = 0, length = 0;
-};
-CellEdit g_cell;
-
 bool cell_editable(const BrowseState& st) {
     if (st.edit_state != 1 || st.view_only || st.cols.empty() || at_end(st)) return false;
     if (st.row >= static_cast<int>(st.rows.size()) || st.rows[static_cast<std::size_t>(st.row)] <= 0) return false;
@@ -341,8 +336,8 @@ bool start_edit(BrowseState& st) {
     const GetShown s = get_show_value(c.ref.data(), c.picture, row, c.start, 1, c.end - c.start + 1);
     con_set_attr(st.c_std);
     if (!s.editable) return false;
-    g_cell.type = s.type;
-    g_cell.length = s.length;
+    st.edit_type = s.type;
+    st.edit_length = s.length;
     st.editing = true;
     cursor_on(st);
     edit_place_cursor();
@@ -363,20 +358,20 @@ void after_write(BrowseState& st) {
 bool write_cell(BrowseState& st) {
     if (!st.editing) return true;
     EditValue v;
-    const int r = edit_exit_convert(g_cell.type, g_cell.length, v);
+    const int r = edit_exit_convert(st.edit_type, st.edit_length, v);
     if (r == 2) return false;
     st.editing = false;
     const BrowseColumn c = st.cols[static_cast<std::size_t>(st.cur)];
     if (r == 1 && area_of(st)) {
         if (c.target == 2) {
-            if (write_field(c.ref.data(), g_cell.type, v, !st.has_user) == kFieldDuplicate) {
+            if (write_field(c.ref.data(), st.edit_type, v, !st.has_user) == kFieldDuplicate) {
                 call_user(st, kModeUnique);
                 revalidate(st);
                 if (st.exit) return true;
             }
         } else {
-            if (g_cell.type == kEditText && var_find(c.ref.data()) == 1) v.text = over_old_text(c.ref.data(), v.text);
-            push_value(g_cell.type, v);
+            if (st.edit_type == kEditText && var_find(c.ref.data()) == 1) v.text = over_old_text(c.ref.data(), v.text);
+            push_value(st.edit_type, v);
             assign_top_to(c.ref.data());
         }
     }
