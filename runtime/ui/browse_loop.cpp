@@ -206,8 +206,7 @@ int call_user(BrowseState& st, int mode) {
 
 bool can_edit(const BrowseState& st) { return !st.view_only; }
 
-void cursor_on(BrowseState& st) {
-    (void)st;
+void cursor_on(BrowseState&) {
     set_state.b[SET_CURSOR] = 1;
     con_cursor_shape(set_cursor_shape[1], set_cursor_shape[0]);
 }
@@ -908,8 +907,13 @@ void browse_loop(BrowseState& st) {
     }
     fill_rows(st, 0);
     if (st.rows.empty()) return;
-    set_state.b[SET_CURSOR] = 0;
-    con_cursor_shape(1, 0);
+    // The cursor is off for the browse, on where a mouse may point at cells.
+    if (set_state.on(SET_MOUSE) && con_mouse_present()) {
+        cursor_on(st);
+    } else {
+        set_state.b[SET_CURSOR] = 0;
+        con_cursor_shape(1, 0);
+    }
     browse_paint(st, kPaintAll);
     while (!st.exit) {
         KeyPair k;

@@ -6,7 +6,10 @@
 * 2. A framed window: a heading of two lines (";") widens its column, footings with their
 *    separator row, the tees where separators meet a single frame, the frame in the border
 *    colour.
-* 3. A frame text of ten or more characters: its tenth character is the heading separator,
+* 3. A double frame: the tees of a double side with the double heading separator and
+*    the single footing separator, and of a double top and bottom with the single column
+*    separator.
+* 4. A frame text of ten or more characters: its tenth character is the heading separator,
 *    the eleventh the top tee, the twelfth the column separator.
 PRIVATE cDump
 LOCAL aN := {"NAME", "QTY", "OK"}, aT := {"C", "N", "L"}, aL := {6, 7, 1}, aD := {0, 2, 0}
@@ -29,13 +32,17 @@ GO TOP
 DBEDIT(2, 4, 10, 40, aC, , , aH, , , , aF, , , "S", "W/N,N/W,R/N,GR/N")
 CLEAR
 GO TOP
+DBEDIT(2, 4, 10, 40, aC, , , aH, , , , aF, , , "D", "W/N,N/W,R/N,GR/N")
+CLEAR
+GO TOP
 DBEDIT(1, 1, 7, 30, aC2, , , aH2, , , , , , , "+-+|+-+|.*^!")
 CLEAR
 cDump := Glyphs(MEMOREAD("screen.txt"))
 PrintSnap(cDump, 0, 0, 5)
 PrintSnap(cDump, 1, 0, 5)
 PrintSnap(cDump, 2, 2, 10)
-PrintSnap(cDump, 3, 1, 7)
+PrintSnap(cDump, 3, 2, 10)
+PrintSnap(cDump, 4, 1, 7)
 RETURN
 
 * Snapshot n: its screen rows nFrom to nTo, then their attributes up to column 39.
