@@ -470,43 +470,26 @@ void drop_empty_row(BrowseState& st) {
     browse_paint(st, kPaintRows);
 }
 
-void record_down(BrowseState& st) {
+// One record down (dir +1) or up (-1): the cursor moves a row, or the window scrolls at
+// its edge; where no record counts the user function hears of it (mode 2 or 1, 5 when a
+// condition stopped the move).
+void record_step(BrowseState& st, int dir) {
     const std::int32_t here = recno(st);
-    const Step s = step(st, +1);
+    const Step s = step(st, dir);
     if (s != kMoved) {
         go(st, here);
-        offer(st, s == kEnd ? kModeEnd : kModeStopped);
+        offer(st, s == kStopped ? kModeStopped : dir > 0 ? kModeEnd : kModeStart);
         return;
     }
-    const int next = st.row + 1;
-    if (next < static_cast<int>(st.rows.size()) && st.rows[static_cast<std::size_t>(next)] == recno(st)) {
+    const int to = st.row + dir;
+    if (to >= 0 && to < static_cast<int>(st.rows.size()) && st.rows[static_cast<std::size_t>(to)] == recno(st)) {
         const int old = st.row;
-        st.row = next;
+        st.row = to;
         browse_paint(st, kPaintRow, old);
         browse_paint(st, kPaintRow);
         return;
     }
-    fill_rows(st, next);
-    browse_paint(st, kPaintRows);
-}
-
-void record_up(BrowseState& st) {
-    const std::int32_t here = recno(st);
-    const Step s = step(st, -1);
-    if (s != kMoved) {
-        go(st, here);
-        offer(st, s == kEnd ? kModeStart : kModeStopped);
-        return;
-    }
-    const int prev = st.row - 1;
-    if (prev >= 0 && st.rows[static_cast<std::size_t>(prev)] == recno(st)) {
-        const int old = st.row;
-        st.row = prev;
-        browse_paint(st, kPaintRow, old);
-        browse_paint(st, kPaintRow);
-        return;
-    }
-    fill_rows(st, prev);
+    fill_rows(st, to);
     browse_paint(st, kPaintRows);
 }
 
@@ -577,10 +560,18 @@ bool records_allowed(const BrowseState& st) { return st.edit_state != 0 && area_
 // The record lock before a delete or recall when no user function takes care of it.
 bool lock_for_change(const BrowseState& st) { return st.has_user || lock_current_record(st.area, 5); }
 
-void delete_record(BrowseState& st) {
-    if (!st.can_delete || !records_allowed(st) || !lock_for_change(st)) return;
+// The area whose current record Delete and Recall may mark: allowed, not view only, and
+// the record locked when no user function takes care of that; nullptr otherwise.
+WorkArea* record_to_mark(const BrowseState& st) {
+    if (!st.can_delete || !records_allowed(st) || !lock_for_change(st)) return nullptr;
     WorkArea* w = area_of(st);
     if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
+    return w;
+}
+
+void delete_record(BrowseState& st) {
+    WorkArea* w = record_to_mark(st);
+    if (!w) return;
     w->table->delete_record(st.area);
     if (!set_state.on(SET_DELETED)) {
         browse_paint(st, kPaintRow);
@@ -603,9 +594,8 @@ void delete_record(BrowseState& st) {
 }
 
 void recall_record(BrowseState& st) {
-    if (!st.can_delete || !records_allowed(st) || !lock_for_change(st)) return;
-    WorkArea* w = area_of(st);
-    if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
+    WorkArea* w = record_to_mark(st);
+    if (!w) return;
     w->table->recall_record(st.area);
     browse_paint(st, kPaintRow);
 }
@@ -652,7 +642,7 @@ void append_record(BrowseState& st) {
 // The step after a cell is left by Enter or by a full field: the next column, or in
 // column mode the next record.
 void advance(BrowseState& st) {
-    if (st.column_mode) record_down(st);
+    if (st.column_mode) record_step(st, +1);
     else column_right(st);
 }
 
@@ -775,8 +765,8 @@ void run_action(BrowseState& st, Act a) {
         }
     }
     switch (a) {
-    case Act::Up: record_up(st); break;
-    case Act::Down: record_down(st); break;
+    case Act::Up: record_step(st, -1); break;
+    case Act::Down: record_step(st, +1); break;
     case Act::PgUp: page_up(st); break;
     case Act::PgDn: page_down(st); break;
     case Act::Top: to_first_or_last(st, true); break;
