@@ -555,7 +555,12 @@ void to_first_or_last(BrowseState& st, bool first) {
     browse_paint(st, kPaintRows);
 }
 
-bool records_allowed(const BrowseState& st) { return st.edit_state != 0 && area_of(st) && !at_end(st); }
+// Whether the record under the cursor may be deleted or recalled: not view only, and a
+// record there (not the empty row).
+bool records_allowed(const BrowseState& st) {
+    return st.edit_state != 0 && area_of(st) && !at_end(st) && st.row < static_cast<int>(st.rows.size()) &&
+           st.rows[static_cast<std::size_t>(st.row)] > 0;
+}
 
 // The record lock before a delete or recall when no user function takes care of it.
 bool lock_for_change(const BrowseState& st) { return st.has_user || lock_current_record(st.area, 5); }
