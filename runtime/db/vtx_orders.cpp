@@ -715,6 +715,9 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context) {
     const std::uint8_t was_dirty = w->dirty;
     w->dirty = 1;
     if (!w->indexes_present || orders_open(w) == 0) {
+        // Without an order no key can be duplicated: a violation reported for an earlier
+        // replace must not stick to this one.
+        w->unique_violation = 0;
         update(context);
         return;
     }

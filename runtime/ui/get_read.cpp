@@ -323,53 +323,6 @@ Bound run_bound(int block, bool date) {
     return b;
 }
 
-// A database field: locked, replaced, checked for a unique violation and synchronised
-// through the database layer's routines, bound by name; false when the field was left
-// unwritten (a lock refused, a duplicate key).
-bool write_field(const std::uint8_t* ref, int type, EditValue v) {
-    const Routine lock = rtn_by_name("KLR_LOCK");
-    const Routine replace = rtn_by_name("KLR_REPLACE");
-    const Routine sync = rtn_by_name("KLR_SYNCKNX");
-    if (!lock || !replace || !sync || !routine_built(lock) || !routine_built(replace) || !routine_built(sync))
-        rt_error(ERR_NO_TABLE);
-    if (type == kEditText) v.text = over_old_text(ref, v.text);
-    // The area: the one an alias->field reference names (its number as an operand), else
-    // the current one (NIL).
-    const bool aliased = ref[0] == OK_ALIASED && ref[5] != 255;
-    const std::uint8_t area_op[2] = {aliased ? static_cast<std::uint8_t>(OK_INT8) : static_cast<std::uint8_t>(OK_NIL),
-                                     static_cast<std::uint8_t>(aliased ? ref[5] + 1 : 0)};
-    const std::uint8_t seconds_op[2] = {OK_INT8, 5};
-    const int depth = rpn_depth();
-    call_routine(lock, {reinterpret_cast<VWord>(area_op), reinterpret_cast<VWord>(seconds_op)});
-    bool locked = true;
-    if (rpn_depth() > depth) {
-        load_kxrpn(top_kxrpn());
-        locked = operand_state.value_acc.kind == OK_LOGICAL ? operand_state.value_acc.data[0] != 0 : true;
-        while (rpn_depth() > depth) pop_kxrpn();
-    }
-    if (!locked) return false;
-    push_value(type, v);
-    const std::uint8_t* value = tostk_kxrpn();
-    call_routine(replace, {reinterpret_cast<VWord>(ref), reinterpret_cast<VWord>(value)});
-    popstk_kxrpn(1);
-    // A replace that would duplicate the key of a UNIQUE index leaves the record as it was;
-    // the driver reports it, and the field counts as not written.
-    bool unique = true;
-    if (const Routine violation = rtn_by_name("UNIQUEVIOL"); violation && routine_built(violation)) {
-        const int before = rpn_depth();
-        call_routine(violation, {VWord{1}, reinterpret_cast<VWord>(area_op)});
-        if (rpn_depth() > before) {
-            load_kxrpn(top_kxrpn());
-            unique = !(operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 != 0
-                       : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 != 0
-                       : operand_state.value_acc.kind == OK_DOUBLE ? operand_state.value_acc.dbl != 0 : false);
-            while (rpn_depth() > before) pop_kxrpn();
-        }
-    }
-    call_routine(sync, {reinterpret_cast<VWord>(area_op)});
-    return unique;
-}
-
 enum WriteBack { kLeave = 0, kStay = 1 };
 
 // Leaving a field: conversion, RANGE, the write-back and VALID. `dest` is the key's
@@ -399,7 +352,7 @@ WriteBack write_back(int n, int& dest) {
         const std::uint8_t* ref = g.ref.data();
         const int found = var_find(ref);
         if (found == 2) {
-            if (!write_field(ref, g_frame->type, v)) return kLeave;
+            if (write_field(ref, g_frame->type, v, true) != kFieldWritten) return kLeave;
         } else {
             if (g_frame->type == kEditText && found == 1) v.text = over_old_text(ref, v.text);
             push_value(g_frame->type, v);
@@ -607,9 +560,55 @@ std::string over_old_text(const std::uint8_t* ref, const std::string& typed) {
 }
 
 
+FieldWrite write_field(const std::uint8_t* ref, int type, EditValue v, bool lock_first) {
+    const Routine lock = rtn_by_name("KLR_LOCK");
+    const Routine replace = rtn_by_name("KLR_REPLACE");
+    const Routine sync = rtn_by_name("KLR_SYNCKNX");
+    if (!lock || !replace || !sync || !routine_built(lock) || !routine_built(replace) || !routine_built(sync))
+        rt_error(ERR_NO_TABLE);
+    if (type == kEditText) v.text = over_old_text(ref, v.text);
+    // The area: the one an alias->field reference names (its number as an operand), else
+    // the current one (NIL).
+    const bool aliased = ref[0] == OK_ALIASED && ref[5] != 255;
+    const std::uint8_t area_op[2] = {aliased ? static_cast<std::uint8_t>(OK_INT8) : static_cast<std::uint8_t>(OK_NIL),
+                                     static_cast<std::uint8_t>(aliased ? ref[5] + 1 : 0)};
+    const std::uint8_t seconds_op[2] = {OK_INT8, 5};
+    if (lock_first) {
+        const int depth = rpn_depth();
+        call_routine(lock, {reinterpret_cast<VWord>(area_op), reinterpret_cast<VWord>(seconds_op)});
+        bool locked = true;
+        if (rpn_depth() > depth) {
+            load_kxrpn(top_kxrpn());
+            locked = operand_state.value_acc.kind == OK_LOGICAL ? operand_state.value_acc.data[0] != 0 : true;
+            while (rpn_depth() > depth) pop_kxrpn();
+        }
+        if (!locked) return kFieldLockRefused;
+    }
+    push_value(type, v);
+    const std::uint8_t* value = tostk_kxrpn();
+    call_routine(replace, {reinterpret_cast<VWord>(ref), reinterpret_cast<VWord>(value)});
+    popstk_kxrpn(1);
+    // A replace that would duplicate the key of a UNIQUE index leaves the record as it was;
+    // the driver reports it, and the field counts as not written.
+    bool unique = true;
+    if (const Routine violation = rtn_by_name("UNIQUEVIOL"); violation && routine_built(violation)) {
+        const int before = rpn_depth();
+        call_routine(violation, {VWord{1}, reinterpret_cast<VWord>(area_op)});
+        if (rpn_depth() > before) {
+            load_kxrpn(top_kxrpn());
+            unique = !(operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 != 0
+                       : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 != 0
+                       : operand_state.value_acc.kind == OK_DOUBLE ? operand_state.value_acc.dbl != 0 : false);
+            while (rpn_depth() > before) pop_kxrpn();
+        }
+    }
+    call_routine(sync, {reinterpret_cast<VWord>(area_op)});
+    return unique ? kFieldWritten : kFieldDuplicate;
+}
+
 // --- shared display ------------------------------------------------------------------
 
-GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int row, int col, int mode) {
+GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int row, int col, int mode, int avail) {
     con_set_pos(row, col);
     GetShown s;
     const std::uint8_t strict = operand_state.null_strict;
@@ -653,7 +652,7 @@ GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int
     }
     const int left = con_last_col() + 1 - col;
     if (s.type != kEditText && static_cast<int>(text.size()) > left) s.editable = false;
-    s.width = edit_start(mode, 0, text, s.type == kEditText ? tmpl : tmpl, fl, s.type, true);
+    s.width = edit_start(mode, avail, text, s.type == kEditText ? tmpl : tmpl, fl, s.type, true);
     return s;
 }
 

@@ -28,8 +28,10 @@ struct GetShown {
 
 // Shows the value a reference holds at (row, col) with a picture in the current colour:
 // for editing (mode 1) the field editor starts on it; mode 2 is the final display.
-// Error 4 when the reference holds no value that can be shown.
-GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int row, int col, int mode);
+// `avail` limits the editor's window (0: the rest of the row). Error 4 when the reference
+// holds no value that can be shown.
+GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int row, int col, int mode,
+                        int avail = 0);
 
 // The GET count (CLEAR sets it to 0 through get_list_clear_screen).
 int get_count();
@@ -49,5 +51,12 @@ std::string text_of_operand(const std::uint8_t* op);
 void push_value(int type, const EditValue& v);
 // A character variable keeps its length: the edited text goes over its leading part.
 std::string over_old_text(const std::uint8_t* ref, const std::string& typed);
+
+// Writes an edited value into the database field a reference names: the record locked
+// first (5 seconds of retries) when lock_first is set, the value replaced, the driver asked
+// for a unique-key violation, and the area's order synchronised. A refused lock leaves the
+// field unwritten; a duplicate key leaves the record as it was.
+enum FieldWrite { kFieldWritten, kFieldLockRefused, kFieldDuplicate };
+FieldWrite write_field(const std::uint8_t* ref, int type, EditValue v, bool lock_first);
 
 }  // namespace vok
