@@ -275,6 +275,8 @@ void key_step() {
 void first_stop_title() {
     const KdbScreen& s = kdb_screen;
     const std::uint8_t colour = kdb_colour(KC_SOURCE);
+    // The status line names the stop already while the title shows.
+    kdb_draw_status_line();
     H().blank_box(s.src_top, s.src_left, s.src_bottom, s.src_right, colour);
     const int len = static_cast<int>(std::strlen(kKdbTitle));
     const int row = (s.src_top + s.src_bottom) / 2;
