@@ -62,9 +62,11 @@ bool kdb_bp_hit(const char*, std::uint32_t) { return false; }
 void kdb_to_line_set(const char* name, std::uint32_t line) {
     copy_name(g_to_name, name);
     g_to_line = line;
+    if (line == kKdbNoLine) kdb_armed &= static_cast<std::uint8_t>(~KDB_ARMED_TO_LINE);
+    else kdb_armed |= KDB_ARMED_TO_LINE;
 }
 void kdb_to_line_clear_at(const char* source, std::uint32_t line) {
-    if (kdb_to_line_hit(source, line)) g_to_line = kKdbNoLine;
+    if (kdb_to_line_hit(source, line)) kdb_to_line_set("", kKdbNoLine);
 }
 void kdb_view_release() { g_file[0] = 0; }
 
