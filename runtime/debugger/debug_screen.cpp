@@ -198,8 +198,7 @@ void kdb_draw_status_line() {
     char text[kKdbNameMax + 16];
     int n = std::snprintf(text, sizeof text, " Prog: %s ", name + std::max(0, len - room));
     n = std::min<int>(n, static_cast<int>(sizeof text) - 1);
-    for (int i = 0; i < n; ++i) text[i] = cp_upper(text[i]);
-    text[0] = ' ';
+    for (int i = 7; i < n; ++i) text[i] = cp_upper(text[i]);
     H().blank_box(s.status_row, s.left + 1, s.status_row, s.right - 1, colour);
     kdb_write_n_at(s.status_row, s.left + 1, colour, text, static_cast<std::size_t>(std::min(n, s.right - s.left - 1)));
     kdb_draw_position(kdb_view_line(), kdb_view_col());

@@ -30,11 +30,11 @@ send() { tmux -L "$sock" send-keys "$@"; }
 fail() { echo "$1:"; tmux -L "$sock" capture-pane -p; exit 1; }
 wait_for ready || fail "the program did not start"
 send M-d
-wait_for "PROG: DBG.PRG *00003:000" || fail "Alt+D did not stop at line 3"
+wait_for "Prog: DBG.PRG *00003:000" || fail "Alt+D did not stop at line 3"
 send F10
 wait_for "^ready" || fail "after F10 the program's screen is not shown"
 send -l x
-wait_for "PROG: DBG.PRG *00004:000" || fail "the step did not stop at line 4"
+wait_for "Prog: DBG.PRG *00004:000" || fail "the step did not stop at line 4"
 send F5
 for _ in $(seq 1 100); do
   [ -f done.txt ] && break
