@@ -48,6 +48,7 @@ void read_key() {
     FakeDebugHost& f = *fake_host;
     f.key_ascii = f.key_scan = 0;
     if (f.keys.empty()) return;
+    if (f.before_key) f.before_key();
     f.key_ascii = f.keys.front().first;
     f.key_scan = f.keys.front().second;
     f.keys.pop_front();

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,7 @@ struct FakeDebugHost {
     std::deque<std::pair<std::uint8_t, std::uint8_t>> keys;
     std::string last_message;   // the status line when the bell rang
     int beeps = 0;
+    std::function<void()> before_key;  // runs before each key is taken (looks at the screen)
     std::uint8_t key_ascii = 0, key_scan = 0;
     DebugHost* saved = nullptr;
 };
