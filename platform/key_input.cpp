@@ -43,6 +43,8 @@ struct KeyInput {
     std::deque<KeyPair> queue;      // decoded keys not yet taken
     std::int64_t pending_since = 0; // when the decoder began holding an incomplete sequence
     long polls_after_end = 0;
+    int glances = 0;                // glances since the clock was last read
+    std::int64_t glance_read_at = 0;
 };
 
 KeyInput g_in;
@@ -162,6 +164,26 @@ bool key_input_take(KeyPair& out, bool buffer_empty) {
     }
     out = g_in.queue.front();
     g_in.queue.pop_front();
+    return true;
+}
+
+bool key_input_glance(KeyPair& out, bool buffer_empty) {
+    choose_source();
+    if (g_in.source == Source::Script) {
+        if (!buffer_empty || g_in.next >= g_in.script.size() || !g_in.script[g_in.next].snap.empty()) return false;
+        out = g_in.script[g_in.next].key;
+        return true;
+    }
+    if (g_in.queue.empty() && !g_in.at_end && ++g_in.glances >= kGlanceClockEvery) {
+        g_in.glances = 0;
+        const std::int64_t now = clock_pacing_ms();
+        if (now - g_in.glance_read_at >= kGlanceReadMs) {
+            g_in.glance_read_at = now;
+            read_stream(0);
+        }
+    }
+    if (g_in.queue.empty()) return false;
+    out = g_in.queue.front();
     return true;
 }
 

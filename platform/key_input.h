@@ -31,6 +31,15 @@ bool key_input_take(KeyPair& out, bool buffer_empty);
 // Never spins: the wait is a poll on the input. Returns at once when the break flag is set;
 // sets it when the source has run out and ms < 0.
 void key_input_wait(int ms);
+// The key the source offers next, looked at without taking it and without counting as a
+// poll (the check that a program waits): the script's next key (none while a snapshot comes
+// first), or the first key read from the terminal or standard input. It reads memory only;
+// the stream is looked at again only every kGlanceReadMs of real time, counted on a clock
+// read once in kGlanceClockEvery calls, so that a check run before every executed line
+// makes no system call of its own. Take the key with key_input_take.
+inline constexpr int kGlanceReadMs = 10;
+inline constexpr int kGlanceClockEvery = 256;
+bool key_input_glance(KeyPair& out, bool buffer_empty);
 // Drops every key waiting at the source (what the script still offers stays).
 void key_input_discard();
 // True when the source can give no more keys.

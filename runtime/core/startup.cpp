@@ -19,6 +19,7 @@
 #include "runtime/core/closing.h"
 #include "runtime/core/companion.h"
 #include "runtime/core/core_limits.h"
+#include "runtime/core/debugger_attach.h"
 #include "runtime/core/error.h"
 #include "runtime/core/keyboard.h"
 #include "runtime/core/line_info.h"
@@ -340,6 +341,7 @@ bool app_start(int argc, char** argv, char* entry) {
     if (index < 0) rt_error_text(ERR_PROC_NOT_FOUND, entry);
     blank_row(68);
     app_running = 1;
+    debugger_hook_init(debug_flag != 0);
     // The parameters as tagged texts. More than the entry call carries are dropped; each
     // text keeps its own storage, so no length overruns a fixed area.
     g_params.clear();

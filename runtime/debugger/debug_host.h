@@ -78,7 +78,7 @@ struct DebugHost {
     void (*cursor_shape)(int top, int bottom);          // bottom below top hides it
     void (*show_buffer)(int n);                         // writes go to it and it is shown
     void (*set_pos)(int row, int col);                  // the logical cursor only
-    void (*sync_cursor)();                              // console cursor to the logical one (own cursor)
+    void (*move_cursor)();                              // the console cursor to the logical one
     void (*newline)();
     void (*write_n)(const char* text, std::size_t n);   // at the cursor
     void (*write_text)(const char* text);
@@ -97,13 +97,10 @@ struct DebugHost {
     void (*restore_box)(int top, int left, int bottom, int right, const void* buf);
     void (*scroll_box)(int top, int left, int bottom, int right, int n, std::uint8_t colour);
 
-    // --- keys (the console's input queue, in front of it the one-key latch) ------------
-    bool (*key_waiting)();
-    std::uint16_t (*peek_key)();                        // ASCII low byte, scan high byte; 0 none
-    void (*read_key)();                                 // into key_ascii / key_scan (0, 0 none)
+    // --- keys: the console's input queue -----------------------------------------------
+    // (The latch, the last key and the waits over these are the engine's: text_ui.h.)
+    bool (*console_waiting)();                          // a key waits at the console
     void (*sleep_ms)(int ms);
-    void (*wait_key)();                                 // read_key until a key came
-    void (*put_key_back)(std::uint8_t ascii, std::uint8_t scan);
     bool (*console_key)(std::uint8_t* ascii, std::uint8_t* scan);  // one key from the console
     bool (*keys_ran_out)();                             // the source can give no more keys
 
@@ -116,7 +113,7 @@ struct DebugHost {
     void (*file_close)(int h);
     double (*text_to_double)(const char* text);
     const char* (*default_picture)(int type);           // of a value type letter
-    [[noreturn]] void (*raise_error)(int error);
+    void (*raise_error)(int error);                     // does not come back
     const char* (*proc_name_at)(int level);             // "" at or beyond fase_depth
     int (*run_command)(const char* command);            // Shell: the standard command runner
     void (*suspend_console)();                          // around Shell, as for RUN
@@ -154,7 +151,8 @@ void kdb_attach_reset();
 
 // The routines of the name table (runtime/core/routines.h):
 //   rtn_KDB_INIT_KDEBUG  no arguments
-//   rtn_KDB_CHKBKPT      args[0] source name, args[1] line, args[2] std::uint8_t* answer out
+//   rtn_KDB_CHKBKPT      args[0] kDebugHookCall, args[1] source name, args[2] line,
+//                        args[3] std::uint8_t* answer out (runtime/core/debugger_attach.h)
 //   rtn_KDB_MNGRBKPT     the same
 //   rtn_KDB_FREE_KDEBUG  no arguments
 

@@ -12,6 +12,8 @@ namespace vok {
 void kdb_view_open(const char* source, std::uint32_t line);
 // Redraws the source window.
 void kdb_view_draw();
+// Puts the logical cursor on the source window's cursor (before each key of a stop).
+void kdb_view_place_cursor();
 // A key the menus and hot keys did not take (the last key bytes): the source window's keys.
 void kdb_view_key();
 // The shown file's name ("" when none), the cursor's line and column, the top row.

@@ -155,7 +155,9 @@ void kdb_clear_key();
 inline std::uint16_t kdb_last_key() { return static_cast<std::uint16_t>(kdb_ui.key_ascii | (kdb_ui.key_scan << 8)); }
 
 // --- numbers to text -------------------------------------------------------------------
-// Decimal digits of v (at most five digits), "0" for 0; returns out.
+// out holds kKdbNumberRoom bytes; a longer text is cut there.
+inline constexpr int kKdbNumberRoom = 64;
+// Decimal digits of v, "0" for 0; returns out.
 char* kdb_utoa(unsigned v, char* out);
 // v with dec decimals ("-" sign, "0" before the point below 1); returns out.
 char* kdb_dtoa(double v, int dec, char* out);

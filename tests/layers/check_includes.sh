@@ -6,6 +6,8 @@
 #   frontend       frontend, format, platform
 #   compiler       compiler, frontend, format, platform
 #   runtime/core   runtime/core, frontend, format, platform
+#   runtime/debugger  runtime/debugger, runtime/ui, runtime/db, runtime/core, frontend,
+#                  format, platform
 #
 # The other runtime folders build on runtime/core. Prints each include that breaks the
 # order and fails when there is one.
@@ -19,10 +21,11 @@ allowed() {
     frontend) echo "frontend format platform" ;;
     compiler) echo "compiler frontend format platform" ;;
     runtime/core) echo "runtime/core frontend format platform" ;;
+    runtime/debugger) echo "runtime/debugger runtime/ui runtime/db runtime/core frontend format platform" ;;
   esac
 }
 bad=0
-for dir in platform format frontend compiler runtime/core; do
+for dir in platform format frontend compiler runtime/core runtime/debugger; do
   [ -d "$dir" ] || continue
   ok=$(allowed "$dir")
   while IFS= read -r line; do

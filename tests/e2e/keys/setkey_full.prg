@@ -1,7 +1,7 @@
-* The 151st SET KEY binding is error 34.
-FOR i = 1 TO 151
+* The 151st SET KEY binding is error 34; the debugger's Alt+D holds the first.
+FOR i = 1 TO 150
    SET KEY 1000 + i TO p
-   IF i >= 149
+   IF i >= 148
       ? i
    ENDIF
 NEXT
