@@ -3,6 +3,7 @@
 
 #include "runtime/debugger/debug_host.h"
 #include "runtime/debugger/debug_windows.h"
+#include "runtime/debugger/source_viewer.h"
 
 namespace vok {
 
@@ -69,6 +70,8 @@ bool kdb_bp_hit(const char* source, std::uint32_t line) {
 }
 
 void kdb_to_line_set(const char* name, std::uint32_t line) {
+    // The shown file's name stands for the name its breakpoints carry (no source directory).
+    if (name && !kdb_viewer.file.empty() && kdb_viewer.file == name) name = kdb_viewer.key.c_str();
     kdb_breakpoints.to_line.name = name ? name : "";
     kdb_breakpoints.to_line.line = line;
 }

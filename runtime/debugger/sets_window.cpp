@@ -56,7 +56,7 @@ std::string chars(const char* p, std::size_t n) {
 }
 
 std::string number(unsigned v) {
-    char buf[8];
+    char buf[kKdbNumberRoom];
     return kdb_utoa(v, buf);
 }
 
@@ -85,10 +85,10 @@ std::string kdb_sets_value(int code) {
     case SV_MESSAGE: v = number(s.b[SET_MESSAGE]); break;
     case SV_MESSAGE_CENTER: v = s.b[SET_MESSAGE_CENTER] ? "C" : ""; break;
     case SV_TYPEAHEAD: v = number(h.typeahead_keys ? static_cast<unsigned>(*h.typeahead_keys) : 0); break;
-    case SV_PICTURE_C: v = h.default_picture('C'); break;
-    case SV_PICTURE_D: v = h.default_picture('D'); break;
-    case SV_PICTURE_L: v = h.default_picture('L'); break;
-    case SV_PICTURE_N: v = h.default_picture('N'); break;
+    case SV_PICTURE_C: v = h.default_picture(1); break;
+    case SV_PICTURE_D: v = h.default_picture(2); break;
+    case SV_PICTURE_L: v = h.default_picture(3); break;
+    case SV_PICTURE_N: v = h.default_picture(4); break;
     case SV_DATE: v = date_format_name(s.b[SET_DATE]); break;
     case SV_ALTERNATE: v = chars(h.alternate_file, kSetNameMax); break;
     case SV_ALT_ADDITIVE: v = s.b[SET_ALT_ADDITIVE] ? "ADD" : ""; break;

@@ -307,6 +307,10 @@ void kdb_view_draw() {
     for (int r = 0; r < kdb_view_rows(); ++r) paint_row(r);
 }
 
+void kdb_view_place_cursor() {
+    kdb_host->set_pos(kdb_screen.src_top + V.row, kdb_screen.src_left + V.col - V.offset);
+}
+
 const char* kdb_view_file() { return V.file.c_str(); }
 std::uint32_t kdb_view_line() { return V.line; }
 int kdb_view_col() { return V.col; }
@@ -476,7 +480,9 @@ void kdb_message(const char* text) {
     int right = kdb_screen.right;
     void* saved = kdb_save_box(row, left, row, right);
     std::uint8_t r = *kdb_host->cur_row, c = *kdb_host->cur_col;
-    kdb_write_at(row, left, kdb_colour(KC_TITLE), text);
+    // The message stands alone on the line, the rest of which is blank until the key.
+    kdb_host->blank_box(row, left + 1, row, right - 1, kdb_colour(KC_TITLE));
+    kdb_write_at(row, left + 1, kdb_colour(KC_TITLE), text);
     kdb_host->beep(*kdb_host->bell_frequency, *kdb_host->bell_duration);
     kdb_wait_key();
     kdb_clear_key();

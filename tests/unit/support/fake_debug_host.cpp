@@ -1,12 +1,16 @@
 // A host record for the debugger's unit tests (see fake_debug_host.h).
 #include "support/fake_debug_host.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/rt_error.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/work_area.h"
+#include "runtime/debugger/text_ui.h"
 #include "runtime/ui/picture.h"
 
 namespace vok::test {
@@ -15,7 +19,7 @@ FakeDebugHost* fake_host = nullptr;
 
 namespace {
 
-std::uint8_t g_zero = 0, g_one = 1, g_six = 6, g_seven = 7, g_rows = 24, g_cols = 79;
+std::uint8_t g_zero = 0, g_six = 6, g_seven = 7, g_rows = 24, g_cols = 79;
 std::uint16_t g_bell_freq = 980, g_bell_dur = 20;
 int g_typeahead = 16;
 
@@ -42,17 +46,21 @@ void nothing() {}
 void beep(int, int) {
     ++fake_host->beeps;
     fake_host->last_message = fake_host->row(24);
-    while (!fake_host->last_message.empty() && fake_host->last_message.back() == ' ') fake_host->last_message.pop_back();
+    std::string& m = fake_host->last_message;
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    m.erase(0, std::min(m.size(), m.find_first_not_of(' ')));
 }
-void read_key() {
+bool console_key(std::uint8_t* ascii, std::uint8_t* scan) {
     FakeDebugHost& f = *fake_host;
-    f.key_ascii = f.key_scan = 0;
-    if (f.keys.empty()) return;
+    *ascii = *scan = 0;
+    if (f.keys.empty()) return false;
     if (f.before_key) f.before_key();
-    f.key_ascii = f.keys.front().first;
-    f.key_scan = f.keys.front().second;
+    *ascii = f.keys.front().first;
+    *scan = f.keys.front().second;
     f.keys.pop_front();
+    return true;
 }
+bool console_waiting() { return !fake_host->keys.empty(); }
 bool keys_ran_out() { return fake_host->keys.empty(); }
 void sleep_ms(int) {}
 int file_open(const char* name) {
@@ -60,10 +68,16 @@ int file_open(const char* name) {
     return h > 0 ? h : -1;
 }
 void file_close(int h) { fh_close(h); }
-const char* picture_of(int letter) {
-    int type = letter == 'C' ? 1 : letter == 'D' ? 2 : letter == 'L' ? 3 : 4;
-    return default_picture(type).c_str();
-}
+const char* picture_of(int type) { return default_picture(type).c_str(); }
+// Paragraphs of 16 bytes, from the C heap with the size in front.
+void* para_alloc(std::uint32_t paragraphs) { return std::calloc(paragraphs, 16); }
+void para_free(void* p) { std::free(p); }
+double text_to_double(const char* text) { return std::strtod(text, nullptr); }
+void raise_error(int error) { rt_error(error); }
+void page_size(int) {}
+void cursor_shape(int top, int bottom) { con_cursor_shape(top, bottom); }
+void to_buffer(int n) { con_target_buffer(n); }
+void show(int n) { con_show_buffer(n); }
 
 }  // namespace
 
@@ -72,7 +86,11 @@ FakeDebugHost::FakeDebugHost() {
     h.cur_row = &con_state.row;
     h.cur_col = &con_state.col;
     h.cur_attr = &con_state.attr;
-    h.own_cursor = &g_one;
+    h.own_cursor = &kdb_ui.own_cursor;
+    h.bell_on_full = &kdb_ui.bell_on_full;
+    h.stay_when_full = &kdb_ui.stay_when_full;
+    h.insert_mode = &kdb_ui.insert;
+    h.kbd_flags = &kdb_ui.kbd_flags;
     h.own_cursor_top = &g_six;
     h.own_cursor_bottom = &g_seven;
     h.set_cursor = &set_state.b[SET_CURSOR];
@@ -83,8 +101,8 @@ FakeDebugHost::FakeDebugHost() {
     h.bell_frequency = &g_bell_freq;
     h.bell_duration = &g_bell_dur;
     h.sets = &set_state;
-    h.key_ascii = &key_ascii;
-    h.key_scan = &key_scan;
+    h.key_ascii = &kdb_ui.key_ascii;
+    h.key_scan = &kdb_ui.key_scan;
     h.current_area = &current_area;
     h.work_areas = work_areas;
     h.set_network = &set_state.b[SET_NETWORK];
@@ -110,9 +128,10 @@ FakeDebugHost::FakeDebugHost() {
     h.save_box = save_box;
     h.restore_box = restore_box;
     h.set_pos = set_pos;
-    h.sync_cursor = nothing;
+    h.move_cursor = nothing;
     h.beep = beep;
-    h.read_key = read_key;
+    h.console_key = console_key;
+    h.console_waiting = console_waiting;
     h.keys_ran_out = keys_ran_out;
     h.sleep_ms = sleep_ms;
     h.file_open = file_open;
@@ -120,6 +139,14 @@ FakeDebugHost::FakeDebugHost() {
     h.file_seek = fh_seek;
     h.file_close = file_close;
     h.default_picture = picture_of;
+    h.para_alloc = para_alloc;
+    h.para_free = para_free;
+    h.text_to_double = text_to_double;
+    h.raise_error = raise_error;
+    h.set_page_size = page_size;
+    h.cursor_shape = cursor_shape;
+    h.select_buffer = to_buffer;
+    h.show_buffer = show;
     saved = kdb_host;
     kdb_host = &host;
     fake_host = this;

@@ -30,7 +30,6 @@ struct FakeDebugHost {
     std::string last_message;   // the status line when the bell rang
     int beeps = 0;
     std::function<void()> before_key;  // runs before each key is taken (looks at the screen)
-    std::uint8_t key_ascii = 0, key_scan = 0;
     DebugHost* saved = nullptr;
 };
 
