@@ -301,6 +301,7 @@ KdbRunMode run_stop(const char* source, std::uint32_t line) {
     kdb_stop.view_top = kdb_view_top();
     kdb_stop.view_col = kdb_view_col();
     kdb_watch_refresh();
+    kdb_status_draw();
     const std::uint8_t own = *H().own_cursor;
     *H().own_cursor = 1;
     H().cursor_shape(*H().own_cursor_top, *H().own_cursor_bottom);

@@ -287,7 +287,7 @@ void kdb_status_draw() {
 void kdb_change() {
     if (!kdb_status.open) return;
     static const char kHelp[] = " \x1B\x12\x1A Move   PgDn,PgUp-Change   BARRA-Toggle status   ESC-Exit ";
-    kdb_write_at(kdb_screen.status_row, kdb_screen.left, kdb_colour(KC_CHANGE_HELP), kHelp);
+    kdb_write_at(kdb_screen.status_row, kdb_screen.left + 1, kdb_colour(KC_CHANGE_HELP), kHelp);
     int i = next_selectable(-1, 1);
     for (;;) {
         paint_item(kdb_status_items[i], true);

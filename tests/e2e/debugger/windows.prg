@@ -1,12 +1,17 @@
-* The source window at the stops of a run under -d: a breakpoint set with Goto Line and
-* F9 (shown under the bar, then beside it), the To-Line mark, a search, and the dump of
-* each stop printed at the end with its frame characters as "#".
+* The debugger's windows at the stops of a run under -d: a breakpoint set with Goto Line
+* and F9, the To-Line mark, a search, a watch and a watch point, the status panel with a
+* switch changed, and the SETS window; the dump of each stop is printed at the end.
 x = 0
 FOR i = 1 TO 3
    x = x + i
 NEXT
 y = "found me"
-? "x", x, y
+s = "long text"
+SET CURRENCY TO "EUR"
+FOR i = 1 TO 6
+   s = IIF(i > 2, "ab", s)
+NEXT
+? "x", x, y, s, SET("CENTURY")
 PrintDump(MEMOREAD("screen.txt"))
 RETURN
 
