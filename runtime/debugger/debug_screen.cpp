@@ -97,10 +97,11 @@ KdbMenuBarRec g_bar{};
 // The source text and status line after a command that may have changed them.
 void redraw_windows() {
     kdb_watch_draw();
-    kdb_status_draw();
     kdb_view_draw();
     kdb_draw_menu_bar();
     kdb_draw_status_line();
+    // The status panel stands over the right end of the menu bar.
+    kdb_status_draw();
 }
 
 }  // namespace

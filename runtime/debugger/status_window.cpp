@@ -280,6 +280,7 @@ void kdb_status_toggle() {
 
 void kdb_status_draw() {
     if (!kdb_status.open) return;
+    kdb_host->blank_box(0, kKdbPanelLeft, 0, kKdbPanelLeft, kdb_colour(KC_BAR));
     kdb_host->blank_box(0, kKdbPanelLeft + 1, kdb_screen.status_row, kdb_screen.right, kdb_colour(KC_PANEL));
     paint_panel();
 }
