@@ -2,6 +2,7 @@
 #include "platform/key_input.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -43,8 +44,7 @@ struct KeyInput {
     std::deque<KeyPair> queue;      // decoded keys not yet taken
     std::int64_t pending_since = 0; // when the decoder began holding an incomplete sequence
     long polls_after_end = 0;
-    int glances = 0;                // glances since the clock was last read
-    std::int64_t glance_read_at = 0;
+    std::int64_t glance_read_at = 0; // when a glance last read the stream
 };
 
 KeyInput g_in;
@@ -167,22 +167,26 @@ bool key_input_take(KeyPair& out, bool buffer_empty) {
     return true;
 }
 
-bool key_input_glance(KeyPair& out, bool buffer_empty) {
+int key_glance_idle = 0;
+
+bool key_input_glance_slow(KeyPair& out, bool buffer_empty) {
     choose_source();
     if (g_in.source == Source::Script) {
         if (!buffer_empty || g_in.next >= g_in.script.size() || !g_in.script[g_in.next].snap.empty()) return false;
         out = g_in.script[g_in.next].key;
         return true;
     }
-    if (g_in.queue.empty() && !g_in.at_end && ++g_in.glances >= kGlanceClockEvery) {
-        g_in.glances = 0;
+    if (g_in.queue.empty() && !g_in.at_end) {
         const std::int64_t now = clock_pacing_ms();
         if (now - g_in.glance_read_at >= kGlanceReadMs) {
             g_in.glance_read_at = now;
             read_stream(0);
         }
     }
-    if (g_in.queue.empty()) return false;
+    if (g_in.queue.empty()) {
+        key_glance_idle = key_input_exhausted() ? INT_MAX : kGlanceIdle;
+        return false;
+    }
     out = g_in.queue.front();
     return true;
 }
@@ -237,9 +241,13 @@ bool key_input_use_script(const char* text, std::string* error) {
     g_in = KeyInput{};
     g_in.source = Source::Script;
     g_in.script = std::move(items);
+    key_glance_idle = 0;
     return true;
 }
 
-void key_input_reset() { g_in = KeyInput{}; }
+void key_input_reset() {
+    g_in = KeyInput{};
+    key_glance_idle = 0;
+}
 
 }  // namespace vok

@@ -33,13 +33,22 @@ bool key_input_take(KeyPair& out, bool buffer_empty);
 void key_input_wait(int ms);
 // The key the source offers next, looked at without taking it and without counting as a
 // poll (the check that a program waits): the script's next key (none while a snapshot comes
-// first), or the first key read from the terminal or standard input. It reads memory only;
-// the stream is looked at again only every kGlanceReadMs of real time, counted on a clock
-// read once in kGlanceClockEvery calls, so that a check run before every executed line
-// makes no system call of its own. Take the key with key_input_take.
+// first), or the first key read from the terminal or standard input. Meant for a check run
+// before every executed line, so it makes no system call of its own on most calls: when the
+// stream has nothing, the next kGlanceIdle glances answer false at once (for ever once the
+// stream has ended), and the stream is looked at again only when kGlanceReadMs of real time
+// have passed. Take the key with key_input_take.
 inline constexpr int kGlanceReadMs = 10;
-inline constexpr int kGlanceClockEvery = 256;
-bool key_input_glance(KeyPair& out, bool buffer_empty);
+inline constexpr int kGlanceIdle = 256;
+extern int key_glance_idle;  // glances left that answer false at once
+bool key_input_glance_slow(KeyPair& out, bool buffer_empty);
+inline bool key_input_glance(KeyPair& out, bool buffer_empty) {
+    if (key_glance_idle > 0) {
+        --key_glance_idle;
+        return false;
+    }
+    return key_input_glance_slow(out, buffer_empty);
+}
 // Drops every key waiting at the source (what the script still offers stays).
 void key_input_discard();
 // True when the source can give no more keys.

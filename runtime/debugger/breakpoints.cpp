@@ -16,6 +16,12 @@ char folded(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The per-line check looks at the table only while it holds an entry.
+void arm_table() {
+    if (kdb_breakpoints.count > 0) kdb_armed |= KDB_ARMED_BREAKPOINTS;
+    else kdb_armed &= static_cast<std::uint8_t>(~KDB_ARMED_BREAKPOINTS);
+}
+
 bool entry_at(const Breakpoint& b, const char* source, std::uint32_t line) {
     return b.line == line && kdb_same_source(b.name.c_str(), source);
 }
@@ -35,6 +41,7 @@ bool kdb_add_breakpoint(const char* name, std::uint32_t line) {
     t.table[t.count].name = name ? name : "";
     t.table[t.count].line = line;
     ++t.count;
+    arm_table();
     return false;
 }
 
@@ -45,6 +52,7 @@ void kdb_delete_breakpoint(const char* name, std::uint32_t line) {
         for (int j = i; j + 1 < t.count; ++j) t.table[j] = t.table[j + 1];
         --t.count;
         t.table[t.count] = Breakpoint{};
+        arm_table();
         return;
     }
 }
@@ -52,9 +60,13 @@ void kdb_delete_breakpoint(const char* name, std::uint32_t line) {
 void kdb_clear_breakpoints() {
     for (Breakpoint& b : kdb_breakpoints.table) b = Breakpoint{};
     kdb_breakpoints.count = 0;
+    arm_table();
 }
 
-void kdb_breakpoints_reset() { kdb_breakpoints = KdbBreakpoints{}; }
+void kdb_breakpoints_reset() {
+    kdb_breakpoints = KdbBreakpoints{};
+    kdb_armed &= static_cast<std::uint8_t>(~(KDB_ARMED_BREAKPOINTS | KDB_ARMED_TO_LINE));
+}
 
 // --- what the per-line check and the screen ask ------------------------------------------
 
@@ -74,6 +86,8 @@ void kdb_to_line_set(const char* name, std::uint32_t line) {
     if (name && !kdb_viewer.file.empty() && kdb_viewer.file == name) name = kdb_viewer.key.c_str();
     kdb_breakpoints.to_line.name = name ? name : "";
     kdb_breakpoints.to_line.line = line;
+    if (line == kKdbNoLine) kdb_armed &= static_cast<std::uint8_t>(~KDB_ARMED_TO_LINE);
+    else kdb_armed |= KDB_ARMED_TO_LINE;
 }
 
 void kdb_to_line_clear_at(const char* source, std::uint32_t line) {

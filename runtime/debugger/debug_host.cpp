@@ -31,6 +31,7 @@ namespace vok {
 
 DebugHost* kdb_host = nullptr;
 KdbAttach kdb_attach;
+std::uint8_t kdb_armed = 0;
 
 namespace {
 
@@ -206,13 +207,14 @@ std::uint8_t kdb_check(const char* source, std::uint32_t line) {
     bool hit = false;
     if (kdb_attach.enter_on_hit) {
         hit = kdb_check_hotkey(source);
-        if (!hit && kdb_watch_points_exist()) {
+        if (!hit && (kdb_armed & KDB_ARMED_WATCH_POINTS) && kdb_watch_points_exist()) {
             kdb_attach.busy = 1;
             hit = kdb_watch_points_hit();
             kdb_attach.busy = 0;
         }
     }
-    if (!hit) hit = kdb_to_line_hit(source, line) || kdb_bp_hit(source, line);
+    if (!hit && (kdb_armed & KDB_ARMED_TO_LINE)) hit = kdb_to_line_hit(source, line);
+    if (!hit && (kdb_armed & KDB_ARMED_BREAKPOINTS)) hit = kdb_bp_hit(source, line);
     if (!hit) return KDB_GO;
     return kdb_attach.enter_on_hit ? kdb_manage(source, line) : std::uint8_t{KDB_STEP};
 }
@@ -238,7 +240,10 @@ void kdb_free() {
     if (kdb_attach.ever_set_up && kdb_host) kdb_host->show_buffer(0);
 }
 
-void kdb_attach_reset() { kdb_attach = KdbAttach{}; }
+void kdb_attach_reset() {
+    kdb_attach = KdbAttach{};
+    kdb_armed = 0;
+}
 
 // --- the routines of the name table ---------------------------------------------------------
 

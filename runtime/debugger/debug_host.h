@@ -136,6 +136,16 @@ struct KdbAttach {
 };
 extern KdbAttach kdb_attach;
 
+// What the per-line check has to look at besides the keys: the windows keep these bits
+// while they hold a To-Line mark, breakpoints or watch points, so that a line with none of
+// them costs only a key glance.
+enum KdbArmed : std::uint8_t {
+    KDB_ARMED_TO_LINE = 1,
+    KDB_ARMED_BREAKPOINTS = 2,
+    KDB_ARMED_WATCH_POINTS = 4,
+};
+extern std::uint8_t kdb_armed;
+
 // The per-line check's Alt+D test: true (key taken) when Alt+D waits first and a line is known.
 bool kdb_check_hotkey(const char* source);
 // The per-line check with the enter-on-hit flag lowered: whether (source, line) would stop.

@@ -199,8 +199,7 @@ void kdb_draw_status_line() {
     char text[kKdbNameMax + 16];
     int n = std::snprintf(text, sizeof text, " Prog: %s ", name + std::max(0, len - room));
     n = std::min<int>(n, static_cast<int>(sizeof text) - 1);
-    for (int i = 0; i < n; ++i) text[i] = cp_upper(text[i]);
-    text[0] = ' ';
+    for (int i = 7; i < n; ++i) text[i] = cp_upper(text[i]);
     H().blank_box(s.status_row, s.left + 1, s.status_row, s.right - 1, colour);
     kdb_write_n_at(s.status_row, s.left + 1, colour, text, static_cast<std::size_t>(std::min(n, s.right - s.left - 1)));
     kdb_draw_position(kdb_view_line(), kdb_view_col());
@@ -276,6 +275,8 @@ void key_step() {
 void first_stop_title() {
     const KdbScreen& s = kdb_screen;
     const std::uint8_t colour = kdb_colour(KC_SOURCE);
+    // The status line names the stop already while the title shows.
+    kdb_draw_status_line();
     H().blank_box(s.src_top, s.src_left, s.src_bottom, s.src_right, colour);
     const int len = static_cast<int>(std::strlen(kKdbTitle));
     const int row = (s.src_top + s.src_bottom) / 2;

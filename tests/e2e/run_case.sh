@@ -13,7 +13,19 @@
 #   NAME.keys  the key script (VOK_KEYS); without it standard input is empty.
 #   NAME.env   VAR=value lines exported for the run (VOKMEMORY, VOKPATH, ...).
 #   NAME.files/  copied into the working directory before the run.
+#   NAME.flags   vokrun switches put before the module name of a .prg case (-d ...).
+#   NAME.screen  the expected screen dumps: the run gets VOK_SCREEN=screen.txt, and the
+#                file must equal this one.
+#   NAME.cut     with NAME.screen: only these parts of each dump are compared, one
+#                rectangle a line, "TOP-BOTTOM LEFT-RIGHT" (0-based rows and columns),
+#                or "SNAP: TOP-BOTTOM LEFT-RIGHT" for the dump named SNAP only;
+#                each kept row is written as "row: text" (and its attributes likewise),
+#                and the headings leave out the cursor.
 # Every run is headless with the virtual clock, in its own temporary directory.
+#
+# With VOK_E2E_DEBUG=1 a .prg case runs under the debugger (-d) with {F5} typed first, so
+# that it stops before the first line and goes on at once: what it shows and how it ends
+# must be the same as without the debugger.
 set -u
 case_file=$1
 vokrun=$2
@@ -40,6 +52,14 @@ export VOK_CLOCK=virtual
 unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
 if [ -f "$stem.keys" ]; then
   export VOK_KEYS="$stem.keys"
+fi
+if [ -f "$stem.screen" ]; then
+  export VOK_SCREEN=screen.txt
+fi
+debug_run=${VOK_E2E_DEBUG:-}
+if [ -n "$debug_run" ] && [ "$kind" = prg ]; then
+  { printf '{F5}'; [ -f "$stem.keys" ] && cat "$stem.keys"; } > "$work/.debug.keys"
+  export VOK_KEYS="$work/.debug.keys"
 fi
 if [ -f "$stem.env" ]; then
   while IFS= read -r line || [ -n "$line" ]; do
@@ -84,7 +104,12 @@ if [ "$kind" = prg ]; then
     cat "$work/.compile.log"
     exit 1
   fi
-  args=(-q "$name")
+  flags=()
+  if [ -f "$stem.flags" ]; then
+    read -r -a flags < "$stem.flags" || true
+  fi
+  [ -n "$debug_run" ] && flags+=(-d)
+  args=(-q "${flags[@]+"${flags[@]}"}" "$name")
   if [ -f "$stem.args" ]; then
     read -r -a extra < "$stem.args" || true
     args+=("${extra[@]}")
@@ -109,6 +134,44 @@ failed=0
 if ! cmp -s "$work/.want" "$work/.got"; then
   echo "output differs (- expected, + got):"
   diff -u "$work/.want" "$work/.got" | tail -n +3
+  failed=1
+fi
+# The rectangles of NAME.cut from each dump (cells are single bytes in code page 860).
+cut_screen() {
+  iconv -c -f UTF-8 -t IBM860 "$2" | awk -v spec="$(cat "$1")" '
+    BEGIN {
+      n = split(spec, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        m = split(lines[i], f, " ")
+        if (m < 2) continue
+        snap = ""
+        if (m >= 3) { snap = f[1]; sub(/:$/, "", snap); f[1] = f[2]; f[2] = f[3] }
+        split(f[1], r, "-"); split(f[2], c, "-")
+        k++; only[k] = snap; top[k] = r[1] + 0; bottom[k] = r[2] + 0; left[k] = c[1] + 0; right[k] = c[2] + 0
+      }
+    }
+    /^--- / {
+      h = $0; sub(/ cursor [0-9]+,[0-9]+/, "", h); print h; row = 0
+      attrs = ($0 ~ / attributes ---$/)
+      name = $2
+      next
+    }
+    {
+      for (i = 1; i <= k; i++) {
+        if (row < top[i] || row > bottom[i] || (only[i] != "" && only[i] != name)) continue
+        w = attrs ? 2 : 1
+        print row ": " substr($0, w * left[i] + 1, w * (right[i] - left[i] + 1))
+      }
+      row++
+    }' | iconv -f IBM860 -t UTF-8
+}
+if [ -f "$stem.screen" ] && [ -f "$stem.cut" ] && [ -f "$work/screen.txt" ]; then
+  cut_screen "$stem.cut" "$work/screen.txt" > "$work/screen.cut"
+  mv "$work/screen.cut" "$work/screen.txt"
+fi
+if [ -f "$stem.screen" ] && ! cmp -s "$stem.screen" "$work/screen.txt"; then
+  echo "screen dumps differ (- expected, + got):"
+  diff -u "$stem.screen" "$work/screen.txt" | tail -n +3
   failed=1
 fi
 if [ "$status" != "$want_status" ]; then

@@ -112,6 +112,7 @@ TEST_F(WatchTest, WatchPointsAreTrueOnlyForATrueValueAndKeepTheHooksQuiet) {
     add("i == 5");  // a plain watch is never tested
     ASSERT_EQ(kdb_watches.count, 3);
     EXPECT_TRUE(kdb_watch_points_exist());
+    EXPECT_TRUE(kdb_armed & KDB_ARMED_WATCH_POINTS);  // the per-line check evaluates them
     EXPECT_FALSE(kdb_watch_points_hit());
     add("i > 4", true);
     EXPECT_TRUE(kdb_watch_points_hit());
@@ -121,6 +122,7 @@ TEST_F(WatchTest, WatchPointsAreTrueOnlyForATrueValueAndKeepTheHooksQuiet) {
     EXPECT_EQ(kdb_attach.busy, 1);
     kdb_watch_clear();
     EXPECT_FALSE(kdb_watch_points_exist());
+    EXPECT_FALSE(kdb_armed & KDB_ARMED_WATCH_POINTS);
 }
 
 TEST_F(WatchTest, TheStripTakesRowsFromTheSourceWindowAndGivesThemBack) {

@@ -300,6 +300,7 @@ TEST(Breakpoints, WholeNamesInOrderAndTheToLineMark) {
     ASSERT_FALSE(kdb_add_breakpoint(long_name.c_str(), 7));
     ASSERT_FALSE(kdb_add_breakpoint("b.prg", 3));
     ASSERT_FALSE(kdb_add_breakpoint(long_name.c_str(), 9));
+    EXPECT_TRUE(kdb_armed & KDB_ARMED_BREAKPOINTS);  // the per-line check looks at the table
     EXPECT_TRUE(kdb_bp_hit(long_name.c_str(), 7));
     EXPECT_FALSE(kdb_bp_hit(other.c_str(), 7));  // never a prefix of the name
     EXPECT_TRUE(kdb_bp_hit("B.PRG", 3));         // ASCII case and "\" folded
@@ -312,11 +313,15 @@ TEST(Breakpoints, WholeNamesInOrderAndTheToLineMark) {
     EXPECT_EQ(kdb_breakpoints.count, 2);
     EXPECT_FALSE(kdb_to_line_hit("b.prg", 0xFFFF));  // no mark
     kdb_to_line_set("b.prg", 12);
+    EXPECT_TRUE(kdb_armed & KDB_ARMED_TO_LINE);
     EXPECT_TRUE(kdb_to_line_hit("b.prg", 12));
     kdb_to_line_clear_at("b.prg", 11);
     EXPECT_TRUE(kdb_to_line_hit("b.prg", 12));
     kdb_to_line_clear_at("b.prg", 12);
     EXPECT_FALSE(kdb_to_line_hit("b.prg", 12));
+    EXPECT_FALSE(kdb_armed & KDB_ARMED_TO_LINE);
+    kdb_clear_breakpoints();
+    EXPECT_FALSE(kdb_armed & KDB_ARMED_BREAKPOINTS);
     kdb_breakpoints_reset();
 }
 

@@ -1,0 +1,4 @@
+* Exit in the debugger ends the program with error 95 at the line it stopped at.
+? "one"
+? "two"
+? "three"
