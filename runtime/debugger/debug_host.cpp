@@ -201,8 +201,9 @@ bool kdb_check_hotkey(const char* source) {
 }
 
 std::uint8_t kdb_check(const char* source, std::uint32_t line) {
-    // While the debugger runs (a stop, a watch point's own p-code) no line stops it again.
-    if (kdb_attach.busy) return KDB_GO;
+    // While the debugger runs (a stop, a watch point's own p-code) no line stops it again;
+    // the viewer's question whether a line is marked is still answered.
+    if (kdb_attach.busy && kdb_attach.enter_on_hit) return KDB_GO;
     bool hit = false;
     if (kdb_attach.enter_on_hit) {
         hit = kdb_check_hotkey(source);

@@ -112,7 +112,7 @@ struct DebugHost {
     std::int64_t (*file_seek)(int h, int whence, std::int64_t offset);
     void (*file_close)(int h);
     double (*text_to_double)(const char* text);
-    const char* (*default_picture)(int type);           // of a value type letter
+    const char* (*default_picture)(int type);           // 1 character, 2 date, 3 logical, 4 numeric
     void (*raise_error)(int error);                     // does not come back
     const char* (*proc_name_at)(int level);             // "" at or beyond fase_depth
     int (*run_command)(const char* command);            // Shell: the standard command runner

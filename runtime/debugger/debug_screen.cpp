@@ -97,10 +97,11 @@ KdbMenuBarRec g_bar{};
 // The source text and status line after a command that may have changed them.
 void redraw_windows() {
     kdb_watch_draw();
-    kdb_status_draw();
     kdb_view_draw();
     kdb_draw_menu_bar();
     kdb_draw_status_line();
+    // The status panel stands over the right end of the menu bar.
+    kdb_status_draw();
 }
 
 }  // namespace
@@ -300,6 +301,7 @@ KdbRunMode run_stop(const char* source, std::uint32_t line) {
     kdb_stop.view_top = kdb_view_top();
     kdb_stop.view_col = kdb_view_col();
     kdb_watch_refresh();
+    kdb_status_draw();
     const std::uint8_t own = *H().own_cursor;
     *H().own_cursor = 1;
     H().cursor_shape(*H().own_cursor_top, *H().own_cursor_bottom);
