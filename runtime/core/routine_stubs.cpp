@@ -8,7 +8,8 @@
 namespace vok {
 
 namespace {
-[[noreturn]] void not_available(const char* text) { rt_error_text(ERR_INTERNAL, text); }
+// Unused while every row is BUILT.
+[[noreturn, maybe_unused]] void not_available(const char* text) { rt_error_text(ERR_INTERNAL, text); }
 }  // namespace
 
 #define VOK_STAND_IN_BUILT(ID, NAME)

@@ -253,7 +253,7 @@ void rtn_KDB_INIT_KDEBUG(const VWord*) {
     kdb_host->select_buffer(0);
     kdb_init_screen();
     // Alt+D reaches no interactive command: the hot key's procedure runs at once.
-    const ProcRef ref = *make_ref('D', callable_index(hotkey_routine));
+    const ProcRef ref = make_ref('D', callable_index(hotkey_routine));
     set_key_bind(K_ALT_D, &ref);
 }
 

@@ -54,7 +54,7 @@ struct DebugHost {
     std::uint8_t* insert_mode;         // the line editor's insert mode (0)
     std::uint8_t* kbd_flags;           // keyboard flags; bit 4 Scroll Lock (always 0 here)
     int* current_area;                 // status window
-    WorkArea** areas.work_areas;
+    WorkArea** work_areas;
     std::uint8_t* set_network;         // SETS window
     std::uint8_t* set_neterr;
     std::uint8_t* set_precedence;

@@ -656,9 +656,7 @@ bool named_proc(const std::uint8_t* op, ProcRef& out, bool strict) {
         return false;
     }
     if (operand_state.value_acc.length <= 0) return false;
-    const ProcRef* p = ref_by_value(op);
-    if (!p) rt_error(ERR_PROC_NOT_FOUND, op);
-    out = *p;
+    out = ref_by_value(op);   // error 49 when nothing has the name
     return true;
 }
 

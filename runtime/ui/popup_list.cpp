@@ -664,7 +664,8 @@ void read_common(PopupArgs& a, const ArgWords& w, unsigned look) {
 bool user_function(const std::uint8_t* op, std::uint8_t out[5]) {
     const std::string name = trim_blanks(text_of(op));
     if (name.empty()) return false;
-    std::memcpy(out, ref_by_value(op), 5);
+    const ProcRef ref = ref_by_value(op);
+    std::memcpy(out, &ref, 5);
     return true;
 }
 
