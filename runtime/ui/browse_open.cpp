@@ -385,6 +385,9 @@ void put_text(int row, int col, const std::string& text, int width, std::uint8_t
 
 void put_char(int row, int col, std::uint8_t ch, std::uint8_t attr) { put_cells(row, col, ch, 1, attr); }
 
+// The last row inside the window (and its frame).
+int inner_last(const BrowseState& st) { return st.bottom - (st.framed ? 1 : 0); }
+
 // The shown columns in screen order.
 std::vector<int> shown(const BrowseState& st) {
     std::vector<int> v;
@@ -395,6 +398,7 @@ std::vector<int> shown(const BrowseState& st) {
 
 // One line of heading or footing texts, with the column separators between them.
 void paint_label_row(const BrowseState& st, int row, int line, bool heading) {
+    if (row > inner_last(st)) return;  // a window too small for its rows shows what fits
     put_text(row, st.area_left, "", st.area_right - st.area_left + 1, st.c_std);
     const std::vector<int> v = shown(st);
     for (std::size_t k = 0; k < v.size(); ++k) {
@@ -408,6 +412,7 @@ void paint_label_row(const BrowseState& st, int row, int line, bool heading) {
 
 // A horizontal separator row with its crossings and, when framed, its tees.
 void paint_separator_row(const BrowseState& st, int row, bool heading) {
+    if (row > inner_last(st)) return;
     const std::vector<int> v = shown(st);
     std::uint8_t first = heading ? kH2 : kH1;
     for (std::size_t k = 0; k < v.size(); ++k) {
@@ -460,7 +465,7 @@ void goto_record(const BrowseState& st, std::int32_t n) {
 
 void paint_data_row(BrowseState& st, int i) {
     const int row = st.data_top + i;
-    if (row > st.data_bottom) return;
+    if (row > st.data_bottom || row > inner_last(st)) return;
     put_text(row, st.area_left, "", st.area_right - st.area_left + 1, st.c_std);
     const std::vector<int> v = shown(st);
     const bool has = i < static_cast<int>(st.rows.size());
