@@ -253,11 +253,9 @@ void key_step() {
             kdb_view_key();
             return;
         }
-        if (kdb_stop.animate) {
-            if (kdb_watch_points_exist() && kdb_watch_points_hit()) {
-                H().sleep_ms(5);
-                continue;
-            }
+        // A true watch point holds Animate here until a key comes.
+        const bool held = kdb_stop.animate && kdb_watch_points_exist() && kdb_watch_points_hit();
+        if (kdb_stop.animate && !held) {
             H().sleep_ms(kdb_stop.speed * 100);
             kdb_stop.leave = 1;
             return;

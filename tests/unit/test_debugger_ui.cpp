@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/arena.h"
 #include "platform/console.h"
 #include "platform/key_input.h"
 #include "platform/key_script.h"
@@ -20,6 +21,7 @@
 #include "runtime/debugger/debug_screen.h"
 #include "runtime/debugger/debug_windows.h"
 #include "runtime/debugger/text_ui.h"
+#include "runtime/ui/inkey.h"
 #include "support/error_trap.h"
 
 namespace vok {
@@ -416,6 +418,49 @@ TEST_F(DebuggerCheck, RoutinesCalledWithoutTheHookTagDoNothing) {
     rtn_KDB_CHKBKPT(tagged);
     EXPECT_EQ(answer, KDB_STEP);
     kdb_attach.enter_on_hit = 1;
+}
+
+// --- attaching at start-up --------------------------------------------------------------------
+
+TEST(DebuggerAttach, InstallsTheHooksBindsAltDAndStopsAtTheFirstLineWithD) {
+    fmbuf_create(1000000);
+    link_open();
+    con_open_with(new QuietPresenter);
+    linfo_reset();
+    inkey_reset();
+    kdb_attach_reset();
+    kdb_screen_reset();
+    EXPECT_TRUE(debugger_hook_init(true));
+    EXPECT_NE(line_info.hooks.check, nullptr);
+    EXPECT_EQ(line_info.hooks.check, &kdb_check);   // no adaptor in between
+    EXPECT_EQ(line_info.hooks.enter, &kdb_manage);
+    EXPECT_EQ(line_info.stop, 1);
+    EXPECT_NE(set_key_find(K_ALT_D), nullptr);
+    EXPECT_EQ(kdb_host, &kdb_runtime_host());
+    EXPECT_EQ(con_state.selected, 0);   // nothing drawn on the debugger's buffer yet
+    // The check hook answers through the routine: the To-Line mark at line 4 of "a.prg" hits
+    // (the enter hook would stop; only ask here).
+    kdb_to_line_set("a.prg", 4);
+    kdb_attach.enter_on_hit = 0;
+    EXPECT_EQ(line_info.hooks.check("a.prg", 4), KDB_STEP);
+    EXPECT_EQ(line_info.hooks.check("a.prg", 5), KDB_GO);
+    kdb_attach.enter_on_hit = 1;
+    kdb_to_line_set("", kKdbNoLine);
+    // Freeing before the screen was ever set up leaves the shown buffer alone.
+    con_show_buffer(1);
+    kdb_free();
+    EXPECT_EQ(con_state.shown, 1);
+    kdb_attach.ever_set_up = 1;
+    kdb_free();
+    EXPECT_EQ(con_state.shown, 0);
+    EXPECT_FALSE(debugger_hook_init(false));
+    EXPECT_EQ(line_info.stop, 1);
+    linfo_reset();
+    inkey_reset();
+    kdb_host = nullptr;
+    con_close();
+    link_close();
+    fmbuf_close();
 }
 
 }  // namespace
