@@ -35,7 +35,12 @@ bool debugger_hook_init(bool stop_first) {
     if (!routine_built(init) || !routine_built(g_check) || !routine_built(g_enter)) return false;
     const VWord none[1] = {0};
     call_routine(init, none, 1);
-    linfo_set_hooks(check_hook, enter_hook);
+    LineHook check = nullptr, enter = nullptr;
+    const VWord ask_check[2] = {kDebugHookNative, reinterpret_cast<VWord>(&check)};
+    const VWord ask_enter[2] = {kDebugHookNative, reinterpret_cast<VWord>(&enter)};
+    g_check(ask_check);
+    g_enter(ask_enter);
+    linfo_set_hooks(check ? check : check_hook, enter ? enter : enter_hook);
     if (stop_first) linfo_stop_request();
     return stop_first;
 }

@@ -16,5 +16,9 @@ bool debugger_hook_init(bool stop_first);
 // line, the answer's address). A call from compiled code, which cannot carry the tag, does
 // nothing.
 inline constexpr VWord kDebugHookCall = 0x4B444231;
+// A call (this tag, the address of a LineHook) asks the routine for its hook function
+// itself, so that the line routine calls it with nothing in between; a routine that does
+// not answer is called through an adaptor with kDebugHookCall.
+inline constexpr VWord kDebugHookNative = 0x4B44424E;
 
 }  // namespace vok

@@ -200,7 +200,9 @@ bool kdb_check_hotkey(const char* source) {
     return true;
 }
 
-std::uint8_t kdb_check(const char* source, std::uint32_t line) {
+namespace {
+
+[[gnu::noinline]] std::uint8_t check_line(const char* source, std::uint32_t line) {
     // While the debugger runs (a stop, a watch point's own p-code) no line stops it again;
     // the viewer's question whether a line is marked is still answered.
     if (kdb_attach.busy && kdb_attach.enter_on_hit) return KDB_GO;
@@ -217,6 +219,18 @@ std::uint8_t kdb_check(const char* source, std::uint32_t line) {
     if (!hit && (kdb_armed & KDB_ARMED_BREAKPOINTS)) hit = kdb_bp_hit(source, line);
     if (!hit) return KDB_GO;
     return kdb_attach.enter_on_hit ? kdb_manage(source, line) : std::uint8_t{KDB_STEP};
+}
+
+}  // namespace
+
+std::uint8_t kdb_check(const char* source, std::uint32_t line) {
+    // Most lines: nothing is armed, the program's buffer is empty and the key source has
+    // said it is quiet for a while.
+    if (!kdb_armed && typeahead.count == 0 && key_glance_idle > 0 && kdb_attach.enter_on_hit && !kdb_attach.busy) {
+        --key_glance_idle;
+        return KDB_GO;
+    }
+    return check_line(source, line);
 }
 
 std::uint8_t kdb_manage(const char* source, std::uint32_t line) {
@@ -258,12 +272,20 @@ void rtn_KDB_INIT_KDEBUG(const VWord*) {
 }
 
 void rtn_KDB_CHKBKPT(const VWord* args) {
+    if (args && args[0] == kDebugHookNative) {
+        *reinterpret_cast<LineHook*>(args[1]) = kdb_check;
+        return;
+    }
     if (!args || args[0] != kDebugHookCall) return;
     *reinterpret_cast<std::uint8_t*>(args[3]) =
         kdb_check(reinterpret_cast<const char*>(args[1]), static_cast<std::uint32_t>(args[2]));
 }
 
 void rtn_KDB_MNGRBKPT(const VWord* args) {
+    if (args && args[0] == kDebugHookNative) {
+        *reinterpret_cast<LineHook*>(args[1]) = kdb_manage;
+        return;
+    }
     if (!args || args[0] != kDebugHookCall) return;
     *reinterpret_cast<std::uint8_t*>(args[3]) =
         kdb_manage(reinterpret_cast<const char*>(args[1]), static_cast<std::uint32_t>(args[2]));

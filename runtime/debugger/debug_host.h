@@ -163,7 +163,8 @@ void kdb_attach_reset();
 //   rtn_KDB_INIT_KDEBUG  no arguments
 //   rtn_KDB_CHKBKPT      args[0] kDebugHookCall, args[1] source name, args[2] line,
 //                        args[3] std::uint8_t* answer out (runtime/core/debugger_attach.h)
-//   rtn_KDB_MNGRBKPT     the same
+//   rtn_KDB_MNGRBKPT     the same; either, called with kDebugHookNative and a LineHook*,
+//                        stores its hook function there
 //   rtn_KDB_FREE_KDEBUG  no arguments
 
 }  // namespace vok

@@ -432,7 +432,8 @@ TEST(DebuggerAttach, InstallsTheHooksBindsAltDAndStopsAtTheFirstLineWithD) {
     kdb_screen_reset();
     EXPECT_TRUE(debugger_hook_init(true));
     EXPECT_NE(line_info.hooks.check, nullptr);
-    EXPECT_NE(line_info.hooks.enter, nullptr);
+    EXPECT_EQ(line_info.hooks.check, &kdb_check);   // no adaptor in between
+    EXPECT_EQ(line_info.hooks.enter, &kdb_manage);
     EXPECT_EQ(line_info.stop, 1);
     EXPECT_NE(set_key_find(K_ALT_D), nullptr);
     EXPECT_EQ(kdb_host, &kdb_runtime_host());
