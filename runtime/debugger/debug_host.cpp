@@ -226,7 +226,7 @@ namespace {
 std::uint8_t kdb_check(const char* source, std::uint32_t line) {
     // Most lines: nothing is armed, the program's buffer is empty and the key source has
     // said it is quiet for a while.
-    if (!kdb_armed && typeahead.count == 0 && key_glance_idle > 0 && kdb_attach.enter_on_hit && !kdb_attach.busy) {
+    if (!kdb_armed && keyboard.typeahead.count == 0 && key_glance_idle > 0 && kdb_attach.enter_on_hit && !kdb_attach.busy) {
         --key_glance_idle;
         return KDB_GO;
     }
