@@ -427,10 +427,14 @@ bool pcode_verify(std::uint8_t* unit) {
 
 void run_unit_verified(std::uint8_t* unit) {
     std::uint8_t* code = unit_code(unit);
-    std::uint8_t* consts = unit_pool(unit);
     const std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
+    run_code_verified(code, code + pool, unit_code_length(unit), body - pool);
+}
+
+void run_code_verified(const std::uint8_t* code, std::uint8_t* consts, std::uint32_t length, std::uint32_t pool_length) {
     ConstsScope scope(consts);
-    run_loop<false>(code, consts, code, code + unit_code_length(unit), body - rd32(unit + unit_hdr::pool_offset));
+    run_loop<false>(code, consts, code, code + length, pool_length);
 }
 
 void rtn_KXEXEPSD(const VWord* args) {
