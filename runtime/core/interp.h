@@ -44,9 +44,6 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
 // that its faults are met where they are executed, with the same errors.
 bool pcode_verify(std::uint8_t* unit);
 void run_unit_verified(std::uint8_t* unit);
-// The same with the unit's extents read beforehand: its code and length, its constant area
-// (its own pool) and the pool's length.
-void run_code_verified(const std::uint8_t* code, std::uint8_t* consts, std::uint32_t length, std::uint32_t pool_length);
 
 // The loop dispatches calls through the link table's callables (opcodes 3, 10, 'D'
 // references), the loader's proc_call hook (opcode 11), its bind hook (78-80) and the

@@ -44,11 +44,10 @@ struct ProcEntry {
                                 // or is swapped out, so this holds while it is loaded)
     std::uint32_t stamp;        // last use
     std::uint32_t uses;
-    // Read from the unit once when it is loaded, for the calls: the name the level runs
-    // under, the source name of its lines, and the code's and pool's extents.
+    // Found in the unit once when it is loaded, for the calls: the name the level runs
+    // under and the source name of its lines.
     const char* run_name;       // the unit's own name, or nullptr
     const char* source;
-    std::uint32_t code_length, pool_offset, pool_length;
 };
 
 struct ProcTable {
@@ -316,13 +315,10 @@ void run_entry(std::int32_t index, const VWord* args) {
         close_fase();
         return;
     }
-    std::uint8_t* code = unit_code(unit);
-    std::uint8_t* consts = code + e.pool_offset;
-    const std::uint32_t length = e.code_length, pool_length = e.pool_length;
     LineSave saved = linfo_save();
     linfo_set(0, e.source, 0);
-    fase_set_consts(consts);
-    run_code_verified(code, consts, length, pool_length);
+    fase_set_consts(unit_pool(unit));
+    run_unit_verified(unit);
     linfo_restore(saved);
     close_fase();
 }
@@ -417,7 +413,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         }
         ProcEntry& e = pt.entries[pt.count];
         e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
-                      d.unit_offset, kNotLoaded, false, 0, 0, nullptr, nullptr, 0, 0, 0};
+                      d.unit_offset, kNotLoaded, false, 0, 0, nullptr, nullptr};
         std::int32_t stored = htab_insert(pt.index, static_cast<std::int32_t>(pt.count));
         if (stored == static_cast<std::int32_t>(pt.count)) {
             ++pt.count;
@@ -520,9 +516,6 @@ std::uint8_t* phs_code(std::int32_t index) {
     const char* source = unit_source_name(unit);
     e.run_name = name;   // without one, the table's name (its pool may move) is taken
     e.source = source ? source : "";
-    e.code_length = unit_code_length(unit);
-    e.pool_offset = h.pool_offset;
-    e.pool_length = h.body_length - h.pool_offset;
     e.stamp = ++pt.use_counter;
     ++e.uses;
     return unit;
