@@ -254,10 +254,61 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
     }
 }
 
+// The common binding done in one step: a plain name taking a number or a logical (an
+// immediate, a constant or a value record) while what the name has now, if anything, was made
+// at an outer level. The outer variable is saved as var_hide saves it and the name gets a new
+// slot holding the value, as cell_make would make it. False, having done nothing, for
+// everything else, which the general path binds.
+bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) {
+    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
+    const SymHandle h = rd32(name_ref + 1);
+    const std::uint32_t row = h / 8;
+    if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return false;
+    std::uint8_t kind;
+    std::uint16_t u16 = 0;
+    double dbl = 0;
+    std::uint8_t log = 0;
+    if (argdesc_is_immediate(f.args[0], k)) {
+        const std::int32_t v = arg_imm(f.args[k]);
+        kind = v >= 0 && v <= 0xFFFF ? OK_INT16 : OK_DOUBLE;
+        u16 = static_cast<std::uint16_t>(v);
+        dbl = static_cast<double>(v);
+    } else {
+        const auto* arg = reinterpret_cast<const std::uint8_t*>(f.args[k]);
+        if (!arg || arg[0] != OK_VALUE) return false;
+        const auto* rec = reinterpret_cast<const ValueRecord*>(arg);
+        if (rec->type == VT_NUM) {
+            kind = rec->subtype == kNumInt ? OK_INT16 : OK_DOUBLE;
+            if (kind == OK_INT16) u16 = rec->v.i16;
+            else dbl = rec->v.dbl;
+        } else if (rec->type == VT_LOG) {
+            kind = OK_LOGICAL;
+            log = rec->v.log;
+        } else {
+            return false;
+        }
+    }
+    const std::int32_t off = var_tables.rows[row].slot;
+    const VarSlot* s = slot_at(off);
+    const bool outer = s && s->level != kFreeLevel;
+    if (outer && s->level == levels.fase_depth) return false;
+    if (outer) push_priv(h, off);
+    VarCell* c = &slot_new(h, levels.fase_depth)->cell;
+    c->kind = kind;
+    switch (kind) {
+        case OK_INT16: c->length = 2; c->u16 = u16; break;
+        case OK_DOUBLE: c->length = 8; c->dbl = dbl; break;
+        default: c->length = 1; c->bytes[0] = log; break;
+    }
+    operand_state.value_acc.cell = c;
+    return true;
+}
+
 // Binds argument k of the current level to a PARAMETERS name: an immediate integer (never
 // read as an address) or a typed operand.
 void bind_argument(const std::uint8_t* name_ref, unsigned k) {
     const Fase& f = levels.fase[levels.fase_depth];
+    if (bind_plain(name_ref, f, k)) return;
     if (argdesc_is_immediate(f.args[0], k)) {
         const std::int32_t v = arg_imm(f.args[k]);
         var_hide(name_ref);

@@ -427,10 +427,11 @@ bool pcode_verify(std::uint8_t* unit) {
 
 void run_unit_verified(std::uint8_t* unit) {
     std::uint8_t* code = unit_code(unit);
-    std::uint8_t* consts = unit_pool(unit);
-    const std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
+    std::uint8_t* consts = code + pool;
+    const std::uint32_t pool_length = rd32(unit + unit_hdr::body_length) - pool;
     ConstsScope scope(consts);
-    run_loop<false>(code, consts, code, code + unit_code_length(unit), body - rd32(unit + unit_hdr::pool_offset));
+    run_loop<false>(code, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
 }
 
 void rtn_KXEXEPSD(const VWord* args) {

@@ -44,6 +44,10 @@ struct ProcEntry {
                                 // or is swapped out, so this holds while it is loaded)
     std::uint32_t stamp;        // last use
     std::uint32_t uses;
+    // Found in the unit once when it is loaded, for the calls: the name the level runs
+    // under and the source name of its lines.
+    const char* run_name;       // the unit's own name, or nullptr
+    const char* source;
 };
 
 struct ProcTable {
@@ -266,10 +270,16 @@ void vecall_run(const VWord* args, const Callee& target) {
     vecall_pop();
 }
 
+void run_entry(std::int32_t index, const VWord* args);
+
 void vecall_proc_stub(const VWord* args) {
     std::int32_t index = static_cast<std::int32_t>(static_cast<std::uint32_t>(args[1]));
     if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) execfn();
-    vecall_run(args, Callee{nullptr, index});
+    if (link_hooks.proc_call != phs_call) return vecall_run(args, Callee{nullptr, index});
+    // The loader's own call of a procedure, without the detour through the hook.
+    vecall_push();
+    run_entry(index, args + 2);
+    vecall_pop();
 }
 void vecall_vedll_stub(const VWord* args) {
     vecall_run(args, Callee{nullptr, -1, link_hooks.vedll.call, static_cast<std::uint32_t>(args[1])});
@@ -296,10 +306,20 @@ void run_entry(std::int32_t index, const VWord* args) {
         PhsInfo info{};
         rt_error_text(ERR_PROC_NOT_FOUND, phs_info(index, &info) ? info.name : "");
     }
-    const char* name = unit_name(unit);
-    if (!name) name = pt.pool + pt.entries[index].name;
-    open_fase(name, args);
-    run_procedure(unit, pt.entries[index].verified, "RUN PHASE");
+    // What the call needs of the entry is read now: a module loaded while the procedure
+    // runs may move the table.
+    const ProcEntry& e = pt.entries[index];
+    open_fase(e.run_name ? e.run_name : pt.pool + e.name, args);
+    if (!e.verified) {
+        run_procedure(unit, false, "RUN PHASE");
+        close_fase();
+        return;
+    }
+    LineSave saved = linfo_save();
+    linfo_set(0, e.source, 0);
+    fase_set_consts(unit_pool(unit));
+    run_unit_verified(unit);
+    linfo_restore(saved);
     close_fase();
 }
 
@@ -393,7 +413,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         }
         ProcEntry& e = pt.entries[pt.count];
         e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
-                      d.unit_offset, kNotLoaded, false, 0, 0};
+                      d.unit_offset, kNotLoaded, false, 0, 0, nullptr, nullptr};
         std::int32_t stored = htab_insert(pt.index, static_cast<std::int32_t>(pt.count));
         if (stored == static_cast<std::int32_t>(pt.count)) {
             ++pt.count;
@@ -492,6 +512,10 @@ std::uint8_t* phs_code(std::int32_t index) {
     }
     e.unit = unit;
     e.verified = pcode_verify(unit);
+    const char* name = unit_name(unit);
+    const char* source = unit_source_name(unit);
+    e.run_name = name;   // without one, the table's name (its pool may move) is taken
+    e.source = source ? source : "";
     e.stamp = ++pt.use_counter;
     ++e.uses;
     return unit;
@@ -663,7 +687,11 @@ void rtn_KXEXESWP(const VWord* args) {
 }
 
 void rtn_KXPSDVECALL(const VWord* args) {
-    vecall_run(args, Callee{callable_at(static_cast<std::uint32_t>(args[1]))});
+    const Routine r = callable_at(static_cast<std::uint32_t>(args[1]));
+    if (!r) execfn();
+    vecall_push();
+    r(args + 2);
+    vecall_pop();
 }
 
 void rtn_KXREAVECALL(const VWord*) { rt_error_text(ERR_INTERNAL, "Dummy"); }
