@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A program killed while it builds an index leaves an index that opening refuses or that
-# answers right, never one that answers wrongly.
+# answers right (or, killed before the file was made, none), never one that answers wrongly.
 #
 #   kill_build.sh VOKRUN VOK VTX_CHECK
 set -u
@@ -24,10 +24,12 @@ for delay in 0.3 0.7 1.1; do
   got=$("$vokrun" -q kill_build -p open 2>&1 | tr -d '\r\n ')
   case "$got" in
     *R0036*|*R0037*) got=refused ;;
+    # Killed before the first build created the file: there is no index to answer wrongly.
+    *R0131*) got=absent ;;
   esac
   echo "$delay: $got"
   case "$got" in
-    refused|clean) ;;
+    refused|clean|absent) ;;
     *) status=1 ;;
   esac
 done
