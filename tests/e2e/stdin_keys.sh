@@ -34,7 +34,9 @@ TIMEFORMAT='%U %S'
 { time (sleep 1.5; printf 'k') | "$vokrun" -q idle > idle.txt 2>&1; } 2> cpu.txt
 grep -q "waited" idle.txt || { echo "the idle program did not finish:"; cat idle.txt; failed=1; }
 read -r user sys < cpu.txt
-if ! awk -v u="$user" -v s="$sys" 'BEGIN { exit !(u + s < 0.5) }'; then
+# A wait that spun would cost about the whole two seconds; a loaded machine running the
+# sanitizer build spends a few tenths on start-up alone.
+if ! awk -v u="$user" -v s="$sys" 'BEGIN { exit !(u + s < 1.0) }'; then
   echo "two seconds of key waits took ${user}s user and ${sys}s system time"; failed=1
 fi
 exit $failed
