@@ -19,18 +19,22 @@ namespace vok {
 
 namespace {
 
-KeyPair g_start_area[kTypeaheadStart];
-std::uint32_t g_buffer_generation = 0;  // the arena generation of an arena buffer
-KeyPair g_last{};
-KeyPair g_current{};
+// The start-up buffer, the arena buffer's generation and the last and current keys.
+struct KeyboardLocal {
+    KeyPair start_area[kTypeaheadStart]{};
+    std::uint32_t buffer_generation = 0;  // the arena generation of an arena buffer
+    KeyPair last{};
+    KeyPair current{};
+};
+KeyboardLocal g;
 
-bool buffer_is_arena() { return keyboard.typeahead.keys != g_start_area; }
+bool buffer_is_arena() { return keyboard.typeahead.keys != g.start_area; }
 
 // An arena buffer goes with its arena: after the arena was replaced the start-up area is
 // used again (with no keys waiting).
 void check_buffer() {
-    if (buffer_is_arena() && g_buffer_generation != fmbuf_generation()) {
-        keyboard.typeahead = {g_start_area, kTypeaheadStart, 0, 0};
+    if (buffer_is_arena() && g.buffer_generation != fmbuf_generation()) {
+        keyboard.typeahead = {g.start_area, kTypeaheadStart, 0, 0};
     }
 }
 
@@ -75,7 +79,7 @@ void on_repeated_interrupt() {
 
 }  // namespace
 
-KeyboardState keyboard = {{g_start_area, kTypeaheadStart, 0, 0}, 'N', {}};
+KeyboardState keyboard = {{g.start_area, kTypeaheadStart, 0, 0}, 'N', {}};
 KeySourceHooks key_source_hooks;
 
 int kbd_source(int mode) {
@@ -83,12 +87,12 @@ int kbd_source(int mode) {
         case 0: {
             if (keyboard.keymacro_mode == 'R') {
                 const std::uint16_t w = key_source_hooks.key_read ? key_source_hooks.key_read(nullptr) : 0;
-                g_current = KeyPair::of_word(w);
-                return g_current.none() ? 0 : 1;
+                g.current = KeyPair::of_word(w);
+                return g.current.none() ? 0 : 1;
             }
             KeyPair k;
             if (!key_input_take(k, buffer_empty())) return 0;
-            g_current = k;
+            g.current = k;
             if (keyboard.keymacro_mode == 'M') record_key(k);
             return 1;
         }
@@ -110,7 +114,7 @@ bool kbd_pump() {
     while (kbd_source(1)) {
         if (keyboard.typeahead.count >= keyboard.typeahead.capacity) return true;
         if (!kbd_source(0)) break;
-        kbd_push_key(g_current.ascii, g_current.scan);
+        kbd_push_key(g.current.ascii, g.current.scan);
     }
     return false;
 }
@@ -120,7 +124,7 @@ void kbd_wait_key() {
     kbd_pump();
     while (keyboard.typeahead.count == 0) {
         if (kbd_source(0)) {
-            kbd_push_key(g_current.ascii, g_current.scan);
+            kbd_push_key(g.current.ascii, g.current.scan);
             break;
         }
         if (keyboard.keymacro_mode == 'R') {
@@ -132,8 +136,8 @@ void kbd_wait_key() {
         raise_if_interrupted();
     }
     if (keyboard.typeahead.count == 0) return;
-    g_last = pop_first();
-    g_current = g_last;
+    g.last = pop_first();
+    g.current = g.last;
 }
 
 bool kbd_key_ready() {
@@ -149,9 +153,9 @@ bool kbd_take_key(std::uint8_t* ascii_out, std::uint8_t* scan_out) {
         if (scan_out) *scan_out = 0;
         return false;
     }
-    g_last = pop_first();
-    if (ascii_out) *ascii_out = g_last.ascii;
-    if (scan_out) *scan_out = g_last.scan;
+    g.last = pop_first();
+    if (ascii_out) *ascii_out = g.last.ascii;
+    if (scan_out) *scan_out = g.last.scan;
     return true;
 }
 
@@ -185,10 +189,10 @@ void kbd_idle(int ms) {
     key_input_wait(ms);
 }
 
-KeyPair kbd_last_key() { return g_last; }
-void kbd_set_last_key(KeyPair k) { g_last = k; }
-KeyPair kbd_current_key() { return g_current; }
-void kbd_set_current_key(KeyPair k) { g_current = k; }
+KeyPair kbd_last_key() { return g.last; }
+void kbd_set_last_key(KeyPair k) { g.last = k; }
+KeyPair kbd_current_key() { return g.current; }
+void kbd_set_current_key(KeyPair k) { g.current = k; }
 
 KeyPair kbd_next_key() {
     kbd_pump();
@@ -206,7 +210,7 @@ void kbd_set_typeahead(int n) {
     for (int i = 0; i < keep; ++i) keys[i] = keyboard.typeahead.keys[(keyboard.typeahead.head + i) % keyboard.typeahead.capacity];
     if (buffer_is_arena()) fmbuf_free(keyboard.typeahead.keys);
     keyboard.typeahead = {keys, n, 0, keep};
-    g_buffer_generation = fmbuf_generation();
+    g.buffer_generation = fmbuf_generation();
 }
 
 int con_mouse_poll() {
@@ -224,10 +228,10 @@ void con_mouse_hide() {}
 bool con_mouse_present() { return false; }
 
 void kbd_reset() {
-    if (buffer_is_arena() && g_buffer_generation == fmbuf_generation()) fmbuf_free(keyboard.typeahead.keys);
-    keyboard.typeahead = {g_start_area, kTypeaheadStart, 0, 0};
-    g_last = {};
-    g_current = {};
+    if (buffer_is_arena() && g.buffer_generation == fmbuf_generation()) fmbuf_free(keyboard.typeahead.keys);
+    keyboard.typeahead = {g.start_area, kTypeaheadStart, 0, 0};
+    g.last = {};
+    g.current = {};
     key_source_hooks = {};
     keyboard.keymacro_mode = 'N';
     keyboard.mouse_state = {};
@@ -247,8 +251,8 @@ void push_code(int code) {
 }
 
 void last_key_builtin(const VWord* args, int (*convert)(KeyPair)) {
-    const int old = convert(g_last);
-    if (lib_arg_given(args, 1)) g_last = inkey_to_key(static_cast<int>(lib_arg_int(args, 1, 0)));
+    const int old = convert(g.last);
+    if (lib_arg_given(args, 1)) g.last = inkey_to_key(static_cast<int>(lib_arg_int(args, 1, 0)));
     push_code(old);
 }
 

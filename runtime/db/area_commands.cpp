@@ -21,10 +21,14 @@ Areas areas;
 
 namespace {
 
-bool g_ready = false;
-int g_free_area_hint = 0;
-int g_tmpsel[kTmpselDepth];
-int g_tmpsel_depth = 0;
+// Whether the areas are set up, the free-area hint and the selections that commands hold for a while.
+struct AreaLocal {
+    bool ready = false;
+    int free_area_hint = 0;
+    int tmpsel[kTmpselDepth]{};
+    int tmpsel_depth = 0;
+};
+AreaLocal g;
 
 // The DBTYPE table: the names a program can choose with SET DBTYPE and their drivers.
 struct DbtypeEntry {
@@ -68,7 +72,7 @@ std::int64_t acc_whole() {
 
 // Step 5 of resolve_alias: a number that came from a letter or a number.
 int numbered_area(std::int64_t n) {
-    if (n == 0) n = g_free_area_hint + 1;
+    if (n == 0) n = g.free_area_hint + 1;
     if (n >= 1 && n <= kWorkAreas && areas.work_areas[n - 1]) return static_cast<int>(n - 1);
     return kInvalidArea;
 }
@@ -135,11 +139,11 @@ void raise_area_error(int code, const WorkArea* w) {
 // ---- the work-area table ----
 
 void init_work_areas() {
-    if (g_ready) return;
-    g_ready = true;
+    if (g.ready) return;
+    g.ready = true;
     for (WorkArea*& w : areas.work_areas) w = nullptr;
     areas.current_area = 0;
-    g_tmpsel_depth = 0;
+    g.tmpsel_depth = 0;
     builtin_driver.init();
     qdrv_bridge.init();
     varstore_set_field_hook(field_hook);
@@ -157,7 +161,7 @@ int first_free_area() {
 }
 
 bool read_field_value(const char* name, int area) {
-    if (!g_ready) return false;
+    if (!g.ready) return false;
     const int a = area < 0 ? areas.current_area : area;
     WorkArea* w = area_at(a);
     if (!w) return false;
@@ -216,7 +220,7 @@ int area_from_value(const std::uint8_t* op) {
         }
     }
     if (a < 0) a = kNoArea;
-    if (a < kWorkAreas) g_free_area_hint = a;
+    if (a < kWorkAreas) g.free_area_hint = a;
     return a;
 }
 
@@ -333,18 +337,18 @@ void rtn_CMD_CREATE(const VWord* args) {
 
 void rtn_KLR_PSHTMPSEL(const VWord*) {
     init_work_areas();
-    if (g_tmpsel_depth >= kTmpselDepth) rt_error_text(ERR_INTERNAL, "OVRFLW TMPSEL");
+    if (g.tmpsel_depth >= kTmpselDepth) rt_error_text(ERR_INTERNAL, "OVRFLW TMPSEL");
     const std::uint8_t* value = value_operand(top_kxrpn());
     const int a = area_from_value(value);
     if (a >= kWorkAreas) rt_error(ERR_BAD_ALIAS, value);
-    g_tmpsel[g_tmpsel_depth++] = areas.current_area;
+    g.tmpsel[g.tmpsel_depth++] = areas.current_area;
     areas.current_area = a;
     pop_kxrpn();
 }
 
 void rtn_KLR_POPTMPSEL(const VWord*) {
-    if (g_tmpsel_depth == 0) rt_error_text(ERR_INTERNAL, "UNDFLW TMPSEL");
-    areas.current_area = g_tmpsel[--g_tmpsel_depth];
+    if (g.tmpsel_depth == 0) rt_error_text(ERR_INTERNAL, "UNDFLW TMPSEL");
+    areas.current_area = g.tmpsel[--g.tmpsel_depth];
 }
 
 // alias->field: the alias value lies below the field reference on the value stack.

@@ -48,16 +48,6 @@ struct ReadLevel {
     bool updated = false;
 };
 
-GetEntry g_gets[kMaxGets];
-int g_count = 0;
-int g_pool = 0;
-ReadLevel g_levels[kMaxReadLevels + 2];
-int g_depth = 0;
-bool g_skip_getv = false;       // a GET was not registered: its conditions are dropped
-int g_say_row = -1, g_say_col = -1;
-std::vector<std::uint8_t> g_current_var;  // what READVAR names
-std::vector<int> g_pending_blocks;        // blocks of GETs that CLEAR dropped during a READ
-
 // The running READ.
 struct ReadFrame {
     int first = 1;
@@ -68,11 +58,25 @@ struct ReadFrame {
     bool editable = true;
     int type = 0, length = 0;
 };
-ReadFrame* g_frame = nullptr;
+
+// The GET list, the READ levels and the running READ.
+struct GetReadState {
+    GetEntry gets[kMaxGets];
+    int count = 0;
+    int pool = 0;
+    ReadLevel levels[kMaxReadLevels + 2];
+    int depth = 0;
+    bool skip_getv = false;       // a GET was not registered: its conditions are dropped
+    int say_row = -1, say_col = -1;
+    std::vector<std::uint8_t> current_var;  // what READVAR names
+    std::vector<int> pending_blocks;        // blocks of GETs that CLEAR dropped during a READ
+    ReadFrame* frame = nullptr;
+};
+GetReadState reads;
 
 constexpr const char kWriteBackName[] = "KW\x03";
 
-int level_first_of_frame() { return g_frame ? g_frame->first : 1; }
+int level_first_of_frame() { return reads.frame ? reads.frame->first : 1; }
 
 void free_block(int h) {
     if (h >= 0) cb_free(h);
@@ -88,11 +92,11 @@ void drop_get(GetEntry& g) {
 // Drops the GETs from `keep` on (0-based count kept).
 void drop_gets_from(int keep) {
     bool dropped = false;
-    for (int i = keep; i < g_count; ++i) {
-        drop_get(g_gets[i]);
+    for (int i = keep; i < reads.count; ++i) {
+        drop_get(reads.gets[i]);
         dropped = true;
     }
-    g_count = keep;
+    reads.count = keep;
     if (dropped) {
         std::uint8_t ref[8];
         ref[0] = OK_MEMVAR;
@@ -118,7 +122,7 @@ std::string ref_text(const std::vector<std::uint8_t>& ref) {
 // READVAR for SET KEY procedures.
 const char* readvar_text() {
     static std::string t;
-    t = ref_text(g_current_var);
+    t = ref_text(reads.current_var);
     return t.c_str();
 }
 
@@ -140,30 +144,30 @@ const std::uint8_t* word_at(const VWord* args, unsigned i) {
 void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::uint8_t* colour, int flag) {
     const std::uint8_t* ref = var ? arg_ref_of(var) : nullptr;
     if (!ref) rt_error(ERR_PARAM_TYPE, var);
-    g_skip_getv = false;
+    reads.skip_getv = false;
     if (flag == 0) {
         operand_eval(ref, KM_ANY_VALUE);
         if (operand_state.value_acc.kind == OK_TEXTZ && operand_state.value_acc.length == 0) {
-            g_skip_getv = true;
-            g_say_row = g_say_col = -1;
+            reads.skip_getv = true;
+            reads.say_row = reads.say_col = -1;
             return;
         }
     }
-    if (g_count >= kMaxGets) rt_error(ERR_TOO_MANY_GETS);
+    if (reads.count >= kMaxGets) rt_error(ERR_TOO_MANY_GETS);
     // The picture: a constant stands in the code, an expression's value is kept.
     std::string picture = text_of_operand(pic);
     const bool evaluated = pic && pic[0] != OK_TEXTZ && pic[0] != OK_TEXTC;
     const int pool = ref_size(ref) + (evaluated ? 6 : 0);
-    if (g_pool + pool > kGetPoolBytes) rt_error(ERR_TOO_MANY_GETS);
-    const int level = g_depth + 1;
-    GetEntry& g = g_gets[g_count];
+    if (reads.pool + pool > kGetPoolBytes) rt_error(ERR_TOO_MANY_GETS);
+    const int level = reads.depth + 1;
+    GetEntry& g = reads.gets[reads.count];
     g = GetEntry{};
-    ++g_count;
-    if (g_levels[level].first == 0) {
-        g_levels[level].first = g_count;
-        g_levels[level].pool_at = g_pool;
+    ++reads.count;
+    if (reads.levels[level].first == 0) {
+        reads.levels[level].first = reads.count;
+        reads.levels[level].pool_at = reads.pool;
     }
-    g_pool += pool;
+    reads.pool += pool;
     std::uint8_t attrs[4] = {kColorFromSet, kColorFromSet, kColorFromSet, kColorFromSet};
     color_parse_operand(colour, attrs);
     g.edit_attr = set_state.on(SET_INTENSITY) ? attrs[1] : attrs[0];
@@ -173,8 +177,8 @@ void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::u
     int row = con_row(), col = con_col();
     if (row > con_last_row()) row = con_last_row();
     if (col > con_last_col()) col = con_last_col();
-    if (row == g_say_row && col == g_say_col && col < con_last_col()) ++col;
-    g_say_row = g_say_col = -1;
+    if (row == reads.say_row && col == reads.say_col && col < con_last_col()) ++col;
+    reads.say_row = reads.say_col = -1;
     const bool delimiters = set_state.on(SET_DELIMITERS) && flag == 0;
     if (delimiters) {
         con_set_pos(row, col);
@@ -225,17 +229,17 @@ void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::u
 
 // --- READ ------------------------------------------------------------------------------
 
-bool get_exists(int n) { return n >= 1 && n <= g_count; }
+bool get_exists(int n) { return n >= 1 && n <= reads.count; }
 
 // The next and previous GET by the rules of WRAP and READEXIT; 0 ends READ.
 int next_get(int cur) {
-    if (cur < g_count || set_state.on(SET_READEXIT)) return cur + 1 > g_count ? 0 : cur + 1;
-    if (set_state.on(SET_WRAP)) return g_frame->first;
+    if (cur < reads.count || set_state.on(SET_READEXIT)) return cur + 1 > reads.count ? 0 : cur + 1;
+    if (set_state.on(SET_WRAP)) return reads.frame->first;
     return cur;
 }
 int prev_get(int cur) {
-    if (cur > g_frame->first || set_state.on(SET_READEXIT)) return cur - 1 < g_frame->first ? 0 : cur - 1;
-    if (set_state.on(SET_WRAP)) return g_count;
+    if (cur > reads.frame->first || set_state.on(SET_READEXIT)) return cur - 1 < reads.frame->first ? 0 : cur - 1;
+    if (set_state.on(SET_WRAP)) return reads.count;
     return cur;
 }
 
@@ -256,19 +260,19 @@ bool is_cursor_key(const EditKey& k) {
 
 // Calls the READ user procedure; its numeric result (0 for any other result).
 long call_user_proc(int mode) {
-    if (!g_frame || !g_frame->has_proc) return 0;
+    if (!reads.frame || !reads.frame->has_proc) return 0;
     const FieldEditor saved = edit_state_save();
     const int depth = rpn_depth();
     pshi_kxrpn(static_cast<std::uint16_t>(mode));
     const std::uint8_t* a1 = tostk_kxrpn();
-    pshi_kxrpn(static_cast<std::uint16_t>(g_frame->current - g_frame->first + 1));
+    pshi_kxrpn(static_cast<std::uint16_t>(reads.frame->current - reads.frame->first + 1));
     const std::uint8_t* a2 = tostk_kxrpn();
-    const std::string name = ref_text(g_current_var);
+    const std::string name = ref_text(reads.current_var);
     pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(name.data()), static_cast<std::int32_t>(name.size()));
     const std::uint8_t* a3 = tostk_kxrpn();
     const VWord words[3] = {reinterpret_cast<VWord>(a1), reinterpret_cast<VWord>(a2), reinterpret_cast<VWord>(a3)};
     std::uint8_t proc[5];
-    std::memcpy(proc, g_frame->proc, 5);
+    std::memcpy(proc, reads.frame->proc, 5);
     call_ref_args(3, words, proc);
     long result = 0;
     if (rpn_depth() > depth) {
@@ -288,9 +292,9 @@ long call_user_proc(int mode) {
 void enter_field(const GetEntry& g) {
     con_set_attr(g.edit_attr);
     const GetShown s = get_show_value(g.ref.data(), g.picture, g.row, g.col, 1);
-    g_frame->editable = s.editable;
-    g_frame->type = s.type;
-    g_frame->length = s.length;
+    reads.frame->editable = s.editable;
+    reads.frame->type = s.type;
+    reads.frame->length = s.length;
 }
 
 // The text of a RANGE bound for the message.
@@ -328,13 +332,13 @@ enum WriteBack { kLeave = 0, kStay = 1 };
 // Leaving a field: conversion, RANGE, the write-back and VALID. `dest` is the key's
 // destination, which a VALID that moves the READ (GOTOGET) replaces.
 WriteBack write_back(int n, int& dest) {
-    GetEntry g = g_gets[n - 1];
+    GetEntry g = reads.gets[n - 1];
     EditValue v;
-    const int r = edit_exit_convert(g_frame->type, g_frame->length, v);
+    const int r = edit_exit_convert(reads.frame->type, reads.frame->length, v);
     if (r == 2) return kStay;
     if (r == 1) {
         if (g.valid >= 0 && g.high >= 0) {
-            const bool date = g_frame->type == kEditDate;
+            const bool date = reads.frame->type == kEditDate;
             const Bound lo = run_bound(g.valid, date);
             bool fails = date ? std::string(v.date, 8) < lo.date : v.number < lo.number;
             const Bound hi = run_bound(g.high, date);
@@ -352,20 +356,20 @@ WriteBack write_back(int n, int& dest) {
         const std::uint8_t* ref = g.ref.data();
         const int found = var_find(ref);
         if (found == 2) {
-            if (write_field(ref, g_frame->type, v, true) != kFieldWritten) return kLeave;
+            if (write_field(ref, reads.frame->type, v, true) != kFieldWritten) return kLeave;
         } else {
-            if (g_frame->type == kEditText && found == 1) v.text = over_old_text(ref, v.text);
-            push_value(g_frame->type, v);
+            if (reads.frame->type == kEditText && found == 1) v.text = over_old_text(ref, v.text);
+            push_value(reads.frame->type, v);
             assign_top_to(ref);
         }
     }
     if (g.valid >= 0 && g.high < 0) {
-        g_frame->current = n;
-        g_frame->target = 0;
+        reads.frame->current = n;
+        reads.frame->target = 0;
         const bool ok = cb_test(g.valid);
-        if (g_frame->target) {
-            dest = g_frame->target;
-            g_frame->target = 0;
+        if (reads.frame->target) {
+            dest = reads.frame->target;
+            reads.frame->target = 0;
         }
         if (!ok) return kStay;
     }
@@ -377,9 +381,9 @@ WriteBack write_back(int n, int& dest) {
 bool read_wait_key(int n) {
     editors.edit_current_key = EditKey{};
     for (;;) {
-        if (g_frame->has_proc) {
+        if (reads.frame->has_proc) {
             if (call_user_proc(2) != 0) return true;
-            if (g_frame->target || !get_exists(n)) return false;
+            if (reads.frame->target || !get_exists(n)) return false;
             if (!edit_key_waiting()) {
                 edit_key_pause();
                 continue;
@@ -388,7 +392,7 @@ bool read_wait_key(int n) {
         int index = 0;
         if (edit_read_key(index)) {
             edit_run_key_proc(index);
-            if (g_frame->target || !get_exists(n)) return false;
+            if (reads.frame->target || !get_exists(n)) return false;
             continue;
         }
         return true;
@@ -396,13 +400,13 @@ bool read_wait_key(int n) {
 }
 
 void run_read(bool save, bool local, const std::uint8_t* proc) {
-    if (g_depth >= kMaxReadLevels) rt_error(ERR_GET_LEVELS);
+    if (reads.depth >= kMaxReadLevels) rt_error(ERR_GET_LEVELS);
     ReadFrame frame;
-    ReadFrame* outer = g_frame;
+    ReadFrame* outer = reads.frame;
     const FieldEditor saved_editor = edit_state_save();
-    const std::vector<std::uint8_t> saved_var = g_current_var;
-    ++g_depth;
-    ReadLevel& level = g_levels[g_depth];
+    const std::vector<std::uint8_t> saved_var = reads.current_var;
+    ++reads.depth;
+    ReadLevel& level = reads.levels[reads.depth];
     level.save = save;
     level.updated = false;
     if (proc) {
@@ -410,7 +414,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
         std::memcpy(frame.proc, proc, 5);
     }
     frame.first = local ? level.first : 1;
-    g_frame = &frame;
+    reads.frame = &frame;
     readvar_hook = readvar_text;
     const std::uint8_t saved_cursor = set_state.b[SET_CURSOR];
     set_state.b[SET_CURSOR] = 1;
@@ -420,10 +424,10 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
     int cur = frame.first;
     EditKey last{};
     int skipped = 0;  // GETs skipped by WHEN in a row: all of them ends READ
-    while (frame.first >= 1 && cur >= frame.first && cur <= g_count) {
+    while (frame.first >= 1 && cur >= frame.first && cur <= reads.count) {
         frame.current = cur;
-        GetEntry g = g_gets[cur - 1];
-        g_current_var = g.ref;
+        GetEntry g = reads.gets[cur - 1];
+        reads.current_var = g.ref;
         if (g.when >= 0) {
             con_set_pos(g.row, g.col);
             const bool ok = cb_test(g.when);
@@ -431,7 +435,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
             if (!ok) {
                 const bool back = last.scan == 72 || last.ascii == 5;
                 const int to = back ? prev_get(cur) : next_get(cur);
-                if (to == cur || ++skipped >= g_count - frame.first + 1) break;  // nowhere else to go
+                if (to == cur || ++skipped >= reads.count - frame.first + 1) break;  // nowhere else to go
                 cur = to;
                 continue;
             }
@@ -461,7 +465,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
                 case 72: case 18: dest = prev_get(cur); break;
                 case 15: dest = k.ascii == 9 ? next_get(cur) : prev_get(cur); break;
                 case 80: case 45: case 23: dest = next_get(cur); break;
-                case 28: case 50: dest = cur + 1 > g_count ? 0 : cur + 1; break;
+                case 28: case 50: dest = cur + 1 > reads.count ? 0 : cur + 1; break;
                 case 73: case 81: case 19: case 46: case 17: dest = 0; break;
                 case 1:
                     if (set_state.on(SET_ESCAPE)) {
@@ -470,7 +474,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
                     }
                     break;
                 case 119: dest = frame.first; break;
-                case 117: dest = g_count; break;
+                case 117: dest = reads.count; break;
                 case 22: enter_field(g); break;
                 case 82: case 47:
                     edit_operation(kOpInsert);
@@ -486,7 +490,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
                 const int c = edit_char_allowed(k.ascii);
                 if (c >= 0) {
                     level.updated = true;
-                    if (edit_key(c)) dest = cur + 1 > g_count ? 0 : cur + 1;
+                    if (edit_key(c)) dest = cur + 1 > reads.count ? 0 : cur + 1;
                 }
             }
             if (dest == cur) continue;
@@ -506,28 +510,28 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
     }
     if (!save) {
         // CLEAR GETS with this READ's level-only flag and the READ-end flag.
-        const int first = local ? g_levels[g_depth].first : 1;
+        const int first = local ? reads.levels[reads.depth].first : 1;
         if (!local) {
             drop_gets_from(0);
-            g_pool = 0;
-            for (ReadLevel& l : g_levels) l.first = 0;
-            g_current_var.clear();
+            reads.pool = 0;
+            for (ReadLevel& l : reads.levels) l.first = 0;
+            reads.current_var.clear();
         } else if (first > 0) {
             drop_gets_from(first - 1);
-            g_pool = g_levels[g_depth].pool_at;
-            g_levels[g_depth].first = 0;
+            reads.pool = reads.levels[reads.depth].pool_at;
+            reads.levels[reads.depth].first = 0;
         }
     }
-    g_frame = outer;
-    g_current_var = saved_var;
+    reads.frame = outer;
+    reads.current_var = saved_var;
     edit_state_restore(saved_editor);
     set_state.b[SET_CURSOR] = saved_cursor;
     if (saved_cursor) con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
     else con_cursor_shape(1, 0);
-    --g_depth;
-    if (g_depth == 0) {
-        for (int h : g_pending_blocks) free_block(h);
-        g_pending_blocks.clear();
+    --reads.depth;
+    if (reads.depth == 0) {
+        for (int h : reads.pending_blocks) free_block(h);
+        reads.pending_blocks.clear();
     }
 }
 
@@ -656,22 +660,22 @@ GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int
     return s;
 }
 
-int get_count() { return g_count; }
+int get_count() { return reads.count; }
 
 void get_list_clear_screen() {
-    if (g_depth == 0) {
+    if (reads.depth == 0) {
         drop_gets_from(0);
     } else {
-        for (int i = 0; i < g_count; ++i) {
-            GetEntry& g = g_gets[i];
+        for (int i = 0; i < reads.count; ++i) {
+            GetEntry& g = reads.gets[i];
             for (int h : {g.when, g.valid, g.high})
-                if (h >= 0) g_pending_blocks.push_back(h);
+                if (h >= 0) reads.pending_blocks.push_back(h);
             g = GetEntry{};
         }
-        g_count = 0;
+        reads.count = 0;
     }
-    g_pool = 0;
-    for (ReadLevel& l : g_levels) l.first = 0;
+    reads.pool = 0;
+    for (ReadLevel& l : reads.levels) l.first = 0;
 }
 
 // --- routines -------------------------------------------------------------------------
@@ -679,7 +683,7 @@ void get_list_clear_screen() {
 // @ row, col GET var PICTURE p COLOR c: row, column, variable, picture, colour, flag.
 void rtn_CMD_GET(const VWord* args) {
     con_set_pos(lib_arg_byte(args, 1, con_row()), lib_arg_byte(args, 2, con_col()));
-    g_say_row = g_say_col = -1;
+    reads.say_row = reads.say_col = -1;
     register_get(word_at(args, 3), word_at(args, 4), word_at(args, 5), static_cast<int>(lib_arg_int(args, 6, 0)));
 }
 
@@ -687,8 +691,8 @@ void rtn_CMD_GET(const VWord* args) {
 void rtn_CMD_SAYGET(const VWord* args) {
     const VWord say[4] = {static_cast<VWord>(3) | (args[0] & ~static_cast<VWord>(0xFF)), args[1], args[2], args[3]};
     rtn_CMDO_SAY(say);
-    g_say_row = con_row();
-    g_say_col = con_col();
+    reads.say_row = con_row();
+    reads.say_col = con_col();
     register_get(word_at(args, 4), word_at(args, 5), word_at(args, 6), static_cast<int>(lib_arg_int(args, 7, 0)));
 }
 
@@ -700,12 +704,12 @@ void rtn_CMDO_GET(const VWord* args) {
 // The conditions of the GET just registered: WHEN, then VALID (kind 2) or RANGE's bounds
 // (kind 3); the kind is the argument count.
 void rtn_CMD_GETV(const VWord* args) {
-    if (g_skip_getv) {
-        g_skip_getv = false;
+    if (reads.skip_getv) {
+        reads.skip_getv = false;
         return;
     }
-    if (g_count == 0) return;
-    GetEntry& g = g_gets[g_count - 1];
+    if (reads.count == 0) return;
+    GetEntry& g = reads.gets[reads.count - 1];
     const unsigned kind = lib_argc(args);
     const int when = register_condition(args, 1);
     const int first = kind >= 2 ? register_condition(args, 2) : -1;
@@ -736,37 +740,37 @@ void rtn_CMD_READ(const VWord* args) {
 void rtn_CMD_CLEGET(const VWord* args) {
     const bool level_only = args[0] != 0;
     const bool read_end = args[1] != 0;
-    if (g_count == 0) return;
-    if (g_depth > 0 && !level_only && !read_end) return;
+    if (reads.count == 0) return;
+    if (reads.depth > 0 && !level_only && !read_end) return;
     if (level_only) {
-        const int level = read_end ? g_depth : g_depth + 1;
-        const int first = g_levels[level].first;
+        const int level = read_end ? reads.depth : reads.depth + 1;
+        const int first = reads.levels[level].first;
         if (first == 0) return;  // the level has no GETs of its own: nothing to drop
         drop_gets_from(first - 1);
-        g_pool = g_levels[level].pool_at;
-        g_levels[level].first = 0;
+        reads.pool = reads.levels[level].pool_at;
+        reads.levels[level].first = 0;
         return;
     }
     drop_gets_from(0);
-    g_pool = 0;
-    for (ReadLevel& l : g_levels) l.first = 0;
-    g_current_var.clear();
+    reads.pool = 0;
+    for (ReadLevel& l : reads.levels) l.first = 0;
+    reads.current_var.clear();
 }
 
 void rtn_GOTOGET(const VWord* args) {
     const int first = level_first_of_frame();
-    const int current = g_frame ? g_frame->current : 0;
+    const int current = reads.frame ? reads.frame->current : 0;
     pshi_kxrpn(static_cast<std::uint16_t>(current ? current - first + 1 : 0));
     if (!lib_arg_given(args, 1)) return;
     const int n = static_cast<int>(lib_arg_int(args, 1, 0) & 0xFF);
-    const int in_level = g_count - first + 1;
-    if (g_frame && n >= 1 && n <= in_level) g_frame->target = first + n - 1;
+    const int in_level = reads.count - first + 1;
+    if (reads.frame && n >= 1 && n <= in_level) reads.frame->target = first + n - 1;
 }
 
 void rtn_UPDATED(const VWord* args) {
     const bool next = lib_arg_logical(args, 1, true);
-    const int level = next ? g_depth + 1 : g_depth;
-    pshl_kxrpn(level >= 1 && level <= kMaxReadLevels + 1 && g_levels[level].updated ? 1 : 0);
+    const int level = next ? reads.depth + 1 : reads.depth;
+    pshl_kxrpn(level >= 1 && level <= kMaxReadLevels + 1 && reads.levels[level].updated ? 1 : 0);
 }
 
 void rtn_EDITING(const VWord*) { pshl_kxrpn(field_editor.changed ? 1 : 0); }
@@ -781,15 +785,15 @@ void rtn_READINSERT(const VWord* args) {
     if (lib_arg_given(args, 1)) editors.edit_insert = lib_arg_logical(args, 1, false);
 }
 
-std::vector<std::uint8_t> read_current_var() { return g_current_var; }
+std::vector<std::uint8_t> read_current_var() { return reads.current_var; }
 
 void read_set_current_var(std::vector<std::uint8_t> ref) {
-    g_current_var = std::move(ref);
+    reads.current_var = std::move(ref);
     readvar_hook = readvar_text;
 }
 
-void rtn_READVAR(const VWord*) { pshz_kxrpn(ref_text(g_current_var).c_str()); }
-void rtn_VARREAD(const VWord*) { pshz_kxrpn(ref_text(g_current_var).c_str()); }
+void rtn_READVAR(const VWord*) { pshz_kxrpn(ref_text(reads.current_var).c_str()); }
+void rtn_VARREAD(const VWord*) { pshz_kxrpn(ref_text(reads.current_var).c_str()); }
 
 // The control GET forms belong to the graphical edition.
 void rtn_CMD_GETPUSH(const VWord*) { rt_error(ERR_CON32W_ONLY); }
