@@ -116,6 +116,37 @@ void close_area(int a) {
 
 // ---- errors with an area ----
 
+void copy_cut(char* out, const char* text, std::size_t n, std::size_t max) {
+    if (n > max) n = max;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+void area_set_opened(WorkArea* w, int a, std::uint8_t driver_kind, const DriverTable* table, bool shared,
+                     bool read_only, const char* path, const char* alias, const char* base) {
+    w->area = static_cast<std::uint8_t>(a);
+    w->driver_kind = driver_kind;
+    w->table = table;
+    w->open_mode = shared ? 'S' : 'E';
+    w->read_only = read_only ? 1 : 0;
+    copy_cut(w->file_name, path, std::strlen(path), kAreaFileNameMax);
+    if (alias && *alias) {
+        copy_cut(w->alias, alias, std::strlen(alias), kAliasMax);
+    } else {
+        std::size_t n = 0;
+        while (base[n] && base[n] != '.') ++n;
+        copy_cut(w->alias, base, n, kAliasMax);
+    }
+    for (char* p = w->alias; *p; ++p) *p = cp_upper(*p);
+    w->filter = -1;
+    for (int i = 0; i < kMaxRelations; ++i) {
+        w->relation_children[i] = 255;
+        w->relation_keys[i] = -1;
+    }
+    w->locate_for = w->locate_while = -1;
+    w->pool_slot = -1;
+}
+
 WorkArea* area_in_use(int a) {
     WorkArea* w = area_at(a);
     if (!w) rt_error(ERR_NO_TABLE);

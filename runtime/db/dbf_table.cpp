@@ -46,19 +46,6 @@ WorkArea* allocate_area(int slots, std::uint32_t rl) {
     return w;
 }
 
-void copy_cut(char* out, const char* text, std::size_t n, std::size_t max) {
-    if (n > max) n = max;
-    std::memcpy(out, text, n);
-    out[n] = '\0';
-}
-
-// The alias a table gets without ALIAS: its file's base name.
-void default_alias(char* out, const char* base) {
-    std::size_t n = 0;
-    while (base[n] && base[n] != '.') ++n;
-    copy_cut(out, base, n, kAliasMax);
-}
-
 void upper_name(char* s) {
     for (; *s; ++s) *s = cp_upper(*s);
 }
@@ -297,23 +284,8 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
         para_free(w);
         open_error(ERR_BAD_DBF, alias);
     }
-    w->area = static_cast<std::uint8_t>(a);
-    w->driver_kind = 1;
-    w->table = table;
+    area_set_opened(w, a, 1, table, shared, read_only, path.c_str(), alias, base);
     w->handle = h;
-    w->open_mode = shared ? 'S' : 'E';
-    w->read_only = read_only ? 1 : 0;
-    copy_cut(w->file_name, path.c_str(), path.size(), kAreaFileNameMax);
-    if (alias && *alias) copy_cut(w->alias, alias, std::strlen(alias), kAliasMax);
-    else default_alias(w->alias, base);
-    upper_name(w->alias);
-    w->filter = -1;
-    for (int i = 0; i < kMaxRelations; ++i) {
-        w->relation_children[i] = 255;
-        w->relation_keys[i] = -1;
-    }
-    w->locate_for = w->locate_while = -1;
-    w->pool_slot = -1;
     w->capacity = 1;
     w->buffer = w->single;
     w->current = w->blank;

@@ -82,12 +82,6 @@ struct Call {
     explicit Call(int a) : w(area_in_use(a)), d(driver_of(w)), m(methods_of(w)) {}
 };
 
-void copy_cut(char* out, const char* text, std::size_t n, std::size_t max) {
-    if (n > max) n = max;
-    std::memcpy(out, text, n);
-    out[n] = '\0';
-}
-
 std::uint8_t byte_of(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 void free_block(std::int32_t& h) {
@@ -213,30 +207,10 @@ int open_with(QdrvDriver* d, const DriverTable* table, int a, const char* file, 
         f.memo_wslot = -1;
     }
     w->field_count = count;
-    w->area = static_cast<std::uint8_t>(a);
-    w->driver_kind = 2;
-    w->table = table;
+    area_set_opened(w, a, 2, table, shared, read_only, path.c_str(), alias, base);
     w->driver_object = d;
-    w->open_mode = shared ? 'S' : 'E';
-    w->read_only = read_only ? 1 : 0;
-    copy_cut(w->file_name, path.c_str(), path.size(), kAreaFileNameMax);
-    if (alias && *alias) {
-        copy_cut(w->alias, alias, std::strlen(alias), kAliasMax);
-    } else {
-        std::size_t n = 0;
-        while (base[n] && base[n] != '.') ++n;
-        copy_cut(w->alias, base, n, kAliasMax);
-    }
-    for (char* p = w->alias; *p; ++p) *p = cp_upper(*p);
     w->found = 0;
     w->indexes_present = d->methods->has_indexes(d, a) ? 1 : 0;
-    w->filter = -1;
-    for (int i = 0; i < kMaxRelations; ++i) {
-        w->relation_children[i] = 255;
-        w->relation_keys[i] = -1;
-    }
-    w->locate_for = w->locate_while = -1;
-    w->pool_slot = -1;
     areas.work_areas[a] = w;
     return 1;
 }

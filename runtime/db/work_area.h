@@ -174,6 +174,14 @@ inline WorkArea* area_at(int a) { return a >= 0 && a < kWorkAreas ? areas.work_a
 // The area's record; error 42 "no database table in use" when it is free.
 WorkArea* area_in_use(int a);
 
+// Copies at most max bytes of text (n long) to out and ends it with a NUL.
+void copy_cut(char* out, const char* text, std::size_t n, std::size_t max);
+// What every driver's open sets alike in a new area's record: the area number, driver kind
+// and table, the open mode, the file name, the alias (the one given, else the file's base
+// name up to its first '.'; upper-cased), and no filter, relations or LOCATE.
+void area_set_opened(WorkArea* w, int a, std::uint8_t driver_kind, const DriverTable* table, bool shared,
+                     bool read_only, const char* path, const char* alias, const char* base);
+
 // Raises an error with the area's alias as its text operand (no operand for a free area).
 [[noreturn]] void raise_area_error(int code, const WorkArea* w);
 // Raises an error with a text operand.
