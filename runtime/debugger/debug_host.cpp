@@ -153,9 +153,13 @@ void hotkey_routine(const VWord*) {
 DebugHost& kdb_runtime_host() { return g_runtime; }
 
 void kdb_host_attach() {
-    DebugHost& h = g_runtime;
     g_last_row = static_cast<std::uint8_t>(con_last_row());
     g_last_col = static_cast<std::uint8_t>(con_last_col());
+    kdb_host_point_at_state(g_runtime);
+    kdb_host = &g_runtime;
+}
+
+void kdb_host_point_at_state(DebugHost& h) {
     h.set_cursor = &set_state.b[SET_CURSOR];
     h.bell_duration = &set_state.set_bell.duration;
     h.bell_frequency = &set_state.set_bell.frequency;
@@ -178,7 +182,6 @@ void kdb_host_attach() {
     h.path = set_state.set_path;
     h.typeahead_keys = &keyboard.typeahead.capacity;
     h.fase_depth = &levels.fase_depth;
-    kdb_host = &h;
 }
 
 // --- the per-line check -------------------------------------------------------------------

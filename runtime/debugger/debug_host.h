@@ -126,6 +126,10 @@ extern DebugHost* kdb_host;
 DebugHost& kdb_runtime_host();
 // Fills the runtime's record's data members and points kdb_host at it.
 void kdb_host_attach();
+// Points a record's members at the runtime's SET state, work areas, type-ahead buffer and
+// level depth (what the status and SETS windows read); kdb_host_attach starts with it, and
+// a test's host may too.
+void kdb_host_point_at_state(DebugHost& h);
 
 // Debugger-wide state of the attachment.
 struct KdbAttach {

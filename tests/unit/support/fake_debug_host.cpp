@@ -83,6 +83,9 @@ void show(int n) { con_show_buffer(n); }
 
 FakeDebugHost::FakeDebugHost() {
     DebugHost& h = host;
+    // The runtime's state as the real host sees it; the bell, the type-ahead capacity and
+    // the screen are the fake's own.
+    kdb_host_point_at_state(h);
     h.cur_row = &con_state.row;
     h.cur_col = &con_state.col;
     h.cur_attr = &con_state.attr;
@@ -93,32 +96,14 @@ FakeDebugHost::FakeDebugHost() {
     h.kbd_flags = &kdb_ui.kbd_flags;
     h.own_cursor_top = &g_six;
     h.own_cursor_bottom = &g_seven;
-    h.set_cursor = &set_state.b[SET_CURSOR];
     h.top_row = &g_zero;
     h.last_row = &g_rows;
     h.left_col = &g_zero;
     h.last_col = &g_cols;
     h.bell_frequency = &g_bell_freq;
     h.bell_duration = &g_bell_dur;
-    h.sets = &set_state;
     h.key_ascii = &kdb_ui.key_ascii;
     h.key_scan = &kdb_ui.key_scan;
-    h.current_area = &areas.current_area;
-    h.work_areas = areas.work_areas;
-    h.set_network = &set_state.b[SET_NETWORK];
-    h.set_neterr = &set_state.b[SET_NETERR];
-    h.set_precedence = &set_state.b[SET_PRECEDENCE];
-    h.currency = set_state.set_currency;
-    h.delimiters = set_state.set_delimiters;
-    h.delmark = &set_state.set_delmark;
-    h.point = &set_state.set_point;
-    h.mark = &set_state.set_mark;
-    h.separator = &set_state.set_separator;
-    h.alternate_file = set_state.set_alternate_file;
-    h.device_file = set_state.device_file_name;
-    h.printer = set_state.printer_name;
-    h.default_dir = set_state.default_dir;
-    h.path = set_state.set_path;
     h.typeahead_keys = &g_typeahead;
     h.write_n_at = write_n_at;
     h.write_text_at = write_text_at;
