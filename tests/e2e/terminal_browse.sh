@@ -7,29 +7,14 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-browse.XXXXXX")
-sock="vok-browse-$$"
-cleanup() { tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-cd "$work"
+. "$(cd "$(dirname "$0")" && pwd)/tmux_lib.sh" browse
 printf '%s\n' 'LOCAL aN := {"NAME"}, aT := {"C"}, aL := {6}, aD := {0}' \
   'PRIVATE aF := {"NAME"}' 'CREATE tb FIELDS aN, aT, aL, aD' 'USE tb' \
   'APPEND BLANK' 'REPLACE NAME WITH "first"' 'APPEND BLANK' 'REPLACE NAME WITH "second"' \
   'GO TOP' 'CLEAR' 'BROWSE FIELDS aF WINDOW 1, 1, 8, 20' \
   'GO 2' 'MEMOWRIT("done.txt", "[" + NAME + "]")' > browse.prg
 "$vok" browse.prg > compile.log 2>&1 || { echo "compiling failed:"; cat compile.log; exit 1; }
-unset VOK_CONSOLE VOK_SCREEN VOK_KEYS VOK_CLOCK
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "cd '$work' && '$vokrun' -q browse; sleep 60"
-wait_for() {
-  for _ in $(seq 1 200); do
-    tmux -L "$sock" capture-pane -p | grep -q "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-send() { tmux -L "$sock" send-keys "$@"; }
+tty_start 80 25 browse
 wait_for "second" || { echo "the browse did not show the table:"; tmux -L "$sock" capture-pane -p; exit 1; }
 tmux -L "$sock" capture-pane -p | grep -q "══════" || { echo "no heading separator:"; tmux -L "$sock" capture-pane -p; exit 1; }
 send Down

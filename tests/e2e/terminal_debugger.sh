@@ -7,27 +7,11 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-debugger.XXXXXX")
-sock="vok-debugger-$$"
-cleanup() { tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-cd "$work"
+. "$(cd "$(dirname "$0")" && pwd)/tmux_lib.sh" debugger
 printf '%s\n' 'CLEAR' '@ 0, 0 SAY "ready"' 'k := INKEY(0)' 'n := 1' \
   'MEMOWRIT("done.txt", STR(k, 4) + STR(n, 2))' > dbg.prg
 "$vok" dbg.prg > compile.log 2>&1 || { echo "compiling failed:"; cat compile.log; exit 1; }
-unset VOK_CONSOLE VOK_SCREEN VOK_KEYS VOK_CLOCK
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "cd '$work' && '$vokrun' -q dbg; sleep 60"
-wait_for() {
-  for _ in $(seq 1 200); do
-    tmux -L "$sock" capture-pane -p | grep -q "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-send() { tmux -L "$sock" send-keys "$@"; }
-fail() { echo "$1:"; tmux -L "$sock" capture-pane -p; exit 1; }
+tty_start 80 25 dbg
 wait_for ready || fail "the program did not start"
 send M-d
 wait_for "Prog: DBG.PRG *00003:000" || fail "Alt+D did not stop at line 3"

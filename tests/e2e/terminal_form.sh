@@ -7,28 +7,13 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-form.XXXXXX")
-sock="vok-form-$$"
-cleanup() { tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-cd "$work"
+. "$(cd "$(dirname "$0")" && pwd)/tmux_lib.sh" form
 printf '%s\n' 'PRIVATE cName, nAge' 'cName := SPACE(10)' 'nAge := 0' 'CLEAR' \
   '@ 2, 2 SAY "Name" GET cName' '@ 3, 2 SAY "Age " GET nAge PICTURE "999"' \
   '@ 0, 0 SAY "ready"' 'READ' \
   'MEMOWRIT("done.txt", "[" + cName + "]" + STR(nAge, 4))' > form.prg
 "$vok" form.prg > compile.log 2>&1 || { echo "compiling failed:"; cat compile.log; exit 1; }
-unset VOK_CONSOLE VOK_SCREEN VOK_KEYS VOK_CLOCK
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "cd '$work' && '$vokrun' -q form; sleep 60"
-wait_for() {
-  for _ in $(seq 1 200); do
-    tmux -L "$sock" capture-pane -p | grep -q "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-send() { tmux -L "$sock" send-keys "$@"; }
+tty_start 80 25 form
 wait_for ready || { echo "the program did not start:"; tmux -L "$sock" capture-pane -p; exit 1; }
 send -l "Ann"
 wait_for "Name Ann" || { echo "the name field does not show Ann:"; tmux -L "$sock" capture-pane -p; exit 1; }

@@ -7,29 +7,14 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-keys.XXXXXX")
-sock="vok-keys-$$"
-cleanup() { tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-cd "$work"
+. "$(cd "$(dirname "$0")" && pwd)/tmux_lib.sh" keys
 printf '%s\n' 'LOCAL k' '@ 0, 0 SAY "ready"' 'DO WHILE .T.' '   k := INKEY(0)' \
   '   IF k == 113' '      EXIT' '   ENDIF' '   ? "key", LTRIM(STR(k)), LTRIM(STR(XLASTKEY()))' 'ENDDO' \
   'MEMOWRIT("done.txt", "yes")' '? "looping"' 'DO WHILE .T.' 'ENDDO' > keys.prg
 "$vok" keys.prg > compile.log 2>&1 || { echo "compiling failed:"; cat compile.log; exit 1; }
-unset VOK_CONSOLE VOK_SCREEN VOK_KEYS VOK_CLOCK
-tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 30 "cd '$work' && '$vokrun' -q keys; sleep 60"
-wait_for() {
-  for _ in $(seq 1 200); do
-    tmux -L "$sock" capture-pane -p | grep -q "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+tty_start 100 30 keys
 wait_for ready || { echo "the program did not start:"; tmux -L "$sock" capture-pane -p; exit 1; }
 # One key at a time, each awaited, so that a lone Esc is not joined to what follows.
-send() { tmux -L "$sock" send-keys "$@"; }
 expect=()
 key() {  # key WANT_INKEY WANT_XLASTKEY tmux-keys...
   local want="key $1 $2"; shift 2
