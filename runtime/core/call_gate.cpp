@@ -15,11 +15,11 @@
 
 namespace vok {
 
-VStack vstack = {{}, kVStackReserve};
+VStack vstack = {{}, &vstack.words[kVStackSize - kVStackReserve]};
 
 void vstack_reset() {
     std::memset(vstack.words, 0, sizeof vstack.words);
-    vstack.count = kVStackReserve;
+    vstack.top = &vstack.words[kVStackSize - kVStackReserve];
 }
 
 void vstack_overflow() { rt_error_text(ERR_INTERNAL, "VStack Overflow"); }

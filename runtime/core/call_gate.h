@@ -19,11 +19,12 @@ namespace vok {
 // The most words a routine is ever handed (the gate's largest window).
 inline constexpr int kGateMaxWords = 90;
 
-// Physical layout: words [kVStackSize - count, kVStackSize) are in use, the top at the
-// lowest address; words [kVStackSize, kVStackSize + kGateMaxWords) are a zero guard.
+// Physical layout: words [top, kVStackSize) are in use, the top at the lowest address, the
+// reserve at the highest; words [kVStackSize, kVStackSize + kGateMaxWords) are a zero guard.
+// The stack is kept as its top word's address: a push is a compare and a store.
 struct VStack {
     VWord words[kVStackSize + kGateMaxWords];
-    int count;  // entries in use, reserve included; never below kVStackReserve
+    VWord* top;  // the most recent word; never above the reserve's first word
 };
 extern VStack vstack;
 
@@ -35,22 +36,23 @@ inline void vstack_push(VWord w);
 // Drops bytes / 4 words (p-code counts in 4-byte units); more than the words above the
 // reserve: error 2 "VStack Underflow".
 inline void vstack_drop(unsigned bytes);
+// The entries in use, the reserve included.
+inline int vstack_count() { return static_cast<int>(&vstack.words[kVStackSize] - vstack.top); }
 // The words above the reserve.
-inline int vstack_depth() { return vstack.count - kVStackReserve; }
+inline int vstack_depth() { return vstack_count() - kVStackReserve; }
 // The current top: args[0] of the next routine the gate calls.
-inline const VWord* vstack_top() { return &vstack.words[kVStackSize - vstack.count]; }
+inline const VWord* vstack_top() { return vstack.top; }
 
 [[noreturn]] void vstack_overflow();
 [[noreturn]] void vstack_underflow();
 inline void vstack_drop(unsigned bytes) {
-    const int n = static_cast<int>(bytes / 4);
-    if (n > vstack.count - kVStackReserve) vstack_underflow();
-    vstack.count -= n;
+    const long n = static_cast<long>(bytes / 4);
+    if (n > &vstack.words[kVStackSize - kVStackReserve] - vstack.top) vstack_underflow();
+    vstack.top += n;
 }
 inline void vstack_push(VWord w) {
-    if (vstack.count >= kVStackSize) vstack_overflow();
-    ++vstack.count;
-    vstack.words[kVStackSize - vstack.count] = w;
+    if (vstack.top == &vstack.words[0]) vstack_overflow();
+    *--vstack.top = w;
 }
 
 // Calls the routine with the top words of the stack, the most recent first; pops nothing.

@@ -6,6 +6,7 @@
 //   t := a op b       LDV t [index STNDX]  A  B  ADD|SUB|MUL|DIV  ASSGNR
 //   IF a rel b        A  B  CMP|CMPID  jump
 //   FOR ... NEXT      (the VAR on top, just stepped)  B  CMP  jump
+//   RETURN a          (a on top)  TOSTK  PUSHV KLR_RETURN  CALLST KXPSDVECALL  DROP 4  POPSTK 1  RET
 //
 // where an operand A or B is LDI, LDF, LDV of a name, or LDV of an element with one index
 // (LDI or LDV of a name) and its STNDX. Such a sequence is only taken as a whole when each
@@ -24,7 +25,12 @@
 
 #include "format/opcodes.h"
 #include "platform/bytes_le.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/fase.h"
+#include "runtime/core/link_table.h"
+#include "runtime/core/loader.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/routines.h"
 #include "runtime/core/rpn_fast.h"
 #include "runtime/core/varstore.h"
 
@@ -239,6 +245,27 @@ VOK_HOT const std::uint8_t* loop_test(const std::uint8_t* p, std::uint8_t* const
     --m.depth;
     rpn_fast::free_plain(v);
     return next;
+}
+
+// RETURN of a number or a logical on top of the stack, at its TOSTK: the routines would hand
+// the record to KLR_RETURN, which takes it back from the handed list onto the stack as the
+// procedure's result, and POPSTK would then find its entry empty. Done here, the record
+// stays where it is and the result is marked as set; true when the procedure ends so. Taken
+// only while every step would succeed (room on both stacks and for one more VECALL record);
+// otherwise, and for any other value, the instructions run one by one.
+VOK_HOT bool return_value(const std::uint8_t* ip) {
+    if (ip[1] != OP_PUSHV || ip[6] != OP_CALLST || ip[11] != OP_DROP || ip[12] != 4 || ip[13] != OP_POPSTK ||
+        ip[14] != 1 || ip[15] != OP_RET)
+        return false;
+    if (callable_at(rd32(ip + 7)) != rtn_KXPSDVECALL || callable_at(rd32(ip + 2)) != rtn_KLR_RETURN) return false;
+    RpnState& m = rpn_state;
+    if (m.depth < 1 || m.tostk_n >= kValueStackSize) return false;
+    if (vstack_count() + 3 > kVStackSize || vecall_depth() >= kVecallDepth) return false;
+    ValueRecord* r = m.stack[m.depth - 1];
+    if (r->type == VT_VAR && (r->ptr[0] == OK_BYREF || !rpn_fast::take_value(r))) return false;
+    if (r->type != VT_NUM && r->type != VT_LOG) return false;
+    levels.result_set = 1;
+    return true;
 }
 
 }  // namespace vok::fused

@@ -60,8 +60,8 @@ const char* pool_text(const std::uint8_t* p) {
 }
 
 void push_ref(std::uint8_t tag, std::uint32_t value) {
-    if (vstack.count >= kVStackSize) vstack_overflow();
-    ProcRef& slot = g_refs[kVStackSize - 1 - vstack.count];
+    if (vstack_count() >= kVStackSize) vstack_overflow();
+    ProcRef& slot = g_refs[kVStackSize - 1 - vstack_count()];
     slot.tag = tag;
     slot.value = value;
     vstack_push(reinterpret_cast<VWord>(&slot));
@@ -238,6 +238,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_LDNL: ldnl_kxrpn(); ip += op_size(OP_LDNL); break;
         case OP_LDCB: ldcb_kxrpn(D(ip + 1, 5)); ip += op_size(OP_LDCB); break;
         case OP_TOSTK: {
+            if (!kChecked && fused::return_value(ip)) return;
             const void* r = rpn_fast::tostk_value();
             vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
             ip += op_size(OP_TOSTK);

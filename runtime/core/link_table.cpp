@@ -48,16 +48,10 @@ namespace {
 constexpr std::int32_t kTableItems = kLinkEntries + 1;   // with the ending entry
 constexpr std::int32_t kProbeItem = kTableItems;         // one past the end
 
-// Routines registered for 'D' references beyond the table (internal routines without a
-// name: the loader's stubs, the debugger's hot key). Few, and fixed once registered.
-constexpr int kMaxExtraCallables = 64;
-
-// The link index, the callables registered beside the table and the late-bound names.
+// The link index and the late-bound names.
 struct LinkLocal {
     int index = -1;             // the link index's hash table
     const char* probe = "";     // the name being looked up
-    Routine extra[kMaxExtraCallables]{};
-    int extra_count = 0;
     std::vector<std::string> late{};
 };
 LinkLocal g;
@@ -76,6 +70,8 @@ int link_compare(std::int32_t stored, std::int32_t probe) {
 void marker_called(const VWord*) { rt_error_text(ERR_INTERNAL, "KLR_KDEBUG"); }
 
 }  // namespace
+
+Callables callables{};
 
 void link_open() {
     link_close();
@@ -151,20 +147,14 @@ ProcRef ref_by_value(const void* operand) {
 std::uint32_t callable_index(Routine r) {
     for (int i = 0; i < kLinkEntries; ++i)
         if (link_table[i].routine == r) return static_cast<std::uint32_t>(i);
-    for (int i = 0; i < g.extra_count; ++i)
-        if (g.extra[i] == r) return static_cast<std::uint32_t>(kLinkEntries + i);
-    if (g.extra_count == kMaxExtraCallables) rt_error_text(ERR_INTERNAL, "CALLABLES");
-    g.extra[g.extra_count] = r;
-    return static_cast<std::uint32_t>(kLinkEntries + g.extra_count++);
+    for (int i = 0; i < callables.extra_count; ++i)
+        if (callables.extra[i] == r) return static_cast<std::uint32_t>(kLinkEntries + i);
+    if (callables.extra_count == kMaxExtraCallables) rt_error_text(ERR_INTERNAL, "CALLABLES");
+    callables.extra[callables.extra_count] = r;
+    return static_cast<std::uint32_t>(kLinkEntries + callables.extra_count++);
 }
 
-Routine callable_at(std::uint32_t index) {
-    if (index == static_cast<std::uint32_t>(kDebugMarkerEntry)) return marker_called;
-    if (index < static_cast<std::uint32_t>(kLinkEntries)) return link_table[index].routine;
-    index -= kLinkEntries;
-    if (index < static_cast<std::uint32_t>(g.extra_count)) return g.extra[index];
-    return nullptr;
-}
+Routine marker_routine() { return marker_called; }
 
 std::uint32_t late_add(const char* name) {
     if (!name) name = "";

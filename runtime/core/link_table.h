@@ -82,8 +82,30 @@ inline ProcRef make_ref(std::uint8_t tag, std::uint32_t value) { return ProcRef{
 // order, then routines registered on first use (internal routines without a name).
 std::uint32_t callable_index(Routine r);          // registers r when it is new
 // nullptr for an unknown index; the marker entry gives a routine that raises error 2, so a
-// module naming KLR_KDEBUG as a routine cannot call the marker value.
-Routine callable_at(std::uint32_t index);
+// module naming KLR_KDEBUG as a routine cannot call the marker value. Inline: every CALL
+// instruction reads it.
+inline Routine callable_at(std::uint32_t index);
+
+// The routines registered beside the table (internal routines without a name: the loader's
+// stubs, the debugger's hot key). Few, and fixed once registered.
+inline constexpr int kMaxExtraCallables = 64;
+struct Callables {
+    Routine extra[kMaxExtraCallables];
+    int extra_count;
+};
+extern Callables callables;
+// The routine of the marker entry.
+Routine marker_routine();
+
+inline Routine callable_at(std::uint32_t index) {
+    if (index < static_cast<std::uint32_t>(kLinkEntries)) {
+        return index == static_cast<std::uint32_t>(kDebugMarkerEntry) ? marker_routine() : link_table[index].routine;
+    }
+    index -= kLinkEntries;
+    const bool known = index < static_cast<std::uint32_t>(kMaxExtraCallables) &&
+                       index < static_cast<std::uint32_t>(callables.extra_count);
+    return known ? callables.extra[index] : nullptr;
+}
 
 // Late-bound names: a list that only grows, outside the arena.
 std::uint32_t late_add(const char* name);         // the index of an equal name, or a new one

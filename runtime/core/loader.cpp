@@ -272,6 +272,13 @@ void vecall_run(const VWord* args, const Callee& target) {
 
 void run_entry(std::int32_t index, const VWord* args);
 
+// A loaded procedure's unit, counted as used.
+inline std::uint8_t* use_loaded(ProcEntry& e) {
+    e.stamp = ++pt.use_counter;
+    ++e.uses;
+    return e.unit;
+}
+
 void vecall_proc_stub(const VWord* args) {
     std::int32_t index = static_cast<std::int32_t>(static_cast<std::uint32_t>(args[1]));
     if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) execfn();
@@ -301,8 +308,10 @@ void run_procedure(std::uint8_t* unit, bool verified, const char* wrong_kind_tag
 }
 
 void run_entry(std::int32_t index, const VWord* args) {
-    std::uint8_t* unit = phs_code(index);
-    if (!unit) {
+    std::uint8_t* unit;
+    if (index >= 0 && static_cast<std::uint32_t>(index) < pt.count && pt.entries[index].unit != kNotLoaded) {
+        unit = use_loaded(pt.entries[index]);  // nearly every call
+    } else if (!(unit = phs_code(index))) {
         PhsInfo info{};
         rt_error_text(ERR_PROC_NOT_FOUND, phs_info(index, &info) ? info.name : "");
     }
@@ -476,11 +485,7 @@ bool phs_info(std::int32_t index, PhsInfo* out) {
 std::uint8_t* phs_code(std::int32_t index) {
     if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) return nullptr;
     ProcEntry& e = pt.entries[index];
-    if (e.unit != kNotLoaded) {
-        e.stamp = ++pt.use_counter;
-        ++e.uses;
-        return e.unit;
-    }
+    if (e.unit != kNotLoaded) return use_loaded(e);
     auto* unit = static_cast<std::uint8_t*>(arena_take(e.size));
     if (!unit) rt_error_text(ERR_NO_MEMORY, "STATIC LOAD PHASE");
     const char* path = pt.pool + e.module;

@@ -280,14 +280,17 @@ inline ValueRecord* tostk_value() {
 inline bool popstk_plain(int n) {
     RpnState& m = rpn_state;
     if (n < 0 || n > m.tostk_n) return false;
-    for (int i = 1; i <= n; ++i) {
-        const ValueRecord* r = m.tostk[m.tostk_n - i];
+    ValueRecord** first = &m.tostk[m.tostk_n - n];
+    for (int i = 0; i < n; ++i) {
+        const ValueRecord* r = first[i];
         if (r && (r->owned || (r->type == VT_VAR && r->scratch))) return false;
     }
-    for (int i = 0; i < n; ++i) {
-        ValueRecord* r = m.tostk[--m.tostk_n];
+    // The most recent first.
+    for (int i = n - 1; i >= 0; --i) {
+        ValueRecord* r = first[i];
         if (r && r->type != VT_FREE) free_plain(r);
     }
+    m.tostk_n -= n;
     return true;
 }
 
