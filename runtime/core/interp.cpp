@@ -150,23 +150,33 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         if (bounded && kOpcodeTable[op].size > 1) check(ip, kOpcodeTable[op].size);
         switch (op) {
         case OP_PUSH0: case OP_PUSH1: case OP_PUSHV:
+        push_imm:
             vstack_push(word_from_imm32(rd32(ip + 1)));
             ip += op_size(OP_PUSH0);  // the three are one size
+            // The call that the last word was pushed for follows at once (verified code: the
+            // next instruction lies inside the code).
+            if (!kChecked && *ip == OP_CALL) goto call;
+            if (!kChecked && *ip == OP_CALLST) goto callst;
             break;
         case OP_PUSHD:
             vstack_push(reinterpret_cast<VWord>(D(ip + 1)));
             ip += op_size(OP_PUSHD);
+            if (!kChecked && *ip == OP_PUSH0) goto push_imm;
             break;
-        case OP_CALL: {
+        case OP_CALL:
+        call: {
             Routine r = callable_at(rd32(ip + 1));
             if (!r) invalid();
             ip += op_size(OP_CALL);
             call_gate(r);
+            if (!kChecked && *ip == OP_DROP) goto drop;
             break;
         }
         case OP_DROP:
+        drop:
             vstack_drop(ip[1]);
             ip += op_size(OP_DROP);
+            if (!kChecked && *ip == OP_POPSTK) goto popstk;
             break;
         case OP_REFD: push_ref('D', rd32(ip + 1)); ip += op_size(OP_REFD); break;
         case OP_REFI: push_ref('I', rd32(ip + 1)); ip += op_size(OP_REFI); break;
@@ -180,7 +190,8 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         }
         case OP_RET:
             return;
-        case OP_CALLST: {
+        case OP_CALLST:
+        callst: {
             Routine r = callable_at(rd32(ip + 1));
             if (!r) invalid();
             st.ip = ip + op_size(OP_CALLST);
@@ -191,6 +202,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             // follows was not verified from there, so it runs checked.
             if (!kChecked && st.ip != ip + op_size(OP_CALLST)) return run_loop<true>(st.ip, consts, lo, hi, pool_len);
             ip = st.ip;
+            if (!kChecked && *ip == OP_DROP) goto drop;
             break;
         }
         case OP_CALLPROC: {
@@ -242,11 +254,13 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             const void* r = rpn_fast::tostk_value();
             vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
             ip += op_size(OP_TOSTK);
+            if (!kChecked && (*ip == OP_PUSH0 || *ip == OP_PUSHV)) goto push_imm;
             break;
         }
         case OP_TOSTKA: vstack_push(reinterpret_cast<VWord>(tostka_kxrpn())); ip += op_size(OP_TOSTKA); break;
         case OP_TOSTKX: vstack_push(reinterpret_cast<VWord>(tostkx_kxrpn())); ip += op_size(OP_TOSTKX); break;
         case OP_POPSTK:
+        popstk:
             if (!rpn_fast::popstk_plain(ip[1])) popstk_kxrpn(ip[1]);
             ip += op_size(OP_POPSTK);
             break;

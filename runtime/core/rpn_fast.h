@@ -203,7 +203,7 @@ inline bool ldi(std::uint16_t v) {
 }
 
 // A binary operator (not concatenation) on two numbers.
-inline bool arith(BinOp op) {
+VOK_HOT bool arith(BinOp op) {
     ValueRecord *l, *r;
     if (!top_two_values(l, r) || l->type != VT_NUM || r->type != VT_NUM) return false;
     num_binop(op, l, r);
