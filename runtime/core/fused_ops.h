@@ -142,16 +142,22 @@ VOK_HOT bool arith_op(std::uint8_t op, BinOp& out) {
     }
 }
 
-// Compares a with the operand at p under CMP or CMPID, then takes the jump behind it: the
-// instruction that runs next, or nullptr when p starts no such sequence or b is no number.
-VOK_HOT const std::uint8_t* compare_jump(const ValueRecord& a, const std::uint8_t* p, std::uint8_t* consts) {
-    Operand b;
-    if (!(p = parse_operand(p, b)) || (p[0] != OP_CMP && p[0] != OP_CMPID) || !is_jump(p[1])) return nullptr;
+// Compares a with the operand b under the CMP or CMPID at p, then takes the jump behind it:
+// the instruction that runs next, or nullptr when b is no number.
+VOK_HOT const std::uint8_t* compare_jump_to(const ValueRecord& a, const Operand& b, const std::uint8_t* p,
+                                            std::uint8_t* consts) {
     ValueRecord vb;
     if (!eval_operand(b, consts, vb)) return nullptr;
     rpn_state.compare_flags = rpn_fast::compare_flags_of(rpn_fast::num_compare(&a, &vb));
     const std::uint8_t* j = p + 1;
     return j + 5 + (jump_taken(j[0], rpn_state.compare_flags) ? rds32(j + 1) : 0);
+}
+
+// The same with b read from the code at p: nullptr also when p starts no such sequence.
+VOK_HOT const std::uint8_t* compare_jump(const ValueRecord& a, const std::uint8_t* p, std::uint8_t* consts) {
+    Operand b;
+    if (!(p = parse_operand(p, b)) || (p[0] != OP_CMP && p[0] != OP_CMPID) || !is_jump(p[1])) return nullptr;
+    return compare_jump_to(a, b, p, consts);
 }
 
 // The step and test of a FOR loop, LDV i; PRINCL; B; CMP; jump, at ip (the LDV): the counter
@@ -210,7 +216,7 @@ VOK_HOT const std::uint8_t* statement(const std::uint8_t* ip, std::uint8_t* cons
             if (!is_jump(q[1]) || !room_for(2)) return nullptr;
             ValueRecord va;
             if (!eval_operand(a, consts, va)) return nullptr;
-            return compare_jump(va, p, consts);
+            return compare_jump_to(va, b, q, consts);
         }
         default: break;
     }
