@@ -128,8 +128,6 @@ bool unit_is_valid(const std::uint8_t* u, std::size_t size) {
 
 std::uint32_t unit_size(const std::uint8_t* u) { return kUnitHeaderSize + rd32(u + unit_hdr::body_length); }
 std::uint32_t unit_code_length(const std::uint8_t* u) { return rd32(u + unit_hdr::text_offset); }
-std::uint8_t* unit_pool(std::uint8_t* u) { return u + kUnitHeaderSize + rd32(u + unit_hdr::pool_offset); }
-const std::uint8_t* unit_pool(const std::uint8_t* u) { return u + kUnitHeaderSize + rd32(u + unit_hdr::pool_offset); }
 std::uint8_t* unit_names(std::uint8_t* u) { return u + kUnitHeaderSize + rd32(u + unit_hdr::names_offset); }
 const std::uint8_t* unit_names(const std::uint8_t* u) { return u + kUnitHeaderSize + rd32(u + unit_hdr::names_offset); }
 

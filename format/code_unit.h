@@ -41,6 +41,7 @@
 #include <cstdint>
 
 #include "format/vm_types.h"  // OperandKind: the first byte of every pool entry
+#include "platform/bytes_le.h"
 
 namespace vok {
 
@@ -120,8 +121,9 @@ std::uint32_t unit_size(const std::uint8_t* u);          // 69 + body length
 std::uint32_t unit_code_length(const std::uint8_t* u);   // = kept-text offset
 inline std::uint8_t* unit_code(std::uint8_t* u) { return u + kUnitHeaderSize; }
 inline const std::uint8_t* unit_code(const std::uint8_t* u) { return u + kUnitHeaderSize; }
-std::uint8_t* unit_pool(std::uint8_t* u);                // the constant area
-const std::uint8_t* unit_pool(const std::uint8_t* u);
+// The constant area.
+inline std::uint8_t* unit_pool(std::uint8_t* u) { return u + kUnitHeaderSize + rd32(u + unit_hdr::pool_offset); }
+inline const std::uint8_t* unit_pool(const std::uint8_t* u) { return u + kUnitHeaderSize + rd32(u + unit_hdr::pool_offset); }
 std::uint8_t* unit_names(std::uint8_t* u);               // the name pool
 const std::uint8_t* unit_names(const std::uint8_t* u);
 const char* unit_name(const std::uint8_t* u);            // own name, or nullptr

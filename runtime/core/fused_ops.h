@@ -260,6 +260,8 @@ VOK_HOT const std::uint8_t* loop_test(const std::uint8_t* p, std::uint8_t* const
 // only while every step would succeed (room on both stacks and for one more VECALL record);
 // otherwise, and for any other value, the instructions run one by one.
 VOK_HOT bool return_value(const std::uint8_t* ip) {
+    // Byte by byte: each instruction is known to lie inside the code only once the one before
+    // it is known to be no return or jump.
     if (ip[1] != OP_PUSHV || ip[6] != OP_CALLST || ip[11] != OP_DROP || ip[12] != 4 || ip[13] != OP_POPSTK ||
         ip[14] != 1 || ip[15] != OP_RET)
         return false;

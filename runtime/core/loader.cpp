@@ -270,7 +270,8 @@ void vecall_run(const VWord* args, const Callee& target) {
     vecall_pop();
 }
 
-void run_entry(std::int32_t index, const VWord* args);
+// Inline into the call stub: a procedure call is the loader's hottest path.
+[[gnu::always_inline]] inline void run_entry(std::int32_t index, const VWord* args);
 
 // A loaded procedure's unit, counted as used.
 inline std::uint8_t* use_loaded(ProcEntry& e) {
@@ -307,7 +308,7 @@ void run_procedure(std::uint8_t* unit, bool verified, const char* wrong_kind_tag
     linfo_restore(saved);
 }
 
-void run_entry(std::int32_t index, const VWord* args) {
+inline void run_entry(std::int32_t index, const VWord* args) {
     std::uint8_t* unit;
     if (index >= 0 && static_cast<std::uint32_t>(index) < pt.count && pt.entries[index].unit != kNotLoaded) {
         unit = use_loaded(pt.entries[index]);  // nearly every call

@@ -279,6 +279,13 @@ inline ValueRecord* tostk_value() {
 // without a copy of their reference); false, having freed nothing, for any other.
 inline bool popstk_plain(int n) {
     RpnState& m = rpn_state;
+    if (n == 1 && m.tostk_n > 0) {   // the one argument of a call
+        ValueRecord* r = m.tostk[m.tostk_n - 1];
+        if (r && (r->owned || (r->type == VT_VAR && r->scratch))) return false;
+        if (r && r->type != VT_FREE) free_plain(r);
+        --m.tostk_n;
+        return true;
+    }
     if (n < 0 || n > m.tostk_n) return false;
     ValueRecord** first = &m.tostk[m.tostk_n - n];
     for (int i = 0; i < n; ++i) {
