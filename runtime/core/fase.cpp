@@ -19,6 +19,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/rpn_fast.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
 
@@ -83,6 +84,30 @@ struct DecoratedRef {
     std::uint8_t bytes[6 + 4 * 255];
 };
 
+// The handles that decorated names were interned as, by declaration and procedure name: a
+// declaration run again (a LOCAL of a procedure called in a loop) finds its handle without
+// searching the symbol table. A remembered handle is taken only while its row still holds
+// exactly the decorated text (a row deleted or given to another name fails the test), so
+// the answer is always the one the symbol table would give.
+struct DecoratedHandle {
+    const std::uint8_t* ref;
+    const char* proc;
+    SymHandle handle;
+};
+DecoratedHandle decorated_handles[256];
+
+SymHandle intern_decorated(const std::uint8_t* ref, const char* proc, const char* text) {
+    const auto key = reinterpret_cast<std::uintptr_t>(ref) ^ (reinterpret_cast<std::uintptr_t>(proc) >> 4);
+    DecoratedHandle& e = decorated_handles[(key ^ (key >> 8)) & 255];
+    if (e.ref == ref && e.proc == proc) {
+        const char* held = sym_name(e.handle);
+        if (held && std::strcmp(held, text) == 0) return e.handle;
+    }
+    const SymHandle h = sym_intern(text);
+    e = {ref, proc, h};
+    return h;
+}
+
 void decorate(const std::uint8_t* ref, char prefix, DecoratedRef& out) {
     const char* name = sym_name(ref_symbol(ref));
     if (!name) rt_error(ERR_PARAM_TYPE, ref);
@@ -95,7 +120,7 @@ void decorate(const std::uint8_t* ref, char prefix, DecoratedRef& out) {
     if (n < kMaxNameLen) buf[n++] = ':';
     for (const char* p = name; *p && n < kMaxNameLen; ++p) buf[n++] = *p;
     buf[n] = 0;
-    const SymHandle h = sym_intern(buf);
+    const SymHandle h = intern_decorated(ref, proc, buf);
     if (ref[0] == OK_ELEMENT) {
         const std::uint8_t count = ref[5];
         out.bytes[0] = OK_ELEMENT;
@@ -139,14 +164,21 @@ bool has_bound_byte(const std::uint8_t* u) {
 constexpr std::uint32_t kMaxInitialiserBody = 1u << 20;
 
 // Runs a declaration's initialiser unit and assigns its value to the reference.
+// The initialiser's value, on top of the target's VAR record, assigned as ASSGNR assigns it
+// (a variable's number or logical is read first, as the assignment would read it).
+void assign_initial() {
+    if (rpn_state.depth >= 2) rpn_fast::take_value(rpn_state.stack[rpn_state.depth - 1]);
+    if (!rpn_fast::assign(false)) assgnr_kxrpn();
+}
+
 void run_initialiser(const std::uint8_t* ref, VWord unit) {
     if (unit == kNoArg || unit == 0) return;
     auto* u = reinterpret_cast<std::uint8_t*>(unit);
-    ldv_kxrpn(ref);
+    if (!rpn_fast::ldv(ref)) ldv_kxrpn(ref);
     if (u[0] == UNIT_SHARED_PCODE) {
         // No constant area of its own: it runs on the procedure's, bound with it.
         run_unit(u, pcode_current_consts());
-        assgnr_kxrpn();
+        assign_initial();
         return;
     }
     // A pool of its own names its variables by their place in its name pool until they are
@@ -154,7 +186,7 @@ void run_initialiser(const std::uint8_t* ref, VWord unit) {
     if (has_bound_byte(u)) {
         kx_init_const(u);
         run_unit(u);
-        assgnr_kxrpn();
+        assign_initial();
         return;
     }
     // Without one, the binding cannot be remembered in the unit: a copy with a fresh byte
@@ -172,7 +204,7 @@ void run_initialiser(const std::uint8_t* ref, VWord unit) {
     unit_header_write(copy.ptr, h);
     kx_init_const(copy.ptr);
     run_unit(copy.ptr);
-    assgnr_kxrpn();
+    assign_initial();
     wslot_free(copy.handle);
 }
 
