@@ -149,6 +149,8 @@ enum KdbArmed : std::uint8_t {
     KDB_ARMED_WATCH_POINTS = 4,
 };
 extern std::uint8_t kdb_armed;
+// Raises (on) or lowers the given bits; raising one arms the next line's check.
+void kdb_set_armed(std::uint8_t bits, bool on);
 
 // The per-line check's Alt+D test: true (key taken) when Alt+D waits first and a line is known.
 bool kdb_check_hotkey(const char* source);
