@@ -30,7 +30,7 @@ enum LineHookAnswer : std::uint8_t {
 };
 
 struct LineHooks {
-    LineHook check = nullptr;  // asked at every line while no step or stop is pending
+    LineHook check = nullptr;  // asked when the countdown runs out and no step or stop is pending
     LineHook enter = nullptr;  // asked when a step or stop is pending
 };
 

@@ -205,8 +205,9 @@ bool kdb_check_hotkey(const char* source) {
 
 namespace {
 
-// The most lines one quiet check lets go unchecked (while the key source has ended its
-// quiet stretch is endless): it bounds how long an arming lost to a signal could wait.
+// The most lines one quiet check lets go unchecked (once the key source has ended, its
+// quiet stretch is endless): a bound on the wait, should a signal handler's arming ever
+// fall between the load and the store of a countdown step.
 constexpr int kKdbIdleLines = 1 << 16;
 
 [[gnu::noinline]] std::uint8_t check_line(const char* source, std::uint32_t line) {
