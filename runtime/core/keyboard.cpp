@@ -70,11 +70,12 @@ std::uint8_t interrupt_at_line(const char*, std::uint32_t) {
     return LINE_INTERRUPT;
 }
 
-// Runs inside the signal handler: only stores pointers.
+// Runs inside the signal handler: only stores a pointer and the line countdown.
 void on_repeated_interrupt() {
     if (line_info.hooks.check == interrupt_at_line) return;
     g_saved_check = line_info.hooks.check;
     line_info.hooks.check = interrupt_at_line;
+    linfo_arm();
 }
 
 }  // namespace
@@ -164,6 +165,8 @@ bool kbd_push_key(std::uint8_t ascii, std::uint8_t scan) {
     if (keyboard.typeahead.count >= keyboard.typeahead.capacity) return false;
     keyboard.typeahead.keys[(keyboard.typeahead.head + keyboard.typeahead.count) % keyboard.typeahead.capacity] = {ascii, scan};
     ++keyboard.typeahead.count;
+    // The line hooks look at the buffer's first key (the debugger's Alt+D) from the next line.
+    linfo_arm();
     return true;
 }
 

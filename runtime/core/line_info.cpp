@@ -1,6 +1,8 @@
 // Line information and the per-line hook dispatch (see line_info.h).
 #include "runtime/core/line_info.h"
 
+#include <atomic>
+
 #include "platform/rt_error.h"
 #include "runtime/core/routines.h"
 
@@ -8,11 +10,16 @@ namespace vok {
 
 LineInfo line_info;
 
-// After each announcement with a check hook: a pending step or stop goes to the enter hook,
-// every other line to the check hook; the answer decides what the next line does.
+// When the countdown runs out: a pending step or stop goes to the enter hook, every other
+// line to the check hook; the answer decides what the next line does.
 void linfo_dispatch() {
     LineInfo& li = line_info;
+    // The countdown is stored before the hook is looked at: a signal handler that installs
+    // a check hook and arms the countdown in between is not overwritten.
+    li.countdown = kLineIdleNoHook;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (!li.hooks.check) return;
+    li.countdown = 1;
     std::uint8_t answer;
     if (li.step) {
         li.step = 0;
@@ -24,24 +31,11 @@ void linfo_dispatch() {
         answer = li.hooks.check(li.source, li.line);
     }
     switch (answer) {
-        case LINE_STEP: li.step = 1; break;
-        case LINE_STOP: li.stop = 1; break;
+        case LINE_STEP: li.step = 1; linfo_arm(); break;
+        case LINE_STOP: li.stop = 1; linfo_arm(); break;
         case LINE_INTERRUPT: rt_error(ERR_INTERRUPTED);
         default: break;
     }
-}
-
-void linfo_line_named(std::uint32_t line, const char* name) {
-    line_info.line = line;
-    line_info.source = name;
-    linfo_dispatch();
-}
-
-void linfo_set(std::uint32_t line, const char* name, std::uint8_t step) {
-    line_info.line = line;
-    line_info.source = name;
-    line_info.base_source = name;
-    line_info.step = step;
 }
 
 void linfo_get(std::uint32_t* line, const char** name, std::uint8_t* step) {
@@ -50,20 +44,15 @@ void linfo_get(std::uint32_t* line, const char** name, std::uint8_t* step) {
     if (step) *step = line_info.step;
 }
 
-LineSave linfo_save() { return {line_info.line, line_info.source, line_info.base_source, line_info.step}; }
-
-// The base source name is restored too: a caller whose current line came from another file
-// (an included one) still falls back to its own source name at its next plain line.
-void linfo_restore(const LineSave& s) {
-    linfo_set(s.line, s.source, s.step);
-    line_info.base_source = s.base_source;
+void linfo_stop_request() {
+    line_info.stop = 1;
+    linfo_arm();
 }
-
-void linfo_stop_request() { line_info.stop = 1; }
 
 void linfo_set_hooks(LineHook check, LineHook enter) {
     line_info.hooks.check = check;
     line_info.hooks.enter = enter;
+    linfo_arm();
 }
 
 void linfo_step() {

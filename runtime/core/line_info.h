@@ -4,7 +4,14 @@
 //
 // Compiled code announces each line with opcodes 71-74; the interpreter calls linfo_line /
 // linfo_line_named directly (the routines STLINFOD_KXLINFO and STLINFON_KXLINFO do the same
-// for callers through the call gate). Without hooks an announcement is two stores.
+// for callers through the call gate).
+//
+// An announcement is two stores and a countdown: only when the countdown reaches zero does
+// it call linfo_dispatch, which asks the hooks. The dispatch leaves the countdown at 1 (the
+// next line dispatches again) unless the check hook, finding nothing to do, lets the next
+// lines go with linfo_idle; whoever arms something the hooks must see at the next line (a
+// step or stop request, new hooks, a key stuffed into the type-ahead buffer, the debugger's
+// breakpoints and watch points) calls linfo_arm.
 #pragma once
 #include <cstdint>
 
@@ -23,7 +30,7 @@ enum LineHookAnswer : std::uint8_t {
 };
 
 struct LineHooks {
-    LineHook check = nullptr;  // asked at every line while no step or stop is pending
+    LineHook check = nullptr;  // asked when the countdown runs out and no step or stop is pending
     LineHook enter = nullptr;  // asked when a step or stop is pending
 };
 
@@ -33,6 +40,10 @@ struct LineInfo {
     const char* base_source = nullptr;    // the running procedure's own source name
     std::uint8_t step = 0;
     std::uint8_t stop = 0;
+    // Announcements left until the next dispatch. Not beside `line`: the two stores of an
+    // announcement stay apart, so the countdown is one read-modify-write instruction that a
+    // signal handler's linfo_arm cannot fall into the middle of.
+    std::uint32_t countdown = 1;
     LineHooks hooks;
 };
 
@@ -46,22 +57,59 @@ struct LineSave {
     std::uint8_t step;
 };
 
+// Without a check hook the dispatch only sets the countdown again, to this many lines.
+inline constexpr std::uint32_t kLineIdleNoHook = 1u << 16;
+
 // Asks the hooks after an announcement (nothing without a check hook).
 void linfo_dispatch();
-// Opcodes 71/72: the line, the source name falls back to the base source name; dispatch.
+// The next announcement dispatches. Safe in a signal handler (one store), after the hook
+// it installs.
+inline void linfo_arm() { line_info.countdown = 1; }
+// For the check hook that found nothing to do: this line and the next lines - 1 need no
+// check (lines >= 1); an arming in between cuts it short.
+inline void linfo_idle(std::uint32_t lines) { line_info.countdown = lines; }
+// Opcodes 71/72: the line, the source name falls back to the base source name; dispatch
+// when the countdown runs out.
 inline void linfo_line(std::uint32_t line) {
-    line_info.line = line;
-    line_info.source = line_info.base_source;
-    if (line_info.hooks.check) linfo_dispatch();
+    LineInfo& li = line_info;
+    li.line = line;
+    li.source = li.base_source;
+    if (--li.countdown == 0) [[unlikely]] linfo_dispatch();
 }
-// Opcodes 73/74: the line with its own source name (the base stays); dispatch.
-void linfo_line_named(std::uint32_t line, const char* name);
-// Sets the line, both source names and the step flag, without a dispatch.
-void linfo_set(std::uint32_t line, const char* name, std::uint8_t step);
+// Opcodes 73/74: the line with its own source name (the base stays); the same dispatch.
+inline void linfo_line_named(std::uint32_t line, const char* name) {
+    LineInfo& li = line_info;
+    li.line = line;
+    li.source = name;
+    if (--li.countdown == 0) [[unlikely]] linfo_dispatch();
+}
+// Sets the line, both source names and the step flag, without a dispatch (a step flag set
+// arms the next line).
+inline void linfo_set(std::uint32_t line, const char* name, std::uint8_t step) {
+    LineInfo& li = line_info;
+    li.line = line;
+    li.source = name;
+    li.base_source = name;
+    li.step = step;
+    if (step) linfo_arm();
+}
 // The current line, source name ("" when the line is 0) and step flag.
 void linfo_get(std::uint32_t* line, const char** name, std::uint8_t* step);
-LineSave linfo_save();
-void linfo_restore(const LineSave& s);
+inline LineSave linfo_save() {
+    const LineInfo& li = line_info;
+    return {li.line, li.source, li.base_source, li.step};
+}
+// The base source name is restored too: a caller whose current line came from another file
+// (an included one) still falls back to its own source name at its next plain line. A step
+// flag that comes back (a step over the call) arms the caller's next line.
+inline void linfo_restore(const LineSave& s) {
+    LineInfo& li = line_info;
+    li.line = s.line;
+    li.source = s.source;
+    li.base_source = s.base_source;
+    li.step = s.step;
+    if (s.step) linfo_arm();
+}
 void linfo_stop_request();
 void linfo_set_hooks(LineHook check, LineHook enter);
 // Sets the step flag and dispatches at once with the current line (the debugger's hot key).

@@ -17,10 +17,7 @@ char folded(char c) {
 }
 
 // The per-line check looks at the table only while it holds an entry.
-void arm_table() {
-    if (kdb_breakpoints.count > 0) kdb_armed |= KDB_ARMED_BREAKPOINTS;
-    else kdb_armed &= static_cast<std::uint8_t>(~KDB_ARMED_BREAKPOINTS);
-}
+void arm_table() { kdb_set_armed(KDB_ARMED_BREAKPOINTS, kdb_breakpoints.count > 0); }
 
 bool entry_at(const Breakpoint& b, const char* source, std::uint32_t line) {
     return b.line == line && kdb_same_source(b.name.c_str(), source);
@@ -65,7 +62,7 @@ void kdb_clear_breakpoints() {
 
 void kdb_breakpoints_reset() {
     kdb_breakpoints = KdbBreakpoints{};
-    kdb_armed &= static_cast<std::uint8_t>(~(KDB_ARMED_BREAKPOINTS | KDB_ARMED_TO_LINE));
+    kdb_set_armed(KDB_ARMED_BREAKPOINTS | KDB_ARMED_TO_LINE, false);
 }
 
 // --- what the per-line check and the screen ask ------------------------------------------
@@ -86,8 +83,7 @@ void kdb_to_line_set(const char* name, std::uint32_t line) {
     if (name && !kdb_viewer.file.empty() && kdb_viewer.file == name) name = kdb_viewer.key.c_str();
     kdb_breakpoints.to_line.name = name ? name : "";
     kdb_breakpoints.to_line.line = line;
-    if (line == kKdbNoLine) kdb_armed &= static_cast<std::uint8_t>(~KDB_ARMED_TO_LINE);
-    else kdb_armed |= KDB_ARMED_TO_LINE;
+    kdb_set_armed(KDB_ARMED_TO_LINE, line != kKdbNoLine);
 }
 
 void kdb_to_line_clear_at(const char* source, std::uint32_t line) {

@@ -205,6 +205,11 @@ bool kdb_check_hotkey(const char* source) {
 
 namespace {
 
+// The most lines one quiet check lets go unchecked (once the key source has ended, its
+// quiet stretch is endless): a bound on the wait, should a signal handler's arming ever
+// fall between the load and the store of a countdown step.
+constexpr int kKdbIdleLines = 1 << 16;
+
 [[gnu::noinline]] std::uint8_t check_line(const char* source, std::uint32_t line) {
     // While the debugger runs (a stop, a watch point's own p-code) no line stops it again;
     // the viewer's question whether a line is marked is still answered.
@@ -228,12 +233,26 @@ namespace {
 
 std::uint8_t kdb_check(const char* source, std::uint32_t line) {
     // Most lines: nothing is armed, the program's buffer is empty and the key source has
-    // said it is quiet for a while.
+    // said it is quiet for its next glances. Each of those lines would only count a glance
+    // down, so the line information skips them all (at most kKdbIdleLines at a time) and
+    // the key source is glanced at the line after, as often as per-line glances would.
+    // Arming anything (a key stuffed, a breakpoint, a step) cuts the wait short.
     if (!kdb_armed && keyboard.typeahead.count == 0 && key_glance_idle > 0 && kdb_attach.enter_on_hit && !kdb_attach.busy) {
-        --key_glance_idle;
+        const int lines = key_glance_idle < kKdbIdleLines ? key_glance_idle : kKdbIdleLines;
+        key_glance_idle -= lines;
+        linfo_idle(static_cast<std::uint32_t>(lines));
         return KDB_GO;
     }
     return check_line(source, line);
+}
+
+void kdb_set_armed(std::uint8_t bits, bool on) {
+    if (!on) {
+        kdb_armed &= static_cast<std::uint8_t>(~bits);
+        return;
+    }
+    kdb_armed |= bits;
+    linfo_arm();
 }
 
 std::uint8_t kdb_manage(const char* source, std::uint32_t line) {

@@ -141,14 +141,17 @@ struct KdbAttach {
 extern KdbAttach kdb_attach;
 
 // What the per-line check has to look at besides the keys: the windows keep these bits
-// while they hold a To-Line mark, breakpoints or watch points, so that a line with none of
-// them costs only a key glance.
+// (through kdb_set_armed, which also makes the next line ask) while they hold a To-Line mark,
+// breakpoints or watch points; with none of them, no key waiting in the program's buffer and
+// the key source quiet, the check lets the line information skip its next lines.
 enum KdbArmed : std::uint8_t {
     KDB_ARMED_TO_LINE = 1,
     KDB_ARMED_BREAKPOINTS = 2,
     KDB_ARMED_WATCH_POINTS = 4,
 };
 extern std::uint8_t kdb_armed;
+// Raises (on) or lowers the given bits; raising one arms the next line's check.
+void kdb_set_armed(std::uint8_t bits, bool on);
 
 // The per-line check's Alt+D test: true (key taken) when Alt+D waits first and a line is known.
 bool kdb_check_hotkey(const char* source);

@@ -4,9 +4,10 @@
 // menus and hot keys, and the per-line check calls the hit tests.
 //
 // The per-line check calls kdb_to_line_hit, kdb_bp_hit and the watch-point test only while
-// kdb_armed (debug_host.h) says there is something to test: the To-Line mark keeps
-// KDB_ARMED_TO_LINE set while it is set, the breakpoint table KDB_ARMED_BREAKPOINTS while it
-// holds an entry, the watches KDB_ARMED_WATCH_POINTS while a watch point exists. The
+// kdb_armed (debug_host.h, set through kdb_set_armed) says there is something to test: the
+// To-Line mark keeps KDB_ARMED_TO_LINE set while it is set, the breakpoint table
+// KDB_ARMED_BREAKPOINTS while it holds an entry, the watches KDB_ARMED_WATCH_POINTS while a
+// watch point exists. The
 // source window's area is kdb_screen's src_* rectangle (debug_screen.h), its colours
 // kdb_colour(KC_...); prompts go through kdb_prompt (text_ui.h).
 #pragma once

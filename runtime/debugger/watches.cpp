@@ -120,8 +120,7 @@ void release(Watch& w) {
 // The strip and the source window after the number of watches changed; the per-line check
 // evaluates watch points only while there are some.
 void redraw_all() {
-    if (kdb_watch_points_exist()) kdb_armed |= KDB_ARMED_WATCH_POINTS;
-    else kdb_armed &= static_cast<std::uint8_t>(~KDB_ARMED_WATCH_POINTS);
+    kdb_set_armed(KDB_ARMED_WATCH_POINTS, kdb_watch_points_exist());
     kdb_watch_layout();
     if (W.count == 0) draw_frame();
     kdb_watch_draw();
@@ -261,7 +260,7 @@ bool kdb_watch_points_hit() {
 void kdb_watches_reset() {
     for (int i = 0; i < W.count; ++i) release(W.table[i]);
     W = KdbWatches{};
-    kdb_armed &= static_cast<std::uint8_t>(~KDB_ARMED_WATCH_POINTS);
+    kdb_set_armed(KDB_ARMED_WATCH_POINTS, false);
 }
 
 }  // namespace vok

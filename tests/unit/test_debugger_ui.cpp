@@ -17,6 +17,7 @@
 #include "runtime/core/keyboard.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/routines.h"
+#include "runtime/debugger/breakpoints.h"
 #include "runtime/debugger/debug_host.h"
 #include "runtime/debugger/debug_screen.h"
 #include "runtime/debugger/debug_windows.h"
@@ -404,6 +405,40 @@ TEST_F(DebuggerCheck, ToLineMarkReportsAndBusyQuietsTheHooks) {
     EXPECT_EQ(kdb_check("t.prg", 7), KDB_GO);
     EXPECT_EQ(kdb_manage("t.prg", 7), KDB_GO);
     kdb_attach.busy = 0;
+}
+
+TEST_F(DebuggerCheck, AMarkSetWhileTheCheckIsQuietStopsAtItsLine) {
+    // The key source has said it stays quiet for many glances, so the check lets the lines
+    // after the first go unasked; a mark set then must still stop its line. (The enter-on-hit
+    // flag is lowered after the first line: a hit answers a step instead of entering.)
+    struct Case {
+        const char* what;
+        void (*set)();
+        std::uint32_t stop_at;
+    } cases[] = {
+        {"To-Line mark", [] { kdb_to_line_set("t.prg", 6); }, 6},
+        {"breakpoint", [] { kdb_add_breakpoint("t.prg", 5); }, 5},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(key_input_use_script("", nullptr));
+        linfo_reset();
+        linfo_set(0, "t.prg", 0);
+        linfo_set_hooks(kdb_check, kdb_manage);
+        key_glance_idle = 1000;
+        linfo_line(1);
+        kdb_attach.enter_on_hit = 0;
+        c.set();
+        std::uint32_t stopped = 0;
+        for (std::uint32_t line = 2; line <= 8 && stopped == 0; ++line) {
+            linfo_line(line);
+            if (line_info.step) stopped = line;
+        }
+        EXPECT_EQ(stopped, c.stop_at) << c.what;
+        kdb_attach.enter_on_hit = 1;
+        kdb_to_line_set("", kKdbNoLine);
+        kdb_clear_breakpoints();
+        linfo_reset();
+    }
 }
 
 TEST_F(DebuggerCheck, RoutinesCalledWithoutTheHookTagDoNothing) {

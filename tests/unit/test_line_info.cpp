@@ -1,9 +1,12 @@
 // Line information and the per-line hook dispatch.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "platform/break_flag.h"
+#include "runtime/core/keyboard.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/routines.h"
 #include "support/error_trap.h"
@@ -16,12 +19,15 @@ struct HookLog {
     std::vector<std::string> calls;  // "check:<source>:<line>" or "enter:..."
     std::vector<std::uint8_t> check_answers, enter_answers;
     std::size_t ci = 0, ei = 0;
+    std::uint32_t quiet = 0;  // the check lets this many lines go (linfo_idle) when it answers 0
 };
 HookLog* hook_log = nullptr;
 
 std::uint8_t fake_check(const char* source, std::uint32_t line) {
     hook_log->calls.push_back("check:" + std::string(source ? source : "-") + ":" + std::to_string(line));
-    return hook_log->ci < hook_log->check_answers.size() ? hook_log->check_answers[hook_log->ci++] : 0;
+    const std::uint8_t answer = hook_log->ci < hook_log->check_answers.size() ? hook_log->check_answers[hook_log->ci++] : 0;
+    if (answer == 0 && hook_log->quiet > 0) linfo_idle(hook_log->quiet);
+    return answer;
 }
 std::uint8_t fake_enter(const char* source, std::uint32_t line) {
     hook_log->calls.push_back("enter:" + std::string(source ? source : "-") + ":" + std::to_string(line));
@@ -148,6 +154,88 @@ TEST_F(LineInfoTest, SaveAndRestoreAroundACall) {
     EXPECT_STREQ(line_info.source, "inc.ch");
     linfo_line(9);  // the caller's own source again
     EXPECT_STREQ(line_info.source, "caller.prg");
+}
+
+TEST_F(LineInfoTest, AQuietCheckIsAskedAgainAfterItsStretchOfAnnouncements) {
+    // Quiet for 3: lines 1, 4 and 7 ask; plain and named announcements count alike.
+    log.quiet = 3;
+    linfo_set(0, "m", 0);
+    linfo_set_hooks(fake_check, fake_enter);
+    for (std::uint32_t line = 1; line <= 8; ++line) {
+        if (line % 2) linfo_line(line);
+        else linfo_line_named(line, "inc.ch");
+    }
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"check:m:1", "check:inc.ch:4", "check:m:7"}));
+}
+
+TEST_F(LineInfoTest, WhatArmsTheHooksCutsAQuietStretchShort) {
+    // The check goes quiet for 100 lines at line 1; between lines 2 and 3 something is
+    // armed (or not); the hooks called over lines 1-4.
+    struct Case {
+        const char* what;
+        void (*arm)();
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"nothing", [] {}, {"check:m:1"}},
+        {"a stop request", [] { linfo_stop_request(); }, {"check:m:1", "enter:m:3", "check:m:4"}},
+        {"hooks installed", [] { linfo_set_hooks(fake_check, fake_enter); }, {"check:m:1", "check:m:3"}},
+        {"an arming", [] { linfo_arm(); }, {"check:m:1", "check:m:3"}},
+        {"a step flag set", [] { linfo_set(2, "m", 1); }, {"check:m:1", "enter:m:3", "check:m:4"}},
+        {"a step flag that comes back from a call",
+         [] {
+             LineSave caller = linfo_save();
+             caller.step = 1;  // the caller was stepping over the call
+             linfo_set(0, "callee", 0);
+             linfo_line(1);  // quiet
+             linfo_restore(caller);
+         },
+         {"check:m:1", "enter:m:3", "check:m:4"}},
+        {"a step at once", [] { linfo_step(); }, {"check:m:1", "enter:m:2", "check:m:3"}},
+        {"a key stuffed", [] { kbd_push_key('k', 0x25); }, {"check:m:1", "check:m:3"}},
+    };
+    for (const Case& c : cases) {
+        linfo_reset();
+        kbd_reset();
+        log = HookLog{};
+        log.quiet = 100;
+        linfo_set(0, "m", 0);
+        linfo_set_hooks(fake_check, fake_enter);
+        linfo_line(1);
+        linfo_line(2);
+        c.arm();
+        linfo_line(3);
+        linfo_line(4);
+        EXPECT_EQ(log.calls, c.calls) << c.what;
+    }
+    kbd_reset();
+}
+
+TEST_F(LineInfoTest, WithoutHooksAHookInstalledAndArmedIsAskedAtTheNextLine) {
+    // What the second interrupt's signal handler does: it swaps in a check hook, then arms.
+    linfo_set(0, "m", 0);
+    for (std::uint32_t line = 1; line <= 3 * kLineIdleNoHook + 5; ++line) linfo_line(line);
+    line_info.hooks.check = fake_check;
+    linfo_arm();
+    linfo_line(7);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"check:m:7"}));
+}
+
+TEST_F(LineInfoTest, ASecondInterruptEndsTheRunAtTheNextLineOfAQuietStretch) {
+    log.quiet = 1000;
+    linfo_set(0, "m", 0);
+    linfo_set_hooks(fake_check, fake_enter);
+    linfo_line(1);
+    break_flag_clear();
+    break_enable(true);
+    kbd_install_interrupt_rule();
+    std::raise(SIGINT);  // sets the break flag
+    std::raise(SIGINT);  // while it is pending: the next line ends the run
+    EXPECT_VOK_ERROR(linfo_line(2), 95);
+    EXPECT_FALSE(break_flag_test());
+    linfo_line(3);  // the check hook is back
+    break_enable(false);
+    break_set_repeat_action(nullptr);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"check:m:1", "check:m:3"}));
 }
 
 }  // namespace
