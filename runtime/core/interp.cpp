@@ -92,6 +92,21 @@ void run_unit(std::uint8_t* unit, std::uint8_t* consts) {
     if (len > body || (own_pool && pool > body)) invalid();
     // On its own pool an operand offset must lie inside the body behind the pool.
     std::uint32_t pool_len = own_pool && consts == code + pool ? body - pool : 0xFFFFFFFFu;
+    // A unit that only loads an integer or a variable and returns (the common initial value
+    // of a declaration) is done here, with the checks the loop would make of it.
+    if (len == op_size(OP_LDI) + op_size(OP_RET) && code[5] == OP_RET) {
+        if (code[0] == OP_LDI) {
+            ConstsScope scope(consts);
+            if (!rpn_fast::ldi(rd16(code + 1))) ldi_kxrpn(rd16(code + 1));
+            return;
+        }
+        const std::uint32_t off = rd32(code + 1);
+        if (code[0] == OP_LDV && off < pool_len && pool_len - off >= 5 && fused::is_name_ref(consts[off])) {
+            ConstsScope scope(consts);
+            if (!rpn_fast::ldv(consts + off)) ldv_kxrpn(consts + off);
+            return;
+        }
+    }
     pcode_run_bounded(code, consts, code, code + len, pool_len);
 }
 
