@@ -172,6 +172,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             // next instruction lies inside the code).
             if (!kChecked && *ip == OP_CALL) goto call;
             if (!kChecked && *ip == OP_CALLST) goto callst;
+            if (!kChecked && (*ip == OP_PUSH0 || *ip == OP_PUSHV)) goto push_imm;
             break;
         case OP_PUSHD:
             vstack_push(reinterpret_cast<VWord>(D(ip + 1)));
