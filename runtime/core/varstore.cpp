@@ -2,7 +2,6 @@
 // temporary strings.
 #include "runtime/core/varstore.h"
 
-#include <bit>
 #include <cstring>
 
 #include "platform/arena.h"
@@ -52,11 +51,10 @@ struct Store {
     int slots_used = 0;         // slots ever handed out
     SlotLinks* links = nullptr; // one per slot
     std::int32_t level_first[256];   // first slot stamped with each level
-    // Free slots as bits (set = free), and one bit per word telling that the word has a
-    // free slot: the first free slot is found without walking the slots.
-    std::uint64_t* free_bits = nullptr;
-    std::uint64_t* free_words = nullptr;
-    int bit_words = 0, sum_words = 0;
+    // The freed slots below slots_used, linked through the `next` of their links (a free
+    // slot is on no level's list), the last freed first: a new slot is that one, else the
+    // next never-used one, so that finding one never searches.
+    std::int32_t free_first = -1;
     std::uint8_t* pool = nullptr;
     std::uint8_t* pool_free = nullptr;   // one byte per block, 1 while the block is free
     int pool_count = 0, pool_high = 0, pool_hint = -1;
@@ -109,27 +107,6 @@ int sym_compare(std::int32_t a, std::int32_t b) {
 
 // ---- links of slots and rows ---------------------------------------------------------
 
-void free_mark(int i) {
-    const int w = i >> 6;
-    g.free_bits[w] |= std::uint64_t{1} << (i & 63);
-    g.free_words[w >> 6] |= std::uint64_t{1} << (w & 63);
-}
-void free_clear(int i) {
-    const int w = i >> 6;
-    g.free_bits[w] &= ~(std::uint64_t{1} << (i & 63));
-    if (!g.free_bits[w]) g.free_words[w >> 6] &= ~(std::uint64_t{1} << (w & 63));
-}
-// The first free slot, or -1.
-int first_free() {
-    for (int k = 0; k < g.sum_words; ++k) {
-        ++g.visits;
-        if (!g.free_words[k]) continue;
-        const int w = k * 64 + std::countr_zero(g.free_words[k]);
-        return w * 64 + std::countr_zero(g.free_bits[w]);
-    }
-    return -1;
-}
-
 void level_link(int i, std::uint8_t level) {
     SlotLinks& l = g.links[i];
     l.prev = kNone;
@@ -145,30 +122,40 @@ void level_unlink(int i, std::uint8_t level) {
     l.prev = l.next = kNone;
 }
 
-// Points a row at a slot offset (-1: none). An offset that names no live slot leaves the
-// row without one, so that no name ever holds a free slot.
-void row_point(std::int32_t r, std::int32_t off) {
-    SymRow& x = var_tables.rows[r];
-    if (x.slot == off) return;
-    if (x.slot >= 0) {
-        if (x.ref_prev != kNone) var_tables.rows[x.ref_prev].ref_next = x.ref_next;
-        else g.links[x.slot / kSlotStride].rows = x.ref_next;
-        if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = x.ref_prev;
-    }
+// Takes a row that has a slot off the rows pointing at that slot; it is left without one.
+void row_unlink(SymRow& x) {
+    if (x.ref_prev != kNone) var_tables.rows[x.ref_prev].ref_next = x.ref_next;
+    else g.links[x.slot / kSlotStride].rows = x.ref_next;
+    if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = x.ref_prev;
     x.slot = -1;
     x.ref_prev = x.ref_next = kNone;
-    if (off < 0 || off % kSlotStride || off / kSlotStride >= g.n) return;
-    const int i = off / kSlotStride;
-    if (var_tables.slots[i].level == kFreeLevel) return;
-    x.slot = off;
+}
+// Points row r, which has no slot, at live slot i.
+void row_link(std::int32_t r, SymRow& x, int i) {
+    x.slot = i * kSlotStride;
+    x.ref_prev = kNone;
     x.ref_next = g.links[i].rows;
     if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = r;
     g.links[i].rows = r;
 }
 
+// Points a row at a slot offset (-1: none). An offset that names no live slot leaves the
+// row without one, so that no name ever holds a free slot.
+void row_point(std::int32_t r, std::int32_t off) {
+    SymRow& x = var_tables.rows[r];
+    if (x.slot == off) return;
+    if (x.slot >= 0) row_unlink(x);
+    if (off < 0 || off % kSlotStride || off / kSlotStride >= g.n) return;
+    const int i = off / kSlotStride;
+    if (var_tables.slots[i].level == kFreeLevel) return;
+    row_link(r, x, i);
+}
+
 // Every row pointing at slot i lets go of it.
 void rows_detach(int i) {
     std::int32_t r = g.links[i].rows;
+    if (r == kNone) return;
+    g.links[i].rows = kNone;
     while (r != kNone) {
         ++g.visits;
         SymRow& x = var_tables.rows[r];
@@ -176,7 +163,6 @@ void rows_detach(int i) {
         x.slot = -1;
         x.ref_prev = x.ref_next = kNone;
     }
-    g.links[i].rows = kNone;
 }
 
 void open_index() {
@@ -232,6 +218,10 @@ void block_free(std::uint8_t storage, std::uint8_t* p) {
 }
 
 std::uint8_t* heap_take(std::uint32_t cap) { return static_cast<std::uint8_t*>(fmbuf_alloc(cap)); }
+
+// The kinds whose cells may own storage (see storage_free).
+constexpr std::uint32_t kOwningKinds = (1u << OK_TEXTZ) | (1u << OK_BINARY) | (1u << OK_NAMETEXT);
+static_assert(OK_TEXTZ < 32 && OK_BINARY < 32 && OK_NAMETEXT < 32);
 
 // Releases what a cell owns; its kind and length stay.
 void storage_free(VarCell* c) {
@@ -358,12 +348,7 @@ void vars_init(int n) {
     if (!g.links) no_memory();
     for (int i = 0; i < n; ++i) g.links[i] = {kNone, kNone, kNone};
     for (std::int32_t& f : g.level_first) f = kNone;
-    g.bit_words = (n + 63) / 64;
-    g.sum_words = (g.bit_words + 63) / 64;
-    g.free_bits = static_cast<std::uint64_t*>(items_alloc(g.bit_words, 8));
-    g.free_words = static_cast<std::uint64_t*>(items_alloc(g.sum_words, 8));
-    if (!g.free_bits || !g.free_words) no_memory();
-    for (int i = 0; i < n; ++i) free_mark(i);
+    g.free_first = kNone;
     g.pool_count = n / 7 > 100 ? n / 7 : 100;
     g.pool = static_cast<std::uint8_t*>(items_alloc(g.pool_count, kPoolBlock));
     if (!g.pool) no_memory();
@@ -398,8 +383,6 @@ void vars_close() {
     items_free_t(var_tables.slots);
     var_tables.nslots = 0;
     items_free_t(g.links);
-    items_free_t(g.free_bits);
-    items_free_t(g.free_words);
     items_free_t(g.ws);
     items_free_t(g.names);
     items_free_t(var_tables.rows);
@@ -502,26 +485,34 @@ void sym_set_slot_offset(SymHandle h, std::int32_t offset) {
     row_point(static_cast<std::int32_t>(handle_row(h, nullptr)), offset);
 }
 
-VarSlot* slot_new(SymHandle h, std::uint8_t level) {
-    std::uint32_t row = handle_row(h, nullptr);
-    // The next never-used slot while any remain, then the first free one.
-    const int i = g.slots_used < g.n ? g.slots_used++ : first_free();
-    if (i < 0) no_memory();
-    free_clear(i);
+VarSlot* slot_new(SymHandle h, std::uint8_t level) { return row_slot_new(handle_row(h, nullptr), level); }
+
+VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
+    // The last freed slot, else the next never-used one: every slot is used before error 97.
+    int i;
+    if (g.free_first != kNone) {
+        i = g.free_first;
+        g.free_first = g.links[i].next;
+    } else if (g.slots_used < g.n) i = g.slots_used++;
+    else no_memory();
     VarSlot* s = &var_tables.slots[i];
     s->level = level;
-    std::memset(&s->cell, 0, sizeof s->cell);
+    s->cell = VarCell{};
     s->cell.kind = OK_NIL;
     level_link(i, level);
-    row_point(static_cast<std::int32_t>(row), i * kSlotStride);
+    SymRow& x = var_tables.rows[row];
+    if (x.slot >= 0) row_unlink(x);
+    // A free slot has no rows: the name's is the first.
+    x.slot = i * kSlotStride;
+    g.links[i].rows = static_cast<std::int32_t>(row);
     return s;
 }
 
-void slot_free(std::int32_t offset) {
-    VarSlot* s = slot_at(offset);
-    if (!s || s->level == kFreeLevel) return;
-    const int i = offset / kSlotStride;
-    storage_free(&s->cell);
+namespace {
+// Frees live slot i: its storage, its place on its level's list, every row reaching it.
+inline void slot_release(int i) {
+    VarSlot* s = &var_tables.slots[i];
+    if (kOwningKinds >> (s->cell.kind & 31) & 1) storage_free(&s->cell);
     s->cell.kind = OK_NIL;
     s->cell.length = 0;
     level_unlink(i, s->level);
@@ -529,7 +520,31 @@ void slot_free(std::int32_t offset) {
     rows_detach(i);
     s->level = kFreeLevel;
     ++s->gen;
-    free_mark(i);
+    g.links[i].next = g.free_first;
+    g.free_first = i;
+}
+}  // namespace
+
+void slot_free(std::int32_t offset) {
+    VarSlot* s = slot_at(offset);
+    if (!s || s->level == kFreeLevel) return;
+    slot_release(offset / kSlotStride);
+}
+
+void row_set_slot(std::uint32_t row, std::int32_t offset) { row_point(static_cast<std::int32_t>(row), offset); }
+
+void row_slot_end(std::uint32_t row, std::int32_t back) {
+    slot_release(var_tables.rows[row].slot / kSlotStride);
+    // The row let go of the slot with it. back may have been that slot (a variable of an
+    // outer level made PUBLIC at level 1): no name keeps a free slot.
+    if (back < 0) return;
+    const int i = back / kSlotStride;
+    if (var_tables.slots[i].level == kFreeLevel) return;
+    SymRow& x = var_tables.rows[row];
+    x.slot = back;
+    x.ref_next = g.links[i].rows;
+    if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = static_cast<std::int32_t>(row);
+    g.links[i].rows = static_cast<std::int32_t>(row);
 }
 
 
@@ -755,7 +770,7 @@ void vars_clear() {
 }
 
 void slots_free_level(std::uint8_t level) {
-    if (level == kFreeLevel) return;
+    if (level == kFreeLevel || g.level_first[level] == kNone) return;
     // The level's own list: freeing a slot takes it off the list and detaches every row
     // that reaches it, deleted names included.
     while (g.level_first[level] != kNone) {

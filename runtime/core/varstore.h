@@ -133,9 +133,9 @@ void vars_clear();
 void slots_free_level(std::uint8_t level);
 // Re-stamps the name's slot (PUBLIC and STATIC use 1); level 255 frees it.
 void var_set_level(const std::uint8_t* ref, std::uint8_t level);
-// The slots and rows that closing levels and the search for a free slot have visited since
-// the store was made: what keeps procedure calls cheap is that this grows with what the
-// levels made, never with the size of the table (tests watch it; nothing else needs it).
+// The slots and rows that closing levels have visited since the store was made (a new slot
+// is found without a search): what keeps procedure calls cheap is that this grows with what
+// the levels made, never with the size of the table (tests watch it; nothing else needs it).
 std::uint64_t vars_visits();
 
 // Slots by symbol (for the activations): the name's current slot (or nullptr), its slot
@@ -148,6 +148,12 @@ VarSlot* sym_slot(SymHandle h);
 inline std::int32_t sym_slot_offset(SymHandle h);
 void sym_set_slot_offset(SymHandle h, std::int32_t offset);
 VarSlot* slot_new(SymHandle h, std::uint8_t level);   // error 97 when none is left
+// slot_new and sym_set_slot_offset for a row already known to be in use (handle / 8), and
+// the end of a level's variable: frees the row's slot (it has one) and points the row at
+// back, a live slot offset or -1.
+VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level);
+void row_set_slot(std::uint32_t row, std::int32_t offset);
+void row_slot_end(std::uint32_t row, std::int32_t back);
 void slot_free(std::int32_t offset);
 inline VarSlot* slot_at(std::int32_t offset);
 // Changes each time the slot at the offset is freed: an offset kept with its generation
