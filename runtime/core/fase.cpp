@@ -370,53 +370,70 @@ void open_fase(const char* name, const VWord* arg_list) {
 
 namespace {
 // level_release for the level d, inlined into close_fase.
-inline void release_level(const std::uint8_t d) {
-    // 1. By-reference parameters let go of the caller's variables.
+// Undoes one PRIVATE save of the closing level d (taken off the stack already): the name's
+// variable of this level ends and what it hid comes back.
+[[gnu::noinline]] void restore_save(const PrivSave& e, std::uint8_t d) {
+    const std::int32_t cur = sym_slot_offset(e.sym);
+    const std::uint32_t row = e.sym / 8;   // checked by sym_slot_offset
+    VarSlot* s = slot_at(cur);
+    if (e.shared) {
+        // What was hidden is a caller's variable: it belongs to the caller, so it is
+        // never freed here, and the name gets it back only while the alias through
+        // which it reached it is still open (an outer level's).
+        if (!var_is_ref_alias(e.sym) || !save_alive(e)) return;
+        if (cur < 0 || !s || s->level == kFreeLevel) {
+            sym_set_slot_offset(e.sym, e.slot);
+        } else if (s->level >= d) {
+            slot_free(cur);
+            sym_set_slot_offset(e.sym, e.slot);
+        }
+        return;
+    }
+    // A hidden variable that was freed meanwhile is not brought back: its slot may
+    // belong to another name by now.
+    const std::int32_t back = save_alive(e) ? e.slot : kNoSlot;
+    if (cur < 0 || !s || s->level == kFreeLevel) {
+        row_set_slot(row, back);
+    } else if (s->level < d) {
+        // Declared PUBLIC meanwhile: the public variable stays, the hidden one goes.
+        slot_free(back);
+    } else {
+        row_slot_end(row, back);
+    }
+}
+
+// By-reference parameters of the level d let go of the caller's variables.
+[[gnu::noinline]] void release_aliases(std::uint8_t d) {
     while (g.nalias > 0 && g.alias[g.nalias - 1].level >= d) {
         sym_set_slot_offset(g.alias[g.nalias - 1].sym, kNoSlot);
         --g.nalias;
     }
+}
+
+// level_release for the level d, inlined into close_fase.
+inline void release_level(const std::uint8_t d) {
+    // 1. By-reference parameters let go of the caller's variables.
+    if (g.nalias > 0) release_aliases(d);
     // 2. What PRIVATE and PARAMETERS hid comes back, newest first.
-    while (g.npriv > 0) {
-        const PrivSave& e = g.priv[g.npriv - 1];
-        if (e.level < d) break;
-        --g.npriv;
-        const std::int32_t cur = sym_slot_offset(e.sym);
-        const std::uint32_t row = e.sym / 8;   // checked by sym_slot_offset
-        // The common case first: the name holds a variable of this level (a parameter, a
-        // PRIVATE), which ends, and what it hid comes back unless it was freed meanwhile.
-        if (!e.shared && cur >= 0) {
-            const std::uint8_t level = var_tables.slots[cur / kSlotStride].level;   // a row's slot is live
-            if (level >= d && level != kFreeLevel) {
-                row_slot_end(row, save_alive(e) ? e.slot : kNoSlot);
-                continue;
+    const std::uint32_t used = static_cast<std::uint32_t>(var_tables.used_rows);
+    for (int n = g.npriv; n > 0 && g.priv[n - 1].level >= d; n = g.npriv) {
+        const PrivSave& e = g.priv[n - 1];
+        g.npriv = n - 1;
+        // The common case here: a plain save (no alias) of a name that holds a variable of
+        // this level (a parameter, a PRIVATE), which ends; what it hid comes back unless it
+        // was freed meanwhile. A row's slot is a live one.
+        const std::uint32_t row = e.sym / 8;
+        if (!e.shared && !(e.sym & 7) && row < used) {
+            const std::int32_t cur = var_tables.rows[row].slot;
+            if (cur >= 0) {
+                const std::uint8_t level = var_tables.slots[cur / kSlotStride].level;
+                if (level >= d && level != kFreeLevel) {
+                    row_slot_end(row, save_alive(e) ? e.slot : kNoSlot);
+                    continue;
+                }
             }
         }
-        VarSlot* s = slot_at(cur);
-        if (e.shared) {
-            // What was hidden is a caller's variable: it belongs to the caller, so it is
-            // never freed here, and the name gets it back only while the alias through
-            // which it reached it is still open (an outer level's).
-            if (!var_is_ref_alias(e.sym) || !save_alive(e)) continue;
-            if (cur < 0 || !s || s->level == kFreeLevel) {
-                sym_set_slot_offset(e.sym, e.slot);
-            } else if (s->level >= d) {
-                slot_free(cur);
-                sym_set_slot_offset(e.sym, e.slot);
-            }
-            continue;
-        }
-        // A hidden variable that was freed meanwhile is not brought back: its slot may
-        // belong to another name by now.
-        const std::int32_t back = save_alive(e) ? e.slot : kNoSlot;
-        if (cur < 0 || !s || s->level == kFreeLevel) {
-            row_set_slot(row, back);
-        } else if (s->level < d) {
-            // Declared PUBLIC meanwhile: the public variable stays, the hidden one goes.
-            slot_free(back);
-        } else {
-            row_slot_end(row, back);
-        }
+        restore_save(e, d);
     }
     // 3. Everything else the level made ends with it, also slots no name reaches any more
     //    (a deleted name's, or a released by-reference parameter's new one).
@@ -620,16 +637,27 @@ namespace {
 // PARAMETERS and code-block parameters: the k-th name taken is bound to the k-th argument of
 // the current level; names beyond the arguments are hidden only, and stay undefined until
 // assigned.
-void bind_parameters(const VWord* args, bool last_first) {
+// The names from the k-th on, after the first that bind_plain could not bind.
+[[gnu::noinline]] void bind_rest(const VWord* args, bool last_first, unsigned k) {
     const unsigned names = arg_count(args[0]);
     const Fase& f = levels.fase[levels.fase_depth];
     const unsigned n = names < f.argc ? names : f.argc;
-    for (unsigned k = 1; k <= names; ++k) {
+    for (; k <= names; ++k) {
         const unsigned pos = last_first ? names - k + 1 : k;
         const std::uint8_t* name_ref = as_ref(arg_op(args[pos]));
         if (k > n) var_hide(name_ref);
         else if (!bind_plain(name_ref, f, k)) bind_argument(name_ref, k);
     }
+}
+
+void bind_parameters(const VWord* args, bool last_first) {
+    const unsigned names = arg_count(args[0]);
+    const Fase& f = levels.fase[levels.fase_depth];
+    const unsigned n = names < f.argc ? names : f.argc;
+    // One name taking an argument that bind_plain binds is the common call; everything
+    // else goes the general way.
+    if (names == 1 && n == 1 && bind_plain(as_ref(arg_op(args[1])), f, 1)) return;
+    bind_rest(args, last_first, 1);
 }
 }  // namespace
 

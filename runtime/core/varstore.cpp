@@ -523,6 +523,8 @@ inline void slot_release(int i) {
     g.links[i].next = g.free_first;
     g.free_first = i;
 }
+// slot_release kept out of line, off the common paths.
+[[gnu::noinline]] void slot_release_apart(int i) { slot_release(i); }
 }  // namespace
 
 void slot_free(std::int32_t offset) {
@@ -534,17 +536,36 @@ void slot_free(std::int32_t offset) {
 void row_set_slot(std::uint32_t row, std::int32_t offset) { row_point(static_cast<std::int32_t>(row), offset); }
 
 void row_slot_end(std::uint32_t row, std::int32_t back) {
-    slot_release(var_tables.rows[row].slot / kSlotStride);
+    SymRow& x = var_tables.rows[row];
+    const int i = x.slot / kSlotStride;
+    SlotLinks& l = g.links[i];
+    VarSlot* const s = &var_tables.slots[i];
+    if (l.rows == static_cast<std::int32_t>(row) && x.ref_next == kNone &&
+        !(kOwningKinds >> (s->cell.kind & 31) & 1)) {
+        // The common case: the row alone reaches the slot, which owns no storage. The same
+        // steps as slot_release.
+        ++g.visits;
+        l.rows = kNone;
+        x.slot = -1;
+        s->cell.kind = OK_NIL;
+        s->cell.length = 0;
+        level_unlink(i, s->level);
+        s->level = kFreeLevel;
+        ++s->gen;
+        l.next = g.free_first;
+        g.free_first = i;
+    } else {
+        slot_release_apart(i);
+    }
     // The row let go of the slot with it. back may have been that slot (a variable of an
     // outer level made PUBLIC at level 1): no name keeps a free slot.
     if (back < 0) return;
-    const int i = back / kSlotStride;
-    if (var_tables.slots[i].level == kFreeLevel) return;
-    SymRow& x = var_tables.rows[row];
+    const int b = back / kSlotStride;
+    if (var_tables.slots[b].level == kFreeLevel) return;
     x.slot = back;
-    x.ref_next = g.links[i].rows;
+    x.ref_next = g.links[b].rows;
     if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = static_cast<std::int32_t>(row);
-    g.links[i].rows = static_cast<std::int32_t>(row);
+    g.links[b].rows = static_cast<std::int32_t>(row);
 }
 
 
@@ -769,14 +790,20 @@ void vars_clear() {
     for (int i = 0; i < var_tables.used_rows; ++i) row_point(i, -1);
 }
 
-void slots_free_level(std::uint8_t level) {
-    if (level == kFreeLevel || g.level_first[level] == kNone) return;
-    // The level's own list: freeing a slot takes it off the list and detaches every row
-    // that reaches it, deleted names included.
+namespace {
+// The level's own list: freeing a slot takes it off the list and detaches every row that
+// reaches it, deleted names included.
+[[gnu::noinline]] void free_level_list(std::uint8_t level) {
     while (g.level_first[level] != kNone) {
         ++g.visits;
         slot_free(g.level_first[level] * kSlotStride);
     }
+}
+}  // namespace
+
+void slots_free_level(std::uint8_t level) {
+    // Most levels have ended their variables by now (their saves did): nothing to walk.
+    if (level != kFreeLevel && g.level_first[level] != kNone) free_level_list(level);
 }
 
 std::uint64_t vars_visits() { return g.visits; }
