@@ -16,6 +16,7 @@
 namespace vok {
 
 VarTables var_tables;
+SlotLists slot_lists;
 
 namespace {
 
@@ -24,14 +25,6 @@ constexpr std::uint32_t kItemsLimit = 2048000;  // the largest table the store t
 constexpr std::uint32_t kFreeMark = 0xFFFFFFFFu;
 
 constexpr std::int32_t kNone = -1;
-
-// What each slot is tied to, beside the slot area (whose 32-byte slots stay as they are):
-// its neighbours among the slots of the same level, and the first row pointing at it. They
-// let a closing level visit only the slots it made and the rows that reach them.
-struct SlotLinks {
-    std::int32_t prev, next;  // slot indexes, kNone at the ends
-    std::int32_t rows;        // first row pointing at the slot, kNone for none
-};
 
 struct WslotRow {
     std::int32_t size;   // capacity, -1 when the row is free
@@ -48,13 +41,6 @@ struct Store {
     std::uint32_t names_cap = 0, names_used = 0;
     const char* probe = nullptr;
     std::uint32_t probe_len = 0;
-    int slots_used = 0;         // slots ever handed out
-    SlotLinks* links = nullptr; // one per slot
-    std::int32_t level_first[256];   // first slot stamped with each level
-    // The freed slots below slots_used, linked through the `next` of their links (a free
-    // slot is on no level's list), the last freed first: a new slot is that one, else the
-    // next never-used one, so that finding one never searches.
-    std::int32_t free_first = -1;
     std::uint8_t* pool = nullptr;
     std::uint8_t* pool_free = nullptr;   // one byte per block, 1 while the block is free
     int pool_count = 0, pool_high = 0, pool_hint = -1;
@@ -66,7 +52,6 @@ struct Store {
     std::int32_t nv_len = 1;
     bool nv_set = false;
     std::int32_t scratch_ws = kNoWslot;
-    std::uint64_t visits = 0;
     std::uint8_t scratch_buf[kScratchText + 1];
 };
 Store g;
@@ -107,36 +92,13 @@ int sym_compare(std::int32_t a, std::int32_t b) {
 
 // ---- links of slots and rows ---------------------------------------------------------
 
-void level_link(int i, std::uint8_t level) {
-    SlotLinks& l = g.links[i];
-    l.prev = kNone;
-    l.next = g.level_first[level];
-    if (l.next != kNone) g.links[l.next].prev = i;
-    g.level_first[level] = i;
-}
-void level_unlink(int i, std::uint8_t level) {
-    SlotLinks& l = g.links[i];
-    if (l.prev != kNone) g.links[l.prev].next = l.next;
-    else g.level_first[level] = l.next;
-    if (l.next != kNone) g.links[l.next].prev = l.prev;
-    l.prev = l.next = kNone;
-}
-
-// Takes a row that has a slot off the rows pointing at that slot; it is left without one.
-void row_unlink(SymRow& x) {
-    if (x.ref_prev != kNone) var_tables.rows[x.ref_prev].ref_next = x.ref_next;
-    else g.links[x.slot / kSlotStride].rows = x.ref_next;
-    if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = x.ref_prev;
-    x.slot = -1;
-    x.ref_prev = x.ref_next = kNone;
-}
 // Points row r, which has no slot, at live slot i.
 void row_link(std::int32_t r, SymRow& x, int i) {
     x.slot = i * kSlotStride;
     x.ref_prev = kNone;
-    x.ref_next = g.links[i].rows;
+    x.ref_next = slot_lists.links[i].rows;
     if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = r;
-    g.links[i].rows = r;
+    slot_lists.links[i].rows = r;
 }
 
 // Points a row at a slot offset (-1: none). An offset that names no live slot leaves the
@@ -153,11 +115,11 @@ void row_point(std::int32_t r, std::int32_t off) {
 
 // Every row pointing at slot i lets go of it.
 void rows_detach(int i) {
-    std::int32_t r = g.links[i].rows;
+    std::int32_t r = slot_lists.links[i].rows;
     if (r == kNone) return;
-    g.links[i].rows = kNone;
+    slot_lists.links[i].rows = kNone;
     while (r != kNone) {
-        ++g.visits;
+        ++slot_lists.visits;
         SymRow& x = var_tables.rows[r];
         r = x.ref_next;
         x.slot = -1;
@@ -218,10 +180,6 @@ void block_free(std::uint8_t storage, std::uint8_t* p) {
 }
 
 std::uint8_t* heap_take(std::uint32_t cap) { return static_cast<std::uint8_t*>(fmbuf_alloc(cap)); }
-
-// The kinds whose cells may own storage (see storage_free).
-constexpr std::uint32_t kOwningKinds = (1u << OK_TEXTZ) | (1u << OK_BINARY) | (1u << OK_NAMETEXT);
-static_assert(OK_TEXTZ < 32 && OK_BINARY < 32 && OK_NAMETEXT < 32);
 
 // Releases what a cell owns; its kind and length stay.
 void storage_free(VarCell* c) {
@@ -344,11 +302,11 @@ void vars_init(int n) {
     if (!var_tables.slots) no_memory();
     for (int i = 0; i < n; ++i) var_tables.slots[i].level = kFreeLevel;
     var_tables.nslots = n;
-    g.links = static_cast<SlotLinks*>(items_alloc(n, sizeof(SlotLinks)));
-    if (!g.links) no_memory();
-    for (int i = 0; i < n; ++i) g.links[i] = {kNone, kNone, kNone};
-    for (std::int32_t& f : g.level_first) f = kNone;
-    g.free_first = kNone;
+    slot_lists.links = static_cast<SlotLinks*>(items_alloc(n, sizeof(SlotLinks)));
+    if (!slot_lists.links) no_memory();
+    for (int i = 0; i < n; ++i) slot_lists.links[i] = {kNone, kNone, kNone};
+    for (std::int32_t& f : slot_lists.level_first) f = kNone;
+    slot_lists.free_first = kNone;
     g.pool_count = n / 7 > 100 ? n / 7 : 100;
     g.pool = static_cast<std::uint8_t*>(items_alloc(g.pool_count, kPoolBlock));
     if (!g.pool) no_memory();
@@ -356,11 +314,11 @@ void vars_init(int n) {
     if (!g.pool_free) no_memory();
     std::memset(g.pool_free, 1, std::size_t(g.pool_count));
     var_tables.used_rows = g.live_names = g.names_used = 0;
-    g.slots_used = g.pool_high = 0;
+    slot_lists.slots_used = g.pool_high = 0;
     g.pool_hint = g.ws_hint = -1;
     g.ws_live = 0;
     g.scratch_ws = kNoWslot;
-    g.visits = 0;
+    slot_lists.visits = 0;
     if (!g.nv_set) {
         g.nv_kind = OK_LOGICAL;
         g.nv_len = 1;
@@ -372,7 +330,7 @@ void vars_init(int n) {
 
 void vars_close() {
     if (!g.ready) return;
-    for (int i = 0; i < g.slots_used; ++i)
+    for (int i = 0; i < slot_lists.slots_used; ++i)
         if (var_tables.slots[i].level != kFreeLevel) storage_free(&var_tables.slots[i].cell);
     for (int i = 0; i < kMaxTempStrings; ++i)
         if (g.ws[i].size >= 0) block_free(g.ws[i].storage, g.ws[i].ptr);
@@ -382,7 +340,7 @@ void vars_close() {
     items_free_t(g.pool_free);
     items_free_t(var_tables.slots);
     var_tables.nslots = 0;
-    items_free_t(g.links);
+    items_free_t(slot_lists.links);
     items_free_t(g.ws);
     items_free_t(g.names);
     items_free_t(var_tables.rows);
@@ -487,27 +445,6 @@ void sym_set_slot_offset(SymHandle h, std::int32_t offset) {
 
 VarSlot* slot_new(SymHandle h, std::uint8_t level) { return row_slot_new(handle_row(h, nullptr), level); }
 
-VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
-    // The last freed slot, else the next never-used one: every slot is used before error 97.
-    int i;
-    if (g.free_first != kNone) {
-        i = g.free_first;
-        g.free_first = g.links[i].next;
-    } else if (g.slots_used < g.n) i = g.slots_used++;
-    else no_memory();
-    VarSlot* s = &var_tables.slots[i];
-    s->level = level;
-    s->cell = VarCell{};
-    s->cell.kind = OK_NIL;
-    level_link(i, level);
-    SymRow& x = var_tables.rows[row];
-    if (x.slot >= 0) row_unlink(x);
-    // A free slot has no rows: the name's is the first.
-    x.slot = i * kSlotStride;
-    g.links[i].rows = static_cast<std::int32_t>(row);
-    return s;
-}
-
 namespace {
 // Frees live slot i: its storage, its place on its level's list, every row reaching it.
 inline void slot_release(int i) {
@@ -520,12 +457,13 @@ inline void slot_release(int i) {
     rows_detach(i);
     s->level = kFreeLevel;
     ++s->gen;
-    g.links[i].next = g.free_first;
-    g.free_first = i;
+    slot_lists.links[i].next = slot_lists.free_first;
+    slot_lists.free_first = i;
 }
-// slot_release kept out of line, off the common paths.
-[[gnu::noinline]] void slot_release_apart(int i) { slot_release(i); }
 }  // namespace
+
+void slot_release_at(int i) { slot_release(i); }
+void slots_exhausted() { no_memory(); }
 
 void slot_free(std::int32_t offset) {
     VarSlot* s = slot_at(offset);
@@ -534,39 +472,6 @@ void slot_free(std::int32_t offset) {
 }
 
 void row_set_slot(std::uint32_t row, std::int32_t offset) { row_point(static_cast<std::int32_t>(row), offset); }
-
-void row_slot_end(std::uint32_t row, std::int32_t back) {
-    SymRow& x = var_tables.rows[row];
-    const int i = x.slot / kSlotStride;
-    SlotLinks& l = g.links[i];
-    VarSlot* const s = &var_tables.slots[i];
-    if (l.rows == static_cast<std::int32_t>(row) && x.ref_next == kNone &&
-        !(kOwningKinds >> (s->cell.kind & 31) & 1)) {
-        // The common case: the row alone reaches the slot, which owns no storage. The same
-        // steps as slot_release.
-        ++g.visits;
-        l.rows = kNone;
-        x.slot = -1;
-        s->cell.kind = OK_NIL;
-        s->cell.length = 0;
-        level_unlink(i, s->level);
-        s->level = kFreeLevel;
-        ++s->gen;
-        l.next = g.free_first;
-        g.free_first = i;
-    } else {
-        slot_release_apart(i);
-    }
-    // The row let go of the slot with it. back may have been that slot (a variable of an
-    // outer level made PUBLIC at level 1): no name keeps a free slot.
-    if (back < 0) return;
-    const int b = back / kSlotStride;
-    if (var_tables.slots[b].level == kFreeLevel) return;
-    x.slot = back;
-    x.ref_next = g.links[b].rows;
-    if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = static_cast<std::int32_t>(row);
-    g.links[b].rows = static_cast<std::int32_t>(row);
-}
 
 
 bool cell_in_slots(const VarCell* c) {
@@ -785,7 +690,7 @@ void var_release(const std::uint8_t* ref) {
 void vars_clear() {
     // Hidden outer slots are freed too: nothing can reach them once the stacks are empty.
     fase_forget_saves();
-    for (int i = 0; i < g.slots_used; ++i)
+    for (int i = 0; i < slot_lists.slots_used; ++i)
         if (var_tables.slots[i].level != kFreeLevel) slot_free(i * kSlotStride);
     for (int i = 0; i < var_tables.used_rows; ++i) row_point(i, -1);
 }
@@ -794,19 +699,19 @@ namespace {
 // The level's own list: freeing a slot takes it off the list and detaches every row that
 // reaches it, deleted names included.
 [[gnu::noinline]] void free_level_list(std::uint8_t level) {
-    while (g.level_first[level] != kNone) {
-        ++g.visits;
-        slot_free(g.level_first[level] * kSlotStride);
+    while (slot_lists.level_first[level] != kNone) {
+        ++slot_lists.visits;
+        slot_free(slot_lists.level_first[level] * kSlotStride);
     }
 }
 }  // namespace
 
 void slots_free_level(std::uint8_t level) {
     // Most levels have ended their variables by now (their saves did): nothing to walk.
-    if (level != kFreeLevel && g.level_first[level] != kNone) free_level_list(level);
+    if (level != kFreeLevel && slot_lists.level_first[level] != kNone) free_level_list(level);
 }
 
-std::uint64_t vars_visits() { return g.visits; }
+std::uint64_t vars_visits() { return slot_lists.visits; }
 
 void var_set_level(const std::uint8_t* ref, std::uint8_t level) {
     SymHandle h = ref_symbol(ref);
