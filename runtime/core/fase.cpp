@@ -288,10 +288,10 @@ inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) 
             return false;
         }
     }
-    // A row points only at a live slot of the table.
+    // A row points only at a slot of the table (a live one).
     const std::uint8_t depth = levels.fase_depth;
     const std::int32_t off = var_tables.rows[row].slot;
-    if (off >= 0) {
+    if (off >= 0 && var_tables.slots[off / kSlotStride].level != kFreeLevel) {
         const VarSlot& s = var_tables.slots[off / kSlotStride];
         if (s.level == depth) return false;
         if (g.npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
@@ -437,7 +437,7 @@ inline void release_level(const std::uint8_t d) {
     }
     // 3. Everything else the level made ends with it, also slots no name reaches any more
     //    (a deleted name's, or a released by-reference parameter's new one).
-    slots_free_level(d);
+    if (slot_lists.level_first[d] != -1) slots_free_level(d);
 }
 }  // namespace
 

@@ -310,6 +310,7 @@ inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
     if (x.slot >= 0) row_unlink(x);
     // A free slot has no rows: the name's is the first.
     x.slot = i * kSlotStride;
+    x.ref_prev = x.ref_next = -1;
     slot_lists.links[i].rows = static_cast<std::int32_t>(row);
     return s;
 }
