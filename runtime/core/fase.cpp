@@ -369,7 +369,6 @@ void open_fase(const char* name, const VWord* arg_list) {
 }
 
 namespace {
-// level_release for the level d, inlined into close_fase.
 // Undoes one PRIVATE save of the closing level d (taken off the stack already): the name's
 // variable of this level ends and what it hid comes back.
 [[gnu::noinline]] void restore_save(const PrivSave& e, std::uint8_t d) {
@@ -634,10 +633,7 @@ void rtn_CMD_STATIC(const VWord* args) {
 }
 
 namespace {
-// PARAMETERS and code-block parameters: the k-th name taken is bound to the k-th argument of
-// the current level; names beyond the arguments are hidden only, and stay undefined until
-// assigned.
-// The names from the k-th on, after the first that bind_plain could not bind.
+// The names from the k-th on (see bind_parameters), taken the general way.
 [[gnu::noinline]] void bind_rest(const VWord* args, bool last_first, unsigned k) {
     const unsigned names = arg_count(args[0]);
     const Fase& f = levels.fase[levels.fase_depth];
@@ -650,6 +646,9 @@ namespace {
     }
 }
 
+// PARAMETERS and code-block parameters: the k-th name taken is bound to the k-th argument of
+// the current level; names beyond the arguments are hidden only, and stay undefined until
+// assigned.
 void bind_parameters(const VWord* args, bool last_first) {
     const unsigned names = arg_count(args[0]);
     const Fase& f = levels.fase[levels.fase_depth];

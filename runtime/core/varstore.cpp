@@ -41,6 +41,10 @@ struct Store {
     std::uint32_t names_cap = 0, names_used = 0;
     const char* probe = nullptr;
     std::uint32_t probe_len = 0;
+    // Two arena blocks of the sizes a bit map of the free slots took when the store kept
+    // one: the arena's layout, and with it what MEMORY() reports and where memory runs out,
+    // stays what it was.
+    void* layout_keep[2] = {nullptr, nullptr};
     std::uint8_t* pool = nullptr;
     std::uint8_t* pool_free = nullptr;   // one byte per block, 1 while the block is free
     int pool_count = 0, pool_high = 0, pool_hint = -1;
@@ -307,6 +311,10 @@ void vars_init(int n) {
     for (int i = 0; i < n; ++i) slot_lists.links[i] = {kNone, kNone, kNone};
     for (std::int32_t& f : slot_lists.level_first) f = kNone;
     slot_lists.free_first = kNone;
+    const std::uint32_t bit_words = static_cast<std::uint32_t>(n + 63) / 64;
+    g.layout_keep[0] = items_alloc(bit_words, 8);
+    g.layout_keep[1] = items_alloc((bit_words + 63) / 64, 8);
+    if (!g.layout_keep[0] || !g.layout_keep[1]) no_memory();
     g.pool_count = n / 7 > 100 ? n / 7 : 100;
     g.pool = static_cast<std::uint8_t*>(items_alloc(g.pool_count, kPoolBlock));
     if (!g.pool) no_memory();
@@ -341,6 +349,8 @@ void vars_close() {
     items_free_t(var_tables.slots);
     var_tables.nslots = 0;
     items_free_t(slot_lists.links);
+    items_free(g.layout_keep[0]);
+    items_free(g.layout_keep[1]);
     items_free_t(g.ws);
     items_free_t(g.names);
     items_free_t(var_tables.rows);
