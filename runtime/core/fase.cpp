@@ -75,7 +75,7 @@ void push_priv(SymHandle h, std::int32_t slot) {
 // meanwhile (and perhaps given to another variable since) is not that variable any more.
 bool save_alive(const PrivSave& e) {
     const VarSlot* saved = slot_at(e.slot);
-    return saved && saved->level != kFreeLevel && slot_generation(e.slot) == e.gen;
+    return saved && saved->level != kFreeLevel && saved->gen == e.gen;
 }
 
 // A decorated reference: "@" or "#", the running procedure's name, ":" and the declared
@@ -291,7 +291,7 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
 // at an outer level. The outer variable is saved as var_hide saves it and the name gets a new
 // slot holding the value, as cell_make would make it. False, having done nothing, for
 // everything else, which the general path binds.
-bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) {
+inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) {
     if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
     const SymHandle h = rd32(name_ref + 1);
     const std::uint32_t row = h / 8;
@@ -320,12 +320,16 @@ bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) {
             return false;
         }
     }
+    // A row points only at a slot of the table (a live one).
+    const std::uint8_t depth = levels.fase_depth;
     const std::int32_t off = var_tables.rows[row].slot;
-    const VarSlot* s = slot_at(off);
-    const bool outer = s && s->level != kFreeLevel;
-    if (outer && s->level == levels.fase_depth) return false;
-    if (outer) push_priv(h, off);
-    VarCell* c = &slot_new(h, levels.fase_depth)->cell;
+    if (off >= 0 && var_tables.slots[off / kSlotStride].level != kFreeLevel) {
+        const VarSlot& s = var_tables.slots[off / kSlotStride];
+        if (s.level == depth) return false;
+        if (g.npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
+        g.priv[g.npriv++] = {h, off, depth, g.nalias > 0 && var_is_ref_alias(h), s.gen};
+    }
+    VarCell* c = &row_slot_new(row, depth)->cell;
     c->kind = kind;
     switch (kind) {
         case OK_INT16: c->length = 2; c->u16 = u16; break;
@@ -337,10 +341,9 @@ bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) {
 }
 
 // Binds argument k of the current level to a PARAMETERS name: an immediate integer (never
-// read as an address) or a typed operand.
-void bind_argument(const std::uint8_t* name_ref, unsigned k) {
+// read as an address) or a typed operand. Kept out of line: bind_plain's callers stay light.
+[[gnu::noinline]] void bind_argument(const std::uint8_t* name_ref, unsigned k) {
     const Fase& f = levels.fase[levels.fase_depth];
-    if (bind_plain(name_ref, f, k)) return;
     if (argdesc_is_immediate(f.args[0], k)) {
         const std::int32_t v = arg_imm(f.args[k]);
         var_hide(name_ref);
@@ -397,53 +400,84 @@ void open_fase(const char* name, const VWord* arg_list) {
     levels.result_set = 0;
 }
 
-void level_release() {
-    const std::uint8_t d = levels.fase_depth;
-    // 1. By-reference parameters let go of the caller's variables.
+namespace {
+// Undoes one PRIVATE save of the closing level d (taken off the stack already): the name's
+// variable of this level ends and what it hid comes back.
+[[gnu::noinline]] void restore_save(const PrivSave& e, std::uint8_t d) {
+    const std::int32_t cur = sym_slot_offset(e.sym);
+    const std::uint32_t row = e.sym / 8;   // checked by sym_slot_offset
+    VarSlot* s = slot_at(cur);
+    if (e.shared) {
+        // What was hidden is a caller's variable: it belongs to the caller, so it is
+        // never freed here, and the name gets it back only while the alias through
+        // which it reached it is still open (an outer level's).
+        if (!var_is_ref_alias(e.sym) || !save_alive(e)) return;
+        if (cur < 0 || !s || s->level == kFreeLevel) {
+            sym_set_slot_offset(e.sym, e.slot);
+        } else if (s->level >= d) {
+            slot_free(cur);
+            sym_set_slot_offset(e.sym, e.slot);
+        }
+        return;
+    }
+    // A hidden variable that was freed meanwhile is not brought back: its slot may
+    // belong to another name by now.
+    const std::int32_t back = save_alive(e) ? e.slot : kNoSlot;
+    if (cur < 0 || !s || s->level == kFreeLevel) {
+        row_set_slot(row, back);
+    } else if (s->level < d) {
+        // Declared PUBLIC meanwhile: the public variable stays, the hidden one goes.
+        slot_free(back);
+    } else {
+        row_slot_end(row, back);
+    }
+}
+
+// By-reference parameters of the level d let go of the caller's variables.
+[[gnu::noinline]] void release_aliases(std::uint8_t d) {
     while (g.nalias > 0 && g.alias[g.nalias - 1].level >= d) {
         sym_set_slot_offset(g.alias[g.nalias - 1].sym, kNoSlot);
         --g.nalias;
     }
+}
+
+// level_release for the level d, inlined into close_fase.
+inline void release_level(const std::uint8_t d) {
+    // 1. By-reference parameters let go of the caller's variables.
+    if (g.nalias > 0) release_aliases(d);
     // 2. What PRIVATE and PARAMETERS hid comes back, newest first.
-    while (g.npriv > 0 && g.priv[g.npriv - 1].level >= d) {
-        const PrivSave& e = g.priv[--g.npriv];
-        const std::int32_t cur = sym_slot_offset(e.sym);
-        VarSlot* s = slot_at(cur);
-        if (e.shared) {
-            // What was hidden is a caller's variable: it belongs to the caller, so it is
-            // never freed here, and the name gets it back only while the alias through
-            // which it reached it is still open (an outer level's).
-            if (!var_is_ref_alias(e.sym) || !save_alive(e)) continue;
-            if (cur < 0 || !s || s->level == kFreeLevel) {
-                sym_set_slot_offset(e.sym, e.slot);
-            } else if (s->level >= d) {
-                slot_free(cur);
-                sym_set_slot_offset(e.sym, e.slot);
+    const std::uint32_t used = static_cast<std::uint32_t>(var_tables.used_rows);
+    for (int n = g.npriv; n > 0 && g.priv[n - 1].level >= d; n = g.npriv) {
+        const PrivSave& e = g.priv[n - 1];
+        g.npriv = n - 1;
+        // The common case here: a plain save (no alias) of a name that holds a variable of
+        // this level (a parameter, a PRIVATE), which ends; what it hid comes back unless it
+        // was freed meanwhile. A row's slot is a live one.
+        const std::uint32_t row = e.sym / 8;
+        if (!e.shared && !(e.sym & 7) && row < used) {
+            const std::int32_t cur = var_tables.rows[row].slot;
+            if (cur >= 0) {
+                const std::uint8_t level = var_tables.slots[cur / kSlotStride].level;
+                if (level >= d && level != kFreeLevel) {
+                    row_slot_end(row, save_alive(e) ? e.slot : kNoSlot);
+                    continue;
+                }
             }
-            continue;
         }
-        // A hidden variable that was freed meanwhile is not brought back: its slot may
-        // belong to another name by now.
-        const std::int32_t back = save_alive(e) ? e.slot : kNoSlot;
-        if (cur < 0 || !s || s->level == kFreeLevel) {
-            sym_set_slot_offset(e.sym, back);
-        } else if (s->level < d) {
-            // Declared PUBLIC meanwhile: the public variable stays, the hidden one goes.
-            slot_free(back);
-        } else {
-            slot_free(cur);
-            sym_set_slot_offset(e.sym, back);
-        }
+        restore_save(e, d);
     }
     // 3. Everything else the level made ends with it, also slots no name reaches any more
     //    (a deleted name's, or a released by-reference parameter's new one).
-    slots_free_level(d);
+    if (slot_lists.level_first[d] != -1) slots_free_level(d);
 }
+}  // namespace
+
+void level_release() { release_level(levels.fase_depth); }
 
 void close_fase() {
     const bool open = levels.fase_depth > 0;
     if (open) {
-        level_release();
+        release_level(levels.fase_depth);
         --levels.fase_depth;
     }
     if (!levels.result_set) pshfalse_kxrpn();
@@ -631,19 +665,30 @@ void rtn_CMD_STATIC(const VWord* args) {
 }
 
 namespace {
+// The names from the k-th on (see bind_parameters), taken the general way.
+[[gnu::noinline]] void bind_rest(const VWord* args, bool last_first, unsigned k) {
+    const unsigned names = arg_count(args[0]);
+    const Fase& f = levels.fase[levels.fase_depth];
+    const unsigned n = names < f.argc ? names : f.argc;
+    for (; k <= names; ++k) {
+        const unsigned pos = last_first ? names - k + 1 : k;
+        const std::uint8_t* name_ref = as_ref(arg_op(args[pos]));
+        if (k > n) var_hide(name_ref);
+        else if (!bind_plain(name_ref, f, k)) bind_argument(name_ref, k);
+    }
+}
+
 // PARAMETERS and code-block parameters: the k-th name taken is bound to the k-th argument of
 // the current level; names beyond the arguments are hidden only, and stay undefined until
 // assigned.
 void bind_parameters(const VWord* args, bool last_first) {
     const unsigned names = arg_count(args[0]);
-    const unsigned argc = fase_argc();
-    const unsigned n = names < argc ? names : argc;
-    for (unsigned k = 1; k <= names; ++k) {
-        const unsigned pos = last_first ? names - k + 1 : k;
-        const std::uint8_t* name_ref = as_ref(arg_op(args[pos]));
-        if (k <= n) bind_argument(name_ref, k);
-        else var_hide(name_ref);
-    }
+    const Fase& f = levels.fase[levels.fase_depth];
+    const unsigned n = names < f.argc ? names : f.argc;
+    // One name taking an argument that bind_plain binds is the common call; everything
+    // else goes the general way.
+    if (names == 1 && n == 1 && bind_plain(as_ref(arg_op(args[1])), f, 1)) return;
+    bind_rest(args, last_first, 1);
 }
 }  // namespace
 

@@ -2,7 +2,6 @@
 // temporary strings.
 #include "runtime/core/varstore.h"
 
-#include <bit>
 #include <cstring>
 
 #include "platform/arena.h"
@@ -17,6 +16,7 @@
 namespace vok {
 
 VarTables var_tables;
+SlotLists slot_lists;
 
 namespace {
 
@@ -25,14 +25,6 @@ constexpr std::uint32_t kItemsLimit = 2048000;  // the largest table the store t
 constexpr std::uint32_t kFreeMark = 0xFFFFFFFFu;
 
 constexpr std::int32_t kNone = -1;
-
-// What each slot is tied to, beside the slot area (whose 32-byte slots stay as they are):
-// its neighbours among the slots of the same level, and the first row pointing at it. They
-// let a closing level visit only the slots it made and the rows that reach them.
-struct SlotLinks {
-    std::int32_t prev, next;  // slot indexes, kNone at the ends
-    std::int32_t rows;        // first row pointing at the slot, kNone for none
-};
 
 struct WslotRow {
     std::int32_t size;   // capacity, -1 when the row is free
@@ -49,14 +41,10 @@ struct Store {
     std::uint32_t names_cap = 0, names_used = 0;
     const char* probe = nullptr;
     std::uint32_t probe_len = 0;
-    int slots_used = 0;         // slots ever handed out
-    SlotLinks* links = nullptr; // one per slot
-    std::int32_t level_first[256];   // first slot stamped with each level
-    // Free slots as bits (set = free), and one bit per word telling that the word has a
-    // free slot: the first free slot is found without walking the slots.
-    std::uint64_t* free_bits = nullptr;
-    std::uint64_t* free_words = nullptr;
-    int bit_words = 0, sum_words = 0;
+    // Two arena blocks of the sizes a bit map of the free slots took when the store kept
+    // one: the arena's layout, and with it what MEMORY() reports and where memory runs out,
+    // stays what it was.
+    void* layout_keep[2] = {nullptr, nullptr};
     std::uint8_t* pool = nullptr;
     std::uint8_t* pool_free = nullptr;   // one byte per block, 1 while the block is free
     int pool_count = 0, pool_high = 0, pool_hint = -1;
@@ -68,7 +56,6 @@ struct Store {
     std::int32_t nv_len = 1;
     bool nv_set = false;
     std::int32_t scratch_ws = kNoWslot;
-    std::uint64_t visits = 0;
     std::uint8_t scratch_buf[kScratchText + 1];
 };
 Store g;
@@ -109,40 +96,13 @@ int sym_compare(std::int32_t a, std::int32_t b) {
 
 // ---- links of slots and rows ---------------------------------------------------------
 
-void free_mark(int i) {
-    const int w = i >> 6;
-    g.free_bits[w] |= std::uint64_t{1} << (i & 63);
-    g.free_words[w >> 6] |= std::uint64_t{1} << (w & 63);
-}
-void free_clear(int i) {
-    const int w = i >> 6;
-    g.free_bits[w] &= ~(std::uint64_t{1} << (i & 63));
-    if (!g.free_bits[w]) g.free_words[w >> 6] &= ~(std::uint64_t{1} << (w & 63));
-}
-// The first free slot, or -1.
-int first_free() {
-    for (int k = 0; k < g.sum_words; ++k) {
-        ++g.visits;
-        if (!g.free_words[k]) continue;
-        const int w = k * 64 + std::countr_zero(g.free_words[k]);
-        return w * 64 + std::countr_zero(g.free_bits[w]);
-    }
-    return -1;
-}
-
-void level_link(int i, std::uint8_t level) {
-    SlotLinks& l = g.links[i];
-    l.prev = kNone;
-    l.next = g.level_first[level];
-    if (l.next != kNone) g.links[l.next].prev = i;
-    g.level_first[level] = i;
-}
-void level_unlink(int i, std::uint8_t level) {
-    SlotLinks& l = g.links[i];
-    if (l.prev != kNone) g.links[l.prev].next = l.next;
-    else g.level_first[level] = l.next;
-    if (l.next != kNone) g.links[l.next].prev = l.prev;
-    l.prev = l.next = kNone;
+// Points row r, which has no slot, at live slot i.
+void row_link(std::int32_t r, SymRow& x, int i) {
+    x.slot = i * kSlotStride;
+    x.ref_prev = kNone;
+    x.ref_next = slot_lists.links[i].rows;
+    if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = r;
+    slot_lists.links[i].rows = r;
 }
 
 // Points a row at a slot offset (-1: none). An offset that names no live slot leaves the
@@ -150,33 +110,25 @@ void level_unlink(int i, std::uint8_t level) {
 void row_point(std::int32_t r, std::int32_t off) {
     SymRow& x = var_tables.rows[r];
     if (x.slot == off) return;
-    if (x.slot >= 0) {
-        if (x.ref_prev != kNone) var_tables.rows[x.ref_prev].ref_next = x.ref_next;
-        else g.links[x.slot / kSlotStride].rows = x.ref_next;
-        if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = x.ref_prev;
-    }
-    x.slot = -1;
-    x.ref_prev = x.ref_next = kNone;
+    if (x.slot >= 0) row_unlink(x);
     if (off < 0 || off % kSlotStride || off / kSlotStride >= g.n) return;
     const int i = off / kSlotStride;
     if (var_tables.slots[i].level == kFreeLevel) return;
-    x.slot = off;
-    x.ref_next = g.links[i].rows;
-    if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = r;
-    g.links[i].rows = r;
+    row_link(r, x, i);
 }
 
 // Every row pointing at slot i lets go of it.
 void rows_detach(int i) {
-    std::int32_t r = g.links[i].rows;
+    std::int32_t r = slot_lists.links[i].rows;
+    if (r == kNone) return;
+    slot_lists.links[i].rows = kNone;
     while (r != kNone) {
-        ++g.visits;
+        ++slot_lists.visits;
         SymRow& x = var_tables.rows[r];
         r = x.ref_next;
         x.slot = -1;
         x.ref_prev = x.ref_next = kNone;
     }
-    g.links[i].rows = kNone;
 }
 
 void open_index() {
@@ -354,16 +306,15 @@ void vars_init(int n) {
     if (!var_tables.slots) no_memory();
     for (int i = 0; i < n; ++i) var_tables.slots[i].level = kFreeLevel;
     var_tables.nslots = n;
-    g.links = static_cast<SlotLinks*>(items_alloc(n, sizeof(SlotLinks)));
-    if (!g.links) no_memory();
-    for (int i = 0; i < n; ++i) g.links[i] = {kNone, kNone, kNone};
-    for (std::int32_t& f : g.level_first) f = kNone;
-    g.bit_words = (n + 63) / 64;
-    g.sum_words = (g.bit_words + 63) / 64;
-    g.free_bits = static_cast<std::uint64_t*>(items_alloc(g.bit_words, 8));
-    g.free_words = static_cast<std::uint64_t*>(items_alloc(g.sum_words, 8));
-    if (!g.free_bits || !g.free_words) no_memory();
-    for (int i = 0; i < n; ++i) free_mark(i);
+    slot_lists.links = static_cast<SlotLinks*>(items_alloc(n, sizeof(SlotLinks)));
+    if (!slot_lists.links) no_memory();
+    for (int i = 0; i < n; ++i) slot_lists.links[i] = {kNone, kNone, kNone};
+    for (std::int32_t& f : slot_lists.level_first) f = kNone;
+    slot_lists.free_first = kNone;
+    const std::uint32_t bit_words = static_cast<std::uint32_t>(n + 63) / 64;
+    g.layout_keep[0] = items_alloc(bit_words, 8);
+    g.layout_keep[1] = items_alloc((bit_words + 63) / 64, 8);
+    if (!g.layout_keep[0] || !g.layout_keep[1]) no_memory();
     g.pool_count = n / 7 > 100 ? n / 7 : 100;
     g.pool = static_cast<std::uint8_t*>(items_alloc(g.pool_count, kPoolBlock));
     if (!g.pool) no_memory();
@@ -371,11 +322,11 @@ void vars_init(int n) {
     if (!g.pool_free) no_memory();
     std::memset(g.pool_free, 1, std::size_t(g.pool_count));
     var_tables.used_rows = g.live_names = g.names_used = 0;
-    g.slots_used = g.pool_high = 0;
+    slot_lists.slots_used = g.pool_high = 0;
     g.pool_hint = g.ws_hint = -1;
     g.ws_live = 0;
     g.scratch_ws = kNoWslot;
-    g.visits = 0;
+    slot_lists.visits = 0;
     if (!g.nv_set) {
         g.nv_kind = OK_LOGICAL;
         g.nv_len = 1;
@@ -387,7 +338,7 @@ void vars_init(int n) {
 
 void vars_close() {
     if (!g.ready) return;
-    for (int i = 0; i < g.slots_used; ++i)
+    for (int i = 0; i < slot_lists.slots_used; ++i)
         if (var_tables.slots[i].level != kFreeLevel) storage_free(&var_tables.slots[i].cell);
     for (int i = 0; i < kMaxTempStrings; ++i)
         if (g.ws[i].size >= 0) block_free(g.ws[i].storage, g.ws[i].ptr);
@@ -397,9 +348,9 @@ void vars_close() {
     items_free_t(g.pool_free);
     items_free_t(var_tables.slots);
     var_tables.nslots = 0;
-    items_free_t(g.links);
-    items_free_t(g.free_bits);
-    items_free_t(g.free_words);
+    items_free_t(slot_lists.links);
+    items_free(g.layout_keep[0]);
+    items_free(g.layout_keep[1]);
     items_free_t(g.ws);
     items_free_t(g.names);
     items_free_t(var_tables.rows);
@@ -502,26 +453,13 @@ void sym_set_slot_offset(SymHandle h, std::int32_t offset) {
     row_point(static_cast<std::int32_t>(handle_row(h, nullptr)), offset);
 }
 
-VarSlot* slot_new(SymHandle h, std::uint8_t level) {
-    std::uint32_t row = handle_row(h, nullptr);
-    // The next never-used slot while any remain, then the first free one.
-    const int i = g.slots_used < g.n ? g.slots_used++ : first_free();
-    if (i < 0) no_memory();
-    free_clear(i);
-    VarSlot* s = &var_tables.slots[i];
-    s->level = level;
-    std::memset(&s->cell, 0, sizeof s->cell);
-    s->cell.kind = OK_NIL;
-    level_link(i, level);
-    row_point(static_cast<std::int32_t>(row), i * kSlotStride);
-    return s;
-}
+VarSlot* slot_new(SymHandle h, std::uint8_t level) { return row_slot_new(handle_row(h, nullptr), level); }
 
-void slot_free(std::int32_t offset) {
-    VarSlot* s = slot_at(offset);
-    if (!s || s->level == kFreeLevel) return;
-    const int i = offset / kSlotStride;
-    storage_free(&s->cell);
+namespace {
+// Frees live slot i: its storage, its place on its level's list, every row reaching it.
+inline void slot_release(int i) {
+    VarSlot* s = &var_tables.slots[i];
+    if (kOwningKinds >> (s->cell.kind & 31) & 1) storage_free(&s->cell);
     s->cell.kind = OK_NIL;
     s->cell.length = 0;
     level_unlink(i, s->level);
@@ -529,8 +467,21 @@ void slot_free(std::int32_t offset) {
     rows_detach(i);
     s->level = kFreeLevel;
     ++s->gen;
-    free_mark(i);
+    slot_lists.links[i].next = slot_lists.free_first;
+    slot_lists.free_first = i;
 }
+}  // namespace
+
+void slot_release_at(int i) { slot_release(i); }
+void slots_exhausted() { no_memory(); }
+
+void slot_free(std::int32_t offset) {
+    VarSlot* s = slot_at(offset);
+    if (!s || s->level == kFreeLevel) return;
+    slot_release(offset / kSlotStride);
+}
+
+void row_set_slot(std::uint32_t row, std::int32_t offset) { row_point(static_cast<std::int32_t>(row), offset); }
 
 
 bool cell_in_slots(const VarCell* c) {
@@ -749,22 +700,28 @@ void var_release(const std::uint8_t* ref) {
 void vars_clear() {
     // Hidden outer slots are freed too: nothing can reach them once the stacks are empty.
     fase_forget_saves();
-    for (int i = 0; i < g.slots_used; ++i)
+    for (int i = 0; i < slot_lists.slots_used; ++i)
         if (var_tables.slots[i].level != kFreeLevel) slot_free(i * kSlotStride);
     for (int i = 0; i < var_tables.used_rows; ++i) row_point(i, -1);
 }
 
-void slots_free_level(std::uint8_t level) {
-    if (level == kFreeLevel) return;
-    // The level's own list: freeing a slot takes it off the list and detaches every row
-    // that reaches it, deleted names included.
-    while (g.level_first[level] != kNone) {
-        ++g.visits;
-        slot_free(g.level_first[level] * kSlotStride);
+namespace {
+// The level's own list: freeing a slot takes it off the list and detaches every row that
+// reaches it, deleted names included.
+[[gnu::noinline]] void free_level_list(std::uint8_t level) {
+    while (slot_lists.level_first[level] != kNone) {
+        ++slot_lists.visits;
+        slot_free(slot_lists.level_first[level] * kSlotStride);
     }
 }
+}  // namespace
 
-std::uint64_t vars_visits() { return g.visits; }
+void slots_free_level(std::uint8_t level) {
+    // Most levels have ended their variables by now (their saves did): nothing to walk.
+    if (level != kFreeLevel && slot_lists.level_first[level] != kNone) free_level_list(level);
+}
+
+std::uint64_t vars_visits() { return slot_lists.visits; }
 
 void var_set_level(const std::uint8_t* ref, std::uint8_t level) {
     SymHandle h = ref_symbol(ref);

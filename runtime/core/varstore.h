@@ -86,6 +86,28 @@ struct VarTables {
 };
 extern VarTables var_tables;
 
+// What each slot is tied to, beside the slot area (whose 32-byte slots stay as they are):
+// its neighbours among the slots of the same level, and the first row pointing at it. They
+// let a closing level visit only the slots it made and the rows that reach them.
+struct SlotLinks {
+    std::int32_t prev, next;  // slot indexes, -1 at the ends
+    std::int32_t rows;        // first row pointing at the slot, -1 for none
+};
+
+// The lists of the slots, kept by the store; the inline steps of the levels below (a new
+// slot for a parameter, the end of a level's variable) work on them without a call.
+struct SlotLists {
+    SlotLinks* links = nullptr;     // one per slot
+    std::int32_t level_first[256];  // first slot stamped with each level, -1 for none
+    // The freed slots below slots_used, linked through the `next` of their links (a free
+    // slot is on no level's list), the last freed first: a new slot is that one, else the
+    // next never-used one, so that finding one never searches.
+    std::int32_t free_first = -1;
+    int slots_used = 0;             // slots ever handed out
+    std::uint64_t visits = 0;       // see vars_visits
+};
+extern SlotLists slot_lists;
+
 // Start and end of the store. N names (10,000 at start-up).
 void vars_init(int n);
 void vars_close();
@@ -133,9 +155,9 @@ void vars_clear();
 void slots_free_level(std::uint8_t level);
 // Re-stamps the name's slot (PUBLIC and STATIC use 1); level 255 frees it.
 void var_set_level(const std::uint8_t* ref, std::uint8_t level);
-// The slots and rows that closing levels and the search for a free slot have visited since
-// the store was made: what keeps procedure calls cheap is that this grows with what the
-// levels made, never with the size of the table (tests watch it; nothing else needs it).
+// The slots and rows that closing levels have visited since the store was made (a new slot
+// is found without a search): what keeps procedure calls cheap is that this grows with what
+// the levels made, never with the size of the table (tests watch it; nothing else needs it).
 std::uint64_t vars_visits();
 
 // Slots by symbol (for the activations): the name's current slot (or nullptr), its slot
@@ -148,6 +170,16 @@ VarSlot* sym_slot(SymHandle h);
 inline std::int32_t sym_slot_offset(SymHandle h);
 void sym_set_slot_offset(SymHandle h, std::int32_t offset);
 VarSlot* slot_new(SymHandle h, std::uint8_t level);   // error 97 when none is left
+// slot_new and sym_set_slot_offset for a row already known to be in use (handle / 8), and
+// the end of a level's variable: frees the row's slot (it has one) and points the row at
+// back, a live slot offset or -1.
+inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level);
+void row_set_slot(std::uint32_t row, std::int32_t offset);
+inline void row_slot_end(std::uint32_t row, std::int32_t back);
+// Their steps kept out of line: freeing live slot i the general way (slot_free without the
+// checks), and error 97 when no slot is left.
+void slot_release_at(int i);
+[[noreturn]] void slots_exhausted();
 void slot_free(std::int32_t offset);
 inline VarSlot* slot_at(std::int32_t offset);
 // Changes each time the slot at the offset is freed: an offset kept with its generation
@@ -229,6 +261,91 @@ inline VarSlot* slot_at(std::int32_t offset) {
 inline std::uint32_t slot_generation(std::int32_t offset) {
     const VarSlot* s = slot_at(offset);
     return s ? s->gen : 0;
+}
+
+// ---- the slot lists' steps ----
+
+// The kinds whose cells may own storage: freeing one of them needs more than a reset.
+inline constexpr std::uint32_t kOwningKinds = (1u << OK_TEXTZ) | (1u << OK_BINARY) | (1u << OK_NAMETEXT);
+static_assert(OK_TEXTZ < 32 && OK_BINARY < 32 && OK_NAMETEXT < 32);
+
+inline void level_link(int i, std::uint8_t level) {
+    SlotLinks* const links = slot_lists.links;
+    SlotLinks& l = links[i];
+    l.prev = -1;
+    l.next = slot_lists.level_first[level];
+    if (l.next != -1) links[l.next].prev = i;
+    slot_lists.level_first[level] = i;
+}
+inline void level_unlink(int i, std::uint8_t level) {
+    SlotLinks* const links = slot_lists.links;
+    SlotLinks& l = links[i];
+    if (l.prev != -1) links[l.prev].next = l.next;
+    else slot_lists.level_first[level] = l.next;
+    if (l.next != -1) links[l.next].prev = l.prev;
+    l.prev = l.next = -1;
+}
+// Takes a row that has a slot off the rows pointing at that slot; it is left without one.
+inline void row_unlink(SymRow& x) {
+    SymRow* const rows = var_tables.rows;
+    if (x.ref_prev != -1) rows[x.ref_prev].ref_next = x.ref_next;
+    else slot_lists.links[x.slot / kSlotStride].rows = x.ref_next;
+    if (x.ref_next != -1) rows[x.ref_next].ref_prev = x.ref_prev;
+    x.slot = -1;
+    x.ref_prev = x.ref_next = -1;
+}
+
+inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
+    // The last freed slot, else the next never-used one: every slot is used before error 97.
+    int i = slot_lists.free_first;
+    if (i != -1) slot_lists.free_first = slot_lists.links[i].next;
+    else if (slot_lists.slots_used < var_tables.nslots) i = slot_lists.slots_used++;
+    else slots_exhausted();
+    VarSlot* const s = &var_tables.slots[i];
+    s->level = level;
+    s->cell = VarCell{};
+    s->cell.kind = OK_NIL;
+    level_link(i, level);
+    SymRow& x = var_tables.rows[row];
+    if (x.slot >= 0) row_unlink(x);
+    // A free slot has no rows: the name's is the first.
+    x.slot = i * kSlotStride;
+    x.ref_prev = x.ref_next = -1;
+    slot_lists.links[i].rows = static_cast<std::int32_t>(row);
+    return s;
+}
+
+inline void row_slot_end(std::uint32_t row, std::int32_t back) {
+    SymRow* const rows = var_tables.rows;
+    SymRow& x = rows[row];
+    const int i = x.slot / kSlotStride;
+    SlotLinks& l = slot_lists.links[i];
+    VarSlot* const s = &var_tables.slots[i];
+    if (l.rows == static_cast<std::int32_t>(row) && x.ref_next == -1 && !(kOwningKinds >> (s->cell.kind & 31) & 1)) {
+        // The common case: the row alone reaches the slot, which owns no storage. The steps
+        // of slot_release_at for it.
+        ++slot_lists.visits;
+        l.rows = -1;
+        x.slot = -1;
+        s->cell.kind = OK_NIL;
+        s->cell.length = 0;
+        level_unlink(i, s->level);
+        s->level = kFreeLevel;
+        ++s->gen;
+        l.next = slot_lists.free_first;
+        slot_lists.free_first = i;
+    } else {
+        slot_release_at(i);
+    }
+    // The row let go of the slot with it. back may have been that slot (a variable of an
+    // outer level made PUBLIC at level 1): no name keeps a free slot.
+    if (back < 0) return;
+    const int b = back / kSlotStride;
+    if (var_tables.slots[b].level == kFreeLevel) return;
+    x.slot = back;
+    x.ref_next = slot_lists.links[b].rows;
+    if (x.ref_next != -1) rows[x.ref_next].ref_prev = static_cast<std::int32_t>(row);
+    slot_lists.links[b].rows = static_cast<std::int32_t>(row);
 }
 
 // The element hook's cell (nullptr without the hook).

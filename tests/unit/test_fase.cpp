@@ -693,6 +693,37 @@ TEST_F(Scopes, ClosingALevelCostsWhatItMade) {
     }
 }
 
+// A parameter given a value of each kind inside the callee ends with its level, the storage
+// of its text with it: after many calls a text of pool length still gets a pool block, and
+// the caller's variable of the same name is back each time.
+TEST_F(Scopes, AParametersVariableEndsWithItsStorage) {
+    struct Case {
+        const char* what;
+        std::int32_t length;       // a text of this length, else a number
+        std::uint8_t storage;
+    } cases[] = {{"number", -1, kStoreInline}, {"short text", 6, kStoreInline},
+                 {"pool text", 60, kStorePool}, {"heap text", 300, kStoreHeap}};
+    for (const Case& c : cases) {
+        vars_init(64);
+        enter("MAINP");
+        set("N", 7);
+        for (int call = 0; call < 300; ++call) {
+            enter("F", {i16(static_cast<std::uint16_t>(call))});
+            params(rtn_CMD_PARAM, {ref("N")});
+            ASSERT_EQ(get("N"), call) << c.what;
+            if (c.length >= 0) {
+                const std::string t(static_cast<std::size_t>(c.length), 't');
+                var_store_text(reinterpret_cast<const std::uint8_t*>(t.data()), ref("N"), c.length);
+                ASSERT_EQ(cell("N")->storage, c.storage) << c.what << " call " << call;
+            }
+            leave();
+            ASSERT_EQ(get("N"), 7) << c.what << " call " << call;
+        }
+        EXPECT_EQ(private_saves_live(), 0) << c.what;
+        leave();
+    }
+}
+
 TEST_F(Scopes, PrivateArrays) {
     if (!routine_built(rtn_ALLOC_ARR)) GTEST_SKIP() << "arrays are not built yet";
     enter("P");

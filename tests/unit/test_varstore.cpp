@@ -2,6 +2,7 @@
 // strings and the hand-over of their blocks, reference lookups and their errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -388,4 +389,57 @@ TEST(VarStoreRefs, BuildersAndScratchCopies) {
     EXPECT_EQ(wslot_live(), 1);
     scratch_release();
     EXPECT_EQ(wslot_live(), 0);
+}
+
+// Every slot is handed out before error 97, however the freed ones were freed: each freed
+// slot is taken again (none lost, none given twice), the variables still alive keep their
+// values, and a cleared store has all of them again.
+TEST(VarStoreSlots, EverySlotIsUsedBeforeError97WhateverWasFreed) {
+    constexpr int kN = 40;
+    struct Case {
+        const char* what;
+        std::function<bool(int)> freed;
+    } cases[] = {
+        {"none", [](int) { return false; }},
+        {"all", [](int) { return true; }},
+        {"every other", [](int i) { return i % 2 == 0; }},
+        {"the first half", [](int i) { return i < kN / 2; }},
+        {"the last one", [](int i) { return i == kN - 1; }},
+    };
+    for (const Case& c : cases) {
+        for (bool from_last : {false, true}) {
+            SCOPED_TRACE(from_last ? "freed last first" : "freed first first");
+            vok::test::CoreFixture core(kN);
+            std::vector<std::vector<std::uint8_t>> refs;
+            for (int i = 0; i < kN; ++i) {
+                refs.push_back(ref_of(OK_NAME, ("V" + std::to_string(i)).c_str()));
+                cell_make(refs.back().data(), OK_INT16, 2)->u16 = static_cast<std::uint16_t>(i);
+            }
+            std::vector<int> order;
+            for (int i = 0; i < kN; ++i)
+                if (c.freed(i)) order.push_back(i);
+            if (from_last) std::reverse(order.begin(), order.end());
+            for (int i : order) var_release(refs[i].data());
+            // The freed names take new variables: as many slots as were freed.
+            for (int i : order) cell_make(refs[i].data(), OK_INT16, 2)->u16 = static_cast<std::uint16_t>(1000 + i);
+            std::vector<std::int32_t> offsets;
+            for (int i = 0; i < kN; ++i) {
+                ASSERT_TRUE(cell_find(refs[i].data())) << c.what << " " << i;
+                const int want = c.freed(i) ? 1000 + i : i;
+                EXPECT_EQ(operand_state.value_acc.cell->u16, want) << c.what << " " << i;
+                offsets.push_back(sym_slot_offset(rd32(refs[i].data() + 1)));
+            }
+            std::sort(offsets.begin(), offsets.end());
+            EXPECT_EQ(std::adjacent_find(offsets.begin(), offsets.end()), offsets.end()) << c.what;
+            // Every slot is in use: one more variable is refused.
+            auto e = catch_vok_error([&] { slot_new(rd32(refs[0].data() + 1), 0); });
+            ASSERT_TRUE(e) << c.what;
+            EXPECT_EQ(e->code, 97) << c.what;
+            vars_clear();
+            for (int i = 0; i < kN; ++i) cell_make(refs[i].data(), OK_INT16, 2);
+            e = catch_vok_error([&] { slot_new(rd32(refs[0].data() + 1), 0); });
+            ASSERT_TRUE(e) << c.what << " after CLEAR MEMORY";
+            EXPECT_EQ(e->code, 97) << c.what;
+        }
+    }
 }
