@@ -255,8 +255,9 @@ inline std::int32_t sym_slot_offset(SymHandle h) {
     return var_tables.rows[row].slot;
 }
 inline VarSlot* slot_at(std::int32_t offset) {
-    if (offset < 0 || offset / kSlotStride >= var_tables.nslots) return nullptr;
-    return &var_tables.slots[offset / kSlotStride];
+    if (offset < 0) return nullptr;
+    const std::uint32_t i = static_cast<std::uint32_t>(offset) / kSlotStride;
+    return i < static_cast<std::uint32_t>(var_tables.nslots) ? &var_tables.slots[i] : nullptr;
 }
 inline std::uint32_t slot_generation(std::int32_t offset) {
     const VarSlot* s = slot_at(offset);
@@ -366,10 +367,10 @@ inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
     const std::uint32_t row = h / 8;
     if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
     const std::int32_t off = var_tables.rows[row].slot;
-    return off < 0 ? nullptr : &var_tables.slots[off / kSlotStride].cell;
+    return off < 0 ? nullptr : &var_tables.slots[static_cast<std::uint32_t>(off) / kSlotStride].cell;
 }
 
-inline VarCell* var_quick_cell(const std::uint8_t* ref, bool create = false) {
+[[gnu::always_inline]] inline VarCell* var_quick_cell(const std::uint8_t* ref, bool create = false) {
     const std::uint8_t k = ref[0];
     if (k == OK_NAME || k == OK_MEMVAR || k == OK_BYREF) return var_name_cell(ref, create);
     return k == OK_ELEMENT ? var_quick_element(ref, create) : nullptr;
