@@ -22,10 +22,14 @@
 #include "runtime/debugger/watches.h"
 #include "support/error_trap.h"
 #include "support/fake_debug_host.h"
+#include "support/memvars.h"
 #include "support/pcode_asm.h"
 
 namespace vok {
 namespace {
+
+using test::set_num;
+using test::set_text;
 
 constexpr std::uint8_t kEnter = 13;
 
@@ -43,17 +47,6 @@ struct WatchTest : ::testing::Test {
     }
     ~WatchTest() override { kdb_watches_reset(); }
 
-    void set_text(const char* name, const std::string& v) {
-        std::uint8_t ref[5] = {OK_NAME};
-        wr32(ref + 1, sym_intern(name));
-        var_store_text(reinterpret_cast<const std::uint8_t*>(v.data()), ref, static_cast<std::int32_t>(v.size()));
-    }
-    void set_num(const char* name, double v) {
-        std::uint8_t ref[5] = {OK_NAME};
-        wr32(ref + 1, sym_intern(name));
-        VarCell* c = cell_make(ref, OK_DOUBLE, 8);
-        c->dbl = v;
-    }
     std::string value(const char* text) {
         std::uint8_t* blob = kdb_watch_compile(text);
         EXPECT_NE(blob, nullptr);

@@ -23,11 +23,16 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/rt_host.h"
 #include "runtime/core/varstore.h"
+#include "support/memvars.h"
 #include "support/error_trap.h"
 #include "support/pcode_asm.h"
 
 namespace vok {
 namespace {
+
+using test::set_logical;
+using test::set_num;
+using test::set_text;
 
 const VWord kNone[4] = {};
 
@@ -64,24 +69,6 @@ struct MacroFixture : ::testing::Test {
     MacroFixture() {
         cb_reset();
         macro_reset();
-    }
-
-    void set_text(const char* name, const std::string& v) {
-        std::uint8_t ref[5] = {OK_NAME};
-        wr32(ref + 1, sym_intern(name));
-        var_store_text(reinterpret_cast<const std::uint8_t*>(v.data()), ref, static_cast<std::int32_t>(v.size()));
-    }
-    void set_num(const char* name, double v) {
-        std::uint8_t ref[5] = {OK_NAME};
-        wr32(ref + 1, sym_intern(name));
-        VarCell* c = cell_make(ref, OK_DOUBLE, 8);
-        c->dbl = v;
-    }
-    void set_logical(const char* name, bool v) {
-        std::uint8_t ref[5] = {OK_NAME};
-        wr32(ref + 1, sym_intern(name));
-        VarCell* c = cell_make(ref, OK_LOGICAL, 1);
-        cell_data(c)[0] = v ? 1 : 0;
     }
 
     // Runs a text through eval_kxmac: its value, "NOCOMPILE <code>", "RT <error> <operand>"
