@@ -275,28 +275,26 @@ inline ValueRecord* tostk_value() {
     return r;
 }
 
-// POPSTK of n records that own nothing (numbers, logicals, dates, borrowed texts, VARs
-// without a copy of their reference); false, having freed nothing, for any other.
+// A handed record POPSTK may give back as it is: an empty entry, or one that owns nothing
+// (numbers, logicals, dates, borrowed texts, VARs without a copy of their reference).
+VOK_HOT bool handed_plain(const ValueRecord* r) { return !r || !(r->owned || (r->type == VT_VAR && r->scratch)); }
+VOK_HOT void handed_free(ValueRecord* r) {
+    if (r && r->type != VT_FREE) free_plain(r);
+}
+
+// POPSTK of n plain handed records; false, having freed nothing, when any is not plain.
 inline bool popstk_plain(int n) {
     RpnState& m = rpn_state;
-    if (n == 1 && m.tostk_n > 0) {   // the one argument of a call
-        ValueRecord* r = m.tostk[m.tostk_n - 1];
-        if (r && (r->owned || (r->type == VT_VAR && r->scratch))) return false;
-        if (r && r->type != VT_FREE) free_plain(r);
-        --m.tostk_n;
+    if (n == 1 && m.tostk_n > 0) {   // the one argument of a call, without the loops
+        if (!handed_plain(m.tostk[m.tostk_n - 1])) return false;
+        handed_free(m.tostk[--m.tostk_n]);
         return true;
     }
     if (n < 0 || n > m.tostk_n) return false;
     ValueRecord** first = &m.tostk[m.tostk_n - n];
-    for (int i = 0; i < n; ++i) {
-        const ValueRecord* r = first[i];
-        if (r && (r->owned || (r->type == VT_VAR && r->scratch))) return false;
-    }
-    // The most recent first.
-    for (int i = n - 1; i >= 0; --i) {
-        ValueRecord* r = first[i];
-        if (r && r->type != VT_FREE) free_plain(r);
-    }
+    for (int i = 0; i < n; ++i)
+        if (!handed_plain(first[i])) return false;
+    for (int i = n - 1; i >= 0; --i) handed_free(first[i]);   // the most recent first
     m.tostk_n -= n;
     return true;
 }
