@@ -66,9 +66,12 @@ const std::uint8_t* as_ref(const std::uint8_t* op) {
 
 bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 
-void push_priv(SymHandle h, std::int32_t slot) {
+// Saves the name's variable at slot offset `slot`, of generation `gen`, as hidden.
+inline void push_priv(SymHandle h, std::int32_t slot, std::uint32_t gen) {
     if (g.npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
-    g.priv[g.npriv++] = {h, slot, levels.fase_depth, var_is_ref_alias(h), slot_generation(slot)};
+    // Without open aliases no name is one (the search is skipped).
+    const bool shared = g.nalias > 0 && var_is_ref_alias(h);
+    g.priv[g.npriv++] = {h, slot, levels.fase_depth, shared, gen};
 }
 
 // True while the saved slot still holds the variable that was hidden: a slot freed
@@ -326,8 +329,7 @@ inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) 
     if (off >= 0 && var_tables.slots[off / kSlotStride].level != kFreeLevel) {
         const VarSlot& s = var_tables.slots[off / kSlotStride];
         if (s.level == depth) return false;
-        if (g.npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
-        g.priv[g.npriv++] = {h, off, depth, g.nalias > 0 && var_is_ref_alias(h), s.gen};
+        push_priv(h, off, s.gen);
     }
     VarCell* c = &row_slot_new(row, depth)->cell;
     c->kind = kind;
@@ -512,7 +514,7 @@ bool var_hide(const void* ref_in) {
         return false;
     }
     if (s->level == levels.fase_depth) return false;
-    push_priv(h, off);
+    push_priv(h, off, s->gen);
     sym_set_slot_offset(h, kNoSlot);
     return true;
 }
@@ -524,7 +526,7 @@ void var_alias(const void* name_ref_in, const void* target_ref_in) {
     if (hn == kNoSym) return;
     const std::int32_t own = sym_slot_offset(hn);
     if (own >= 0) {
-        push_priv(hn, own);
+        push_priv(hn, own, slot_generation(own));
         sym_set_slot_offset(hn, kNoSlot);
     }
     const SymHandle ht = ref_symbol(target_ref);
