@@ -117,20 +117,6 @@ void row_point(std::int32_t r, std::int32_t off) {
     row_link(r, x, i);
 }
 
-// Every row pointing at slot i lets go of it.
-void rows_detach(int i) {
-    std::int32_t r = slot_lists.links[i].rows;
-    if (r == kNone) return;
-    slot_lists.links[i].rows = kNone;
-    while (r != kNone) {
-        ++slot_lists.visits;
-        SymRow& x = var_tables.rows[r];
-        r = x.ref_next;
-        x.slot = -1;
-        x.ref_prev = x.ref_next = kNone;
-    }
-}
-
 void open_index() {
     g.htab = htab_open(static_cast<std::uint32_t>(g.n + g.n / 4), sym_compare, sym_key);
     if (g.htab < 0) no_memory();
@@ -455,30 +441,12 @@ void sym_set_slot_offset(SymHandle h, std::int32_t offset) {
 
 VarSlot* slot_new(SymHandle h, std::uint8_t level) { return row_slot_new(handle_row(h, nullptr), level); }
 
-namespace {
-// Frees live slot i: its storage, its place on its level's list, every row reaching it.
-inline void slot_release(int i) {
-    VarSlot* s = &var_tables.slots[i];
-    if (kOwningKinds >> (s->cell.kind & 31) & 1) storage_free(&s->cell);
-    s->cell.kind = OK_NIL;
-    s->cell.length = 0;
-    level_unlink(i, s->level);
-    // No name keeps a freed slot: a later variable may take it.
-    rows_detach(i);
-    s->level = kFreeLevel;
-    ++s->gen;
-    slot_lists.links[i].next = slot_lists.free_first;
-    slot_lists.free_first = i;
-}
-}  // namespace
-
-void slot_release_at(int i) { slot_release(i); }
 void slots_exhausted() { no_memory(); }
 
 void slot_free(std::int32_t offset) {
     VarSlot* s = slot_at(offset);
     if (!s || s->level == kFreeLevel) return;
-    slot_release(offset / kSlotStride);
+    slot_end(offset / kSlotStride);
 }
 
 void row_set_slot(std::uint32_t row, std::int32_t offset) { row_point(static_cast<std::int32_t>(row), offset); }

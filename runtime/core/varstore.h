@@ -176,9 +176,10 @@ VarSlot* slot_new(SymHandle h, std::uint8_t level);   // error 97 when none is l
 inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level);
 void row_set_slot(std::uint32_t row, std::int32_t offset);
 inline void row_slot_end(std::uint32_t row, std::int32_t back);
-// Their steps kept out of line: freeing live slot i the general way (slot_free without the
-// checks), and error 97 when no slot is left.
-void slot_release_at(int i);
+// Frees live slot i (slot_free without its checks): its storage, its place on its level's
+// list, every row reaching it; the slot goes to the front of the free list.
+inline void slot_end(int i);
+// Error 97 when no slot is left (kept out of line).
 [[noreturn]] void slots_exhausted();
 void slot_free(std::int32_t offset);
 inline VarSlot* slot_at(std::int32_t offset);
@@ -296,6 +297,35 @@ inline void row_unlink(SymRow& x) {
     x.ref_prev = x.ref_next = -1;
 }
 
+// Every row pointing at slot i lets go of it.
+inline void rows_detach(int i) {
+    std::int32_t r = slot_lists.links[i].rows;
+    if (r == -1) return;
+    slot_lists.links[i].rows = -1;
+    SymRow* const rows = var_tables.rows;
+    do {
+        ++slot_lists.visits;
+        SymRow& x = rows[r];
+        r = x.ref_next;
+        x.slot = -1;
+        x.ref_prev = x.ref_next = -1;
+    } while (r != -1);
+}
+
+inline void slot_end(int i) {
+    VarSlot* const s = &var_tables.slots[i];
+    if (kOwningKinds >> (s->cell.kind & 31) & 1) cell_free(&s->cell);
+    s->cell.kind = OK_NIL;
+    s->cell.length = 0;
+    level_unlink(i, s->level);
+    // No name keeps a freed slot: a later variable may take it.
+    rows_detach(i);
+    s->level = kFreeLevel;
+    ++s->gen;
+    slot_lists.links[i].next = slot_lists.free_first;
+    slot_lists.free_first = i;
+}
+
 inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
     // The last freed slot, else the next never-used one: every slot is used before error 97.
     int i = slot_lists.free_first;
@@ -319,25 +349,7 @@ inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
 inline void row_slot_end(std::uint32_t row, std::int32_t back) {
     SymRow* const rows = var_tables.rows;
     SymRow& x = rows[row];
-    const int i = x.slot / kSlotStride;
-    SlotLinks& l = slot_lists.links[i];
-    VarSlot* const s = &var_tables.slots[i];
-    if (l.rows == static_cast<std::int32_t>(row) && x.ref_next == -1 && !(kOwningKinds >> (s->cell.kind & 31) & 1)) {
-        // The common case: the row alone reaches the slot, which owns no storage. The steps
-        // of slot_release_at for it.
-        ++slot_lists.visits;
-        l.rows = -1;
-        x.slot = -1;
-        s->cell.kind = OK_NIL;
-        s->cell.length = 0;
-        level_unlink(i, s->level);
-        s->level = kFreeLevel;
-        ++s->gen;
-        l.next = slot_lists.free_first;
-        slot_lists.free_first = i;
-    } else {
-        slot_release_at(i);
-    }
+    slot_end(x.slot / kSlotStride);
     // The row let go of the slot with it. back may have been that slot (a variable of an
     // outer level made PUBLIC at level 1): no name keeps a free slot.
     if (back < 0) return;
