@@ -696,6 +696,11 @@ void bind_parameters(const VWord* args, bool last_first) {
 
 void rtn_CMD_PARAM(const VWord* args) { bind_parameters(args, false); }
 
+bool fase_bind_first(const std::uint8_t* name_ref) {
+    const Fase& f = levels.fase[levels.fase_depth];
+    return f.argc >= 1 && bind_plain(name_ref, f, 1);
+}
+
 // A code block's parameter names arrive last first.
 void rtn_PRM_CODEB(const VWord* args) { bind_parameters(args, true); }
 

@@ -465,6 +465,44 @@ void run_unit_verified(std::uint8_t* unit) {
     run_loop<false>(code, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
 }
 
+ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
+    const std::uint8_t* code = unit_code(unit);
+    const std::uint32_t len = unit_code_length(unit);
+    ParamPrologue p;
+    std::uint32_t at = 0;
+    if (len >= 2 && code[0] == OP_LINE8) {
+        p.line = code[1];
+        at = op_size(OP_LINE8);
+    }
+    // PUSHD name / PUSH0 1 / CALL CMD_PARAM / DROP 8, and an instruction behind it (verified
+    // code never ends in the middle: its last instruction returns or jumps).
+    const std::uint32_t end = at + op_size(OP_PUSHD) + op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);
+    if (end >= len) return {};
+    static_assert(op_size(OP_PUSHD) == 5 && op_size(OP_PUSH0) == 5 && op_size(OP_CALL) == 5 && op_size(OP_DROP) == 2);
+    const std::uint8_t* q = code + at;
+    if (q[0] != OP_PUSHD || q[5] != OP_PUSH0 || rd32(q + 6) != 1 || q[10] != OP_CALL ||
+        callable_at(rd32(q + 11)) != rtn_CMD_PARAM || q[15] != OP_DROP || q[16] != 8)
+        return {};
+    p.name = rd32(q + 1);
+    p.push = static_cast<std::uint8_t>(at);
+    p.body = static_cast<std::uint8_t>(end);
+    return p;
+}
+
+void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue) {
+    std::uint8_t* code = unit_code(unit);
+    const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
+    std::uint8_t* consts = code + pool;
+    const std::uint32_t pool_length = rd32(unit + unit_hdr::body_length) - pool;
+    ConstsScope scope(consts);
+    const std::uint8_t* ip = code;
+    if (prologue.body) {
+        if (prologue.push) linfo_line(prologue.line);
+        ip = code + (fase_bind_first(consts + prologue.name) ? prologue.body : prologue.push);
+    }
+    run_loop<false>(ip, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
+}
+
 void rtn_KXEXEPSD(const VWord* args) {
     auto* unit = reinterpret_cast<std::uint8_t*>(args[0]);
     std::uint8_t* consts = unit_pool(unit);

@@ -48,6 +48,7 @@ struct ProcEntry {
     // under and the source name of its lines.
     const char* run_name;       // the unit's own name, or nullptr
     const char* source;
+    ParamPrologue prologue;     // of a verified unit
 };
 
 struct ProcTable {
@@ -325,10 +326,11 @@ inline void run_entry(std::int32_t index, const VWord* args) {
         close_fase();
         return;
     }
+    const ParamPrologue prologue = e.prologue;
     LineSave saved = linfo_save();
     linfo_set(0, e.source, 0);
     fase_set_consts(unit_pool(unit));
-    run_unit_verified(unit);
+    run_unit_verified(unit, prologue);
     linfo_restore(saved);
     close_fase();
 }
@@ -423,7 +425,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         }
         ProcEntry& e = pt.entries[pt.count];
         e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
-                      d.unit_offset, kNotLoaded, false, 0, 0, nullptr, nullptr};
+                      d.unit_offset, kNotLoaded, false, 0, 0, nullptr, nullptr, {}};
         std::int32_t stored = htab_insert(pt.index, static_cast<std::int32_t>(pt.count));
         if (stored == static_cast<std::int32_t>(pt.count)) {
             ++pt.count;
@@ -438,6 +440,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         old.file_offset = d.unit_offset;
         old.unit = kNotLoaded;
         old.verified = false;
+        old.prologue = {};
         old.stamp = old.uses = 0;
         if (!redefined) {
             outcome = MOD_REDEFINED;
@@ -518,6 +521,7 @@ std::uint8_t* phs_code(std::int32_t index) {
     }
     e.unit = unit;
     e.verified = pcode_verify(unit);
+    e.prologue = e.verified ? pcode_param_prologue(unit) : ParamPrologue{};
     const char* name = unit_name(unit);
     const char* source = unit_source_name(unit);
     e.run_name = name;   // without one, the table's name (its pool may move) is taken
