@@ -216,13 +216,6 @@ void alloc_array(const std::uint8_t* ref) {
     call_routine(rtn_ALLOC_ARR, w, 1);
 }
 
-// The most argument words a routine reads behind its descriptor: the call gate hands it no
-// more, so a descriptor that claims more is held to this.
-constexpr unsigned kMaxArgWords = kGateMaxWords - 1;
-unsigned arg_count(VWord desc) {
-    const unsigned n = argdesc_count(desc);
-    return n < kMaxArgWords ? n : kMaxArgWords;
-}
 
 // The number of declarations of PRIVATE, PUBLIC, LOCAL and STATIC: pairs after the ArgDesc.
 unsigned pair_count(const VWord* args) { return arg_count(args[0]) / 2; }
@@ -389,18 +382,7 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
 
 // ---- levels ----
 
-void open_fase(const char* name, const VWord* arg_list) {
-    if (levels.fase_depth >= kMaxLevels) rt_error_text(ERR_INTERNAL, "Phase Overflow");
-    levels.fase[levels.fase_depth].proc_name = run_state.cur_proc_name;
-    ++levels.fase_depth;
-    Fase& f = levels.fase[levels.fase_depth];
-    f.argc = arg_list ? static_cast<std::uint8_t>(arg_count(arg_list[0])) : 0;
-    f.args = arg_list;
-    f.consts = nullptr;
-    f.proc_name = name;
-    run_state.cur_proc_name = name;
-    levels.result_set = 0;
-}
+void fase_overflow() { rt_error_text(ERR_INTERNAL, "Phase Overflow"); }
 
 namespace {
 // Undoes one PRIVATE save of the closing level d (taken off the stack already): the name's
@@ -493,8 +475,6 @@ const char* proc_name_at(int level) {
     return run_state.cur_proc_name;
 }
 
-void fase_set_consts(const void* consts) { levels.fase[levels.fase_depth].consts = consts; }
-const void* fase_consts() { return levels.fase[levels.fase_depth].consts; }
 
 unsigned fase_argc() { return levels.fase[levels.fase_depth].argc; }
 const void* fase_arg(unsigned n) {

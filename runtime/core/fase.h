@@ -14,7 +14,9 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/core/call_gate.h"
 #include "runtime/core/core_limits.h"
+#include "runtime/core/startup.h"
 #include "format/vm_types.h"
 
 namespace vok {
@@ -38,7 +40,15 @@ extern Levels levels;
 // Opens a level for the procedure `name` with its argument list (an ArgDesc word followed
 // by one operand pointer per argument; nullptr counts as no arguments). The 31st level
 // raises error 2 "Phase Overflow". The list must stay valid while the level is open.
-void open_fase(const char* name, const VWord* arg_list);
+// Inline: every procedure call opens one.
+inline void open_fase(const char* name, const VWord* arg_list);
+[[noreturn]] void fase_overflow();
+// The count of an ArgDesc: the most argument words a routine reads behind its descriptor.
+// The call gate hands it no more, so a descriptor that claims more is held to that.
+inline unsigned arg_count(VWord desc) {
+    const unsigned n = argdesc_count(desc);
+    return n < kGateMaxWords - 1 ? n : kGateMaxWords - 1;
+}
 
 // Releases the level's variables, closes it, pushes .F. as its result when no RETURN left
 // one, and restores cur_proc_name.
@@ -53,8 +63,8 @@ void level_release();
 const char* proc_name_at(int level);
 
 // The constant area of the current level's unit (set and read by the interpreter).
-void fase_set_consts(const void* consts);
-const void* fase_consts();
+inline void fase_set_consts(const void* consts) { levels.fase[levels.fase_depth].consts = consts; }
+inline const void* fase_consts() { return levels.fase[levels.fase_depth].consts; }
 
 // The current level's arguments: count and the operand pointer of argument n (1-based);
 // nullptr when n is beyond the count.
@@ -96,5 +106,18 @@ int ref_aliases_live();
 
 // Back to no levels, empty stacks (tests; the runtime never does this).
 void fase_reset();
+
+inline void open_fase(const char* name, const VWord* arg_list) {
+    if (levels.fase_depth >= kMaxLevels) fase_overflow();
+    levels.fase[levels.fase_depth].proc_name = run_state.cur_proc_name;
+    ++levels.fase_depth;
+    Fase& f = levels.fase[levels.fase_depth];
+    f.argc = arg_list ? static_cast<std::uint8_t>(arg_count(arg_list[0])) : 0;
+    f.args = arg_list;
+    f.consts = nullptr;
+    f.proc_name = name;
+    run_state.cur_proc_name = name;
+    levels.result_set = 0;
+}
 
 }  // namespace vok

@@ -240,7 +240,8 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_LDC: ldc_kxrpn(Dtext(ip + 1)); ip += op_size(OP_LDC); break;
         case OP_LDCX: ldcx_kxrpn(Dcounted(ip + 1)); ip += op_size(OP_LDCX); break;
         case OP_LDD: ldd_kxrpn(D(ip + 1, 9)); ip += op_size(OP_LDD); break;
-        case OP_LDV: {
+        case OP_LDV:
+        ldv: {
             if (!kChecked) {
                 bool stepped = false;
                 const std::uint8_t* next = fused::loop_step(ip, consts, stepped);
@@ -333,7 +334,15 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             ip = next;
             break;
         }
-        case OP_LINE8: linfo_line(ip[1]); ip += op_size(OP_LINE8); break;
+        case OP_LINE8:
+        line8:
+            linfo_line(ip[1]);
+            ip += op_size(OP_LINE8);
+            // A line's first instruction, or the next line at once (verified code: a line
+            // announcement is never the last instruction).
+            if (!kChecked && *ip == OP_LDV) goto ldv;
+            if (!kChecked && *ip == OP_LINE8) goto line8;
+            break;
         case OP_LINE32: linfo_line(rd32(ip + 1)); ip += op_size(OP_LINE32); break;
         case OP_LINEN8: linfo_line_named(ip[1], pool_text(Dtext(ip + 2))); ip += op_size(OP_LINEN8); break;
         case OP_LINEN32: linfo_line_named(rd32(ip + 1), pool_text(Dtext(ip + 5))); ip += op_size(OP_LINEN32); break;
