@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/code_placement.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
 #include "runtime/core/operand.h"
@@ -343,7 +344,7 @@ void rtn_CMD_USE(const VWord* args) {
 }
 
 // CLOSE: "A" every area, "I" the indexes of the aliased area, anything else that area.
-void rtn_CMD_CLOSE(const VWord* args) {
+VOK_SELDOM void rtn_CMD_CLOSE(const VWord* args) {
     init_work_areas();
     TextArg letter = arg_text(arg_op(args[0]));
     const char l = letter.length > 0 ? cp_upper(static_cast<char>(letter.data[0])) : '\0';

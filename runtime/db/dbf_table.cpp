@@ -9,6 +9,7 @@
 
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
+#include "platform/code_placement.h"
 #include "platform/files.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
@@ -388,7 +389,7 @@ void dbf_close_table(int a) {
 
 namespace {
 
-void driver_init() { cache_reset_counter(); }
+VOK_SELDOM void driver_init() { cache_reset_counter(); }
 const char* order_alias(int a, int n) { return vtx_order_tag(a, n); }
 void set_order_number(int a, int n) { area_in_use(a)->active_order = static_cast<std::uint8_t>(n); }
 bool is_eof(const WorkArea* w) { return w->eof; }

@@ -1,5 +1,6 @@
 // The bridge to outside database drivers (see qdrv_bridge.h and include/vok/qdrv.h).
 #include "runtime/db/command_units.h"
+#include "platform/code_placement.h"
 #include "runtime/db/builtin_driver.h"
 #include "runtime/db/qdrv_bridge.h"
 
@@ -165,7 +166,7 @@ const std::uint8_t kEmpty8[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 // ---- the operations ----
 
 
-void q_init() { g.initialised = true; }
+VOK_SELDOM void q_init() { g.initialised = true; }
 
 // Opens a table in area a through the driver d (see q_open_table).
 int open_with(QdrvDriver* d, const DriverTable* table, int a, const char* file, int file_len, const char* alias,

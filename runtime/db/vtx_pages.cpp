@@ -11,6 +11,7 @@
 
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
+#include "platform/code_placement.h"
 #include "platform/rt_error.h"
 #include "runtime/db/db_io.h"
 #include "runtime/db/vtx_index.h"
@@ -176,7 +177,7 @@ void cache_drop(IndexOrder* o, bool release) {
     }
 }
 
-void cache_reset_counter() { g.use_counter = 0; }
+VOK_SELDOM void cache_reset_counter() { g.use_counter = 0; }
 int cache_slot_count() { return g.slots ? g.slot_count : 0; }
 
 }  // namespace vok

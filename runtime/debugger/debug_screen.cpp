@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/code_placement.h"
 #include "platform/text.h"
 #include "runtime/debugger/debug_windows.h"
 
@@ -145,7 +146,7 @@ std::uint8_t kdb_colour(int entry) {
 
 // --- set-up and drawing -----------------------------------------------------------------------
 
-void kdb_init_screen() {
+VOK_SELDOM void kdb_init_screen() {
     KdbScreen& s = kdb_screen;
     s.top = *H().top_row;
     s.left = *H().left_col;

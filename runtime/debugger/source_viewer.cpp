@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/code_placement.h"
 #include "runtime/debugger/breakpoints.h"
 #include "runtime/debugger/debug_host.h"
 #include "runtime/debugger/debug_screen.h"
@@ -463,7 +464,7 @@ void kdb_bp_clear() {
     kdb_view_draw();
 }
 
-void kdb_view_release() {
+VOK_SELDOM void kdb_view_release() {
     close_file();
     V.file.clear();
     V.search.clear();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/code_placement.h"
 #include "vok/vedll.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
@@ -399,7 +400,7 @@ void call_api(const VWord* args, bool word_array) {
 
 ext::VedllHost* vedll_host() { return &g_host; }
 
-void vedll_release_all() {
+VOK_SELDOM void vedll_release_all() {
     for (int i = 0; i < g_table.count; ++i)
         if (g_table.entries[i].state != kVedllFree) free_entry(g_table.entries[i]);
     g_table.count = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/arena.h"
+#include "platform/code_placement.h"
 #include "platform/files.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
@@ -246,7 +247,7 @@ void channels_reset() {
 
 // ---- the routines ----
 
-void rtn_KLR_PRN_FLUSHALL(const VWord*) { channels_flush_all(); }
+VOK_SELDOM void rtn_KLR_PRN_FLUSHALL(const VWord*) { channels_flush_all(); }
 
 // PROW([n]) and PCOL([n]): the head's row or column; a given n sets it.
 void rtn_PROW(const VWord* args) {

@@ -6,6 +6,7 @@
 #include "platform/break_flag.h"
 #include "platform/bytes_le.h"
 #include "platform/clock.h"
+#include "platform/code_placement.h"
 #include "platform/console.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
@@ -59,7 +60,7 @@ const ProcRef* set_key_find(InkeyCode key) {
     return i < 0 ? nullptr : &key_bindings.set_key_table.procs[i];
 }
 
-void set_key_bind(InkeyCode key, const ProcRef* proc) {
+VOK_SELDOM void set_key_bind(InkeyCode key, const ProcRef* proc) {
     const int i = find_index(key);
     if (!proc) {
         if (i < 0) return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/bytes_le.h"
+#include "platform/code_placement.h"
 #include "platform/files.h"
 #include "platform/rt_error.h"
 #include "runtime/core/keyboard.h"
@@ -232,7 +233,7 @@ bool keymacro_record_start(const char* name, bool append) {
     return true;
 }
 
-void keymacro_record_stop() {
+VOK_SELDOM void keymacro_record_stop() {
     if (!g.recording) return;
     flush_pending();
     if (!g.recording) return;  // the pending record could not be written: stopped there
@@ -315,7 +316,7 @@ void rtn_AUTORUN(const VWord* args) {
 }
 
 // AUTOCLOSE (): also the closing sequence's step at the end of every run.
-void rtn_AUTOCLOSE(const VWord*) {
+VOK_SELDOM void rtn_AUTOCLOSE(const VWord*) {
     keymacro_close();
     pshl_kxrpn(0);
 }
