@@ -52,8 +52,11 @@ VOK_HOT void free_plain(ValueRecord* r) {
 VOK_HOT void set_int(ValueRecord* r, std::uint32_t v) {
     r->type = VT_NUM;
     r->subtype = kNumInt;
-    r->v.dbl = 0;
-    r->v.i16 = static_cast<std::uint16_t>(v);
+    // The value word in one store: a copy of the whole word read right after (as the fused
+    // operators make) then comes straight from that store, not from two narrower ones.
+    decltype(r->v) w{};
+    w.i16 = static_cast<std::uint16_t>(v);
+    r->v = w;
 }
 
 VOK_HOT void set_double(ValueRecord* r, double v) {
