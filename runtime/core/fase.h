@@ -74,7 +74,7 @@ const void* fase_arg(unsigned n);
 // PARAMETERS of the one name `name_ref` (a name operand of the unit's pool) taking the
 // current level's first argument, when the one-step binding applies (a plain name, a number
 // or logical, nothing of the name made at this level). False, having done nothing, otherwise:
-// the caller then binds the general way, through CMD_PARAM.
+// the caller then binds through CMD_PARAM.
 bool fase_bind_first(const std::uint8_t* name_ref);
 
 // Hides the variable a reference names, when it is visible and was made at an outer level:

@@ -475,26 +475,29 @@ void run_unit_verified(std::uint8_t* unit) {
 }
 
 ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
+    static_assert(op_size(OP_PUSHD) == 5 && op_size(OP_PUSH0) == 5 && op_size(OP_CALL) == 5 && op_size(OP_DROP) == 2);
     const std::uint8_t* code = unit_code(unit);
     const std::uint32_t len = unit_code_length(unit);
     ParamPrologue p;
     std::uint32_t at = 0;
-    if (len >= 2 && code[0] == OP_LINE8) {
+    if (len >= op_size(OP_LINE8) && code[0] == OP_LINE8) {
         p.line = code[1];
+        p.has_line = true;
         at = op_size(OP_LINE8);
     }
-    // PUSHD name / PUSH0 1 / CALL CMD_PARAM / DROP 8, and an instruction behind it (verified
+    while (p.count < kPrologueNames && at + op_size(OP_PUSHD) <= len && code[at] == OP_PUSHD) {
+        p.names[p.count++] = rd32(code + at + 1);
+        at += op_size(OP_PUSHD);
+    }
+    // PUSH0 count / CALL CMD_PARAM / DROP of the words, and an instruction behind it (verified
     // code never ends in the middle: its last instruction returns or jumps).
-    const std::uint32_t end = at + op_size(OP_PUSHD) + op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);
-    if (end >= len) return {};
-    static_assert(op_size(OP_PUSHD) == 5 && op_size(OP_PUSH0) == 5 && op_size(OP_CALL) == 5 && op_size(OP_DROP) == 2);
+    const std::uint32_t end = at + op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);
+    if (p.count == 0 || end >= len) return {};
     const std::uint8_t* q = code + at;
-    if (q[0] != OP_PUSHD || q[5] != OP_PUSH0 || rd32(q + 6) != 1 || q[10] != OP_CALL ||
-        callable_at(rd32(q + 11)) != rtn_CMD_PARAM || q[15] != OP_DROP || q[16] != 8)
+    if (q[0] != OP_PUSH0 || rd32(q + 1) != p.count || q[5] != OP_CALL || callable_at(rd32(q + 6)) != rtn_CMD_PARAM ||
+        q[10] != OP_DROP || q[11] != 4u * (p.count + 1u))
         return {};
-    p.name = rd32(q + 1);
-    p.push = static_cast<std::uint8_t>(at);
-    p.body = static_cast<std::uint8_t>(end);
+    p.body = static_cast<std::uint16_t>(end);
     return p;
 }
 
@@ -506,8 +509,17 @@ void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue) {
     ConstsScope scope(consts);
     const std::uint8_t* ip = code;
     if (prologue.body) {
-        if (prologue.push) linfo_line(prologue.line);
-        ip = code + (fase_bind_first(consts + prologue.name) ? prologue.body : prologue.push);
+        if (prologue.has_line) linfo_line(prologue.line);
+        if (prologue.count != 1 || !fase_bind_first(consts + prologue.names[0])) {
+            // The words the prologue would push, as the routine it calls reads them: the
+            // descriptor, then the name pushed last first (it reads the descriptor's count).
+            VWord words[1 + kPrologueNames];
+            words[0] = prologue.count;
+            for (unsigned i = 0; i < prologue.count; ++i)
+                words[1 + i] = reinterpret_cast<VWord>(consts + prologue.names[prologue.count - 1 - i]);
+            rtn_CMD_PARAM(words);
+        }
+        ip = code + prologue.body;
     }
     run_loop<false>(ip, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
 }

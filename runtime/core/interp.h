@@ -45,16 +45,17 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
 bool pcode_verify(std::uint8_t* unit);
 void run_unit_verified(std::uint8_t* unit);
 
-// A verified procedure's code that begins with PARAMETERS of one name: an optional LINE8,
-// then PUSHD name, PUSH0 1, CALL CMD_PARAM, DROP 8. Found once when the unit is loaded; a
-// call then announces the line and binds the name in one step, and its loop starts behind
-// the prologue (when the one-step binding does not apply, the loop starts at the PUSHD and
-// the routine binds as always).
+// A verified procedure's code that begins by taking its parameters: an optional LINE8, then
+// PUSHD of each name (one to eight), PUSH0 of their count, CALL CMD_PARAM and the DROP of those
+// words. Found once when the unit is loaded; a call then announces the line and hands the
+// names to CMD_PARAM itself, and its loop starts behind the prologue.
+inline constexpr int kPrologueNames = 8;
 struct ParamPrologue {
-    std::uint32_t name = 0;   // the name operand's offset in the unit's pool
-    std::uint32_t line = 0;   // the leading LINE8's line
-    std::uint8_t push = 0;    // the PUSHD's offset in the code (0 or 2: without or with the LINE8)
-    std::uint8_t body = 0;    // the offset behind the DROP; 0 when the code has no such prologue
+    std::uint32_t names[kPrologueNames] = {};  // the name operands' offsets in the unit's pool, as pushed
+    std::uint32_t line = 0;                    // the leading LINE8's line
+    std::uint8_t count = 0;                    // of the names
+    bool has_line = false;
+    std::uint16_t body = 0;                    // the offset behind the DROP; 0 when the code has no such prologue
 };
 ParamPrologue pcode_param_prologue(const std::uint8_t* unit);
 void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue);
