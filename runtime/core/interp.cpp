@@ -474,30 +474,33 @@ void run_unit_verified(std::uint8_t* unit) {
     run_loop<false>(code, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
 }
 
+namespace {
+// The prologue's parts: its instructions behind the names, and where it ends.
+constexpr std::uint32_t kPrologueTail = op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);
+std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.count * op_size(OP_PUSHD) + kPrologueTail; }
+}  // namespace
+
 ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
     static_assert(op_size(OP_PUSHD) == 5 && op_size(OP_PUSH0) == 5 && op_size(OP_CALL) == 5 && op_size(OP_DROP) == 2);
     const std::uint8_t* code = unit_code(unit);
     const std::uint32_t len = unit_code_length(unit);
     ParamPrologue p;
-    std::uint32_t at = 0;
     if (len >= op_size(OP_LINE8) && code[0] == OP_LINE8) {
         p.line = code[1];
-        p.has_line = true;
-        at = op_size(OP_LINE8);
+        p.at = op_size(OP_LINE8);
     }
+    std::uint32_t at = p.at;
     while (p.count < kPrologueNames && at + op_size(OP_PUSHD) <= len && code[at] == OP_PUSHD) {
-        p.names[p.count++] = rd32(code + at + 1);
+        ++p.count;
         at += op_size(OP_PUSHD);
     }
     // PUSH0 count / CALL CMD_PARAM / DROP of the words, and an instruction behind it (verified
     // code never ends in the middle: its last instruction returns or jumps).
-    const std::uint32_t end = at + op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);
-    if (p.count == 0 || end >= len) return {};
+    if (p.count == 0 || prologue_end(p) >= len) return {};
     const std::uint8_t* q = code + at;
     if (q[0] != OP_PUSH0 || rd32(q + 1) != p.count || q[5] != OP_CALL || callable_at(rd32(q + 6)) != rtn_CMD_PARAM ||
         q[10] != OP_DROP || q[11] != 4u * (p.count + 1u))
         return {};
-    p.body = static_cast<std::uint16_t>(end);
     return p;
 }
 
@@ -508,18 +511,20 @@ void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue) {
     const std::uint32_t pool_length = rd32(unit + unit_hdr::body_length) - pool;
     ConstsScope scope(consts);
     const std::uint8_t* ip = code;
-    if (prologue.body) {
-        if (prologue.has_line) linfo_line(prologue.line);
-        if (prologue.count != 1 || !fase_bind_first(consts + prologue.names[0])) {
+    if (prologue.count) {
+        if (prologue.at) linfo_line(prologue.line);
+        // The name operands, as the PUSHDs would push them.
+        const std::uint8_t* names = code + prologue.at + 1;
+        if (prologue.count != 1 || !fase_bind_first(consts + rd32(names))) {
             // The words the prologue would push, as the routine it calls reads them: the
             // descriptor, then the name pushed last first (it reads the descriptor's count).
             VWord words[1 + kPrologueNames];
             words[0] = prologue.count;
             for (unsigned i = 0; i < prologue.count; ++i)
-                words[1 + i] = reinterpret_cast<VWord>(consts + prologue.names[prologue.count - 1 - i]);
+                words[1 + i] = reinterpret_cast<VWord>(consts + rd32(names + (prologue.count - 1 - i) * op_size(OP_PUSHD)));
             rtn_CMD_PARAM(words);
         }
-        ip = code + prologue.body;
+        ip = code + prologue_end(prologue);
     }
     run_loop<false>(ip, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
 }

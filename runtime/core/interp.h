@@ -48,14 +48,13 @@ void run_unit_verified(std::uint8_t* unit);
 // A verified procedure's code that begins by taking its parameters: an optional LINE8, then
 // PUSHD of each name (one to eight), PUSH0 of their count, CALL CMD_PARAM and the DROP of those
 // words. Found once when the unit is loaded; a call then announces the line and hands the
-// names to CMD_PARAM itself, and its loop starts behind the prologue.
+// names to CMD_PARAM itself, and its loop starts behind the prologue. Three bytes, kept in
+// the procedure table's entry without making it larger.
 inline constexpr int kPrologueNames = 8;
 struct ParamPrologue {
-    std::uint32_t names[kPrologueNames] = {};  // the name operands' offsets in the unit's pool, as pushed
-    std::uint32_t line = 0;                    // the leading LINE8's line
-    std::uint8_t count = 0;                    // of the names
-    bool has_line = false;
-    std::uint16_t body = 0;                    // the offset behind the DROP; 0 when the code has no such prologue
+    std::uint8_t count = 0;   // of the names; 0 when the code has no such prologue
+    std::uint8_t line = 0;    // the leading LINE8's line
+    std::uint8_t at = 0;      // the first PUSHD's offset: 0, or 2 behind a LINE8
 };
 ParamPrologue pcode_param_prologue(const std::uint8_t* unit);
 void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue);

@@ -42,14 +42,16 @@ struct ProcEntry {
     std::uint8_t* unit;         // loaded unit, or kNotLoaded
     bool verified;              // the unit's code passed pcode_verify (code never moves
                                 // or is swapped out, so this holds while it is loaded)
+    ParamPrologue prologue;     // of a verified unit (in the bytes behind `verified`)
     std::uint32_t stamp;        // last use
     std::uint32_t uses;
     // Found in the unit once when it is loaded, for the calls: the name the level runs
     // under and the source name of its lines.
     const char* run_name;       // the unit's own name, or nullptr
     const char* source;
-    ParamPrologue prologue;     // of a verified unit
 };
+// What one procedure costs of the memory the table is given stays as it was.
+static_assert(sizeof(ProcEntry) == 56);
 
 struct ProcTable {
     ProcEntry* entries = nullptr;
@@ -425,7 +427,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         }
         ProcEntry& e = pt.entries[pt.count];
         e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
-                      d.unit_offset, kNotLoaded, false, 0, 0, nullptr, nullptr, {}};
+                      d.unit_offset, kNotLoaded, false, {}, 0, 0, nullptr, nullptr};
         std::int32_t stored = htab_insert(pt.index, static_cast<std::int32_t>(pt.count));
         if (stored == static_cast<std::int32_t>(pt.count)) {
             ++pt.count;

@@ -271,94 +271,104 @@ inline std::uint32_t slot_generation(std::int32_t offset) {
 inline constexpr std::uint32_t kOwningKinds = (1u << OK_TEXTZ) | (1u << OK_BINARY) | (1u << OK_NAMETEXT);
 static_assert(OK_TEXTZ < 32 && OK_BINARY < 32 && OK_NAMETEXT < 32);
 
-inline void level_link(int i, std::uint8_t level) {
-    SlotLinks* const links = slot_lists.links;
+// The store's three tables, read once by a step: after a store of a byte (a level, a kind),
+// which may alias anything, a pointer read from the globals again would be loaded again.
+struct StoreTables {
+    VarSlot* slots;
+    SymRow* rows;
+    SlotLinks* links;
+};
+inline StoreTables store_tables() { return {var_tables.slots, var_tables.rows, slot_lists.links}; }
+
+inline void level_link(SlotLinks* links, int i, std::uint8_t level) {
     SlotLinks& l = links[i];
     l.prev = -1;
     l.next = slot_lists.level_first[level];
     if (l.next != -1) links[l.next].prev = i;
     slot_lists.level_first[level] = i;
 }
-inline void level_unlink(int i, std::uint8_t level) {
-    SlotLinks* const links = slot_lists.links;
+inline void level_unlink(SlotLinks* links, int i, std::uint8_t level) {
     SlotLinks& l = links[i];
     if (l.prev != -1) links[l.prev].next = l.next;
     else slot_lists.level_first[level] = l.next;
     if (l.next != -1) links[l.next].prev = l.prev;
     l.prev = l.next = -1;
 }
+inline void level_link(int i, std::uint8_t level) { level_link(slot_lists.links, i, level); }
+inline void level_unlink(int i, std::uint8_t level) { level_unlink(slot_lists.links, i, level); }
 // Takes a row that has a slot off the rows pointing at that slot; it is left without one.
-inline void row_unlink(SymRow& x) {
-    SymRow* const rows = var_tables.rows;
-    if (x.ref_prev != -1) rows[x.ref_prev].ref_next = x.ref_next;
-    else slot_lists.links[x.slot / kSlotStride].rows = x.ref_next;
-    if (x.ref_next != -1) rows[x.ref_next].ref_prev = x.ref_prev;
+inline void row_unlink(const StoreTables& t, SymRow& x) {
+    if (x.ref_prev != -1) t.rows[x.ref_prev].ref_next = x.ref_next;
+    else t.links[x.slot / kSlotStride].rows = x.ref_next;
+    if (x.ref_next != -1) t.rows[x.ref_next].ref_prev = x.ref_prev;
     x.slot = -1;
     x.ref_prev = x.ref_next = -1;
 }
+inline void row_unlink(SymRow& x) { row_unlink(store_tables(), x); }
 
 // Every row pointing at slot i lets go of it.
-inline void rows_detach(int i) {
-    std::int32_t r = slot_lists.links[i].rows;
+inline void rows_detach(const StoreTables& t, int i) {
+    std::int32_t r = t.links[i].rows;
     if (r == -1) return;
-    slot_lists.links[i].rows = -1;
-    SymRow* const rows = var_tables.rows;
+    t.links[i].rows = -1;
     do {
         ++slot_lists.visits;
-        SymRow& x = rows[r];
+        SymRow& x = t.rows[r];
         r = x.ref_next;
         x.slot = -1;
         x.ref_prev = x.ref_next = -1;
     } while (r != -1);
 }
 
-inline void slot_end(int i) {
-    VarSlot* const s = &var_tables.slots[i];
+inline void slot_end(const StoreTables& t, int i) {
+    VarSlot* const s = &t.slots[i];
     if (kOwningKinds >> (s->cell.kind & 31) & 1) cell_free(&s->cell);
     s->cell.kind = OK_NIL;
     s->cell.length = 0;
-    level_unlink(i, s->level);
+    level_unlink(t.links, i, s->level);
     // No name keeps a freed slot: a later variable may take it.
-    rows_detach(i);
+    rows_detach(t, i);
     s->level = kFreeLevel;
     ++s->gen;
-    slot_lists.links[i].next = slot_lists.free_first;
+    t.links[i].next = slot_lists.free_first;
     slot_lists.free_first = i;
 }
+inline void slot_end(int i) { slot_end(store_tables(), i); }
 
 inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
+    const StoreTables t = store_tables();
     // The last freed slot, else the next never-used one: every slot is used before error 97.
     int i = slot_lists.free_first;
-    if (i != -1) slot_lists.free_first = slot_lists.links[i].next;
+    if (i != -1) slot_lists.free_first = t.links[i].next;
     else if (slot_lists.slots_used < var_tables.nslots) i = slot_lists.slots_used++;
     else slots_exhausted();
-    VarSlot* const s = &var_tables.slots[i];
-    s->level = level;
-    s->cell = VarCell{};
-    s->cell.kind = OK_NIL;
-    level_link(i, level);
-    SymRow& x = var_tables.rows[row];
-    if (x.slot >= 0) row_unlink(x);
+    level_link(t.links, i, level);
+    SymRow& x = t.rows[row];
+    if (x.slot >= 0) row_unlink(t, x);
     // A free slot has no rows: the name's is the first.
     x.slot = i * kSlotStride;
     x.ref_prev = x.ref_next = -1;
-    slot_lists.links[i].rows = static_cast<std::int32_t>(row);
+    t.links[i].rows = static_cast<std::int32_t>(row);
+    VarSlot* const s = &t.slots[i];
+    s->level = level;
+    s->cell = VarCell{};
+    s->cell.kind = OK_NIL;
     return s;
 }
 
 inline void row_slot_end(std::uint32_t row, std::int32_t back) {
-    SymRow* const rows = var_tables.rows;
-    SymRow& x = rows[row];
-    slot_end(x.slot / kSlotStride);
+    const StoreTables t = store_tables();
+    SymRow& x = t.rows[row];
+    slot_end(t, x.slot / kSlotStride);
     // The row let go of the slot with it. back may have been that slot (a variable of an
     // outer level made PUBLIC at level 1): no name keeps a free slot.
     if (back < 0) return;
     const int b = back / kSlotStride;
-    if (var_tables.slots[b].level == kFreeLevel) return;
+    if (t.slots[b].level == kFreeLevel) return;
     x.slot = back;
-    x.ref_next = slot_lists.links[b].rows;
-    if (x.ref_next != -1) rows[x.ref_next].ref_prev = static_cast<std::int32_t>(row);
-    slot_lists.links[b].rows = static_cast<std::int32_t>(row);
+    x.ref_next = t.links[b].rows;
+    if (x.ref_next != -1) t.rows[x.ref_next].ref_prev = static_cast<std::int32_t>(row);
+    t.links[b].rows = static_cast<std::int32_t>(row);
 }
 
 // The element hook's cell (nullptr without the hook).
