@@ -70,7 +70,6 @@ struct RpnState {
     int depth = 0;
     ValueRecord* tostk[kValueStackSize];
     int tostk_n = 0;
-    int live = 0;   // records in use
     // The compare-flag byte of the comparisons: kFlagEqual, kFlagLess (the left operand
     // below the right), both clear greater. The conditional jumps test it.
     std::uint8_t compare_flags = 0;
