@@ -247,8 +247,14 @@ inline bool ldi(std::uint16_t v) {
 
 // A binary operator (not concatenation) on two numbers.
 VOK_HOT bool arith(BinOp op) {
-    ValueRecord *l, *r;
-    if (!top_two_values(l, r) || l->type != VT_NUM || r->type != VT_NUM) return false;
+    RpnState& m = rpn_state;
+    if (m.depth < 2) return false;
+    ValueRecord* r = m.stack[m.depth - 1];
+    ValueRecord* l = m.stack[m.depth - 2];
+    // Two numbers already (results of calls or operators) need no loading.
+    if ((l->type != VT_NUM || r->type != VT_NUM) &&
+        (!top_two_values(l, r) || l->type != VT_NUM || r->type != VT_NUM))
+        return false;
     num_binop(op, l, r);
     --rpn_state.depth;
     free_plain(r);
