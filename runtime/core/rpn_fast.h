@@ -39,9 +39,11 @@ VOK_HOT ValueRecord* take_record(std::uint8_t type) {
     r->subtype = 0;
     r->state = 0;
     r->scratch = 0;
+    r->pad0[0] = r->pad0[1] = 0;
     r->length = 0;
     r->wslot = kNoWslot;
     r->capacity = 0;
+    r->pad1 = 0;
     r->ptr = nullptr;
     r->cell = nullptr;
     r->v.dbl = 0;
