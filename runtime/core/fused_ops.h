@@ -236,6 +236,12 @@ VOK_HOT const std::uint8_t* statement(const std::uint8_t* ip, std::uint8_t* cons
         if (q[0] == OP_CMP || q[0] == OP_CMPID) return compare_statement(n, k, q, consts);
         if (arith_op(q[0], op)) return arith_statement(n, k, op, q, consts);
     }
+    // t := a + b over names, the counting loop's statement (`n := n + i`).
+    if (second == OP_LDV && ip[0] == OP_LDV && ip[10] == OP_LDV && ip[15] == OP_ADD && ip[16] == OP_ASSGNR) {
+        if (!room_for(3)) return nullptr;
+        const Operand t{Operand::Name, ip, nullptr}, a{Operand::Name, ip + 5, nullptr}, b{Operand::Name, ip + 10, nullptr};
+        return assign_numbers(t, a, &b, BinOp::Add, consts) ? ip + 17 : nullptr;
+    }
     Operand a, b, c;
     const std::uint8_t* p = parse_operand(ip, a);
     if (!p) return nullptr;
