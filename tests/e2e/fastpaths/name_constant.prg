@@ -1,7 +1,7 @@
 * A name and an integer constant, combined or compared (`n - 1`, `IF n < 2`), taken in one
 * step: each operator and relation over a table of values at the edges of the exact range,
-* doubles, the kinds of variable a name reaches, a field of the same name, and a value that
-* is no number, left to the operators.
+* doubles, the kinds of variable a name reaches, a field of the same name, the sum of two
+* names, and a value that is no number, left to the operators.
 LOCAL vals := {0, 1, 2, 3, 32767, 32768, 65534, 65535, 65536, 1.5, 2.0, -1, -0.5}
 LOCAL i, n, rel
 FOR i := 1 TO LEN(vals)
@@ -52,7 +52,7 @@ x := 5
 Twice(@x)
 ? "byref", x
 ? "memvar", MEMVAR->pri - 1
-* Fields come before variables of the same name.
+* A field and a variable of the same name: each reads what the general path reads.
 LOCAL aN := {"QTY"}, aT := {"N"}, aL := {5}, aD := {0}
 CREATE stock FIELDS aN, aT, aL, aD
 USE stock
@@ -60,8 +60,28 @@ APPEND BLANK
 REPLACE QTY WITH 7
 PRIVATE qty := 100
 ? "field", qty - 1, IIF(qty < 8, "field first", "variable first"), MEMVAR->qty - 1
+* A name made the sum of two names while one of them is also a field.
+one := 1
+total := qty + one
+? "sum with field", total, qty, MEMVAR->qty
 USE
 ? "closed", qty - 1, IIF(qty < 8, "field", "variable")
+total := qty + one
+? "sum", total
+* The sum at the edges of the exact range, and of doubles.
+a := 32767
+b := 32767
+total := a + b
+? "32767+32767", total
+a := 32768
+b := 32768
+total := a + b
+? "32768+32768", total
+b := -1.5
+total := a + b
+? "32768-1.5", total
+total := total + total
+? "twice", total
 * Values that are no number go to the operators, which give their results or errors.
 d := CTOD("01/10/90")
 ? "date", DTOC(d - 1), DTOC(d + 1)
