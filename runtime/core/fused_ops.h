@@ -37,7 +37,7 @@
 namespace vok::fused {
 
 // The jump of a conditional (or plain) jump opcode under the compare flags.
-inline bool jump_taken(std::uint8_t op, std::uint8_t flags) {
+VOK_HOT bool jump_taken(std::uint8_t op, std::uint8_t flags) {
     const bool eq = (flags & kFlagEqual) != 0, lt = (flags & kFlagLess) != 0;
     switch (op) {
         case OP_JMP: return true;
@@ -50,9 +50,9 @@ inline bool jump_taken(std::uint8_t op, std::uint8_t flags) {
     }
 }
 
-inline bool is_jump(std::uint8_t op) { return op >= OP_JMP && op <= OP_JLE; }
+VOK_HOT bool is_jump(std::uint8_t op) { return op >= OP_JMP && op <= OP_JLE; }
 
-inline bool is_name_ref(std::uint8_t k) { return k == OK_NAME || k == OK_MEMVAR || k == OK_BYREF; }
+VOK_HOT bool is_name_ref(std::uint8_t k) { return k == OK_NAME || k == OK_MEMVAR || k == OK_BYREF; }
 
 // True while the stack could take the n records that the instructions would push on their
 // way: a statement that would overflow the stack is left to them, so that they raise the
@@ -84,6 +84,7 @@ VOK_HOT const std::uint8_t* parse_operand(const std::uint8_t* p, Operand& o) {
 }
 
 using rpn_fast::cell_number;
+using rpn_fast::NumValue;
 
 // The element reference of an Element operand with its index stored as STNDX stores it;
 // nullptr (having written nothing) when STNDX would not take the fast case.
@@ -96,7 +97,7 @@ inline std::uint8_t* element_ref(const Operand& o, std::uint8_t* consts) {
     } else {
         const std::uint8_t* iref = consts + rd32(o.index + 1);
         if (!is_name_ref(iref[0])) return nullptr;
-        ValueRecord v;
+        NumValue v;
         if (!cell_number(var_name_cell(iref), v) || !rpn_fast::num_is_int(&v)) return nullptr;
         index = v.v.i16;
     }
@@ -109,7 +110,7 @@ inline std::uint8_t* element_ref(const Operand& o, std::uint8_t* consts) {
 
 // The operand's value as a NUM record; false when it is anything but a number read on the
 // fast path.
-VOK_HOT bool eval_operand(const Operand& o, std::uint8_t* consts, ValueRecord& v) {
+VOK_HOT bool eval_operand(const Operand& o, std::uint8_t* consts, NumValue& v) {
     switch (o.form) {
         case Operand::Int:
             rpn_fast::set_int(&v, rd16(o.at + 1));
@@ -144,9 +145,9 @@ VOK_HOT bool arith_op(std::uint8_t op, BinOp& out) {
 
 // Compares a with the operand b under the CMP or CMPID at p, then takes the jump behind it:
 // the instruction that runs next, or nullptr when b is no number.
-VOK_HOT const std::uint8_t* compare_jump_to(const ValueRecord& a, const Operand& b, const std::uint8_t* p,
+VOK_HOT const std::uint8_t* compare_jump_to(const NumValue& a, const Operand& b, const std::uint8_t* p,
                                             std::uint8_t* consts) {
-    ValueRecord vb;
+    NumValue vb;
     if (!eval_operand(b, consts, vb)) return nullptr;
     rpn_state.compare_flags = rpn_fast::compare_flags_of(rpn_fast::num_compare(&a, &vb));
     const std::uint8_t* j = p + 1;
@@ -154,7 +155,7 @@ VOK_HOT const std::uint8_t* compare_jump_to(const ValueRecord& a, const Operand&
 }
 
 // The same with b read from the code at p: nullptr also when p starts no such sequence.
-VOK_HOT const std::uint8_t* compare_jump(const ValueRecord& a, const std::uint8_t* p, std::uint8_t* consts) {
+VOK_HOT const std::uint8_t* compare_jump(const NumValue& a, const std::uint8_t* p, std::uint8_t* consts) {
     Operand b;
     if (!(p = parse_operand(p, b)) || (p[0] != OP_CMP && p[0] != OP_CMPID) || !is_jump(p[1])) return nullptr;
     return compare_jump_to(a, b, p, consts);
@@ -172,7 +173,7 @@ VOK_HOT const std::uint8_t* loop_step(const std::uint8_t* ip, std::uint8_t* cons
     VarCell* c = var_name_cell(ref);
     if (!rpn_fast::cell_step(c, true)) return nullptr;
     stepped = true;
-    ValueRecord va;
+    NumValue va;
     cell_number(c, va);
     return compare_jump(va, ip + 6, consts);
 }
@@ -186,7 +187,7 @@ VOK_HOT bool assign_numbers(const Operand& t, const Operand& a, const Operand* b
     } else if (t.form != Operand::Name || !is_name_ref(tref[0])) {
         return false;
     }
-    ValueRecord va, vb;
+    NumValue va, vb;
     if (!eval_operand(a, consts, va)) return false;
     if (b) {
         if (!eval_operand(*b, consts, vb)) return false;
@@ -198,38 +199,62 @@ VOK_HOT bool assign_numbers(const Operand& t, const Operand& a, const Operand* b
     return true;
 }
 
+// IF a rel b, with the CMP or CMPID at q: the jump taken.
+VOK_HOT const std::uint8_t* compare_statement(const Operand& a, const Operand& b, const std::uint8_t* q,
+                                              std::uint8_t* consts) {
+    if (!is_jump(q[1]) || !room_for(2)) return nullptr;
+    NumValue va;
+    if (!eval_operand(a, consts, va)) return nullptr;
+    return compare_jump_to(va, b, q, consts);
+}
+
+// a op b, with its operator at q: its value left on the stack.
+VOK_HOT const std::uint8_t* arith_statement(const Operand& a, const Operand& b, BinOp op, const std::uint8_t* q,
+                                            std::uint8_t* consts) {
+    if (!room_for(2)) return nullptr;
+    NumValue va, vb;
+    if (!eval_operand(a, consts, va) || !eval_operand(b, consts, vb)) return nullptr;
+    rpn_fast::num_binop(op, &va, &vb);
+    rpn_fast::push_number(va);
+    return q + 1;
+}
+
 // The statements that begin with the operand load at ip: the instruction that runs next, or
 // nullptr when none of them is there or its operands are no numbers. The operands are read
-// from the code once, and nothing is evaluated before the whole shape is known.
+// from the code once, and nothing is evaluated before the whole shape is known. The
+// commonest shapes, a name and an integer constant compared or combined (`IF n < 2`,
+// `n - 1`), are taken first, with the operands' forms known while they are compiled.
 VOK_HOT const std::uint8_t* statement(const std::uint8_t* ip, std::uint8_t* consts) {
+    // The second operand starts right behind the first, or the first is an element whose
+    // index load is there.
+    const std::uint8_t second = ip[5];
+    if (second != OP_LDI && second != OP_LDV && second != OP_LDF) return nullptr;
+    BinOp op = BinOp::Add;
+    if (ip[0] == OP_LDV && second == OP_LDI) {
+        const Operand n{Operand::Name, ip, nullptr}, k{Operand::Int, ip + 5, nullptr};
+        const std::uint8_t* q = ip + 10;
+        if (q[0] == OP_CMP || q[0] == OP_CMPID) return compare_statement(n, k, q, consts);
+        if (arith_op(q[0], op)) return arith_statement(n, k, op, q, consts);
+    }
+    // t := a + b over names, the counting loop's statement (`n := n + i`).
+    if (second == OP_LDV && ip[0] == OP_LDV && ip[10] == OP_LDV && ip[15] == OP_ADD && ip[16] == OP_ASSGNR) {
+        if (!room_for(3)) return nullptr;
+        const Operand t{Operand::Name, ip, nullptr}, a{Operand::Name, ip + 5, nullptr}, b{Operand::Name, ip + 10, nullptr};
+        return assign_numbers(t, a, &b, BinOp::Add, consts) ? ip + 17 : nullptr;
+    }
     Operand a, b, c;
     const std::uint8_t* p = parse_operand(ip, a);
     if (!p) return nullptr;
     const std::uint8_t* q = parse_operand(p, b);
     if (!q) return nullptr;
-    BinOp op = BinOp::Add;
     switch (q[0]) {
         case OP_ASSGNR:   // a := b
             if (!room_for(2) || !assign_numbers(a, b, nullptr, op, consts)) return nullptr;
             return q + 1;
-        case OP_CMP: case OP_CMPID: {   // IF a rel b
-            if (!is_jump(q[1]) || !room_for(2)) return nullptr;
-            ValueRecord va;
-            if (!eval_operand(a, consts, va)) return nullptr;
-            return compare_jump_to(va, b, q, consts);
-        }
+        case OP_CMP: case OP_CMPID: return compare_statement(a, b, q, consts);
         default: break;
     }
-    if (arith_op(q[0], op)) {   // a op b, its value left on the stack
-        if (!room_for(2)) return nullptr;
-        ValueRecord va, vb;
-        if (!eval_operand(a, consts, va) || !eval_operand(b, consts, vb)) return nullptr;
-        rpn_fast::num_binop(op, &va, &vb);
-        ValueRecord* r = rpn_fast::new_record(VT_NUM);
-        r->subtype = va.subtype;
-        r->v = va.v;
-        return q + 1;
-    }
+    if (arith_op(q[0], op)) return arith_statement(a, b, op, q, consts);
     // a := b op c
     const std::uint8_t* e = parse_operand(q, c);
     if (!e || !arith_op(e[0], op) || e[1] != OP_ASSGNR || !room_for(3)) return nullptr;
@@ -244,7 +269,7 @@ VOK_HOT const std::uint8_t* loop_test(const std::uint8_t* p, std::uint8_t* const
     if (m.depth < 1) return nullptr;
     ValueRecord* v = m.stack[m.depth - 1];
     if (v->type != VT_VAR || v->scratch || !room_for(1)) return nullptr;
-    ValueRecord va;
+    NumValue va;
     if (!cell_number(var_quick_cell(v->ptr), va)) return nullptr;
     const std::uint8_t* next = compare_jump(va, p, consts);
     if (!next) return nullptr;

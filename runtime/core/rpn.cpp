@@ -215,12 +215,12 @@ void rpn_init() {
     m.tostk_n = 0;
     sc.ndesc = 1;
     sc.descs[0] = {0, 0, kScratchBytes};
-    m.live = 0;
     rpn_state.compare_flags = 0;
 }
 
 int rpn_depth() { return m.depth; }
-int rpn_records_live() { return m.live; }
+// Every record in use is off the free list.
+int rpn_records_live() { return kValueStackSize - m.nfree; }
 int tostk_count() { return m.tostk_n; }
 
 ValueRecord* rpn_at(int from_top) {

@@ -44,9 +44,11 @@ struct ValueRecord {
     std::uint8_t subtype;   // NUM: kNumInt or kNumDouble
     std::uint8_t state;     // VAR: 0 unresolved, 1 variable (cell known), 2 field
     std::uint8_t scratch;   // VAR: the reference is a copy in the scratch area
+    std::uint8_t pad0[2];   // unused; named so that a new record is set in whole words
     std::int32_t length;    // CHR, BIN
     std::int32_t wslot;     // CHR, BIN: the owned temporary string, or -1
     std::uint32_t capacity; // CHR, BIN: capacity of the owned temporary string
+    std::uint32_t pad1;     // unused, as pad0
     std::uint8_t* ptr;      // CHR text, BIN data, VAR reference operand
     VarCell* cell;          // VAR: the resolved cell
     union {
@@ -70,7 +72,6 @@ struct RpnState {
     int depth = 0;
     ValueRecord* tostk[kValueStackSize];
     int tostk_n = 0;
-    int live = 0;   // records in use
     // The compare-flag byte of the comparisons: kFlagEqual, kFlagLess (the left operand
     // below the right), both clear greater. The conditional jumps test it.
     std::uint8_t compare_flags = 0;

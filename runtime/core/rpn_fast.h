@@ -26,19 +26,37 @@ namespace vok::rpn_fast {
 
 // ---- records ----
 
-// A new record of the type pushed on the stack; nullptr when the pool or the stack is full
-// (the general path raises error 103).
-VOK_HOT ValueRecord* new_record(std::uint8_t type) {
+// A new record of the type pushed on the stack, where the caller knows there is room for it
+// (a free record and a place on the stack). It is what a cleared record is: no text, no
+// reference, no value.
+VOK_HOT ValueRecord* take_record(std::uint8_t type) {
     RpnState& m = rpn_state;
-    if (m.nfree == 0 || m.depth >= kValueStackSize) return nullptr;
     ValueRecord* r = m.free_list[--m.nfree];
-    std::memset(r, 0, sizeof *r);
+    // Field by field: the compiler drops the stores that the caller's own overwrite.
     r->kind = OK_VALUE;
     r->type = type;
+    r->owned = 0;
+    r->subtype = 0;
+    r->state = 0;
+    r->scratch = 0;
+    r->pad0[0] = r->pad0[1] = 0;
+    r->length = 0;
     r->wslot = kNoWslot;
-    ++m.live;
+    r->capacity = 0;
+    r->pad1 = 0;
+    r->ptr = nullptr;
+    r->cell = nullptr;
+    r->v.dbl = 0;
     m.stack[m.depth++] = r;
     return r;
+}
+
+// The same anywhere: nullptr when the pool or the stack is full (the general path raises
+// error 103).
+VOK_HOT ValueRecord* new_record(std::uint8_t type) {
+    const RpnState& m = rpn_state;
+    if (m.nfree == 0 || m.depth >= kValueStackSize) return nullptr;
+    return take_record(type);
 }
 
 // Gives back a record that owns nothing (no text, no scratch copy) and is off the stack.
@@ -46,10 +64,23 @@ VOK_HOT void free_plain(ValueRecord* r) {
     RpnState& m = rpn_state;
     r->type = VT_FREE;
     m.free_list[m.nfree++] = r;
-    --m.live;
 }
 
-VOK_HOT void set_int(ValueRecord* r, std::uint32_t v) {
+// A number held apart from any record (an operand of a fused statement): the fields of a NUM
+// record that its value lives in, by the same names, so that the number rules below serve
+// both. The integer and the double are apart, so that the compiler keeps it in registers.
+struct NumValue {
+    std::uint8_t type = VT_NUM;
+    std::uint8_t subtype = kNumInt;
+    struct {
+        std::uint16_t i16 = 0;
+        double dbl = 0;
+        std::uint8_t log = 0;   // never read: a NumValue is always a number
+    } v;
+};
+
+template <class R>
+VOK_HOT void set_int(R* r, std::uint32_t v) {
     r->type = VT_NUM;
     r->subtype = kNumInt;
     // The value word in one store: a copy of the whole word read right after (as the fused
@@ -59,14 +90,23 @@ VOK_HOT void set_int(ValueRecord* r, std::uint32_t v) {
     r->v = w;
 }
 
-VOK_HOT void set_double(ValueRecord* r, double v) {
+template <class R>
+VOK_HOT void set_double(R* r, double v) {
     r->type = VT_NUM;
     r->subtype = kNumDouble;
     r->v.dbl = v;
 }
 
+// A new NUM record of the number on the stack, where the caller knows there is room.
+VOK_HOT void push_number(const NumValue& n) {
+    ValueRecord* r = take_record(VT_NUM);
+    if (n.subtype == kNumInt) set_int(r, n.v.i16);
+    else set_double(r, n.v.dbl);
+}
+
 // The number a cell holds, as a NUM record; false for anything else (NULL included).
-VOK_HOT bool cell_number(const VarCell* c, ValueRecord& v) {
+template <class R>
+VOK_HOT bool cell_number(const VarCell* c, R& v) {
     if (!c || c->length < 0) return false;
     switch (c->kind) {
         case OK_INT8: set_int(&v, c->bytes[0]); return true;
@@ -99,7 +139,8 @@ VOK_HOT bool cell_plain(const VarCell* c) {
 
 // Stores a NUM or LOG record into a plain cell as an assignment does (value_acc's current
 // cell becomes it, as cell_make leaves it).
-VOK_HOT void cell_store(VarCell* c, const ValueRecord& v) {
+template <class R>
+VOK_HOT void cell_store(VarCell* c, const R& v) {
     if (v.type == VT_LOG) {
         c->kind = OK_LOGICAL;
         c->length = 1;
@@ -146,13 +187,16 @@ VOK_HOT bool top_two_values(ValueRecord*& l, ValueRecord*& r) {
 
 // ---- the number rules, shared with the general operators ----
 
-inline bool num_is_int(const ValueRecord* r) { return r->subtype == kNumInt; }
-inline double num_value(const ValueRecord* r) { return num_is_int(r) ? static_cast<double>(r->v.i16) : r->v.dbl; }
+template <class R>
+VOK_HOT bool num_is_int(const R* r) { return r->subtype == kNumInt; }
+template <class R>
+VOK_HOT double num_value(const R* r) { return num_is_int(r) ? static_cast<double>(r->v.i16) : r->v.dbl; }
 
 // l op r on two NUM records, the result in l. Numbers stay 16-bit integers only while the
 // operation keeps them whole and in range; a negative result is always a double, and no
 // integer is ever divided by zero.
-VOK_HOT void num_binop(BinOp op, ValueRecord* l, const ValueRecord* r) {
+template <class R>
+VOK_HOT void num_binop(BinOp op, R* l, const R* r) {
     const bool ints = num_is_int(l) && num_is_int(r);
     const std::uint32_t a = l->v.i16, b = r->v.i16;
     switch (op) {
@@ -180,13 +224,14 @@ VOK_HOT void num_binop(BinOp op, ValueRecord* l, const ValueRecord* r) {
 
 // -1, 0 or 1 for two NUM records: two integers as unsigned 16-bit values, otherwise as
 // doubles (NaN compares greater).
-VOK_HOT int num_compare(const ValueRecord* l, const ValueRecord* r) {
+template <class R>
+VOK_HOT int num_compare(const R* l, const R* r) {
     if (num_is_int(l) && num_is_int(r)) return (l->v.i16 > r->v.i16) - (l->v.i16 < r->v.i16);
     const double a = num_value(l), b = num_value(r);
     return a < b ? -1 : a == b ? 0 : 1;
 }
 
-inline std::uint8_t compare_flags_of(int c) { return c < 0 ? kFlagLess : c == 0 ? kFlagEqual : 0; }
+VOK_HOT std::uint8_t compare_flags_of(int c) { return c < 0 ? kFlagLess : c == 0 ? kFlagEqual : 0; }
 
 // ---- operations ----
 
@@ -207,8 +252,14 @@ inline bool ldi(std::uint16_t v) {
 
 // A binary operator (not concatenation) on two numbers.
 VOK_HOT bool arith(BinOp op) {
-    ValueRecord *l, *r;
-    if (!top_two_values(l, r) || l->type != VT_NUM || r->type != VT_NUM) return false;
+    RpnState& m = rpn_state;
+    if (m.depth < 2) return false;
+    ValueRecord* r = m.stack[m.depth - 1];
+    ValueRecord* l = m.stack[m.depth - 2];
+    // Two numbers already (results of calls or operators) need no loading.
+    if ((l->type != VT_NUM || r->type != VT_NUM) &&
+        (!top_two_values(l, r) || l->type != VT_NUM || r->type != VT_NUM))
+        return false;
     num_binop(op, l, r);
     --rpn_state.depth;
     free_plain(r);
