@@ -80,10 +80,6 @@ OpenModule om;
 
 char load_text[600];
 
-// Calls made through a call stub nest at most kVecallDepth deep. Code is never moved or
-// swapped out, so no caller's saved instruction pointer ever needs re-basing and nothing
-// but the depth is kept.
-int vecall_top = 0;
 
 
 // ---- arena helpers ----
@@ -340,6 +336,10 @@ inline void run_entry(std::int32_t index, const VWord* args) {
 }  // namespace
 
 LinkHooks link_hooks;
+// Calls made through a call stub nest at most kVecallDepth deep. Code is never moved or
+// swapped out, so no caller's saved instruction pointer ever needs re-basing and nothing
+// but the depth is kept.
+int vecall_top = 0;
 
 // ---- procedure table ----------------------------------------------------------------------
 
@@ -605,7 +605,6 @@ LinkHooks loader_hooks() {
 std::uint32_t vecall_proc_stub_index() { return callable_index(vecall_proc_stub); }
 std::uint32_t vecall_vedll_stub_index() { return callable_index(vecall_vedll_stub); }
 std::uint32_t vecall_qdrv_stub_index() { return callable_index(vecall_qdrv_stub); }
-int vecall_depth() { return vecall_top; }
 
 int phs_link(std::uint8_t* code, std::uint32_t length, std::uint32_t pos, const char* name) {
     std::int32_t index = phs_find(name);

@@ -132,8 +132,10 @@ std::uint32_t vecall_proc_stub_index();
 std::uint32_t vecall_vedll_stub_index();
 std::uint32_t vecall_qdrv_stub_index();
 
-// The VECALL record stack depth (0 between calls); for tests.
-int vecall_depth();
+// The VECALL record stack depth (0 between calls; at most kVecallDepth), kept by the loader;
+// read inline by the interpreter's return path and by tests.
+extern int vecall_top;
+inline int vecall_depth() { return vecall_top; }
 
 // Routines of the name table: rtn_KXEXESWP, rtn_KXPSDVECALL, rtn_KXREAVECALL,
 // rtn_GETSWAP_OVKLDR (runtime/core/routines.h).

@@ -383,7 +383,8 @@ VarCell* var_quick_element(const std::uint8_t* ref, bool create);
 // The same for a reference known to be a name (kinds 12, 13 and 17).
 inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
     // A field of the current work area would come before the variable.
-    if (!create && ref[0] != OK_MEMVAR && var_tables.field && var_tables.precedence && !var_tables.precedence())
+    // (Without a precedence hook variables always come first: that test goes first.)
+    if (var_tables.precedence && !create && ref[0] != OK_MEMVAR && var_tables.field && !var_tables.precedence())
         return nullptr;
     const std::uint32_t h = rd32(ref + 1);
     const std::uint32_t row = h / 8;
