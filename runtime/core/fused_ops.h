@@ -290,7 +290,8 @@ VOK_HOT bool return_value(const std::uint8_t* ip) {
     if (ip[1] != OP_PUSHV || ip[6] != OP_CALLST || ip[11] != OP_DROP || ip[12] != 4 || ip[13] != OP_POPSTK ||
         ip[14] != 1 || ip[15] != OP_RET)
         return false;
-    if (callable_at(rd32(ip + 7)) != rtn_KXPSDVECALL || callable_at(rd32(ip + 2)) != rtn_KLR_RETURN) return false;
+    // The two routines as the compiler names them (another name of them goes the long way).
+    if (rd32(ip + 7) != LINK_KXPSDVECALL || rd32(ip + 2) != LINK_KLR_RETURN) return false;
     RpnState& m = rpn_state;
     if (m.depth < 1 || m.tostk_n >= kValueStackSize) return false;
     if (vstack_count() + 3 > kVStackSize || vecall_depth() >= kVecallDepth) return false;

@@ -47,6 +47,23 @@ inline constexpr int kLinkEntries = 0
 // kLinkEntries entries and the ending entry.
 extern const LinkEntry link_table[kLinkEntries + 1];
 
+// Each routine's entry index, by its identifier: LINK_ID. A test of a callable index against
+// one of these is a test against the routine's first name (a further name of the routine has
+// an index of its own).
+#define VOK_LINK_CAT2(a, b) a##b
+#define VOK_LINK_CAT(a, b) VOK_LINK_CAT2(a, b)
+enum LinkIndex : std::uint32_t {
+#define VOK_ROUTINE(ID, NAME, ARGS, STATE) LINK_##ID,
+#define VOK_ALIAS(ID, NAME) VOK_LINK_CAT(LINK_ALIAS_ROW_, __LINE__),
+#define VOK_MARKER(NAME) VOK_LINK_CAT(LINK_MARKER_ROW_, __LINE__),
+#define VOK_UNREACHED(NAME) VOK_LINK_CAT(LINK_UNREACHED_ROW_, __LINE__),
+#include "runtime/core/routines.def"
+    LINK_END
+};
+static_assert(LINK_END == kLinkEntries);
+#undef VOK_LINK_CAT
+#undef VOK_LINK_CAT2
+
 inline constexpr int kDebugMarkerEntry = 487;  // KLR_KDEBUG
 inline Routine debug_marker() { return reinterpret_cast<Routine>(static_cast<std::uintptr_t>(1)); }
 
