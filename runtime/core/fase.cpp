@@ -216,7 +216,6 @@ void alloc_array(const std::uint8_t* ref) {
     call_routine(rtn_ALLOC_ARR, w, 1);
 }
 
-
 // The number of declarations of PRIVATE, PUBLIC, LOCAL and STATIC: pairs after the ArgDesc.
 unsigned pair_count(const VWord* args) { return arg_count(args[0]) / 2; }
 const std::uint8_t* pair_ref(const VWord* args, unsigned i) { return arg_op(args[1 + 2 * i]); }
@@ -380,6 +379,11 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
 
 }  // namespace
 
+bool fase_bind_first(const std::uint8_t* name_ref) {
+    const Fase& f = levels.fase[levels.fase_depth];
+    return f.argc >= 1 && bind_plain(name_ref, f, 1);
+}
+
 // ---- levels ----
 
 void fase_overflow() { rt_error_text(ERR_INTERNAL, "Phase Overflow"); }
@@ -452,7 +456,7 @@ inline void release_level(const std::uint8_t d) {
     }
     // 3. Everything else the level made ends with it, also slots no name reaches any more
     //    (a deleted name's, or a released by-reference parameter's new one).
-    if (slot_lists.level_first[d] != -1) slots_free_level(d);
+    slots_free_level(d);
 }
 }  // namespace
 
@@ -474,7 +478,6 @@ const char* proc_name_at(int level) {
     if (level >= 0 && level < levels.fase_depth) return levels.fase[level].proc_name;
     return run_state.cur_proc_name;
 }
-
 
 unsigned fase_argc() { return levels.fase[levels.fase_depth].argc; }
 const void* fase_arg(unsigned n) {
@@ -647,12 +650,12 @@ void rtn_CMD_STATIC(const VWord* args) {
 }
 
 namespace {
-// The names from the k-th on (see bind_parameters), taken the general way.
-[[gnu::noinline]] void bind_rest(const VWord* args, bool last_first, unsigned k) {
+// The names taken the general way (see bind_parameters).
+[[gnu::noinline]] void bind_rest(const VWord* args, bool last_first) {
     const unsigned names = arg_count(args[0]);
     const Fase& f = levels.fase[levels.fase_depth];
     const unsigned n = names < f.argc ? names : f.argc;
-    for (; k <= names; ++k) {
+    for (unsigned k = 1; k <= names; ++k) {
         const unsigned pos = last_first ? names - k + 1 : k;
         const std::uint8_t* name_ref = as_ref(arg_op(args[pos]));
         if (k > n) var_hide(name_ref);
@@ -664,22 +667,14 @@ namespace {
 // the current level; names beyond the arguments are hidden only, and stay undefined until
 // assigned.
 void bind_parameters(const VWord* args, bool last_first) {
-    const unsigned names = arg_count(args[0]);
-    const Fase& f = levels.fase[levels.fase_depth];
-    const unsigned n = names < f.argc ? names : f.argc;
     // One name taking an argument that bind_plain binds is the common call; everything
     // else goes the general way.
-    if (names == 1 && n == 1 && bind_plain(as_ref(arg_op(args[1])), f, 1)) return;
-    bind_rest(args, last_first, 1);
+    if (arg_count(args[0]) == 1 && fase_bind_first(as_ref(arg_op(args[1])))) return;
+    bind_rest(args, last_first);
 }
 }  // namespace
 
 void rtn_CMD_PARAM(const VWord* args) { bind_parameters(args, false); }
-
-bool fase_bind_first(const std::uint8_t* name_ref) {
-    const Fase& f = levels.fase[levels.fase_depth];
-    return f.argc >= 1 && bind_plain(name_ref, f, 1);
-}
 
 // A code block's parameter names arrive last first.
 void rtn_PRM_CODEB(const VWord* args) { bind_parameters(args, true); }

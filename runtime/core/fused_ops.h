@@ -30,7 +30,6 @@
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
 #include "runtime/core/operand.h"
-#include "runtime/core/routines.h"
 #include "runtime/core/rpn_fast.h"
 #include "runtime/core/varstore.h"
 

@@ -465,14 +465,7 @@ bool pcode_verify(std::uint8_t* unit) {
     return true;
 }
 
-void run_unit_verified(std::uint8_t* unit) {
-    std::uint8_t* code = unit_code(unit);
-    const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
-    std::uint8_t* consts = code + pool;
-    const std::uint32_t pool_length = rd32(unit + unit_hdr::body_length) - pool;
-    ConstsScope scope(consts);
-    run_loop<false>(code, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
-}
+void run_unit_verified(std::uint8_t* unit) { run_unit_verified(unit, ParamPrologue{}); }
 
 namespace {
 // The prologue's parts: its instructions behind the names, and where it ends.

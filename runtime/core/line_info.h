@@ -68,21 +68,16 @@ inline void linfo_arm() { line_info.countdown = 1; }
 // For the check hook that found nothing to do: this line and the next lines - 1 need no
 // check (lines >= 1); an arming in between cuts it short.
 inline void linfo_idle(std::uint32_t lines) { line_info.countdown = lines; }
-// Opcodes 71/72: the line, the source name falls back to the base source name; dispatch
-// when the countdown runs out.
-inline void linfo_line(std::uint32_t line) {
-    LineInfo& li = line_info;
-    li.line = line;
-    li.source = li.base_source;
-    if (--li.countdown == 0) [[unlikely]] linfo_dispatch();
-}
-// Opcodes 73/74: the line with its own source name (the base stays); the same dispatch.
+// Opcodes 73/74: the line with its own source name (the base stays); dispatch when the
+// countdown runs out.
 inline void linfo_line_named(std::uint32_t line, const char* name) {
     LineInfo& li = line_info;
     li.line = line;
     li.source = name;
     if (--li.countdown == 0) [[unlikely]] linfo_dispatch();
 }
+// Opcodes 71/72: the line, the source name falls back to the base source name.
+inline void linfo_line(std::uint32_t line) { linfo_line_named(line, line_info.base_source); }
 // Sets the line, both source names and the step flag, without a dispatch (a step flag set
 // arms the next line).
 inline void linfo_set(std::uint32_t line, const char* name, std::uint8_t step) {
@@ -103,12 +98,8 @@ inline LineSave linfo_save() {
 // (an included one) still falls back to its own source name at its next plain line. A step
 // flag that comes back (a step over the call) arms the caller's next line.
 inline void linfo_restore(const LineSave& s) {
-    LineInfo& li = line_info;
-    li.line = s.line;
-    li.source = s.source;
-    li.base_source = s.base_source;
-    li.step = s.step;
-    if (s.step) linfo_arm();
+    linfo_set(s.line, s.source, s.step);
+    line_info.base_source = s.base_source;
 }
 void linfo_stop_request();
 void linfo_set_hooks(LineHook check, LineHook enter);

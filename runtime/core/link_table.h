@@ -55,7 +55,7 @@ extern const LinkEntry link_table[kLinkEntries + 1];
 enum LinkIndex : std::uint32_t {
 #define VOK_ROUTINE(ID, NAME, ARGS, STATE) LINK_##ID,
 #define VOK_ALIAS(ID, NAME) VOK_LINK_CAT(LINK_ALIAS_ROW_, __LINE__),
-#define VOK_MARKER(NAME) VOK_LINK_CAT(LINK_MARKER_ROW_, __LINE__),
+#define VOK_MARKER(NAME) LINK_MARKER,
 #define VOK_UNREACHED(NAME) VOK_LINK_CAT(LINK_UNREACHED_ROW_, __LINE__),
 #include "runtime/core/routines.def"
     LINK_END
@@ -64,7 +64,7 @@ static_assert(LINK_END == kLinkEntries);
 #undef VOK_LINK_CAT
 #undef VOK_LINK_CAT2
 
-inline constexpr int kDebugMarkerEntry = 487;  // KLR_KDEBUG
+inline constexpr int kDebugMarkerEntry = LINK_MARKER;  // KLR_KDEBUG, entry 487
 inline Routine debug_marker() { return reinterpret_cast<Routine>(static_cast<std::uintptr_t>(1)); }
 
 // Builds the link index (error 97 when the hash table cannot be opened) / closes it.

@@ -80,8 +80,6 @@ OpenModule om;
 
 char load_text[600];
 
-
-
 // ---- arena helpers ----
 
 void* arena_take(std::uint64_t bytes) {

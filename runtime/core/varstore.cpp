@@ -96,15 +96,6 @@ int sym_compare(std::int32_t a, std::int32_t b) {
 
 // ---- links of slots and rows ---------------------------------------------------------
 
-// Points row r, which has no slot, at live slot i.
-void row_link(std::int32_t r, SymRow& x, int i) {
-    x.slot = i * kSlotStride;
-    x.ref_prev = kNone;
-    x.ref_next = slot_lists.links[i].rows;
-    if (x.ref_next != kNone) var_tables.rows[x.ref_next].ref_prev = r;
-    slot_lists.links[i].rows = r;
-}
-
 // Points a row at a slot offset (-1: none). An offset that names no live slot leaves the
 // row without one, so that no name ever holds a free slot.
 void row_point(std::int32_t r, std::int32_t off) {
@@ -114,7 +105,7 @@ void row_point(std::int32_t r, std::int32_t off) {
     if (off < 0 || off % kSlotStride || off / kSlotStride >= g.n) return;
     const int i = off / kSlotStride;
     if (var_tables.slots[i].level == kFreeLevel) return;
-    row_link(r, x, i);
+    row_link(store_tables(), r, x, i);
 }
 
 void open_index() {
@@ -673,20 +664,13 @@ void vars_clear() {
     for (int i = 0; i < var_tables.used_rows; ++i) row_point(i, -1);
 }
 
-namespace {
 // The level's own list: freeing a slot takes it off the list and detaches every row that
 // reaches it, deleted names included.
-[[gnu::noinline]] void free_level_list(std::uint8_t level) {
+void slots_free_list(std::uint8_t level) {
     while (slot_lists.level_first[level] != kNone) {
         ++slot_lists.visits;
         slot_free(slot_lists.level_first[level] * kSlotStride);
     }
-}
-}  // namespace
-
-void slots_free_level(std::uint8_t level) {
-    // Most levels have ended their variables by now (their saves did): nothing to walk.
-    if (level != kFreeLevel && slot_lists.level_first[level] != kNone) free_level_list(level);
 }
 
 std::uint64_t vars_visits() { return slot_lists.visits; }

@@ -152,7 +152,8 @@ void vars_clear();
 // points at one: what a closing level made can neither leak nor be reached afterwards.
 // The store keeps the slots of each level in a list of their own, and for each slot the
 // rows that point at it, so this costs what the level made, not the size of the table.
-void slots_free_level(std::uint8_t level);
+inline void slots_free_level(std::uint8_t level);
+void slots_free_list(std::uint8_t level);   // its walk, kept out of line
 // Re-stamps the name's slot (PUBLIC and STATIC use 1); level 255 frees it.
 void var_set_level(const std::uint8_t* ref, std::uint8_t level);
 // The slots and rows that closing levels have visited since the store was made (a new slot
@@ -305,6 +306,14 @@ inline void row_unlink(const StoreTables& t, SymRow& x) {
     x.ref_prev = x.ref_next = -1;
 }
 inline void row_unlink(SymRow& x) { row_unlink(store_tables(), x); }
+// Points row r (x), which has no slot, at live slot i.
+inline void row_link(const StoreTables& t, std::int32_t r, SymRow& x, int i) {
+    x.slot = i * kSlotStride;
+    x.ref_prev = -1;
+    x.ref_next = t.links[i].rows;
+    if (x.ref_next != -1) t.rows[x.ref_next].ref_prev = r;
+    t.links[i].rows = r;
+}
 
 // Every row pointing at slot i lets go of it.
 inline void rows_detach(const StoreTables& t, int i) {
@@ -365,10 +374,12 @@ inline void row_slot_end(std::uint32_t row, std::int32_t back) {
     if (back < 0) return;
     const int b = back / kSlotStride;
     if (t.slots[b].level == kFreeLevel) return;
-    x.slot = back;
-    x.ref_next = t.links[b].rows;
-    if (x.ref_next != -1) t.rows[x.ref_next].ref_prev = static_cast<std::int32_t>(row);
-    t.links[b].rows = static_cast<std::int32_t>(row);
+    row_link(t, static_cast<std::int32_t>(row), x, b);
+}
+
+inline void slots_free_level(std::uint8_t level) {
+    // Most levels have ended their variables by now (their saves did): nothing to walk.
+    if (level != kFreeLevel && slot_lists.level_first[level] != -1) slots_free_list(level);
 }
 
 // The element hook's cell (nullptr without the hook).
