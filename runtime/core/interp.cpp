@@ -112,6 +112,11 @@ void run_unit(std::uint8_t* unit, std::uint8_t* consts) {
 
 namespace {
 
+template <bool kChecked>
+void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo, const std::uint8_t* hi,
+              std::uint32_t pool_len);
+[[gnu::always_inline]] inline void verified_level(const ProcEntry& e, std::uint8_t* unit);
+
 // The loop. Checked, every instruction and operand is held to the code bounds and the pool
 // (when they are known) as it executes; unchecked, the unit passed pcode_verify, which made
 // the same checks once for every instruction of the code, and only what can change while it
@@ -213,6 +218,22 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             st.ip = ip + op_size(OP_CALLST);
             st.consts = consts;
             vstack_push(reinterpret_cast<VWord>(&st));
+            // A call of a loaded, verified procedure is taken here, as its stub would take it
+            // (the stub's words stay on the argument stack): the callee's loop runs straight
+            // from this one. Everything else goes through the stub.
+            if (!kChecked && r == vecall_proc_stub) {
+                const VWord* args = vstack_top();
+                if (ProcEntry* e = proc_direct_entry(static_cast<std::uint32_t>(args[1]))) {
+                    vecall_push();
+                    std::uint8_t* unit = proc_use(*e);
+                    open_fase(proc_run_name(*e), args + 2);
+                    verified_level(*e, unit);
+                    vecall_pop();
+                    ip = st.ip;
+                    if (*ip == OP_DROP) goto drop;
+                    break;
+                }
+            }
             call_gate(r);
             // The routine may have moved the saved instruction pointer (re-based code): what
             // follows was not verified from there, so it runs checked.
@@ -497,7 +518,10 @@ ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
     return p;
 }
 
-void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue) {
+namespace {
+// A verified unit's code at the open level: the prologue's parameters taken in one step, then
+// the loop behind it.
+[[gnu::always_inline]] inline void enter_verified(std::uint8_t* unit, const ParamPrologue& prologue) {
     std::uint8_t* code = unit_code(unit);
     const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
     std::uint8_t* consts = code + pool;
@@ -521,6 +545,23 @@ void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue) {
     }
     run_loop<false>(ip, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
 }
+
+inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
+    // What the level needs of the entry is read now: a module loaded while the procedure runs
+    // may move the table.
+    const ParamPrologue prologue = e.prologue;
+    LineSave saved = linfo_save();
+    linfo_set(0, e.source, 0);
+    fase_set_consts(unit_pool(unit));
+    enter_verified(unit, prologue);
+    linfo_restore(saved);
+    close_fase();
+}
+}  // namespace
+
+void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue) { enter_verified(unit, prologue); }
+
+void run_verified_level(const ProcEntry& e, std::uint8_t* unit) { verified_level(e, unit); }
 
 void rtn_KXEXEPSD(const VWord* args) {
     auto* unit = reinterpret_cast<std::uint8_t*>(args[0]);

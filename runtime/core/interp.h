@@ -59,6 +59,13 @@ struct ParamPrologue {
 ParamPrologue pcode_param_prologue(const std::uint8_t* unit);
 void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue);
 
+// Runs a loaded, verified procedure (its table entry and unit) on the level just opened for
+// it: its source's line information around it, its constant area, its prologue's parameters
+// and its code; then closes the level. The dispatch loop takes a call of such a procedure
+// with the same steps inline (loader.h, proc_direct_entry).
+struct ProcEntry;
+void run_verified_level(const ProcEntry& e, std::uint8_t* unit);
+
 // The loop dispatches calls through the link table's callables (opcodes 3, 10, 'D'
 // references), the loader's proc_call hook (opcode 11), its bind hook (78-80) and the
 // VEDLL and QDRV binders (81, 83): runtime/core/link_table.h and runtime/core/loader.h.

@@ -34,36 +34,12 @@ namespace {
 
 constexpr std::uint8_t* kNotLoaded = nullptr;
 
-struct ProcEntry {
-    std::uint32_t module;       // offset of the module's path in the name pool
-    std::uint32_t name;         // offset of the procedure name in the name pool
-    std::uint32_t size;         // unit size, header included
-    std::uint32_t file_offset;  // of the unit in its module
-    std::uint8_t* unit;         // loaded unit, or kNotLoaded
-    bool verified;              // the unit's code passed pcode_verify (code never moves
-                                // or is swapped out, so this holds while it is loaded)
-    ParamPrologue prologue;     // of a verified unit (in the bytes behind `verified`)
-    std::uint32_t stamp;        // last use
-    std::uint32_t uses;
-    // Found in the unit once when it is loaded, for the calls: the name the level runs
-    // under and the source name of its lines.
-    const char* run_name;       // the unit's own name, or nullptr
-    const char* source;
-};
-// What one procedure costs of the memory the table is given stays as it was.
-static_assert(sizeof(ProcEntry) == 56);
+}  // namespace
 
-struct ProcTable {
-    ProcEntry* entries = nullptr;
-    std::uint32_t count = 0;
-    std::uint32_t capacity = 0;
-    int index = -1;             // hash table over the names; -1 while not open
-    char* pool = nullptr;
-    std::uint32_t pool_size = 0;
-    std::uint32_t pool_used = 0;
-    std::uint32_t use_counter = 0;
-};
-ProcTable pt;
+ProcTable proc_table;
+
+namespace {
+
 
 // The one open module.
 struct OpenModule {
@@ -94,11 +70,11 @@ void arena_give(void* p) {
 // ---- hash index ----
 
 HashKey entry_key(std::int32_t item) {
-    const char* n = pt.pool + pt.entries[item].name;
+    const char* n = proc_table.pool + proc_table.entries[item].name;
     return {n, static_cast<std::uint32_t>(std::strlen(n))};
 }
 int entry_compare(std::int32_t a, std::int32_t b) {
-    return std::strcmp(pt.pool + pt.entries[a].name, pt.pool + pt.entries[b].name);
+    return std::strcmp(proc_table.pool + proc_table.entries[a].name, proc_table.pool + proc_table.entries[b].name);
 }
 
 std::uint32_t index_buckets(std::uint32_t capacity) {
@@ -107,17 +83,17 @@ std::uint32_t index_buckets(std::uint32_t capacity) {
 }
 
 void index_close() {
-    if (pt.index >= 0) htab_close(pt.index);
-    pt.index = -1;
+    if (proc_table.index >= 0) htab_close(proc_table.index);
+    proc_table.index = -1;
 }
 
 // Rebuilds the index over every entry (after the table moved or was trimmed).
 void index_rebuild() {
     index_close();
-    pt.index = htab_open(index_buckets(pt.capacity), entry_compare, entry_key);
-    if (pt.index < 0) rt_error_text(ERR_NO_MEMORY, "hTab");
-    for (std::uint32_t i = 0; i < pt.count; ++i) {
-        if (htab_insert(pt.index, static_cast<std::int32_t>(i)) != static_cast<std::int32_t>(i))
+    proc_table.index = htab_open(index_buckets(proc_table.capacity), entry_compare, entry_key);
+    if (proc_table.index < 0) rt_error_text(ERR_NO_MEMORY, "hTab");
+    for (std::uint32_t i = 0; i < proc_table.count; ++i) {
+        if (htab_insert(proc_table.index, static_cast<std::int32_t>(i)) != static_cast<std::int32_t>(i))
             rt_error_text(ERR_INTERNAL, "IHTab");
     }
 }
@@ -129,30 +105,30 @@ bool table_resize(std::uint32_t capacity) {
     if (htab_bucket_count_for(index_buckets(capacity)) == 0) return false;
     auto* e = static_cast<ProcEntry*>(arena_take(std::uint64_t{capacity} * sizeof(ProcEntry)));
     if (!e) return false;
-    if (pt.count) std::memcpy(e, pt.entries, pt.count * sizeof(ProcEntry));
-    arena_give(pt.entries);
-    pt.entries = e;
-    pt.capacity = capacity;
+    if (proc_table.count) std::memcpy(e, proc_table.entries, proc_table.count * sizeof(ProcEntry));
+    arena_give(proc_table.entries);
+    proc_table.entries = e;
+    proc_table.capacity = capacity;
     index_rebuild();
     return true;
 }
 bool pool_resize(std::uint32_t size) {
     auto* p = static_cast<char*>(arena_take(size));
     if (!p) return false;
-    if (pt.pool_used) std::memcpy(p, pt.pool, pt.pool_used);
-    arena_give(pt.pool);
-    pt.pool = p;
-    pt.pool_size = size;
+    if (proc_table.pool_used) std::memcpy(p, proc_table.pool, proc_table.pool_used);
+    arena_give(proc_table.pool);
+    proc_table.pool = p;
+    proc_table.pool_size = size;
     return true;
 }
 
 // Appends a NUL-ended text to the name pool; its offset, or -1 when there is no room.
 std::int64_t pool_add(const char* text) {
     std::size_t n = std::strlen(text) + 1;
-    if (std::uint64_t{pt.pool_used} + n > pt.pool_size) return -1;
-    std::memcpy(pt.pool + pt.pool_used, text, n);
-    std::uint32_t off = pt.pool_used;
-    pt.pool_used += static_cast<std::uint32_t>(n);
+    if (std::uint64_t{proc_table.pool_used} + n > proc_table.pool_size) return -1;
+    std::memcpy(proc_table.pool + proc_table.pool_used, text, n);
+    std::uint32_t off = proc_table.pool_used;
+    proc_table.pool_used += static_cast<std::uint32_t>(n);
     return off;
 }
 
@@ -249,16 +225,6 @@ void form_redefinition(const char* name, const char* new_path, const char* old_p
 
 [[noreturn]] void execfn() { rt_error_text(ERR_INTERNAL, "EXECFN"); }
 
-void vecall_push() {
-    if (vecall_top >= kVecallDepth) rt_error_text(ERR_INTERNAL, "VECALL OVERFLOW");
-    ++vecall_top;
-}
-
-void vecall_pop() {
-    vstack_drop(8);
-    if (vecall_top <= 0) rt_error_text(ERR_INTERNAL, "VECALL UNDERFLOW");
-    --vecall_top;
-}
 
 void vecall_run(const VWord* args, const Callee& target) {
     if (!target) execfn();
@@ -270,22 +236,6 @@ void vecall_run(const VWord* args, const Callee& target) {
 // Inline into the call stub: a procedure call is the loader's hottest path.
 [[gnu::always_inline]] inline void run_entry(std::int32_t index, const VWord* args);
 
-// A loaded procedure's unit, counted as used.
-inline std::uint8_t* use_loaded(ProcEntry& e) {
-    e.stamp = ++pt.use_counter;
-    ++e.uses;
-    return e.unit;
-}
-
-void vecall_proc_stub(const VWord* args) {
-    std::int32_t index = static_cast<std::int32_t>(static_cast<std::uint32_t>(args[1]));
-    if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) execfn();
-    if (link_hooks.proc_call != phs_call) return vecall_run(args, Callee{nullptr, index});
-    // The loader's own call of a procedure, without the detour through the hook.
-    vecall_push();
-    run_entry(index, args + 2);
-    vecall_pop();
-}
 void vecall_vedll_stub(const VWord* args) {
     vecall_run(args, Callee{nullptr, -1, link_hooks.vedll.call, static_cast<std::uint32_t>(args[1])});
 }
@@ -307,28 +257,22 @@ void run_procedure(std::uint8_t* unit, bool verified, const char* wrong_kind_tag
 
 inline void run_entry(std::int32_t index, const VWord* args) {
     std::uint8_t* unit;
-    if (index >= 0 && static_cast<std::uint32_t>(index) < pt.count && pt.entries[index].unit != kNotLoaded) {
-        unit = use_loaded(pt.entries[index]);  // nearly every call
+    if (index >= 0 && static_cast<std::uint32_t>(index) < proc_table.count && proc_table.entries[index].unit != kNotLoaded) {
+        unit = proc_use(proc_table.entries[index]);  // nearly every call
     } else if (!(unit = phs_code(index))) {
         PhsInfo info{};
         rt_error_text(ERR_PROC_NOT_FOUND, phs_info(index, &info) ? info.name : "");
     }
     // What the call needs of the entry is read now: a module loaded while the procedure
     // runs may move the table.
-    const ProcEntry& e = pt.entries[index];
-    open_fase(e.run_name ? e.run_name : pt.pool + e.name, args);
+    const ProcEntry& e = proc_table.entries[index];
+    open_fase(proc_run_name(e), args);
     if (!e.verified) {
         run_procedure(unit, false, "RUN PHASE");
         close_fase();
         return;
     }
-    const ParamPrologue prologue = e.prologue;
-    LineSave saved = linfo_save();
-    linfo_set(0, e.source, 0);
-    fase_set_consts(unit_pool(unit));
-    run_unit_verified(unit, prologue);
-    linfo_restore(saved);
-    close_fase();
+    run_verified_level(e, unit);
 }
 
 }  // namespace
@@ -339,15 +283,28 @@ LinkHooks link_hooks;
 // but the depth is kept.
 int vecall_top = 0;
 
+void vecall_overflow() { rt_error_text(ERR_INTERNAL, "VECALL OVERFLOW"); }
+void vecall_underflow() { rt_error_text(ERR_INTERNAL, "VECALL UNDERFLOW"); }
+
+void vecall_proc_stub(const VWord* args) {
+    std::int32_t index = static_cast<std::int32_t>(static_cast<std::uint32_t>(args[1]));
+    if (index < 0 || static_cast<std::uint32_t>(index) >= proc_table.count) execfn();
+    if (link_hooks.proc_call != phs_call) return vecall_run(args, Callee{nullptr, index});
+    // The loader's own call of a procedure, without the detour through the hook.
+    vecall_push();
+    run_entry(index, args + 2);
+    vecall_pop();
+}
+
 // ---- procedure table ----------------------------------------------------------------------
 
 bool proc_table_size(int release) {
     if (release == 1) {
         module_close();
         index_close();
-        arena_give(pt.entries);
-        arena_give(pt.pool);
-        pt = ProcTable{};
+        arena_give(proc_table.entries);
+        arena_give(proc_table.pool);
+        proc_table = ProcTable{};
         vecall_top = 0;
         return false;
     }
@@ -358,11 +315,11 @@ bool proc_table_size(int release) {
         void* probe = p ? fmbuf_alloc(kProcHeadroom) : nullptr;
         if (probe) {
             fmbuf_free(probe);
-            pt.entries = static_cast<ProcEntry*>(t);
-            pt.capacity = static_cast<std::uint32_t>(n);
-            pt.pool = static_cast<char*>(p);
-            pt.pool_size = static_cast<std::uint32_t>(n * kProcNameBytesPerEntry);
-            pt.count = pt.pool_used = pt.use_counter = 0;
+            proc_table.entries = static_cast<ProcEntry*>(t);
+            proc_table.capacity = static_cast<std::uint32_t>(n);
+            proc_table.pool = static_cast<char*>(p);
+            proc_table.pool_size = static_cast<std::uint32_t>(n * kProcNameBytesPerEntry);
+            proc_table.count = proc_table.pool_used = proc_table.use_counter = 0;
             return false;
         }
         arena_give(p);
@@ -381,21 +338,21 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
     };
     int rc = module_open(path);
     if (rc) return result(rc);
-    if (!pt.entries || !pt.pool) {
+    if (!proc_table.entries || !proc_table.pool) {
         module_close();
         return result(MOD_TABLE_FULL);
     }
     const std::uint32_t n = om.h.proc_count;
     // Grow first, so that a module finds room for its path and its names.
-    if (std::uint64_t{pt.count} + n + 1 >= pt.capacity) {
-        std::uint64_t want = std::uint64_t{pt.count} + n + 1;
-        if (want < std::uint64_t{pt.capacity} + kProcGrowEntries) want = std::uint64_t{pt.capacity} + kProcGrowEntries;
+    if (std::uint64_t{proc_table.count} + n + 1 >= proc_table.capacity) {
+        std::uint64_t want = std::uint64_t{proc_table.count} + n + 1;
+        if (want < std::uint64_t{proc_table.capacity} + kProcGrowEntries) want = std::uint64_t{proc_table.capacity} + kProcGrowEntries;
         if (want <= 0x7FFFFFFF) table_resize(static_cast<std::uint32_t>(want));
     }
-    const std::uint64_t need = std::uint64_t{pt.pool_used} + om.h.name_block_size + std::strlen(path) + 1 + 200;
-    if (need > pt.pool_size) {
+    const std::uint64_t need = std::uint64_t{proc_table.pool_used} + om.h.name_block_size + std::strlen(path) + 1 + 200;
+    if (need > proc_table.pool_size) {
         std::uint64_t want = need;
-        if (want < std::uint64_t{pt.pool_size} + kProcGrowPool) want = std::uint64_t{pt.pool_size} + kProcGrowPool;
+        if (want < std::uint64_t{proc_table.pool_size} + kProcGrowPool) want = std::uint64_t{proc_table.pool_size} + kProcGrowPool;
         if (want <= 0xFFFFFFF0ull) pool_resize(static_cast<std::uint32_t>(want));
     }
     std::int64_t module_off = pool_add(path);
@@ -406,15 +363,15 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
     int outcome = MOD_OK;
     for (std::uint32_t i = 0; i < n && outcome == MOD_OK; ++i) {
         ModuleProcEntry d = module_entry_decode(om.dir + std::size_t{kModuleProcEntrySize} * i);
-        if (pt.index < 0) {
-            pt.index = htab_open(index_buckets(pt.capacity), entry_compare, entry_key);
-            if (pt.index < 0) {
+        if (proc_table.index < 0) {
+            proc_table.index = htab_open(index_buckets(proc_table.capacity), entry_compare, entry_key);
+            if (proc_table.index < 0) {
                 outcome = MOD_NO_MEMORY;
                 break;
             }
         }
         const char* name = reinterpret_cast<const char*>(om.names + d.name_offset);
-        if (pt.count + 1 >= pt.capacity) {
+        if (proc_table.count + 1 >= proc_table.capacity) {
             outcome = MOD_TABLE_FULL;
             break;
         }
@@ -423,18 +380,18 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
             outcome = MOD_TABLE_FULL;
             break;
         }
-        ProcEntry& e = pt.entries[pt.count];
+        ProcEntry& e = proc_table.entries[proc_table.count];
         e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
                       d.unit_offset, kNotLoaded, false, {}, 0, 0, nullptr, nullptr};
-        std::int32_t stored = htab_insert(pt.index, static_cast<std::int32_t>(pt.count));
-        if (stored == static_cast<std::int32_t>(pt.count)) {
-            ++pt.count;
+        std::int32_t stored = htab_insert(proc_table.index, static_cast<std::int32_t>(proc_table.count));
+        if (stored == static_cast<std::int32_t>(proc_table.count)) {
+            ++proc_table.count;
             continue;
         }
         // A redefinition: the later module's procedure replaces the earlier one.
-        pt.pool_used = static_cast<std::uint32_t>(name_off);
-        ProcEntry& old = pt.entries[stored];
-        form_redefinition(name, path, pt.pool + old.module);
+        proc_table.pool_used = static_cast<std::uint32_t>(name_off);
+        ProcEntry& old = proc_table.entries[stored];
+        form_redefinition(name, path, proc_table.pool + old.module);
         old.module = static_cast<std::uint32_t>(module_off);
         old.size = d.unit_size;
         old.file_offset = d.unit_offset;
@@ -457,42 +414,42 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
 }
 
 void proc_table_finish() {
-    if (!pt.entries) rt_error(ERR_NO_MEMORY);
+    if (!proc_table.entries) rt_error(ERR_NO_MEMORY);
     // The table becomes count + spare entries, unless that is more than the name index can
     // hold: then the table it has (the largest the index allows) stays.
-    const std::uint32_t cap = pt.count + kProcGrowEntries;
-    const std::uint32_t pool = pt.pool_used + kProcGrowPool;
+    const std::uint32_t cap = proc_table.count + kProcGrowEntries;
+    const std::uint32_t pool = proc_table.pool_used + kProcGrowPool;
     const bool indexable = htab_bucket_count_for(index_buckets(cap)) != 0;
     if ((indexable && !table_resize(cap)) || !pool_resize(pool)) rt_error(ERR_NO_MEMORY);
 }
 
 std::int32_t phs_find(const char* name) {
-    if (pt.count == 0 || pt.index < 0 || !name) return -1;
+    if (proc_table.count == 0 || proc_table.index < 0 || !name) return -1;
     // The name is placed at the end of the pool as the probe item, one entry past the last.
     std::size_t n = std::strlen(name) + 1;
-    if (std::uint64_t{pt.pool_used} + n > pt.pool_size || pt.count >= pt.capacity) rt_error_text(ERR_INTERNAL, "PHSNAME");
-    std::memcpy(pt.pool + pt.pool_used, name, n);
-    pt.entries[pt.count].name = pt.pool_used;
-    return htab_find(pt.index, static_cast<std::int32_t>(pt.count));
+    if (std::uint64_t{proc_table.pool_used} + n > proc_table.pool_size || proc_table.count >= proc_table.capacity) rt_error_text(ERR_INTERNAL, "PHSNAME");
+    std::memcpy(proc_table.pool + proc_table.pool_used, name, n);
+    proc_table.entries[proc_table.count].name = proc_table.pool_used;
+    return htab_find(proc_table.index, static_cast<std::int32_t>(proc_table.count));
 }
 
-std::int32_t proc_count() { return static_cast<std::int32_t>(pt.count); }
-std::int32_t proc_capacity() { return static_cast<std::int32_t>(pt.capacity); }
+std::int32_t proc_count() { return static_cast<std::int32_t>(proc_table.count); }
+std::int32_t proc_capacity() { return static_cast<std::int32_t>(proc_table.capacity); }
 
 bool phs_info(std::int32_t index, PhsInfo* out) {
-    if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) return false;
-    const ProcEntry& e = pt.entries[index];
-    if (out) *out = {pt.pool + e.name, pt.pool + e.module, e.size, e.unit != kNotLoaded};
+    if (index < 0 || static_cast<std::uint32_t>(index) >= proc_table.count) return false;
+    const ProcEntry& e = proc_table.entries[index];
+    if (out) *out = {proc_table.pool + e.name, proc_table.pool + e.module, e.size, e.unit != kNotLoaded};
     return true;
 }
 
 std::uint8_t* phs_code(std::int32_t index) {
-    if (index < 0 || static_cast<std::uint32_t>(index) >= pt.count) return nullptr;
-    ProcEntry& e = pt.entries[index];
-    if (e.unit != kNotLoaded) return use_loaded(e);
+    if (index < 0 || static_cast<std::uint32_t>(index) >= proc_table.count) return nullptr;
+    ProcEntry& e = proc_table.entries[index];
+    if (e.unit != kNotLoaded) return proc_use(e);
     auto* unit = static_cast<std::uint8_t*>(arena_take(e.size));
     if (!unit) rt_error_text(ERR_NO_MEMORY, "STATIC LOAD PHASE");
-    const char* path = pt.pool + e.module;
+    const char* path = proc_table.pool + e.module;
     if (module_open(path) != MOD_OK || !seek_to(e.file_offset) || !read_exact(e.size, unit)) {
         arena_give(unit);
         return nullptr;
@@ -516,7 +473,7 @@ std::uint8_t* phs_code(std::int32_t index) {
         damaged_module(path);
     }
     if (rc == FIXUP_UNRESOLVED) {
-        run_state.cur_proc_name = pt.pool + e.name;
+        run_state.cur_proc_name = proc_table.pool + e.name;
         rt_error_text(ERR_PROC_NOT_FOUND, unresolved);
     }
     e.unit = unit;
@@ -526,7 +483,7 @@ std::uint8_t* phs_code(std::int32_t index) {
     const char* source = unit_source_name(unit);
     e.run_name = name;   // without one, the table's name (its pool may move) is taken
     e.source = source ? source : "";
-    e.stamp = ++pt.use_counter;
+    e.stamp = ++proc_table.use_counter;
     ++e.uses;
     return unit;
 }
@@ -691,7 +648,7 @@ void rtn_KXEXESWP(const VWord* args) {
     const std::int32_t index = phs_find(name);
     std::uint8_t* unit = phs_code(index);
     if (!unit) rt_error_text(ERR_PROC_NOT_FOUND, name ? name : "");
-    run_procedure(unit, pt.entries[index].verified, "SWAP PHASE");
+    run_procedure(unit, proc_table.entries[index].verified, "SWAP PHASE");
     close_fase();
 }
 

@@ -13,6 +13,8 @@
 
 #include "format/module_file.h"
 #include "format/vm_types.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/interp.h"
 
 namespace vok {
 
@@ -127,6 +129,48 @@ void phs_bind(std::uint8_t* ip);
 // arguments. The loader's proc_call hook.
 void phs_call(std::int32_t index, const VWord* args);
 
+// The procedure table's entries. The loader keeps them; the dispatch loop reads a callee's
+// entry inline when it takes a call itself (proc_direct_entry below).
+struct ProcEntry {
+    std::uint32_t module;       // offset of the module's path in the name pool
+    std::uint32_t name;         // offset of the procedure name in the name pool
+    std::uint32_t size;         // unit size, header included
+    std::uint32_t file_offset;  // of the unit in its module
+    std::uint8_t* unit;         // loaded unit, or kNotLoaded
+    bool verified;              // the unit's code passed pcode_verify (code never moves
+                                // or is swapped out, so this holds while it is loaded)
+    ParamPrologue prologue;     // of a verified unit (in the bytes behind `verified`)
+    std::uint32_t stamp;        // last use
+    std::uint32_t uses;
+    // Found in the unit once when it is loaded, for the calls: the name the level runs
+    // under and the source name of its lines.
+    const char* run_name;       // the unit's own name, or nullptr
+    const char* source;
+};
+// What one procedure costs of the memory the table is given stays as it was.
+static_assert(sizeof(ProcEntry) == 56);
+
+struct ProcTable {
+    ProcEntry* entries = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
+    int index = -1;             // hash table over the names; -1 while not open
+    char* pool = nullptr;
+    std::uint32_t pool_size = 0;
+    std::uint32_t pool_used = 0;
+    std::uint32_t use_counter = 0;
+};
+extern ProcTable proc_table;
+
+// The procedure stub that a call of a loaded procedure's name is bound to (behind its index on
+// the argument stack: the index, the argument descriptor and the arguments).
+void vecall_proc_stub(const VWord* args);
+
+// The verified, loaded entry of procedure `index`, for the dispatch loop's own call while the
+// loader's hook is in force; nullptr otherwise (the call then goes through the stub, which
+// loads, checks and reports what the entry lacks).
+inline ProcEntry* proc_direct_entry(std::uint32_t index);
+
 // Callable indices of the three VECALL stubs (registered with the routine name table).
 std::uint32_t vecall_proc_stub_index();
 std::uint32_t vecall_vedll_stub_index();
@@ -136,6 +180,33 @@ std::uint32_t vecall_qdrv_stub_index();
 // read inline by the interpreter's return path and by tests.
 extern int vecall_top;
 inline int vecall_depth() { return vecall_top; }
+// A call stub's record on the VECALL stack: taken (error 2 "VECALL OVERFLOW" beyond
+// kVecallDepth) and given back with the stub's two words on the argument stack.
+[[noreturn]] void vecall_overflow();
+[[noreturn]] void vecall_underflow();
+inline void vecall_push() {
+    if (vecall_top >= kVecallDepth) vecall_overflow();
+    ++vecall_top;
+}
+inline void vecall_pop() {
+    vstack_drop(8);
+    if (vecall_top <= 0) vecall_underflow();
+    --vecall_top;
+}
+
+// A loaded procedure's unit, counted as used; the name its level runs under.
+inline std::uint8_t* proc_use(ProcEntry& e) {
+    e.stamp = ++proc_table.use_counter;
+    ++e.uses;
+    return e.unit;
+}
+inline const char* proc_run_name(const ProcEntry& e) { return e.run_name ? e.run_name : proc_table.pool + e.name; }
+
+inline ProcEntry* proc_direct_entry(std::uint32_t index) {
+    if (index >= proc_table.count || link_hooks.proc_call != phs_call) return nullptr;
+    ProcEntry& e = proc_table.entries[index];
+    return e.unit && e.verified ? &e : nullptr;
+}
 
 // Routines of the name table: rtn_KXEXESWP, rtn_KXPSDVECALL, rtn_KXREAVECALL,
 // rtn_GETSWAP_OVKLDR (runtime/core/routines.h).
