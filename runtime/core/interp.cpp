@@ -117,6 +117,29 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
               std::uint32_t pool_len);
 [[gnu::always_inline]] inline void verified_level(const ProcEntry& e, std::uint8_t* unit);
 
+// A call of a loaded, verified procedure (its entry) with the stub's words on the argument
+// stack (`args`: the PcodeState word, the index, the descriptor, the arguments): the stub's
+// steps, with the callee's loop run from the caller's.
+[[gnu::always_inline]] inline void call_direct(ProcEntry& e, const VWord* args) {
+    vecall_push();
+    std::uint8_t* unit = proc_use(e);
+    open_fase(proc_run_name(e), args + 2);
+    verified_level(e, unit);
+    vecall_pop();
+}
+
+// TOSTK; PUSH0 1; PUSHV index; CALLST stub; DROP 8; POPSTK 1 at ip, with the stub that of a
+// loaded, verified procedure and room on the argument stack for the four words: its entry,
+// else nullptr. Byte by byte, as each instruction is known to lie in the code only once the
+// one before it is known to be no return or jump.
+[[gnu::always_inline]] inline ProcEntry* one_argument_call(const std::uint8_t* ip) {
+    if (ip[1] != OP_PUSH0 || rd32(ip + 2) != 1 || ip[6] != OP_PUSHV || ip[11] != OP_CALLST || ip[16] != OP_DROP ||
+        ip[17] != 8 || ip[18] != OP_POPSTK || ip[19] != 1)
+        return nullptr;
+    if (callable_at(rd32(ip + 12)) != vecall_proc_stub || vstack_count() + 4 > kVStackSize) return nullptr;
+    return proc_direct_entry(rd32(ip + 7));
+}
+
 // The loop. Checked, every instruction and operand is held to the code bounds and the pool
 // (when they are known) as it executes; unchecked, the unit passed pcode_verify, which made
 // the same checks once for every instruction of the code, and only what can change while it
@@ -224,11 +247,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             if (!kChecked && r == vecall_proc_stub) {
                 const VWord* args = vstack_top();
                 if (ProcEntry* e = proc_direct_entry(static_cast<std::uint32_t>(args[1]))) {
-                    vecall_push();
-                    std::uint8_t* unit = proc_use(*e);
-                    open_fase(proc_run_name(*e), args + 2);
-                    verified_level(*e, unit);
-                    vecall_pop();
+                    call_direct(*e, args);
                     ip = st.ip;
                     if (*ip == OP_DROP) goto drop;
                     break;
@@ -289,6 +308,23 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_LDCB: ldcb_kxrpn(D(ip + 1, 5)); ip += op_size(OP_LDCB); break;
         case OP_TOSTK: {
             if (!kChecked && fused::return_value(ip)) return;
+            // The one argument of a call of a loaded, verified procedure, handed as TOSTK
+            // hands it, the call taken as CALLST takes it above, and the words and the record
+            // given back as DROP and POPSTK give them back.
+            if (ProcEntry* e; !kChecked && (e = one_argument_call(ip))) {
+                const void* r = rpn_fast::tostk_value();
+                vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
+                vstack_push(1);
+                vstack_push(word_from_imm32(rd32(ip + 7)));
+                st.ip = ip + 16;
+                st.consts = consts;
+                vstack_push(reinterpret_cast<VWord>(&st));
+                call_direct(*e, vstack_top());
+                vstack_drop(8);
+                if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
+                ip += 20;
+                break;
+            }
             const void* r = rpn_fast::tostk_value();
             vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
             ip += op_size(OP_TOSTK);
