@@ -62,12 +62,18 @@ Store g;
 
 ArrayFreeHook g_array_free = nullptr;
 
-// The store's tables come from the arena in whole paragraphs plus one.
-void* items_alloc(std::uint32_t count, std::uint32_t size) {
+// The store's tables come from the arena in whole paragraphs plus one. items_take leaves
+// them as they are: the tables whose entries are each written when first used (rows, slots
+// and their links, names, pool blocks) are not written before, so that a program touches
+// only the memory of the variables it makes.
+void* items_take(std::uint32_t count, std::uint32_t size) {
     std::uint64_t bytes = std::uint64_t(count) * size;
     if (bytes > kItemsLimit) return nullptr;
-    void* p = para_alloc(static_cast<std::uint32_t>(bytes / 16 + 1 + (bytes % 16 ? 1 : 0)));
-    if (p) std::memset(p, 0, bytes);
+    return para_alloc(static_cast<std::uint32_t>(bytes / 16 + 1 + (bytes % 16 ? 1 : 0)));
+}
+void* items_alloc(std::uint32_t count, std::uint32_t size) {
+    void* p = items_take(count, size);
+    if (p) std::memset(p, 0, std::size_t(count) * size);
     return p;
 }
 void items_free(void*& p) {
@@ -102,7 +108,7 @@ void row_point(std::int32_t r, std::int32_t off) {
     SymRow& x = var_tables.rows[r];
     if (x.slot == off) return;
     if (x.slot >= 0) row_unlink(x);
-    if (off < 0 || off % kSlotStride || off / kSlotStride >= g.n) return;
+    if (off < 0 || off % kSlotStride || off / kSlotStride >= slot_lists.slots_used) return;
     const int i = off / kSlotStride;
     if (var_tables.slots[i].level == kFreeLevel) return;
     row_link(store_tables(), r, x, i);
@@ -269,23 +275,23 @@ void varstore_set_precedence_hook(PrecedenceHook h) { var_tables.precedence = h;
 void vars_init(int n) {
     if (g.ready) vars_close();
     g.n = n;
-    var_tables.rows = static_cast<SymRow*>(items_alloc(n + 1, sizeof(SymRow)));
+    // Rows below used_rows and slots below slots_used are the ones ever used; each is set up
+    // when it is first taken. The probe row behind the table is set up now.
+    var_tables.rows = static_cast<SymRow*>(items_take(n + 1, sizeof(SymRow)));
     if (!var_tables.rows) no_memory();
-    for (int i = 0; i <= n; ++i) var_tables.rows[i] = {kNoName, -1, kNone, kNone};
+    var_tables.rows[n] = {kNoName, -1, kNone, kNone};
     open_index();
     g.names_cap = 7u * n;
-    g.names = static_cast<char*>(items_alloc(g.names_cap, 1));
+    g.names = static_cast<char*>(items_take(g.names_cap, 1));
     if (!g.names) no_memory();
     g.ws = static_cast<WslotRow*>(items_alloc(kMaxTempStrings, sizeof(WslotRow)));
     if (!g.ws) no_memory();
     for (int i = 0; i < kMaxTempStrings; ++i) g.ws[i] = {-1, 0, nullptr};
-    var_tables.slots = static_cast<VarSlot*>(items_alloc(n, sizeof(VarSlot)));
+    var_tables.slots = static_cast<VarSlot*>(items_take(n, sizeof(VarSlot)));
     if (!var_tables.slots) no_memory();
-    for (int i = 0; i < n; ++i) var_tables.slots[i].level = kFreeLevel;
     var_tables.nslots = n;
-    slot_lists.links = static_cast<SlotLinks*>(items_alloc(n, sizeof(SlotLinks)));
+    slot_lists.links = static_cast<SlotLinks*>(items_take(n, sizeof(SlotLinks)));
     if (!slot_lists.links) no_memory();
-    for (int i = 0; i < n; ++i) slot_lists.links[i] = {kNone, kNone, kNone};
     for (std::int32_t& f : slot_lists.level_first) f = kNone;
     slot_lists.free_first = kNone;
     const std::uint32_t bit_words = static_cast<std::uint32_t>(n + 63) / 64;
@@ -293,7 +299,7 @@ void vars_init(int n) {
     g.layout_keep[1] = items_alloc((bit_words + 63) / 64, 8);
     if (!g.layout_keep[0] || !g.layout_keep[1]) no_memory();
     g.pool_count = n / 7 > 100 ? n / 7 : 100;
-    g.pool = static_cast<std::uint8_t*>(items_alloc(g.pool_count, kPoolBlock));
+    g.pool = static_cast<std::uint8_t*>(items_take(g.pool_count, kPoolBlock));
     if (!g.pool) no_memory();
     g.pool_free = static_cast<std::uint8_t*>(items_alloc(g.pool_count, 1));
     if (!g.pool_free) no_memory();
@@ -362,6 +368,7 @@ SymHandle sym_intern(const char* name) {
     if (row < 0) too_many_names();
     if (g.names_used + len + 1 > g.names_cap) too_many_names();
     std::memcpy(g.names + g.names_used, name, len + 1);
+    if (row == var_tables.used_rows) var_tables.rows[row] = {kNoName, -1, kNone, kNone};
     var_tables.rows[row].name = g.names_used;
     row_point(row, -1);   // a reused row lets go of a deleted name's slot
     g.names_used += len + 1;

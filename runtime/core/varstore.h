@@ -183,7 +183,7 @@ inline void slot_end(int i);
 // Error 97 when no slot is left (kept out of line).
 [[noreturn]] void slots_exhausted();
 void slot_free(std::int32_t offset);
-inline VarSlot* slot_at(std::int32_t offset);
+inline VarSlot* slot_at(std::int32_t offset);   // nullptr beyond the slots ever handed out
 // Changes each time the slot at the offset is freed: an offset kept with its generation
 // names the same variable only while the generation is unchanged.
 inline std::uint32_t slot_generation(std::int32_t offset);
@@ -259,7 +259,7 @@ inline std::int32_t sym_slot_offset(SymHandle h) {
 inline VarSlot* slot_at(std::int32_t offset) {
     if (offset < 0) return nullptr;
     const std::uint32_t i = static_cast<std::uint32_t>(offset) / kSlotStride;
-    return i < static_cast<std::uint32_t>(var_tables.nslots) ? &var_tables.slots[i] : nullptr;
+    return i < static_cast<std::uint32_t>(slot_lists.slots_used) ? &var_tables.slots[i] : nullptr;
 }
 inline std::uint32_t slot_generation(std::int32_t offset) {
     const VarSlot* s = slot_at(offset);
@@ -349,7 +349,7 @@ inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
     // The last freed slot, else the next never-used one: every slot is used before error 97.
     int i = slot_lists.free_first;
     if (i != -1) slot_lists.free_first = t.links[i].next;
-    else if (slot_lists.slots_used < var_tables.nslots) i = slot_lists.slots_used++;
+    else if (slot_lists.slots_used < var_tables.nslots) t.slots[i = slot_lists.slots_used++].gen = 0;
     else slots_exhausted();
     level_link(t.links, i, level);
     SymRow& x = t.rows[row];

@@ -443,3 +443,52 @@ TEST(VarStoreSlots, EverySlotIsUsedBeforeError97WhateverWasFreed) {
         }
     }
 }
+
+// A store made again takes the memory the one before used, rows, slots and names as that one
+// left them: none of it may show through (the tables are set up entry by entry as they are
+// first used).
+TEST(VarStoreSlots, AStoreMadeAgainShowsNothingOfTheOneBefore) {
+    constexpr int kN = 30;
+    vok::test::CoreFixture core(kN);
+    std::vector<std::int32_t> old_offsets;
+    for (int i = 0; i < kN; ++i) {
+        auto r = ref_of(OK_NAME, ("OLD" + std::to_string(i)).c_str());
+        set_text(r.data(), std::string(static_cast<std::size_t>(i * 7), 'x'));
+        old_offsets.push_back(sym_slot_offset(rd32(r.data() + 1)));
+    }
+    // Rows sharing slots (as by-reference parameters do) and a deleted name.
+    for (int i = 1; i < kN; i += 2) sym_set_slot_offset(sym_find_text(("OLD" + std::to_string(i)).c_str()), old_offsets[i - 1]);
+    sym_delete(sym_find_text("OLD3"));
+    vars_init(kN);
+    EXPECT_EQ(sym_count(), 0);
+    EXPECT_EQ(sym_find_text("OLD0"), kNoSym);
+    for (std::int32_t off : old_offsets) EXPECT_EQ(slot_at(off), nullptr) << off;
+    // A new name has no variable, and pointing it at a slot nobody took leaves it without one.
+    const SymHandle fresh = sym_intern("FRESH");
+    EXPECT_EQ(sym_slot(fresh), nullptr);
+    sym_set_slot_offset(fresh, old_offsets[5]);
+    EXPECT_EQ(sym_slot_offset(fresh), -1);
+    // Every slot is there to take, once each, and holds what it is given (FRESH's row and
+    // kN - 1 more).
+    std::vector<std::vector<std::uint8_t>> refs;
+    refs.push_back(ref_of(OK_NAME, "FRESH"));
+    cell_make(refs.back().data(), OK_INT16, 2)->u16 = 0;
+    for (int i = 1; i < kN; ++i) {
+        refs.push_back(ref_of(OK_NAME, ("NEW" + std::to_string(i)).c_str()));
+        ASSERT_FALSE(cell_find(refs.back().data())) << i;
+        cell_make(refs.back().data(), OK_INT16, 2)->u16 = static_cast<std::uint16_t>(i);
+    }
+    for (int i = 0; i < kN; ++i) {
+        ASSERT_TRUE(cell_find(refs[i].data())) << i;
+        EXPECT_EQ(operand_state.value_acc.cell->u16, i) << i;
+    }
+    auto e = catch_vok_error([&] { slot_new(rd32(refs[0].data() + 1), 0); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 97);
+    // Released, each leaves its name without a variable (no row of the old store is linked
+    // to a slot of the new one).
+    for (int i = 0; i < kN; ++i) {
+        var_release(refs[i].data());
+        EXPECT_FALSE(cell_find(refs[i].data())) << i;
+    }
+}
