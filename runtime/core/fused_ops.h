@@ -277,20 +277,25 @@ VOK_HOT const std::uint8_t* loop_test(const std::uint8_t* p, std::uint8_t* const
     return next;
 }
 
-// RETURN of a number or a logical on top of the stack, at its TOSTK: the routines would hand
-// the record to KLR_RETURN, which takes it back from the handed list onto the stack as the
-// procedure's result, and POPSTK would then find its entry empty. Done here, the record
-// stays where it is and the result is marked as set; true when the procedure ends so. Taken
-// only while every step would succeed (room on both stacks and for one more VECALL record);
-// otherwise, and for any other value, the instructions run one by one.
-VOK_HOT bool return_value(const std::uint8_t* ip) {
+// The instructions of a RETURN behind a value's TOSTK at ip: TOSTK  PUSHV KLR_RETURN  CALLST
+// KXPSDVECALL  DROP 4  POPSTK 1  RET. They stay what they are once the unit is bound.
+VOK_HOT bool return_shape(const std::uint8_t* ip) {
     // Byte by byte: each instruction is known to lie inside the code only once the one before
     // it is known to be no return or jump.
     if (ip[1] != OP_PUSHV || ip[6] != OP_CALLST || ip[11] != OP_DROP || ip[12] != 4 || ip[13] != OP_POPSTK ||
         ip[14] != 1 || ip[15] != OP_RET)
         return false;
     // The two routines as the compiler names them (another name of them goes the long way).
-    if (rd32(ip + 7) != LINK_KXPSDVECALL || rd32(ip + 2) != LINK_KLR_RETURN) return false;
+    return rd32(ip + 7) == LINK_KXPSDVECALL && rd32(ip + 2) == LINK_KLR_RETURN;
+}
+
+// RETURN of a number or a logical on top of the stack, at a TOSTK with the return_shape behind
+// it: the routines would hand the record to KLR_RETURN, which takes it back from the handed
+// list onto the stack as the procedure's result, and POPSTK would then find its entry empty.
+// Done here, the record stays where it is and the result is marked as set; true when the
+// procedure ends so. Taken only while every step would succeed (room on both stacks and for
+// one more VECALL record); otherwise, and for any other value, the instructions run one by one.
+VOK_HOT bool return_value() {
     RpnState& m = rpn_state;
     if (m.depth < 1 || m.tostk_n >= kValueStackSize) return false;
     if (vstack_count() + 3 > kVStackSize || vecall_depth() >= kVecallDepth) return false;

@@ -128,17 +128,31 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
     vecall_pop();
 }
 
-// TOSTK; PUSH0 1; PUSHV index; CALLST stub; DROP 8; POPSTK 1 at ip, with the stub that of a
-// loaded, verified procedure and room on the argument stack for the four words: its entry,
-// else nullptr. Byte by byte, as each instruction is known to lie in the code only once the
-// one before it is known to be no return or jump.
+// TOSTK; PUSH0 1; PUSHV index; CALLST stub; DROP 8; POPSTK 1 at ip, with the procedure stub
+// as the routine: a call of one argument. Its instructions stay what they are once the unit is
+// bound. Byte by byte, as each instruction is known to lie in the code only once the one
+// before it is known to be no return or jump.
+[[gnu::always_inline]] inline bool one_argument_shape(const std::uint8_t* ip) {
+    return ip[1] == OP_PUSH0 && rd32(ip + 2) == 1 && ip[6] == OP_PUSHV && ip[11] == OP_CALLST && ip[16] == OP_DROP &&
+           ip[17] == 8 && ip[18] == OP_POPSTK && ip[19] == 1 && callable_at(rd32(ip + 12)) == vecall_proc_stub;
+}
+
+// The entry of the one-argument call at ip when the loop may take it itself (the callee loaded
+// and verified, room on the argument stack for the four words), else nullptr.
 [[gnu::always_inline]] inline ProcEntry* one_argument_call(const std::uint8_t* ip) {
-    if (ip[1] != OP_PUSH0 || rd32(ip + 2) != 1 || ip[6] != OP_PUSHV || ip[11] != OP_CALLST || ip[16] != OP_DROP ||
-        ip[17] != 8 || ip[18] != OP_POPSTK || ip[19] != 1)
-        return nullptr;
-    if (callable_at(rd32(ip + 12)) != vecall_proc_stub || vstack_count() + 4 > kVStackSize) return nullptr;
+    if (vstack_count() + 4 > kVStackSize) return nullptr;
     return proc_direct_entry(rd32(ip + 7));
 }
+
+// In-memory forms of TOSTK that a verified unit's code is given the first time the TOSTK runs
+// with a RETURN or a call of one argument behind it: the dispatch then goes straight to that
+// case, without looking at the instructions behind again. They are no opcodes of a module: the
+// opcode table gives them no size, so a unit holding one fails its check, and the checked loop
+// refuses them.
+constexpr std::uint8_t kTostkReturn = 0xF0;
+constexpr std::uint8_t kTostkCall1 = 0xF1;
+static_assert(kOpcodeTable[kTostkReturn].size == 0 && kOpcodeTable[kTostkCall1].size == 0);
+inline void tostk_form(const std::uint8_t* ip, std::uint8_t form) { *const_cast<std::uint8_t*>(ip) = form; }
 
 // The loop. Checked, every instruction and operand is held to the code bounds and the pool
 // (when they are known) as it executes; unchecked, the unit passed pcode_verify, which made
@@ -306,12 +320,35 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_LDN: ldn_kxrpn(); ip += op_size(OP_LDN); break;
         case OP_LDNL: ldnl_kxrpn(); ip += op_size(OP_LDNL); break;
         case OP_LDCB: ldcb_kxrpn(D(ip + 1, 5)); ip += op_size(OP_LDCB); break;
-        case OP_TOSTK: {
-            if (!kChecked && fused::return_value(ip)) return;
-            // The one argument of a call of a loaded, verified procedure, handed as TOSTK
-            // hands it, the call taken as CALLST takes it above, and the words and the record
-            // given back as DROP and POPSTK give them back.
-            if (ProcEntry* e; !kChecked && (e = one_argument_call(ip))) {
+        case OP_TOSTK:
+            if (!kChecked) {
+                if (fused::return_shape(ip)) {
+                    tostk_form(ip, kTostkReturn);
+                    goto tostk_return;
+                }
+                if (one_argument_shape(ip)) {
+                    tostk_form(ip, kTostkCall1);
+                    goto tostk_call1;
+                }
+            }
+        tostk: {
+            const void* r = rpn_fast::tostk_value();
+            vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
+            ip += op_size(OP_TOSTK);
+            if (!kChecked && (*ip == OP_PUSH0 || *ip == OP_PUSHV)) goto push_imm;
+            break;
+        }
+        case kTostkReturn:
+        tostk_return:
+            if (kChecked) invalid();
+            if (fused::return_value()) return;
+            goto tostk;
+        case kTostkCall1:
+        tostk_call1:
+            if (kChecked) invalid();
+            // The one argument handed as TOSTK hands it, the call taken as CALLST takes it
+            // above, and the words and the record given back as DROP and POPSTK give them back.
+            if (ProcEntry* e = one_argument_call(ip)) {
                 const void* r = rpn_fast::tostk_value();
                 vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
                 vstack_push(1);
@@ -325,12 +362,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
                 ip += 20;
                 break;
             }
-            const void* r = rpn_fast::tostk_value();
-            vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
-            ip += op_size(OP_TOSTK);
-            if (!kChecked && (*ip == OP_PUSH0 || *ip == OP_PUSHV)) goto push_imm;
-            break;
-        }
+            goto tostk;
         case OP_TOSTKA: vstack_push(reinterpret_cast<VWord>(tostka_kxrpn())); ip += op_size(OP_TOSTKA); break;
         case OP_TOSTKX: vstack_push(reinterpret_cast<VWord>(tostkx_kxrpn())); ip += op_size(OP_TOSTKX); break;
         case OP_POPSTK:
