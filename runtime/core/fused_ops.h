@@ -58,6 +58,16 @@ VOK_HOT bool is_name_ref(std::uint8_t k) { return k == OK_NAME || k == OK_MEMVAR
 // overflow exactly where they always did.
 VOK_HOT bool room_for(int n) { return rpn_state.nfree >= n && rpn_state.depth + n <= kValueStackSize; }
 
+// The in-memory forms of an LDV that starts `name rel constant` or `name op constant`, given to
+// a verified unit's code the first time it runs (see the loop): the dispatch then goes straight
+// to the statement. No module holds them (the opcode table gives them no size); an operand
+// read from the code is an LDV in either form.
+inline constexpr std::uint8_t kLdvCompare = 0xF2;
+inline constexpr std::uint8_t kLdvArith = 0xF3;
+static_assert(kOpcodeTable[kLdvCompare].size == 0 && kOpcodeTable[kLdvArith].size == 0);
+static_assert((kLdvCompare | 1) == kLdvArith);
+VOK_HOT bool is_ldv_form(std::uint8_t op) { return (op | 1) == kLdvArith; }
+
 // One operand of a statement, as read from the code.
 struct Operand {
     enum Form : std::uint8_t { Int, Double, Name, Element } form;
@@ -71,7 +81,7 @@ VOK_HOT const std::uint8_t* parse_operand(const std::uint8_t* p, Operand& o) {
     switch (p[0]) {
         case OP_LDI: o = {Operand::Int, p, nullptr}; return p + 5;
         case OP_LDF: o = {Operand::Double, p, nullptr}; return p + 5;
-        case OP_LDV:
+        case OP_LDV: case kLdvCompare: case kLdvArith:
             if ((p[5] == OP_LDI || p[5] == OP_LDV) && p[10] == OP_STNDX) {
                 o = {Operand::Element, p, p + 5};
                 return p + 15;
@@ -218,6 +228,30 @@ VOK_HOT const std::uint8_t* arith_statement(const Operand& a, const Operand& b, 
     return q + 1;
 }
 
+// `name rel constant` and `name op constant` (IF n < 2, n - 1) at ip: LDV, LDI, then CMP or
+// CMPID and a jump, or an arithmetic operator. The instructions stay what they are once the
+// unit is bound.
+enum class NameConst : std::uint8_t { None, Compare, Arith };
+VOK_HOT NameConst name_const_shape(const std::uint8_t* ip) {
+    if (ip[0] != OP_LDV || ip[5] != OP_LDI) return NameConst::None;
+    const std::uint8_t* q = ip + 10;
+    BinOp op;
+    // A compare is no jump: the instruction behind it lies inside the code.
+    if ((q[0] == OP_CMP || q[0] == OP_CMPID) && is_jump(q[1])) return NameConst::Compare;
+    return arith_op(q[0], op) ? NameConst::Arith : NameConst::None;
+}
+
+// Such a statement done, with its shape known: the instruction that runs next, or nullptr when
+// the name holds no number (or the stack has no room), nothing having been done.
+VOK_HOT const std::uint8_t* name_const(const std::uint8_t* ip, std::uint8_t* consts, NameConst shape) {
+    const Operand n{Operand::Name, ip, nullptr}, k{Operand::Int, ip + 5, nullptr};
+    const std::uint8_t* q = ip + 10;
+    if (shape == NameConst::Compare) return compare_statement(n, k, q, consts);
+    BinOp op = BinOp::Add;
+    arith_op(q[0], op);
+    return arith_statement(n, k, op, q, consts);
+}
+
 // The statements that begin with the operand load at ip: the instruction that runs next, or
 // nullptr when none of them is there or its operands are no numbers. The operands are read
 // from the code once, and nothing is evaluated before the whole shape is known. The
@@ -227,14 +261,9 @@ VOK_HOT const std::uint8_t* statement(const std::uint8_t* ip, std::uint8_t* cons
     // The second operand starts right behind the first, or the first is an element whose
     // index load is there.
     const std::uint8_t second = ip[5];
-    if (second != OP_LDI && second != OP_LDV && second != OP_LDF) return nullptr;
+    if (second != OP_LDI && second != OP_LDV && second != OP_LDF && !is_ldv_form(second)) return nullptr;
     BinOp op = BinOp::Add;
-    if (ip[0] == OP_LDV && second == OP_LDI) {
-        const Operand n{Operand::Name, ip, nullptr}, k{Operand::Int, ip + 5, nullptr};
-        const std::uint8_t* q = ip + 10;
-        if (q[0] == OP_CMP || q[0] == OP_CMPID) return compare_statement(n, k, q, consts);
-        if (arith_op(q[0], op)) return arith_statement(n, k, op, q, consts);
-    }
+    if (const NameConst shape = name_const_shape(ip); shape != NameConst::None) return name_const(ip, consts, shape);
     // t := a + b over names, the counting loop's statement (`n := n + i`).
     if (second == OP_LDV && ip[0] == OP_LDV && ip[10] == OP_LDV && ip[15] == OP_ADD && ip[16] == OP_ASSGNR) {
         if (!room_for(3)) return nullptr;

@@ -151,8 +151,9 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
 // refuses them.
 constexpr std::uint8_t kTostkReturn = 0xF0;
 constexpr std::uint8_t kTostkCall1 = 0xF1;
+// (The same for an LDV: fused_ops.h.)
 static_assert(kOpcodeTable[kTostkReturn].size == 0 && kOpcodeTable[kTostkCall1].size == 0);
-inline void tostk_form(const std::uint8_t* ip, std::uint8_t form) { *const_cast<std::uint8_t*>(ip) = form; }
+inline void code_form(const std::uint8_t* ip, std::uint8_t form) { *const_cast<std::uint8_t*>(ip) = form; }
 
 // The loop. Checked, every instruction and operand is held to the code bounds and the pool
 // (when they are known) as it executes; unchecked, the unit passed pcode_verify, which made
@@ -297,6 +298,10 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_LDV:
         ldv: {
             if (!kChecked) {
+                if (const fused::NameConst shape = fused::name_const_shape(ip); shape != fused::NameConst::None) {
+                    code_form(ip, shape == fused::NameConst::Compare ? fused::kLdvCompare : fused::kLdvArith);
+                    goto ldv_name_const;
+                }
                 bool stepped = false;
                 const std::uint8_t* next = fused::loop_step(ip, consts, stepped);
                 if (!next && stepped) {
@@ -311,11 +316,20 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
                     break;
                 }
             }
+        ldv_plain:
             const std::uint8_t* ref = Dref(ip + 1);
             if (!rpn_fast::ldv(ref)) ldv_kxrpn(ref);
             ip += op_size(OP_LDV);
             break;
         }
+        case fused::kLdvCompare: case fused::kLdvArith:
+        ldv_name_const:
+            if (kChecked) invalid();
+            if (const std::uint8_t* next = fused::name_const(ip, consts, *ip == fused::kLdvCompare ? fused::NameConst::Compare : fused::NameConst::Arith)) {
+                ip = next;
+                break;
+            }
+            goto ldv_plain;
         case OP_LDP: ldp_kxrpn(D(ip + 1, 6)); ip += op_size(OP_LDP); break;
         case OP_LDN: ldn_kxrpn(); ip += op_size(OP_LDN); break;
         case OP_LDNL: ldnl_kxrpn(); ip += op_size(OP_LDNL); break;
@@ -323,11 +337,11 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_TOSTK:
             if (!kChecked) {
                 if (fused::return_shape(ip)) {
-                    tostk_form(ip, kTostkReturn);
+                    code_form(ip, kTostkReturn);
                     goto tostk_return;
                 }
                 if (one_argument_shape(ip)) {
-                    tostk_form(ip, kTostkCall1);
+                    code_form(ip, kTostkCall1);
                     goto tostk_call1;
                 }
             }
@@ -430,6 +444,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             // A line's first instruction, or the next line at once (verified code: a line
             // announcement is never the last instruction).
             if (!kChecked && *ip == OP_LDV) goto ldv;
+            if (!kChecked && fused::is_ldv_form(*ip)) goto ldv_name_const;
             if (!kChecked && *ip == OP_LINE8) goto line8;
             break;
         case OP_LINE32: linfo_line(rd32(ip + 1)); ip += op_size(OP_LINE32); break;
