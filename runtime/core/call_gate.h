@@ -54,6 +54,8 @@ inline void vstack_push(VWord w) {
     if (vstack.top == &vstack.words[0]) vstack_overflow();
     *--vstack.top = w;
 }
+// vstack_push for a word the caller has made sure there is room for.
+inline void vstack_put(VWord w) { *--vstack.top = w; }
 
 // Calls the routine with the top words of the stack, the most recent first; pops nothing.
 // The routine's pointer stays valid while its words are on the stack (an activation may

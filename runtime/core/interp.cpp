@@ -5,7 +5,9 @@
 // routine call is one indirect call through the call gate. The loop comes in two forms: the
 // checked one holds every instruction and operand to the unit's bounds as it runs; the
 // unchecked one runs procedures whose code pcode_verify has checked once when it was
-// loaded, and there also takes whole statements of numbers in one step (fused_ops.h). The
+// loaded, and there also takes whole statements of numbers in one step (fused_ops.h); an
+// instruction that starts such a statement is given an in-memory form of its own the first
+// time it runs (no module holds these forms), so that the dispatch goes straight to it. The
 // common operations of numbers and logicals are inline in both (rpn_fast.h); everything
 // else goes to the machine's routines.
 #include "runtime/core/interp.h"
@@ -364,12 +366,12 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             // above, and the words and the record given back as DROP and POPSTK give them back.
             if (ProcEntry* e = one_argument_call(ip)) {
                 const void* r = rpn_fast::tostk_value();
-                vstack_push(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
-                vstack_push(1);
-                vstack_push(word_from_imm32(rd32(ip + 7)));
+                vstack_put(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
+                vstack_put(1);
+                vstack_put(word_from_imm32(rd32(ip + 7)));
                 st.ip = ip + 16;
                 st.consts = consts;
-                vstack_push(reinterpret_cast<VWord>(&st));
+                vstack_put(reinterpret_cast<VWord>(&st));
                 call_direct(*e, vstack_top());
                 vstack_drop(8);
                 if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
