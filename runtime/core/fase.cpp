@@ -37,6 +37,10 @@ struct PrivSave {
     std::uint8_t level;
     bool shared;           // the slot was a caller's variable, reached through an alias
     std::uint32_t gen;     // the slot's generation when saved (a freed slot's changes)
+    // The slot index the binding made for the name and holds (see SlotLinks in the store),
+    // -1 for none, and that slot's generation.
+    std::int32_t made;
+    std::uint32_t made_gen;
 };
 struct RefAlias {
     SymHandle sym;         // the parameter name
@@ -71,7 +75,7 @@ inline void push_priv(SymHandle h, std::int32_t slot, std::uint32_t gen) {
     if (g.npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
     // Without open aliases no name is one (the search is skipped).
     const bool shared = g.nalias > 0 && var_is_ref_alias(h);
-    g.priv[g.npriv++] = {h, slot, levels.fase_depth, shared, gen};
+    g.priv[g.npriv++] = {h, slot, levels.fase_depth, shared, gen, -1, 0};
 }
 
 // True while the saved slot still holds the variable that was hidden: a slot freed
@@ -318,12 +322,24 @@ inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) 
     // A row points only at a slot of the table (a live one).
     const std::uint8_t depth = levels.fase_depth;
     const std::int32_t off = var_tables.rows[row].slot;
+    VarCell* c;
     if (off >= 0 && var_tables.slots[off / kSlotStride].level != kFreeLevel) {
         const VarSlot& s = var_tables.slots[off / kSlotStride];
         if (s.level == depth) return false;
         push_priv(h, off, s.gen);
+        PrivSave& e = g.priv[g.npriv - 1];
+        if (!e.shared) {
+            // The new variable lives exactly as long as the save: the save holds its slot.
+            const int i = row_slot_hold(row, depth);
+            e.made = i;
+            e.made_gen = var_tables.slots[i].gen;
+            c = &var_tables.slots[i].cell;
+        } else {
+            c = &row_slot_new(row, depth)->cell;
+        }
+    } else {
+        c = &row_slot_new(row, depth)->cell;
     }
-    VarCell* c = &row_slot_new(row, depth)->cell;
     c->kind = kind;
     switch (kind) {
         case OK_INT16: c->length = 2; c->u16 = u16; break;
@@ -438,6 +454,13 @@ inline void release_level(const std::uint8_t d) {
     for (int n = g.npriv; n > 0 && g.priv[n - 1].level >= d; n = g.npriv) {
         const PrivSave& e = g.priv[n - 1];
         g.npriv = n - 1;
+        // The commonest: the variable the binding made, still held, ends and what it hid
+        // comes back unless it was freed meanwhile. A held slot that cannot end that way
+        // goes on the level's list and the steps below decide, as for any other.
+        if (e.made >= 0 && slot_held(e.made, e.made_gen)) {
+            if (held_slot_end(e.sym / 8, e.made, save_alive(e) ? e.slot : kNoSlot)) continue;
+            slot_list_held(e.made);
+        }
         // The common case here: a plain save (no alias) of a name that holds a variable of
         // this level (a parameter, a PRIVATE), which ends; what it hid comes back unless it
         // was freed meanwhile. A row's slot is a live one.
