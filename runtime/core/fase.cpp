@@ -285,44 +285,78 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
     }
 }
 
+// A number or a logical that bind_plain binds: the cell's kind and length and the first 8
+// bytes of its value (the rest are zero), as cell_make and the store of the value leave them.
+struct PlainValue {
+    std::uint8_t kind;
+    std::int32_t length;
+    std::uint64_t bits;
+};
+
+// Argument k of the level as a PlainValue (an immediate, a constant or a value record of a
+// number or logical); false for anything else.
+inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
+    if (argdesc_is_immediate(f.args[0], k)) {
+        const std::int32_t i = arg_imm(f.args[k]);
+        if (i >= 0 && i <= 0xFFFF) {
+            v = {OK_INT16, 2, static_cast<std::uint16_t>(i)};
+        } else {
+            const double d = static_cast<double>(i);
+            v = {OK_DOUBLE, 8, 0};
+            std::memcpy(&v.bits, &d, 8);
+        }
+        return true;
+    }
+    const auto* arg = reinterpret_cast<const std::uint8_t*>(f.args[k]);
+    if (!arg || arg[0] != OK_VALUE) return false;
+    const auto* rec = reinterpret_cast<const ValueRecord*>(arg);
+    if (rec->type == VT_NUM) {
+        if (rec->subtype == kNumInt) {
+            v = {OK_INT16, 2, rec->v.i16};
+        } else {
+            v = {OK_DOUBLE, 8, 0};
+            std::memcpy(&v.bits, &rec->v.dbl, 8);
+        }
+        return true;
+    }
+    if (rec->type == VT_LOG) {
+        v = {OK_LOGICAL, 1, rec->v.log};
+        return true;
+    }
+    return false;
+}
+
+// Gives a fresh NIL cell the value.
+inline VarCell* plain_store(VarCell* c, const PlainValue& v) {
+    c->kind = v.kind;
+    c->length = v.length;
+    std::memcpy(c->bytes, &v.bits, 8);
+    operand_state.value_acc.cell = c;
+    return c;
+}
+
+// The row of a plain name reference (a name or MEMVAR of a valid handle); false otherwise.
+inline bool plain_row(const std::uint8_t* name_ref, SymHandle& h, std::uint32_t& row) {
+    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
+    h = rd32(name_ref + 1);
+    row = h / 8;
+    return !(h & 7) && row < static_cast<std::uint32_t>(var_tables.used_rows);
+}
+
 // The common binding done in one step: a plain name taking a number or a logical (an
 // immediate, a constant or a value record) while what the name has now, if anything, was made
 // at an outer level. The outer variable is saved as var_hide saves it and the name gets a new
-// slot holding the value, as cell_make would make it. False, having done nothing, for
-// everything else, which the general path binds.
+// slot holding the value, as cell_make would make it (held by the save when the name is no
+// by-reference parameter). False, having done nothing, for everything else, which the general
+// path binds.
 inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) {
-    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
-    const SymHandle h = rd32(name_ref + 1);
-    const std::uint32_t row = h / 8;
-    if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return false;
-    std::uint8_t kind;
-    std::uint16_t u16 = 0;
-    double dbl = 0;
-    std::uint8_t log = 0;
-    if (argdesc_is_immediate(f.args[0], k)) {
-        const std::int32_t v = arg_imm(f.args[k]);
-        kind = v >= 0 && v <= 0xFFFF ? OK_INT16 : OK_DOUBLE;
-        u16 = static_cast<std::uint16_t>(v);
-        dbl = static_cast<double>(v);
-    } else {
-        const auto* arg = reinterpret_cast<const std::uint8_t*>(f.args[k]);
-        if (!arg || arg[0] != OK_VALUE) return false;
-        const auto* rec = reinterpret_cast<const ValueRecord*>(arg);
-        if (rec->type == VT_NUM) {
-            kind = rec->subtype == kNumInt ? OK_INT16 : OK_DOUBLE;
-            if (kind == OK_INT16) u16 = rec->v.i16;
-            else dbl = rec->v.dbl;
-        } else if (rec->type == VT_LOG) {
-            kind = OK_LOGICAL;
-            log = rec->v.log;
-        } else {
-            return false;
-        }
-    }
+    SymHandle h;
+    std::uint32_t row;
+    PlainValue v;
+    if (!plain_row(name_ref, h, row) || !plain_value(f, k, v)) return false;
     // A row points only at a slot of the table (a live one).
     const std::uint8_t depth = levels.fase_depth;
     const std::int32_t off = var_tables.rows[row].slot;
-    VarCell* c;
     if (off >= 0 && var_tables.slots[off / kSlotStride].level != kFreeLevel) {
         const VarSlot& s = var_tables.slots[off / kSlotStride];
         if (s.level == depth) return false;
@@ -333,20 +367,11 @@ inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) 
             const int i = row_slot_hold(row, depth);
             e.made = i;
             e.made_gen = var_tables.slots[i].gen;
-            c = &var_tables.slots[i].cell;
-        } else {
-            c = &row_slot_new(row, depth)->cell;
+            plain_store(&var_tables.slots[i].cell, v);
+            return true;
         }
-    } else {
-        c = &row_slot_new(row, depth)->cell;
     }
-    c->kind = kind;
-    switch (kind) {
-        case OK_INT16: c->length = 2; c->u16 = u16; break;
-        case OK_DOUBLE: c->length = 8; c->dbl = dbl; break;
-        default: c->length = 1; c->bytes[0] = log; break;
-    }
-    operand_state.value_acc.cell = c;
+    plain_store(&row_slot_new(row, depth)->cell, v);
     return true;
 }
 
@@ -395,9 +420,39 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
 
 }  // namespace
 
-bool fase_bind_first(const std::uint8_t* name_ref) {
+namespace {
+// fase_bind_first for everything its own steps leave out.
+[[gnu::noinline]] bool bind_first_general(const std::uint8_t* name_ref) {
     const Fase& f = levels.fase[levels.fase_depth];
     return f.argc >= 1 && bind_plain(name_ref, f, 1);
+}
+}  // namespace
+
+// bind_plain's held path for the first argument, in steps that need no call: the name has a
+// variable of an outer level, no alias is open (the save is a plain one), a PRIVATE save
+// and a freed slot are at hand. Anything else goes the general way.
+bool fase_bind_first(const std::uint8_t* name_ref) {
+    const std::uint8_t depth = levels.fase_depth;
+    const Fase& f = levels.fase[depth];
+    SymHandle h;
+    std::uint32_t row;
+    if (f.argc < 1 || !plain_row(name_ref, h, row)) return bind_first_general(name_ref);
+    const std::int32_t off = var_tables.rows[row].slot;
+    const int i = slot_lists.free_first;
+    const int n = g.npriv;
+    if (off < 0 || g.nalias > 0 || n >= kMaxHiddenPrivates || i == -1) return bind_first_general(name_ref);
+    const VarSlot& outer = var_tables.slots[off / kSlotStride];
+    if (outer.level == depth || outer.level == kFreeLevel) return bind_first_general(name_ref);
+    PlainValue v;
+    if (!plain_value(f, 1, v)) return bind_first_general(name_ref);
+    const StoreTables t = store_tables();
+    g.priv[n] = {h, off, depth, false, outer.gen, i, t.slots[i].gen};
+    g.npriv = n + 1;
+    slot_lists.free_first = t.links[i].next;
+    t.links[i].prev = kHeldBySave;
+    t.links[i].next = -1;
+    plain_store(&row_take_slot(t, row, i, depth)->cell, v);
+    return true;
 }
 
 // ---- levels ----
@@ -485,7 +540,8 @@ inline void release_level(const std::uint8_t d) {
 
 void level_release() { release_level(levels.fase_depth); }
 
-void close_fase() {
+namespace {
+[[gnu::noinline]] void close_general() {
     const bool open = levels.fase_depth > 0;
     if (open) {
         release_level(levels.fase_depth);
@@ -495,6 +551,29 @@ void close_fase() {
     levels.result_set = 0;
     // With no level open there is no saved name to go back to.
     if (open) run_state.cur_proc_name = levels.fase[levels.fase_depth].proc_name;
+}
+}  // namespace
+
+// The first step of release_level in steps that need no call, for the commonest level: no
+// alias open, its newest save the one of a parameter's held variable that only its name
+// reaches. Whatever else there is to do (more saves of the level, slots on its list, the .F.
+// result) the general close does after it.
+void close_fase() {
+    const std::uint8_t d = levels.fase_depth;
+    const int n = g.npriv;
+    if (d == 0 || g.nalias > 0 || n == 0) return close_general();
+    const PrivSave& e = g.priv[n - 1];
+    const int i = e.made;
+    if (e.level < d || i < 0 || !slot_held(i, e.made_gen)) return close_general();
+    const VarSlot& m = var_tables.slots[i];
+    if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
+    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : kNoSlot)) return close_general();
+    g.npriv = n - 1;
+    if ((n > 1 && g.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
+        return close_general();
+    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
+    levels.result_set = 0;
+    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
 }
 
 const char* proc_name_at(int level) {
