@@ -33,6 +33,15 @@ namespace {
 constexpr std::int32_t kNoSlot = -1;
 
 
+// True while the saved slot still holds the variable that was hidden: a slot freed
+// meanwhile (and perhaps given to another variable since) is not that variable any more.
+bool save_alive(const PrivSave& e) {
+    const VarSlot* saved = slot_at(e.slot);
+    return saved && saved->level != kFreeLevel && saved->gen == e.gen;
+}
+
+// ---- the one-step call: its parameter and the end of its level ----
+
 // The reference operand behind an argument: a VAR record's reference, or the operand.
 const std::uint8_t* as_ref(const std::uint8_t* op) {
     if (!op) rt_error(ERR_PARAM_TYPE);   // a word that was never pushed: the descriptor claims too much
@@ -254,6 +263,64 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
     }
 }
 
+// A number or a logical that bind_plain binds: the cell's kind and length and the first 8
+// bytes of its value (the rest are zero), as cell_make and the store of the value leave them.
+struct PlainValue {
+    std::uint8_t kind;
+    std::int32_t length;
+    std::uint64_t bits;
+};
+
+// Argument k of the level as a PlainValue (an immediate, a constant or a value record of a
+// number or logical); false for anything else.
+inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
+    if (argdesc_is_immediate(f.args[0], k)) {
+        const std::int32_t i = arg_imm(f.args[k]);
+        if (i >= 0 && i <= 0xFFFF) {
+            v = {OK_INT16, 2, static_cast<std::uint16_t>(i)};
+        } else {
+            const double d = static_cast<double>(i);
+            v = {OK_DOUBLE, 8, 0};
+            std::memcpy(&v.bits, &d, 8);
+        }
+        return true;
+    }
+    const auto* arg = reinterpret_cast<const std::uint8_t*>(f.args[k]);
+    if (!arg || arg[0] != OK_VALUE) return false;
+    const auto* rec = reinterpret_cast<const ValueRecord*>(arg);
+    if (rec->type == VT_NUM) {
+        if (rec->subtype == kNumInt) {
+            v = {OK_INT16, 2, rec->v.i16};
+        } else {
+            v = {OK_DOUBLE, 8, 0};
+            std::memcpy(&v.bits, &rec->v.dbl, 8);
+        }
+        return true;
+    }
+    if (rec->type == VT_LOG) {
+        v = {OK_LOGICAL, 1, rec->v.log};
+        return true;
+    }
+    return false;
+}
+
+// Gives a fresh NIL cell the value.
+inline VarCell* plain_store(VarCell* c, const PlainValue& v) {
+    c->kind = v.kind;
+    c->length = v.length;
+    std::memcpy(c->bytes, &v.bits, 8);
+    operand_state.value_acc.cell = c;
+    return c;
+}
+
+// The row of a plain name reference (a name or MEMVAR of a valid handle); false otherwise.
+inline bool plain_row(const std::uint8_t* name_ref, SymHandle& h, std::uint32_t& row) {
+    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
+    h = rd32(name_ref + 1);
+    row = h / 8;
+    return !(h & 7) && row < static_cast<std::uint32_t>(var_tables.used_rows);
+}
+
 // The common binding done in one step: a plain name taking a number or a logical (an
 // immediate, a constant or a value record) while what the name has now, if anything, was made
 // at an outer level. The outer variable is saved as var_hide saves it and the name gets a new
@@ -329,12 +396,45 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
     call_routine(ref_target(procref), words, static_cast<int>(rest + 1));
 }
 
-}  // namespace
-
 // fase_bind_first for everything its own steps leave out.
-bool bind_first_general(const std::uint8_t* name_ref) {
+[[gnu::noinline]] bool bind_first_general(const std::uint8_t* name_ref) {
     const Fase& f = levels.fase[levels.fase_depth];
     return f.argc >= 1 && bind_plain(name_ref, f, 1);
+}
+}  // namespace
+
+// bind_plain's held path for the first argument, in steps that need no call: the name has a
+// variable of an outer level, no alias is open (the save is a plain one), a PRIVATE save
+// and a freed slot are at hand. Anything else goes the general way.
+bool fase_bind_first(const std::uint8_t* name_ref) {
+    const std::uint8_t depth = levels.fase_depth;
+    const Fase& f = levels.fase[depth];
+    SymHandle h;
+    std::uint32_t row;
+    if (f.argc < 1 || !plain_row(name_ref, h, row)) return bind_first_general(name_ref);
+    const std::int32_t off = var_tables.rows[row].slot;
+    const int i = slot_lists.free_first;
+    const int n = level_saves.npriv;
+    if (off < 0 || level_saves.nalias > 0 || n >= kMaxHiddenPrivates || i == -1) return bind_first_general(name_ref);
+    const VarSlot& outer = var_tables.slots[off / kSlotStride];
+    if (outer.level == depth || outer.level == kFreeLevel) return bind_first_general(name_ref);
+    PlainValue v;
+    if (!plain_value(f, 1, v)) return bind_first_general(name_ref);
+    const StoreTables t = store_tables();
+    PrivSave& e = level_saves.priv[n];
+    e.sym = h;
+    e.slot = off;
+    e.level = depth;
+    e.shared = false;
+    e.gen = outer.gen;
+    e.made = i;
+    e.made_gen = t.slots[i].gen;
+    level_saves.npriv = n + 1;
+    slot_lists.free_first = t.links[i].next;
+    t.links[i].prev = kHeldBySave;
+    t.links[i].next = -1;
+    plain_store(&row_take_slot(t, row, i, depth)->cell, v);
+    return true;
 }
 
 // ---- levels ----
@@ -422,7 +522,9 @@ inline void release_level(const std::uint8_t d) {
 
 void level_release() { release_level(levels.fase_depth); }
 
-void close_general() {
+namespace {
+// close_fase for every level.
+[[gnu::noinline]] void close_general() {
     const bool open = levels.fase_depth > 0;
     if (open) {
         release_level(levels.fase_depth);
@@ -433,6 +535,30 @@ void close_general() {
     // With no level open there is no saved name to go back to.
     if (open) run_state.cur_proc_name = levels.fase[levels.fase_depth].proc_name;
 }
+}  // namespace
+
+// The first step of release_level in steps that need no call, for the commonest level: no
+// alias open, its newest save the one of a parameter's held variable that only its name
+// reaches. Whatever else there is to do (more saves of the level, slots on its list, the .F.
+// result) the general close does after it.
+void close_fase() {
+    const std::uint8_t d = levels.fase_depth;
+    const int n = level_saves.npriv;
+    if (d == 0 || level_saves.nalias > 0 || n == 0) return close_general();
+    const PrivSave& e = level_saves.priv[n - 1];
+    const int i = e.made;
+    if (e.level < d || i < 0 || !slot_held(i, e.made_gen)) return close_general();
+    const VarSlot& m = var_tables.slots[i];
+    if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
+    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : kNoSlot)) return close_general();
+    level_saves.npriv = n - 1;
+    if ((n > 1 && level_saves.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
+        return close_general();
+    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
+    levels.result_set = 0;
+    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
+}
+
 
 const char* proc_name_at(int level) {
     if (level >= 0 && level < levels.fase_depth) return levels.fase[level].proc_name;

@@ -13,16 +13,12 @@
 // a level saves it in the outer record and closing the level restores it.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 #include "runtime/core/call_gate.h"
 #include "runtime/core/core_limits.h"
-#include "runtime/core/operand.h"
-#include "runtime/core/rpn.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
 #include "format/vm_types.h"
-#include "platform/bytes_le.h"
 
 namespace vok {
 
@@ -56,10 +52,8 @@ inline unsigned arg_count(VWord desc) {
 }
 
 // Releases the level's variables, closes it, pushes .F. as its result when no RETURN left
-// one, and restores cur_proc_name. Inline: every procedure call closes one (the common
-// level in a few steps, the rest through close_general).
-inline void close_fase();
-void close_general();
+// one, and restores cur_proc_name.
+void close_fase();
 
 // The first step of close_fase: aliases, then PRIVATE saves newest first, then every slot
 // stamped with the closing level.
@@ -81,10 +75,8 @@ const void* fase_arg(unsigned n);
 // PARAMETERS of the one name `name_ref` (a name operand of the unit's pool) taking the
 // current level's first argument, when the one-step binding applies (a plain name, a number
 // or logical, nothing of the name made at this level). False, having done nothing, otherwise:
-// the caller then binds through CMD_PARAM. Inline: the common call binds in a few steps,
-// the rest through bind_first_general.
-inline bool fase_bind_first(const std::uint8_t* name_ref);
-bool bind_first_general(const std::uint8_t* name_ref);
+// the caller then binds through CMD_PARAM.
+bool fase_bind_first(const std::uint8_t* name_ref);
 
 // Hides the variable a reference names, when it is visible and was made at an outer level:
 // saves its slot on the PRIVATE stack (170 entries; error 48) and leaves the name without
@@ -158,128 +150,5 @@ struct LevelSaves {
     int nalias = 0;
 };
 extern LevelSaves level_saves;
-
-// True while the saved slot still holds the variable that was hidden: a slot freed
-// meanwhile (and perhaps given to another variable since) is not that variable any more.
-inline bool save_alive(const PrivSave& e) {
-    const VarSlot* saved = slot_at(e.slot);
-    return saved && saved->level != kFreeLevel && saved->gen == e.gen;
-}
-
-// ---- the one-step call: its parameter and the end of its level ----
-
-// A number or a logical that bind_plain binds: the cell's kind and length and the first 8
-// bytes of its value (the rest are zero), as cell_make and the store of the value leave them.
-struct PlainValue {
-    std::uint8_t kind;
-    std::int32_t length;
-    std::uint64_t bits;
-};
-
-// Argument k of the level as a PlainValue (an immediate, a constant or a value record of a
-// number or logical); false for anything else.
-inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
-    if (argdesc_is_immediate(f.args[0], k)) {
-        const std::int32_t i = arg_imm(f.args[k]);
-        if (i >= 0 && i <= 0xFFFF) {
-            v = {OK_INT16, 2, static_cast<std::uint16_t>(i)};
-        } else {
-            const double d = static_cast<double>(i);
-            v = {OK_DOUBLE, 8, 0};
-            std::memcpy(&v.bits, &d, 8);
-        }
-        return true;
-    }
-    const auto* arg = reinterpret_cast<const std::uint8_t*>(f.args[k]);
-    if (!arg || arg[0] != OK_VALUE) return false;
-    const auto* rec = reinterpret_cast<const ValueRecord*>(arg);
-    if (rec->type == VT_NUM) {
-        if (rec->subtype == kNumInt) {
-            v = {OK_INT16, 2, rec->v.i16};
-        } else {
-            v = {OK_DOUBLE, 8, 0};
-            std::memcpy(&v.bits, &rec->v.dbl, 8);
-        }
-        return true;
-    }
-    if (rec->type == VT_LOG) {
-        v = {OK_LOGICAL, 1, rec->v.log};
-        return true;
-    }
-    return false;
-}
-
-// Gives a fresh NIL cell the value.
-inline VarCell* plain_store(VarCell* c, const PlainValue& v) {
-    c->kind = v.kind;
-    c->length = v.length;
-    std::memcpy(c->bytes, &v.bits, 8);
-    operand_state.value_acc.cell = c;
-    return c;
-}
-
-// The row of a plain name reference (a name or MEMVAR of a valid handle); false otherwise.
-inline bool plain_row(const std::uint8_t* name_ref, SymHandle& h, std::uint32_t& row) {
-    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
-    h = rd32(name_ref + 1);
-    row = h / 8;
-    return !(h & 7) && row < static_cast<std::uint32_t>(var_tables.used_rows);
-}
-
-// bind_plain's held path for the first argument, in steps that need no call: the name has a
-// variable of an outer level, no alias is open (the save is a plain one), a PRIVATE save
-// and a freed slot are at hand. Anything else goes the general way.
-inline bool fase_bind_first(const std::uint8_t* name_ref) {
-    const std::uint8_t depth = levels.fase_depth;
-    const Fase& f = levels.fase[depth];
-    SymHandle h;
-    std::uint32_t row;
-    if (f.argc < 1 || !plain_row(name_ref, h, row)) return bind_first_general(name_ref);
-    const std::int32_t off = var_tables.rows[row].slot;
-    const int i = slot_lists.free_first;
-    const int n = level_saves.npriv;
-    if (off < 0 || level_saves.nalias > 0 || n >= kMaxHiddenPrivates || i == -1) return bind_first_general(name_ref);
-    const VarSlot& outer = var_tables.slots[off / kSlotStride];
-    if (outer.level == depth || outer.level == kFreeLevel) return bind_first_general(name_ref);
-    PlainValue v;
-    if (!plain_value(f, 1, v)) return bind_first_general(name_ref);
-    const StoreTables t = store_tables();
-    PrivSave& e = level_saves.priv[n];
-    e.sym = h;
-    e.slot = off;
-    e.level = depth;
-    e.shared = false;
-    e.gen = outer.gen;
-    e.made = i;
-    e.made_gen = t.slots[i].gen;
-    level_saves.npriv = n + 1;
-    slot_lists.free_first = t.links[i].next;
-    t.links[i].prev = kHeldBySave;
-    t.links[i].next = -1;
-    plain_store(&row_take_slot(t, row, i, depth)->cell, v);
-    return true;
-}
-
-// The first step of release_level in steps that need no call, for the commonest level: no
-// alias open, its newest save the one of a parameter's held variable that only its name
-// reaches. Whatever else there is to do (more saves of the level, slots on its list, the .F.
-// result) the general close does after it.
-inline void close_fase() {
-    const std::uint8_t d = levels.fase_depth;
-    const int n = level_saves.npriv;
-    if (d == 0 || level_saves.nalias > 0 || n == 0) return close_general();
-    const PrivSave& e = level_saves.priv[n - 1];
-    const int i = e.made;
-    if (e.level < d || i < 0 || !slot_held(i, e.made_gen)) return close_general();
-    const VarSlot& m = var_tables.slots[i];
-    if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
-    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : -1)) return close_general();
-    level_saves.npriv = n - 1;
-    if ((n > 1 && level_saves.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
-        return close_general();
-    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
-    levels.result_set = 0;
-    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
-}
 
 }  // namespace vok
