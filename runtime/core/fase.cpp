@@ -32,15 +32,12 @@ namespace {
 
 constexpr std::int32_t kNoSlot = -1;
 
-
 // True while the saved slot still holds the variable that was hidden: a slot freed
 // meanwhile (and perhaps given to another variable since) is not that variable any more.
 bool save_alive(const PrivSave& e) {
     const VarSlot* saved = slot_at(e.slot);
     return saved && saved->level != kFreeLevel && saved->gen == e.gen;
 }
-
-// ---- the one-step call: its parameter and the end of its level ----
 
 // The reference operand behind an argument: a VAR record's reference, or the operand.
 const std::uint8_t* as_ref(const std::uint8_t* op) {
@@ -61,7 +58,6 @@ inline void push_priv(SymHandle h, std::int32_t slot, std::uint32_t gen) {
     const bool shared = level_saves.nalias > 0 && var_is_ref_alias(h);
     level_saves.priv[level_saves.npriv++] = {h, slot, levels.fase_depth, shared, gen, -1, 0};
 }
-
 
 // A decorated reference: "@" or "#", the running procedure's name, ":" and the declared
 // name. Array element references keep their indexes.
@@ -321,6 +317,15 @@ inline bool plain_row(const std::uint8_t* name_ref, SymHandle& h, std::uint32_t&
     return !(h & 7) && row < static_cast<std::uint32_t>(var_tables.used_rows);
 }
 
+// The name's new variable after its save e (a plain one, the newest), in slot i just taken:
+// it lives exactly as long as the save, which holds the slot.
+inline void hold_new(PrivSave& e, std::uint32_t row, int i, const PlainValue& v) {
+    const StoreTables t = store_tables();
+    e.made = i;
+    e.made_gen = t.slots[i].gen;
+    plain_store(&slot_hold(t, row, i, e.level)->cell, v);
+}
+
 // The common binding done in one step: a plain name taking a number or a logical (an
 // immediate, a constant or a value record) while what the name has now, if anything, was made
 // at an outer level. The outer variable is saved as var_hide saves it and the name gets a new
@@ -341,11 +346,7 @@ inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) 
         push_priv(h, off, s.gen);
         PrivSave& e = level_saves.priv[level_saves.npriv - 1];
         if (!e.shared) {
-            // The new variable lives exactly as long as the save: the save holds its slot.
-            const int i = row_slot_hold(row, depth);
-            e.made = i;
-            e.made_gen = var_tables.slots[i].gen;
-            plain_store(&var_tables.slots[i].cell, v);
+            hold_new(e, row, slot_take(store_tables()), v);
             return true;
         }
     }
@@ -420,20 +421,15 @@ bool fase_bind_first(const std::uint8_t* name_ref) {
     if (outer.level == depth || outer.level == kFreeLevel) return bind_first_general(name_ref);
     PlainValue v;
     if (!plain_value(f, 1, v)) return bind_first_general(name_ref);
-    const StoreTables t = store_tables();
     PrivSave& e = level_saves.priv[n];
     e.sym = h;
     e.slot = off;
     e.level = depth;
     e.shared = false;
     e.gen = outer.gen;
-    e.made = i;
-    e.made_gen = t.slots[i].gen;
     level_saves.npriv = n + 1;
-    slot_lists.free_first = t.links[i].next;
-    t.links[i].prev = kHeldBySave;
-    t.links[i].next = -1;
-    plain_store(&row_take_slot(t, row, i, depth)->cell, v);
+    slot_lists.free_first = slot_lists.links[i].next;   // slot_take of a freed slot
+    hold_new(e, row, i, v);
     return true;
 }
 
@@ -558,7 +554,6 @@ void close_fase() {
     levels.result_set = 0;
     run_state.cur_proc_name = levels.fase[d - 1].proc_name;
 }
-
 
 const char* proc_name_at(int level) {
     if (level >= 0 && level < levels.fase_depth) return levels.fase[level].proc_name;

@@ -142,7 +142,8 @@ struct RefAlias {
     std::uint32_t gen;
 };
 
-// What the open levels hid or shared, undone when each closes.
+// What the open levels hid or shared, undone when each closes. Only the activations change
+// it; it is shown here so that a check of the store can tell which save holds which slot.
 struct LevelSaves {
     PrivSave priv[kMaxHiddenPrivates];
     int npriv = 0;

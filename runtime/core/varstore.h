@@ -393,15 +393,12 @@ inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
     return row_take_slot(t, row, i, level);
 }
 
-// row_slot_new for a slot that the caller's newest save holds (see SlotLinks): on no list.
-// Its index, the save's to keep with the slot's generation.
-inline int row_slot_hold(std::uint32_t row, std::uint8_t level) {
-    const StoreTables t = store_tables();
-    const int i = slot_take(t);
+// row_take_slot for slot i, just taken, that the caller's newest save holds (see SlotLinks):
+// on no list. The save keeps the index and the slot's generation.
+inline VarSlot* slot_hold(const StoreTables& t, std::uint32_t row, int i, std::uint8_t level) {
     t.links[i].prev = kHeldBySave;
     t.links[i].next = -1;
-    row_take_slot(t, row, i, level);
-    return i;
+    return row_take_slot(t, row, i, level);
 }
 
 // True while slot i is the held slot of that generation (its save's).
