@@ -490,7 +490,7 @@ inline void release_level(const std::uint8_t d) {
         // The commonest: the variable the binding made, still held, ends and what it hid
         // comes back unless it was freed meanwhile. A held slot that cannot end that way
         // goes on the level's list and the steps below decide, as for any other.
-        if (e.made >= 0 && slot_held(e.made, e.made_gen)) {
+        if (slot_held(e.made, e.made_gen)) {
             if (held_slot_end(e.sym / 8, e.made, save_alive(e) ? e.slot : kNoSlot)) continue;
             slot_list_held(e.made);
         }
@@ -543,7 +543,7 @@ void close_fase() {
     if (d == 0 || level_saves.nalias > 0 || n == 0) return close_general();
     const PrivSave& e = level_saves.priv[n - 1];
     const int i = e.made;
-    if (e.level < d || i < 0 || !slot_held(i, e.made_gen)) return close_general();
+    if (e.level < d || !slot_held(i, e.made_gen)) return close_general();
     const VarSlot& m = var_tables.slots[i];
     if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
     if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : kNoSlot)) return close_general();

@@ -401,9 +401,10 @@ inline VarSlot* slot_hold(const StoreTables& t, std::uint32_t row, int i, std::u
     return row_take_slot(t, row, i, level);
 }
 
-// True while slot i is the held slot of that generation (its save's).
+// True while slot i (-1 for none) is the held slot of that generation (its save's).
 inline bool slot_held(int i, std::uint32_t gen) {
-    return slot_lists.links[i].prev == kHeldBySave && var_tables.slots[i].gen == gen;
+    return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(slot_lists.slots_used) &&
+           slot_lists.links[i].prev == kHeldBySave && var_tables.slots[i].gen == gen;
 }
 
 // Puts held slot i on the list of its level: an ordinary slot from then on.
