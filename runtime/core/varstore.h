@@ -346,18 +346,27 @@ inline void rows_detach(const StoreTables& t, int i) {
     } while (r != -1);
 }
 
-inline void slot_end(const StoreTables& t, int i) {
-    VarSlot* const s = &t.slots[i];
+// The first and the last step of freeing slot i: its value's storage goes, and then, once
+// nothing is tied to it, the slot goes to the front of the free list.
+inline void slot_value_end(VarSlot* s) {
     if (kOwningKinds >> (s->cell.kind & 31) & 1) cell_free(&s->cell);
     s->cell.kind = OK_NIL;
     s->cell.length = 0;
-    level_unlink(t.links, i, s->level);
-    // No name keeps a freed slot: a later variable may take it.
-    rows_detach(t, i);
+}
+inline void slot_to_free(const StoreTables& t, VarSlot* s, int i) {
     s->level = kFreeLevel;
     ++s->gen;
     t.links[i].next = slot_lists.free_first;
     slot_lists.free_first = i;
+}
+
+inline void slot_end(const StoreTables& t, int i) {
+    VarSlot* const s = &t.slots[i];
+    slot_value_end(s);
+    level_unlink(t.links, i, s->level);
+    // No name keeps a freed slot: a later variable may take it.
+    rows_detach(t, i);
+    slot_to_free(t, s, i);
 }
 inline void slot_end(int i) { slot_end(store_tables(), i); }
 
@@ -421,17 +430,11 @@ inline bool held_slot_end(std::uint32_t row, int i, std::int32_t back) {
     SymRow& x = t.rows[row];
     if (x.slot != i * kSlotStride || x.ref_prev != -1 || x.ref_next != -1) return false;
     VarSlot* const s = &t.slots[i];
-    if (kOwningKinds >> (s->cell.kind & 31) & 1) cell_free(&s->cell);
-    s->cell.kind = OK_NIL;
-    s->cell.length = 0;
-    s->level = kFreeLevel;
-    ++s->gen;
-    SlotLinks& l = t.links[i];
-    l.prev = -1;
-    l.rows = -1;
-    l.next = slot_lists.free_first;
-    slot_lists.free_first = i;
+    slot_value_end(s);
+    t.links[i].prev = -1;
+    t.links[i].rows = -1;
     ++slot_lists.visits;   // the row it detached, as rows_detach counts it
+    slot_to_free(t, s, i);
     if (back < 0) {
         x.slot = -1;
         return true;
