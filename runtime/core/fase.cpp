@@ -26,33 +26,18 @@
 namespace vok {
 
 Levels levels;
+LevelSaves level_saves;
 
 namespace {
 
 constexpr std::int32_t kNoSlot = -1;
 
-struct PrivSave {
-    SymHandle sym;
-    std::int32_t slot;     // the hidden variable's slot offset
-    std::uint8_t level;
-    bool shared;           // the slot was a caller's variable, reached through an alias
-    std::uint32_t gen;     // the slot's generation when saved (a freed slot's changes)
-};
-struct RefAlias {
-    SymHandle sym;         // the parameter name
-    std::uint8_t level;
-    std::int32_t slot;     // the caller's variable it shares, and that slot's generation
-    std::uint32_t gen;
-};
-
-// What the open levels hid or shared, undone when each closes.
-struct LevelSaves {
-    PrivSave priv[kMaxHiddenPrivates];
-    int npriv = 0;
-    RefAlias alias[kMaxByRefAliases];
-    int nalias = 0;
-};
-LevelSaves g;
+// True while the saved slot still holds the variable that was hidden: a slot freed
+// meanwhile (and perhaps given to another variable since) is not that variable any more.
+bool save_alive(const PrivSave& e) {
+    const VarSlot* saved = slot_at(e.slot);
+    return saved && saved->level != kFreeLevel && saved->gen == e.gen;
+}
 
 // The reference operand behind an argument: a VAR record's reference, or the operand.
 const std::uint8_t* as_ref(const std::uint8_t* op) {
@@ -68,17 +53,10 @@ bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 
 // Saves the name's variable at slot offset `slot`, of generation `gen`, as hidden.
 inline void push_priv(SymHandle h, std::int32_t slot, std::uint32_t gen) {
-    if (g.npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
+    if (level_saves.npriv >= kMaxHiddenPrivates) rt_error(ERR_TOO_MANY_PRIVATES);
     // Without open aliases no name is one (the search is skipped).
-    const bool shared = g.nalias > 0 && var_is_ref_alias(h);
-    g.priv[g.npriv++] = {h, slot, levels.fase_depth, shared, gen};
-}
-
-// True while the saved slot still holds the variable that was hidden: a slot freed
-// meanwhile (and perhaps given to another variable since) is not that variable any more.
-bool save_alive(const PrivSave& e) {
-    const VarSlot* saved = slot_at(e.slot);
-    return saved && saved->level != kFreeLevel && saved->gen == e.gen;
+    const bool shared = level_saves.nalias > 0 && var_is_ref_alias(h);
+    level_saves.priv[level_saves.npriv++] = {h, slot, levels.fase_depth, shared, gen, -1, 0};
 }
 
 // A decorated reference: "@" or "#", the running procedure's name, ":" and the declared
@@ -281,40 +259,84 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
     }
 }
 
+// A number or a logical that bind_plain binds: the cell's kind and length and the first 8
+// bytes of its value (the rest are zero), as cell_make and the store of the value leave them.
+struct PlainValue {
+    std::uint8_t kind;
+    std::int32_t length;
+    std::uint64_t bits;
+};
+
+// Argument k of the level as a PlainValue (an immediate, a constant or a value record of a
+// number or logical); false for anything else.
+inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
+    if (argdesc_is_immediate(f.args[0], k)) {
+        const std::int32_t i = arg_imm(f.args[k]);
+        if (i >= 0 && i <= 0xFFFF) {
+            v = {OK_INT16, 2, static_cast<std::uint16_t>(i)};
+        } else {
+            const double d = static_cast<double>(i);
+            v = {OK_DOUBLE, 8, 0};
+            std::memcpy(&v.bits, &d, 8);
+        }
+        return true;
+    }
+    const auto* arg = reinterpret_cast<const std::uint8_t*>(f.args[k]);
+    if (!arg || arg[0] != OK_VALUE) return false;
+    const auto* rec = reinterpret_cast<const ValueRecord*>(arg);
+    if (rec->type == VT_NUM) {
+        if (rec->subtype == kNumInt) {
+            v = {OK_INT16, 2, rec->v.i16};
+        } else {
+            v = {OK_DOUBLE, 8, 0};
+            std::memcpy(&v.bits, &rec->v.dbl, 8);
+        }
+        return true;
+    }
+    if (rec->type == VT_LOG) {
+        v = {OK_LOGICAL, 1, rec->v.log};
+        return true;
+    }
+    return false;
+}
+
+// Gives a fresh NIL cell the value.
+inline VarCell* plain_store(VarCell* c, const PlainValue& v) {
+    c->kind = v.kind;
+    c->length = v.length;
+    std::memcpy(c->bytes, &v.bits, 8);
+    operand_state.value_acc.cell = c;
+    return c;
+}
+
+// The row of a plain name reference (a name or MEMVAR of a valid handle); false otherwise.
+inline bool plain_row(const std::uint8_t* name_ref, SymHandle& h, std::uint32_t& row) {
+    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
+    h = rd32(name_ref + 1);
+    row = h / 8;
+    return !(h & 7) && row < static_cast<std::uint32_t>(var_tables.used_rows);
+}
+
+// The name's new variable after its save e (a plain one, the newest), in slot i just taken:
+// it lives exactly as long as the save, which holds the slot.
+inline void hold_new(PrivSave& e, std::uint32_t row, int i, const PlainValue& v) {
+    const StoreTables t = store_tables();
+    e.made = i;
+    e.made_gen = t.slots[i].gen;
+    plain_store(&slot_hold(t, row, i, e.level)->cell, v);
+}
+
 // The common binding done in one step: a plain name taking a number or a logical (an
 // immediate, a constant or a value record) while what the name has now, if anything, was made
 // at an outer level. The outer variable is saved as var_hide saves it and the name gets a new
-// slot holding the value, as cell_make would make it. False, having done nothing, for
-// everything else, which the general path binds.
+// slot holding the value, as cell_make would make it (held by the save when the name is no
+// by-reference parameter). False, having done nothing, for everything else, which the general
+// path binds.
 inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) {
-    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
-    const SymHandle h = rd32(name_ref + 1);
-    const std::uint32_t row = h / 8;
-    if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return false;
-    std::uint8_t kind;
-    std::uint16_t u16 = 0;
-    double dbl = 0;
-    std::uint8_t log = 0;
-    if (argdesc_is_immediate(f.args[0], k)) {
-        const std::int32_t v = arg_imm(f.args[k]);
-        kind = v >= 0 && v <= 0xFFFF ? OK_INT16 : OK_DOUBLE;
-        u16 = static_cast<std::uint16_t>(v);
-        dbl = static_cast<double>(v);
-    } else {
-        const auto* arg = reinterpret_cast<const std::uint8_t*>(f.args[k]);
-        if (!arg || arg[0] != OK_VALUE) return false;
-        const auto* rec = reinterpret_cast<const ValueRecord*>(arg);
-        if (rec->type == VT_NUM) {
-            kind = rec->subtype == kNumInt ? OK_INT16 : OK_DOUBLE;
-            if (kind == OK_INT16) u16 = rec->v.i16;
-            else dbl = rec->v.dbl;
-        } else if (rec->type == VT_LOG) {
-            kind = OK_LOGICAL;
-            log = rec->v.log;
-        } else {
-            return false;
-        }
-    }
+    SymHandle h;
+    std::uint32_t row;
+    PlainValue v;
+    if (!plain_row(name_ref, h, row) || !plain_value(f, k, v)) return false;
     // A row points only at a slot of the table (a live one).
     const std::uint8_t depth = levels.fase_depth;
     const std::int32_t off = var_tables.rows[row].slot;
@@ -322,15 +344,13 @@ inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) 
         const VarSlot& s = var_tables.slots[off / kSlotStride];
         if (s.level == depth) return false;
         push_priv(h, off, s.gen);
+        PrivSave& e = level_saves.priv[level_saves.npriv - 1];
+        if (!e.shared) {
+            hold_new(e, row, slot_take(store_tables()), v);
+            return true;
+        }
     }
-    VarCell* c = &row_slot_new(row, depth)->cell;
-    c->kind = kind;
-    switch (kind) {
-        case OK_INT16: c->length = 2; c->u16 = u16; break;
-        case OK_DOUBLE: c->length = 8; c->dbl = dbl; break;
-        default: c->length = 1; c->bytes[0] = log; break;
-    }
-    operand_state.value_acc.cell = c;
+    plain_store(&row_slot_new(row, depth)->cell, v);
     return true;
 }
 
@@ -377,11 +397,40 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
     call_routine(ref_target(procref), words, static_cast<int>(rest + 1));
 }
 
-}  // namespace
-
-bool fase_bind_first(const std::uint8_t* name_ref) {
+// fase_bind_first for everything its own steps leave out.
+[[gnu::noinline]] bool bind_first_general(const std::uint8_t* name_ref) {
     const Fase& f = levels.fase[levels.fase_depth];
     return f.argc >= 1 && bind_plain(name_ref, f, 1);
+}
+}  // namespace
+
+// bind_plain's held path for the first argument, in steps that need no call: the name has a
+// variable of an outer level, no alias is open (the save is a plain one), a PRIVATE save
+// and a freed slot are at hand. Anything else goes the general way.
+bool fase_bind_first(const std::uint8_t* name_ref) {
+    const std::uint8_t depth = levels.fase_depth;
+    const Fase& f = levels.fase[depth];
+    SymHandle h;
+    std::uint32_t row;
+    if (f.argc < 1 || !plain_row(name_ref, h, row)) return bind_first_general(name_ref);
+    const std::int32_t off = var_tables.rows[row].slot;
+    const int i = slot_lists.free_first;
+    const int n = level_saves.npriv;
+    if (off < 0 || level_saves.nalias > 0 || n >= kMaxHiddenPrivates || i == -1) return bind_first_general(name_ref);
+    const VarSlot& outer = var_tables.slots[off / kSlotStride];
+    if (outer.level == depth || outer.level == kFreeLevel) return bind_first_general(name_ref);
+    PlainValue v;
+    if (!plain_value(f, 1, v)) return bind_first_general(name_ref);
+    PrivSave& e = level_saves.priv[n];
+    e.sym = h;
+    e.slot = off;
+    e.level = depth;
+    e.shared = false;
+    e.gen = outer.gen;
+    level_saves.npriv = n + 1;
+    slot_lists.free_first = slot_lists.links[i].next;   // slot_take of a freed slot
+    hold_new(e, row, i, v);
+    return true;
 }
 
 // ---- levels ----
@@ -423,21 +472,28 @@ namespace {
 
 // By-reference parameters of the level d let go of the caller's variables.
 [[gnu::noinline]] void release_aliases(std::uint8_t d) {
-    while (g.nalias > 0 && g.alias[g.nalias - 1].level >= d) {
-        sym_set_slot_offset(g.alias[g.nalias - 1].sym, kNoSlot);
-        --g.nalias;
+    while (level_saves.nalias > 0 && level_saves.alias[level_saves.nalias - 1].level >= d) {
+        sym_set_slot_offset(level_saves.alias[level_saves.nalias - 1].sym, kNoSlot);
+        --level_saves.nalias;
     }
 }
 
 // level_release for the level d, inlined into close_fase.
 inline void release_level(const std::uint8_t d) {
     // 1. By-reference parameters let go of the caller's variables.
-    if (g.nalias > 0) release_aliases(d);
+    if (level_saves.nalias > 0) release_aliases(d);
     // 2. What PRIVATE and PARAMETERS hid comes back, newest first.
     const std::uint32_t used = static_cast<std::uint32_t>(var_tables.used_rows);
-    for (int n = g.npriv; n > 0 && g.priv[n - 1].level >= d; n = g.npriv) {
-        const PrivSave& e = g.priv[n - 1];
-        g.npriv = n - 1;
+    for (int n = level_saves.npriv; n > 0 && level_saves.priv[n - 1].level >= d; n = level_saves.npriv) {
+        const PrivSave& e = level_saves.priv[n - 1];
+        level_saves.npriv = n - 1;
+        // The commonest: the variable the binding made, still held, ends and what it hid
+        // comes back unless it was freed meanwhile. A held slot that cannot end that way
+        // goes on the level's list and the steps below decide, as for any other.
+        if (slot_held(e.made, e.made_gen)) {
+            if (held_slot_end(e.sym / 8, e.made, save_alive(e) ? e.slot : kNoSlot)) continue;
+            slot_list_held(e.made);
+        }
         // The common case here: a plain save (no alias) of a name that holds a variable of
         // this level (a parameter, a PRIVATE), which ends; what it hid comes back unless it
         // was freed meanwhile. A row's slot is a live one.
@@ -462,7 +518,9 @@ inline void release_level(const std::uint8_t d) {
 
 void level_release() { release_level(levels.fase_depth); }
 
-void close_fase() {
+namespace {
+// close_fase for every level.
+[[gnu::noinline]] void close_general() {
     const bool open = levels.fase_depth > 0;
     if (open) {
         release_level(levels.fase_depth);
@@ -472,6 +530,29 @@ void close_fase() {
     levels.result_set = 0;
     // With no level open there is no saved name to go back to.
     if (open) run_state.cur_proc_name = levels.fase[levels.fase_depth].proc_name;
+}
+}  // namespace
+
+// The first step of release_level in steps that need no call, for the commonest level: no
+// alias open, its newest save the one of a parameter's held variable that only its name
+// reaches. Whatever else there is to do (more saves of the level, slots on its list, the .F.
+// result) the general close does after it.
+void close_fase() {
+    const std::uint8_t d = levels.fase_depth;
+    const int n = level_saves.npriv;
+    if (d == 0 || level_saves.nalias > 0 || n == 0) return close_general();
+    const PrivSave& e = level_saves.priv[n - 1];
+    const int i = e.made;
+    if (e.level < d || !slot_held(i, e.made_gen)) return close_general();
+    const VarSlot& m = var_tables.slots[i];
+    if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
+    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : kNoSlot)) return close_general();
+    level_saves.npriv = n - 1;
+    if ((n > 1 && level_saves.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
+        return close_general();
+    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
+    levels.result_set = 0;
+    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
 }
 
 const char* proc_name_at(int level) {
@@ -516,39 +597,39 @@ void var_alias(const void* name_ref_in, const void* target_ref_in) {
     if (ht == kNoSym) return;   // nothing to share: the name stays without a value
     const std::int32_t toff = sym_slot_offset(ht);
     if (toff < 0) return;
-    if (g.nalias >= kMaxByRefAliases) rt_error(ERR_TOO_MANY_RENVARS);
-    g.alias[g.nalias++] = {hn, levels.fase_depth, toff, slot_generation(toff)};
+    if (level_saves.nalias >= kMaxByRefAliases) rt_error(ERR_TOO_MANY_RENVARS);
+    level_saves.alias[level_saves.nalias++] = {hn, levels.fase_depth, toff, slot_generation(toff)};
     sym_set_slot_offset(hn, toff);
 }
 
 void fase_forget_saves() {
-    g.npriv = 0;
-    g.nalias = 0;
+    level_saves.npriv = 0;
+    level_saves.nalias = 0;
 }
 
 bool var_is_ref_alias(std::uint32_t sym) {
-    for (int i = 0; i < g.nalias; ++i)
-        if (g.alias[i].sym == sym) return true;
+    for (int i = 0; i < level_saves.nalias; ++i)
+        if (level_saves.alias[i].sym == sym) return true;
     return false;
 }
 
 bool var_alias_shares(std::uint32_t sym, std::int32_t slot) {
     if (slot < 0) return false;
-    for (int i = 0; i < g.nalias; ++i) {
-        const RefAlias& a = g.alias[i];
+    for (int i = 0; i < level_saves.nalias; ++i) {
+        const RefAlias& a = level_saves.alias[i];
         if (a.sym == sym && a.slot == slot && a.gen == slot_generation(slot)) return true;
     }
     return false;
 }
 
-int private_saves_live() { return g.npriv; }
-int ref_aliases_live() { return g.nalias; }
+int private_saves_live() { return level_saves.npriv; }
+int ref_aliases_live() { return level_saves.nalias; }
 
 void fase_reset() {
     levels.fase_depth = 0;
     levels.result_set = 0;
-    g.npriv = 0;
-    g.nalias = 0;
+    level_saves.npriv = 0;
+    level_saves.nalias = 0;
     std::memset(levels.fase, 0, sizeof levels.fase);
 }
 
@@ -692,7 +773,7 @@ void rtn_WIPEVAR(const VWord* args) {
     // Names the levels will still touch when they close (saved by PRIVATE, or by-reference
     // parameters) are left alone: deleting one would let a later name take its row.
     bool saved = var_is_ref_alias(h);
-    for (int i = 0; i < g.npriv && !saved; ++i) saved = g.priv[i].sym == h;
+    for (int i = 0; i < level_saves.npriv && !saved; ++i) saved = level_saves.priv[i].sym == h;
     if (h != kNoSym && !saved) sym_delete(h);
     pshfalse_kxrpn();
 }

@@ -17,6 +17,7 @@
 #include "runtime/core/call_gate.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/startup.h"
+#include "runtime/core/varstore.h"
 #include "format/vm_types.h"
 
 namespace vok {
@@ -119,5 +120,36 @@ inline void open_fase(const char* name, const VWord* arg_list) {
     run_state.cur_proc_name = name;
     levels.result_set = 0;
 }
+
+// ---- PRIVATE saves and by-reference aliases ----
+
+// One hidden variable (PRIVATE, PARAMETERS) and one by-reference parameter.
+struct PrivSave {
+    SymHandle sym;
+    std::int32_t slot;     // the hidden variable's slot offset
+    std::uint8_t level;
+    bool shared;           // the slot was a caller's variable, reached through an alias
+    std::uint32_t gen;     // the slot's generation when saved (a freed slot's changes)
+    // The slot index the binding made for the name and holds (see SlotLinks in the store),
+    // -1 for none, and that slot's generation.
+    std::int32_t made;
+    std::uint32_t made_gen;
+};
+struct RefAlias {
+    SymHandle sym;         // the parameter name
+    std::uint8_t level;
+    std::int32_t slot;     // the caller's variable it shares, and that slot's generation
+    std::uint32_t gen;
+};
+
+// What the open levels hid or shared, undone when each closes. Only the activations change
+// it; it is shown here so that a check of the store can tell which save holds which slot.
+struct LevelSaves {
+    PrivSave priv[kMaxHiddenPrivates];
+    int npriv = 0;
+    RefAlias alias[kMaxByRefAliases];
+    int nalias = 0;
+};
+extern LevelSaves level_saves;
 
 }  // namespace vok

@@ -89,10 +89,23 @@ extern VarTables var_tables;
 // What each slot is tied to, beside the slot area (whose 32-byte slots stay as they are):
 // its neighbours among the slots of the same level, and the first row pointing at it. They
 // let a closing level visit only the slots it made and the rows that reach them.
+//
+// A live slot is in one of two states:
+// - listed: on the list of the level it is stamped with (prev and next slot indexes, -1 at
+//   the ends);
+// - held: on no list (prev is kHeldBySave, next -1). A parameter's variable made while the
+//   name's outer variable is saved (a PRIVATE save of its level) is held: the save records
+//   the slot and its generation, and undoing the save ends the slot, so that a call costs no
+//   list upkeep. Exactly one open save records a held slot; taking it off a list (a
+//   re-stamp, a free) turns it into an ordinary one, and the save, which finds the slot no
+//   longer held (or of another generation), then leaves it to the general steps. A save
+//   that finds its slot still held but cannot end it directly puts it on its level's list
+//   first (slot_list_held), so that the level's end frees it as any other.
 struct SlotLinks {
     std::int32_t prev, next;  // slot indexes, -1 at the ends
     std::int32_t rows;        // first row pointing at the slot, -1 for none
 };
+inline constexpr std::int32_t kHeldBySave = -2;
 
 // The lists of the slots, kept by the store; the inline steps of the levels below (a new
 // slot for a parameter, the end of a level's variable) work on them without a call.
@@ -290,6 +303,10 @@ inline void level_link(SlotLinks* links, int i, std::uint8_t level) {
 }
 inline void level_unlink(SlotLinks* links, int i, std::uint8_t level) {
     SlotLinks& l = links[i];
+    if (l.prev == kHeldBySave) {   // on no list
+        l.prev = l.next = -1;
+        return;
+    }
     if (l.prev != -1) links[l.prev].next = l.next;
     else slot_lists.level_first[level] = l.next;
     if (l.next != -1) links[l.next].prev = l.prev;
@@ -329,29 +346,42 @@ inline void rows_detach(const StoreTables& t, int i) {
     } while (r != -1);
 }
 
-inline void slot_end(const StoreTables& t, int i) {
-    VarSlot* const s = &t.slots[i];
+// The first and the last step of freeing slot i: its value's storage goes, and then, once
+// nothing is tied to it, the slot goes to the front of the free list.
+inline void slot_value_end(VarSlot* s) {
     if (kOwningKinds >> (s->cell.kind & 31) & 1) cell_free(&s->cell);
     s->cell.kind = OK_NIL;
     s->cell.length = 0;
-    level_unlink(t.links, i, s->level);
-    // No name keeps a freed slot: a later variable may take it.
-    rows_detach(t, i);
+}
+inline void slot_to_free(const StoreTables& t, VarSlot* s, int i) {
     s->level = kFreeLevel;
     ++s->gen;
     t.links[i].next = slot_lists.free_first;
     slot_lists.free_first = i;
 }
+
+inline void slot_end(const StoreTables& t, int i) {
+    VarSlot* const s = &t.slots[i];
+    slot_value_end(s);
+    level_unlink(t.links, i, s->level);
+    // No name keeps a freed slot: a later variable may take it.
+    rows_detach(t, i);
+    slot_to_free(t, s, i);
+}
 inline void slot_end(int i) { slot_end(store_tables(), i); }
 
-inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
-    const StoreTables t = store_tables();
-    // The last freed slot, else the next never-used one: every slot is used before error 97.
+// A slot for a new variable: the last freed one, else the next never-used one, so that every
+// slot is used before error 97.
+inline int slot_take(const StoreTables& t) {
     int i = slot_lists.free_first;
     if (i != -1) slot_lists.free_first = t.links[i].next;
     else if (slot_lists.slots_used < var_tables.nslots) t.slots[i = slot_lists.slots_used++].gen = 0;
     else slots_exhausted();
-    level_link(t.links, i, level);
+    return i;
+}
+
+// Points the row at slot i, just taken, as its only row, and stamps the slot NIL at the level.
+inline VarSlot* row_take_slot(const StoreTables& t, std::uint32_t row, int i, std::uint8_t level) {
     SymRow& x = t.rows[row];
     if (x.slot >= 0) row_unlink(t, x);
     // A free slot has no rows: the name's is the first.
@@ -363,6 +393,54 @@ inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
     s->cell = VarCell{};
     s->cell.kind = OK_NIL;
     return s;
+}
+
+inline VarSlot* row_slot_new(std::uint32_t row, std::uint8_t level) {
+    const StoreTables t = store_tables();
+    const int i = slot_take(t);
+    level_link(t.links, i, level);
+    return row_take_slot(t, row, i, level);
+}
+
+// row_take_slot for slot i, just taken, that the caller's newest save holds (see SlotLinks):
+// on no list. The save keeps the index and the slot's generation.
+inline VarSlot* slot_hold(const StoreTables& t, std::uint32_t row, int i, std::uint8_t level) {
+    t.links[i].prev = kHeldBySave;
+    t.links[i].next = -1;
+    return row_take_slot(t, row, i, level);
+}
+
+// True while slot i (-1 for none) is the held slot of that generation (its save's).
+inline bool slot_held(int i, std::uint32_t gen) {
+    return static_cast<std::uint32_t>(i) < static_cast<std::uint32_t>(slot_lists.slots_used) &&
+           slot_lists.links[i].prev == kHeldBySave && var_tables.slots[i].gen == gen;
+}
+
+// Puts held slot i on the list of its level: an ordinary slot from then on.
+inline void slot_list_held(int i) {
+    slot_lists.links[i].prev = -1;
+    level_link(i, var_tables.slots[i].level);
+}
+
+// Ends held slot i when the row is its only one, and points the row at back (a live slot
+// offset, not i's, or -1): row_slot_end without the list upkeep. False, having done nothing,
+// when another row reaches the slot or the row has left it.
+inline bool held_slot_end(std::uint32_t row, int i, std::int32_t back) {
+    const StoreTables t = store_tables();
+    SymRow& x = t.rows[row];
+    if (x.slot != i * kSlotStride || x.ref_prev != -1 || x.ref_next != -1) return false;
+    VarSlot* const s = &t.slots[i];
+    slot_value_end(s);
+    t.links[i].prev = -1;
+    t.links[i].rows = -1;
+    ++slot_lists.visits;   // the row it detached, as rows_detach counts it
+    slot_to_free(t, s, i);
+    if (back < 0) {
+        x.slot = -1;
+        return true;
+    }
+    row_link(t, static_cast<std::int32_t>(row), x, back / kSlotStride);
+    return true;
 }
 
 inline void row_slot_end(std::uint32_t row, std::int32_t back) {

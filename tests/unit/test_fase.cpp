@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +75,13 @@ struct Scopes : ::testing::Test {
         auto& l = lists.emplace_back();
         l.push_back(args.size());
         for (auto* a : args) l.push_back(w(a));
+        open_fase(name, l.data());
+    }
+    // Opens a level whose one argument is an immediate integer, as a call's pushed integer.
+    void enter_imm(const char* name, std::int32_t v) {
+        auto& l = lists.emplace_back();
+        l.push_back(1 | (1u << 8));
+        l.push_back(word_from_imm32(static_cast<std::uint32_t>(v)));
         open_fase(name, l.data());
     }
     // Leaves the level and takes its result off the stack.
@@ -721,6 +729,120 @@ TEST_F(Scopes, AParametersVariableEndsWithItsStorage) {
         }
         EXPECT_EQ(private_saves_live(), 0) << c.what;
         leave();
+    }
+}
+
+// The store's lists hold what its header says: every live slot on the list of its level
+// or held by exactly one open save that made it, every level's list of live slots of that
+// level, every row's slot live and the row among the slot's rows, free slots reached by no row.
+std::string store_fault() {
+    const SlotLinks* links = slot_lists.links;
+    std::vector<int> holders(static_cast<std::size_t>(slot_lists.slots_used), 0);
+    for (int k = 0; k < level_saves.npriv; ++k) {
+        const PrivSave& e = level_saves.priv[k];
+        if (e.made >= 0 && e.made < slot_lists.slots_used && links[e.made].prev == kHeldBySave &&
+            var_tables.slots[e.made].gen == e.made_gen)
+            ++holders[static_cast<std::size_t>(e.made)];
+    }
+    std::vector<int> listed(static_cast<std::size_t>(slot_lists.slots_used), 0);
+    for (int level = 0; level < 256; ++level) {
+        int prev = -1;
+        for (int i = slot_lists.level_first[level]; i != -1; prev = i, i = links[i].next) {
+            if (var_tables.slots[i].level != level) return "slot " + std::to_string(i) + " on another level's list";
+            if (links[i].prev != prev) return "slot " + std::to_string(i) + " linked back wrongly";
+            ++listed[static_cast<std::size_t>(i)];
+        }
+    }
+    for (int i = 0; i < slot_lists.slots_used; ++i) {
+        const bool live = var_tables.slots[i].level != kFreeLevel;
+        const bool held = links[i].prev == kHeldBySave;
+        const auto u = static_cast<std::size_t>(i);
+        if (live && !held && listed[u] != 1) return "live slot " + std::to_string(i) + " not on its list";
+        if (live && held && (holders[u] != 1 || listed[u])) return "held slot " + std::to_string(i) + " without one save";
+        if (!live && (held || listed[u] || links[i].rows != -1)) return "free slot " + std::to_string(i) + " still tied";
+    }
+    for (int r = 0; r < var_tables.used_rows; ++r) {
+        const std::int32_t off = var_tables.rows[r].slot;
+        if (off < 0) continue;
+        const int i = off / kSlotStride;
+        if (var_tables.slots[i].level == kFreeLevel) return "row " + std::to_string(r) + " on a free slot";
+        bool found = false;
+        for (int x = links[i].rows; x != -1 && !found; x = var_tables.rows[x].ref_next) found = x == r;
+        if (!found) return "row " + std::to_string(r) + " missing from its slot's rows";
+    }
+    return "";
+}
+
+// A parameter bound in one step while the caller's variable of the same name is saved, and
+// then whatever the callee does with the name: the store stays consistent at every step, the
+// caller's variable comes back unless it was freed, and nothing of the callee's outlives it
+// (300 calls in a table of 64 slots would run out otherwise).
+TEST_F(Scopes, AHeldParameterAgreesWithTheGeneralSteps) {
+    struct Case {
+        const char* what;
+        int back;   // the caller's N after the call (-1: undefined)
+        std::function<void(Scopes&)> act;
+    } cases[] = {
+        {"nothing", 7, [](Scopes&) {}},
+        {"released", 7, [](Scopes& t) { var_release(t.ref("N")); }},
+        {"released and set", 7, [](Scopes& t) { var_release(t.ref("N")); t.set("N", 9); }},
+        {"public", 9, [](Scopes& t) { t.declare(rtn_CMD_PUBLIC, {t.ref("N")}); t.set("N", 9); }},
+        {"freed by level", 7, [](Scopes& t) { var_set_level(t.ref("N"), kFreeLevel); }},
+        {"private again", 7, [](Scopes& t) { t.declare(rtn_CMD_PRIVATE, {t.ref("N")}); t.set("N", 9); }},
+        {"hidden deeper", 7, [](Scopes& t) {
+             t.enter("DEEP");
+             t.declare(rtn_CMD_PRIVATE, {t.ref("N")});
+             t.set("N", 9);
+             t.leave();
+         }},
+        {"bound deeper", 7, [](Scopes& t) {
+             t.enter_imm("DEEP", 3);
+             ASSERT_TRUE(fase_bind_first(t.ref("N")));
+             t.leave();
+         }},
+        {"by reference deeper", 7, [](Scopes& t) {
+             t.enter("DEEP", {t.ref("N")});
+             t.params(rtn_CMD_PARAM, {t.ref("R")});
+             t.set("R", 9);
+             var_release(t.ref("R"));
+             t.leave();
+         }},
+        {"released deeper", 7, [](Scopes& t) {
+             t.enter("DEEP");
+             var_release(t.ref("N"));
+             t.leave();
+         }},
+        {"a text", 7, [](Scopes& t) {
+             const std::string s(60, 's');
+             var_store_text(reinterpret_cast<const std::uint8_t*>(s.data()), t.ref("N"), 60);
+         }},
+        {"caller's freed", -1, [](Scopes& t) {
+             const PrivSave& e = level_saves.priv[level_saves.npriv - 1];
+             slot_free(e.slot);
+         }},
+    };
+    for (const Case& c : cases) {
+        vars_init(64);
+        enter("MAINP");
+        set("N", 7);
+        for (int call = 0; call < 300; ++call) {
+            if (c.back < 0) set("N", 7);
+            enter_imm("F", call);
+            ASSERT_TRUE(fase_bind_first(ref("N"))) << c.what;
+            ASSERT_EQ(get("N"), call) << c.what;
+            const std::int32_t made = sym_slot_offset(sym_find_text("N"));
+            ASSERT_EQ(slot_lists.links[made / kSlotStride].prev, kHeldBySave) << c.what;
+            ASSERT_EQ(store_fault(), "") << c.what << " call " << call;
+            c.act(*this);
+            ASSERT_EQ(store_fault(), "") << c.what << " call " << call;
+            leave();
+            ASSERT_EQ(store_fault(), "") << c.what << " call " << call << " after the level";
+            if (c.back < 0) ASSERT_FALSE(defined("N")) << c.what;
+            else ASSERT_EQ(get("N"), c.back) << c.what << " call " << call;
+        }
+        EXPECT_EQ(private_saves_live(), 0) << c.what;
+        leave();
+        EXPECT_EQ(store_fault(), "") << c.what;
     }
 }
 
