@@ -58,13 +58,19 @@ VOK_HOT bool is_name_ref(std::uint8_t k) { return k == OK_NAME || k == OK_MEMVAR
 // overflow exactly where they always did.
 VOK_HOT bool room_for(int n) { return rpn_state.nfree >= n && rpn_state.depth + n <= kValueStackSize; }
 
-// The in-memory forms of an LDV that starts `name rel constant` or `name op constant`, given to
-// a verified unit's code the first time it runs (see the loop): the dispatch then goes straight
-// to the statement. No module holds them (the opcode table gives them no size); an operand
-// read from the code is an LDV in either form.
+// In-memory forms of instructions, given to a verified unit's code the first time the
+// instruction runs with one of the statements below behind it (see the loop): the dispatch
+// then goes straight to that statement, without reading the instructions behind again. No
+// module holds them: the opcode table gives them no size, so a unit holding one fails its
+// check, and the checked loop refuses them. A TOSTK with a RETURN or a one-argument call
+// behind it, and an LDV that starts `name rel constant` or `name op constant` (two forms that
+// differ in their lowest bit); an operand read from the code is an LDV in either form.
+inline constexpr std::uint8_t kTostkReturn = 0xF0;
+inline constexpr std::uint8_t kTostkCall1 = 0xF1;
 inline constexpr std::uint8_t kLdvCompare = 0xF2;
 inline constexpr std::uint8_t kLdvArith = 0xF3;
-static_assert(kOpcodeTable[kLdvCompare].size == 0 && kOpcodeTable[kLdvArith].size == 0);
+static_assert(kOpcodeTable[kTostkReturn].size == 0 && kOpcodeTable[kTostkCall1].size == 0 &&
+              kOpcodeTable[kLdvCompare].size == 0 && kOpcodeTable[kLdvArith].size == 0);
 static_assert((kLdvCompare | 1) == kLdvArith);
 VOK_HOT bool is_ldv_form(std::uint8_t op) { return (op | 1) == kLdvArith; }
 

@@ -146,15 +146,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
     return proc_direct_entry(rd32(ip + 7));
 }
 
-// In-memory forms of TOSTK that a verified unit's code is given the first time the TOSTK runs
-// with a RETURN or a call of one argument behind it: the dispatch then goes straight to that
-// case, without looking at the instructions behind again. They are no opcodes of a module: the
-// opcode table gives them no size, so a unit holding one fails its check, and the checked loop
-// refuses them.
-constexpr std::uint8_t kTostkReturn = 0xF0;
-constexpr std::uint8_t kTostkCall1 = 0xF1;
-// (The same for an LDV: fused_ops.h.)
-static_assert(kOpcodeTable[kTostkReturn].size == 0 && kOpcodeTable[kTostkCall1].size == 0);
+// The in-memory forms of instructions (fused_ops.h) are written into the code here.
 inline void code_form(const std::uint8_t* ip, std::uint8_t form) { *const_cast<std::uint8_t*>(ip) = form; }
 
 // The loop. Checked, every instruction and operand is held to the code bounds and the pool
@@ -339,11 +331,11 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case OP_TOSTK:
             if (!kChecked) {
                 if (fused::return_shape(ip)) {
-                    code_form(ip, kTostkReturn);
+                    code_form(ip, fused::kTostkReturn);
                     goto tostk_return;
                 }
                 if (one_argument_shape(ip)) {
-                    code_form(ip, kTostkCall1);
+                    code_form(ip, fused::kTostkCall1);
                     goto tostk_call1;
                 }
             }
@@ -354,12 +346,12 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             if (!kChecked && (*ip == OP_PUSH0 || *ip == OP_PUSHV)) goto push_imm;
             break;
         }
-        case kTostkReturn:
+        case fused::kTostkReturn:
         tostk_return:
             if (kChecked) invalid();
             if (fused::return_value()) return;
             goto tostk;
-        case kTostkCall1:
+        case fused::kTostkCall1:
         tostk_call1:
             if (kChecked) invalid();
             // The one argument handed as TOSTK hands it, the call taken as CALLST takes it

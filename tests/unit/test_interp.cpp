@@ -13,6 +13,7 @@
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/fase.h"
+#include "runtime/core/fused_ops.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
@@ -624,6 +625,11 @@ TEST(Interp, OnlyCodeThatHoldsRunsUnchecked) {
         {"an operand outside the pool", {OP_LDC, 0xFF, 0xFF, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
         {"inline data beyond the end", {OP_PUSHDATA, 50, 0, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
         {"a refused opcode", {12, OP_RET}, false, 2, "Nao Liberado"},
+        // The forms the loop gives instructions in memory are no opcodes of a unit.
+        {"a TOSTK's form for a RETURN", {fused::kTostkReturn, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"a TOSTK's form for a call", {fused::kTostkCall1, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"an LDV's form for a compare", {fused::kLdvCompare, 0, 0, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"an LDV's form for an operator", {fused::kLdvArith, 0, 0, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
         {"a fault only met at run time", {OP_DROP, 4, OP_RET}, true, 2, "VStack Underflow"},
     };
     for (const Case& c : cases) {
