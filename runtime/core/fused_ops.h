@@ -63,16 +63,27 @@ VOK_HOT bool room_for(int n) { return rpn_state.nfree >= n && rpn_state.depth + 
 // then goes straight to that statement, without reading the instructions behind again. No
 // module holds them: the opcode table gives them no size, so a unit holding one fails its
 // check, and the checked loop refuses them. A TOSTK with a RETURN or a one-argument call
-// behind it, and an LDV that starts `name rel constant` or `name op constant` (two forms that
-// differ in their lowest bit); an operand read from the code is an LDV in either form.
+// behind it; an LDV that starts `name rel constant` or `name op constant`, and one that can
+// start no statement (the instruction behind it is none that one begins with). An operand
+// read from the code is an LDV in any of its forms.
 inline constexpr std::uint8_t kTostkReturn = 0xF0;
 inline constexpr std::uint8_t kTostkCall1 = 0xF1;
 inline constexpr std::uint8_t kLdvCompare = 0xF2;
 inline constexpr std::uint8_t kLdvArith = 0xF3;
+inline constexpr std::uint8_t kLdvPlain = 0xF4;
 static_assert(kOpcodeTable[kTostkReturn].size == 0 && kOpcodeTable[kTostkCall1].size == 0 &&
-              kOpcodeTable[kLdvCompare].size == 0 && kOpcodeTable[kLdvArith].size == 0);
-static_assert((kLdvCompare | 1) == kLdvArith);
-VOK_HOT bool is_ldv_form(std::uint8_t op) { return (op | 1) == kLdvArith; }
+              kOpcodeTable[kLdvCompare].size == 0 && kOpcodeTable[kLdvArith].size == 0 &&
+              kOpcodeTable[kLdvPlain].size == 0);
+static_assert(kLdvArith == kLdvCompare + 1 && kLdvPlain == kLdvCompare + 2);
+VOK_HOT bool is_ldv_form(std::uint8_t op) { return static_cast<std::uint8_t>(op - kLdvCompare) <= 2; }
+VOK_HOT bool is_ldv(std::uint8_t op) { return op == OP_LDV || is_ldv_form(op); }
+
+// True when the LDV at ip starts no statement of this file, whatever the values: the
+// instruction behind it is none that the second part of one begins with.
+VOK_HOT bool ldv_starts_none(const std::uint8_t* ip) {
+    const std::uint8_t next = ip[5];
+    return next != OP_PRINCL && next != OP_LDI && next != OP_LDF && !is_ldv(next);
+}
 
 // One operand of a statement, as read from the code.
 struct Operand {
@@ -87,8 +98,8 @@ VOK_HOT const std::uint8_t* parse_operand(const std::uint8_t* p, Operand& o) {
     switch (p[0]) {
         case OP_LDI: o = {Operand::Int, p, nullptr}; return p + 5;
         case OP_LDF: o = {Operand::Double, p, nullptr}; return p + 5;
-        case OP_LDV: case kLdvCompare: case kLdvArith:
-            if ((p[5] == OP_LDI || p[5] == OP_LDV) && p[10] == OP_STNDX) {
+        case OP_LDV: case kLdvCompare: case kLdvArith: case kLdvPlain:
+            if ((p[5] == OP_LDI || is_ldv(p[5])) && p[10] == OP_STNDX) {
                 o = {Operand::Element, p, p + 5};
                 return p + 15;
             }
@@ -267,11 +278,11 @@ VOK_HOT const std::uint8_t* statement(const std::uint8_t* ip, std::uint8_t* cons
     // The second operand starts right behind the first, or the first is an element whose
     // index load is there.
     const std::uint8_t second = ip[5];
-    if (second != OP_LDI && second != OP_LDV && second != OP_LDF && !is_ldv_form(second)) return nullptr;
+    if (second != OP_LDI && second != OP_LDF && !is_ldv(second)) return nullptr;
     BinOp op = BinOp::Add;
     if (const NameConst shape = name_const_shape(ip); shape != NameConst::None) return name_const(ip, consts, shape);
     // t := a + b over names, the counting loop's statement (`n := n + i`).
-    if (second == OP_LDV && ip[0] == OP_LDV && ip[10] == OP_LDV && ip[15] == OP_ADD && ip[16] == OP_ASSGNR) {
+    if (is_ldv(second) && ip[0] == OP_LDV && is_ldv(ip[10]) && ip[15] == OP_ADD && ip[16] == OP_ASSGNR) {
         if (!room_for(3)) return nullptr;
         const Operand t{Operand::Name, ip, nullptr}, a{Operand::Name, ip + 5, nullptr}, b{Operand::Name, ip + 10, nullptr};
         return assign_numbers(t, a, &b, BinOp::Add, consts) ? ip + 17 : nullptr;

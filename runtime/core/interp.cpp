@@ -296,6 +296,10 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
                     code_form(ip, shape == fused::NameConst::Compare ? fused::kLdvCompare : fused::kLdvArith);
                     goto ldv_name_const;
                 }
+                if (fused::ldv_starts_none(ip)) {
+                    code_form(ip, fused::kLdvPlain);
+                    goto ldv_plain;
+                }
                 bool stepped = false;
                 const std::uint8_t* next = fused::loop_step(ip, consts, stepped);
                 if (!next && stepped) {
@@ -316,6 +320,9 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             ip += op_size(OP_LDV);
             break;
         }
+        case fused::kLdvPlain:
+            if (kChecked) invalid();
+            goto ldv_plain;
         case fused::kLdvCompare: case fused::kLdvArith:
         ldv_name_const:
             if (kChecked) invalid();
@@ -438,7 +445,10 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             // A line's first instruction, or the next line at once (verified code: a line
             // announcement is never the last instruction).
             if (!kChecked && *ip == OP_LDV) goto ldv;
-            if (!kChecked && fused::is_ldv_form(*ip)) goto ldv_name_const;
+            if (!kChecked && fused::is_ldv_form(*ip)) {
+                if (*ip == fused::kLdvPlain) goto ldv_plain;
+                goto ldv_name_const;
+            }
             if (!kChecked && *ip == OP_LINE8) goto line8;
             break;
         case OP_LINE32: linfo_line(rd32(ip + 1)); ip += op_size(OP_LINE32); break;
