@@ -630,6 +630,7 @@ TEST(Interp, OnlyCodeThatHoldsRunsUnchecked) {
         {"a TOSTK's form for a call", {fused::kTostkCall1, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
         {"an LDV's form for a compare", {fused::kLdvCompare, 0, 0, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
         {"an LDV's form for an operator", {fused::kLdvArith, 0, 0, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
+        {"an LDV's form for a load alone", {fused::kLdvPlain, 0, 0, 0, 0, OP_RET}, false, 2, "INVALID INSTRUCTION [PSDCOD]"},
         {"a fault only met at run time", {OP_DROP, 4, OP_RET}, true, 2, "VStack Underflow"},
     };
     for (const Case& c : cases) {
