@@ -279,8 +279,9 @@ VOK_HOT const std::uint8_t* statement(const std::uint8_t* ip, std::uint8_t* cons
     // index load is there.
     const std::uint8_t second = ip[5];
     if (second != OP_LDI && second != OP_LDF && !is_ldv(second)) return nullptr;
+    // (A name and an integer constant compared or combined never come here: the loop gives
+    // that LDV a form of its own the first time it runs.)
     BinOp op = BinOp::Add;
-    if (const NameConst shape = name_const_shape(ip); shape != NameConst::None) return name_const(ip, consts, shape);
     // t := a + b over names, the counting loop's statement (`n := n + i`).
     if (is_ldv(second) && ip[0] == OP_LDV && is_ldv(ip[10]) && ip[15] == OP_ADD && ip[16] == OP_ASSGNR) {
         if (!room_for(3)) return nullptr;

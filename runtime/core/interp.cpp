@@ -573,7 +573,6 @@ bool pcode_verify(std::uint8_t* unit) {
     return true;
 }
 
-void run_unit_verified(std::uint8_t* unit) { run_unit_verified(unit, ParamPrologue{}); }
 
 namespace {
 // The prologue's parts: its instructions behind the names, and where it ends.
@@ -646,7 +645,7 @@ inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
 }
 }  // namespace
 
-void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue) { enter_verified(unit, prologue); }
+void run_unit_verified(std::uint8_t* unit) { enter_verified(unit, ParamPrologue{}); }
 
 void run_verified_level(const ProcEntry& e, std::uint8_t* unit) { verified_level(e, unit); }
 

@@ -57,7 +57,6 @@ struct ParamPrologue {
     std::uint8_t at = 0;      // the first PUSHD's offset: 0, or 2 behind a LINE8
 };
 ParamPrologue pcode_param_prologue(const std::uint8_t* unit);
-void run_unit_verified(std::uint8_t* unit, const ParamPrologue& prologue);
 
 // Runs a loaded, verified procedure (its table entry and unit) on the level just opened for
 // it: its source's line information around it, its constant area, its prologue's parameters
