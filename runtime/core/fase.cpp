@@ -544,6 +544,8 @@ void close_fase() {
     const PrivSave& e = level_saves.priv[n - 1];
     const int i = e.made;
     if (e.level < d || !slot_held(i, e.made_gen)) return close_general();
+    // A value that owns storage is ended by the general close (held_slot_end would free it
+    // the same way): without the call that freeing needs, this path keeps its registers.
     const VarSlot& m = var_tables.slots[i];
     if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
     if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : kNoSlot)) return close_general();

@@ -573,7 +573,6 @@ bool pcode_verify(std::uint8_t* unit) {
     return true;
 }
 
-
 namespace {
 // The prologue's parts: its instructions behind the names, and where it ends.
 constexpr std::uint32_t kPrologueTail = op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);

@@ -40,7 +40,6 @@ ProcTable proc_table;
 
 namespace {
 
-
 // The one open module.
 struct OpenModule {
     std::string path;
@@ -224,7 +223,6 @@ void form_redefinition(const char* name, const char* new_path, const char* old_p
 // ---- VECALL ----
 
 [[noreturn]] void execfn() { rt_error_text(ERR_INTERNAL, "EXECFN"); }
-
 
 void vecall_run(const VWord* args, const Callee& target) {
     if (!target) execfn();
@@ -483,9 +481,7 @@ std::uint8_t* phs_code(std::int32_t index) {
     const char* source = unit_source_name(unit);
     e.run_name = name;   // without one, the table's name (its pool may move) is taken
     e.source = source ? source : "";
-    e.stamp = ++proc_table.use_counter;
-    ++e.uses;
-    return unit;
+    return proc_use(e);
 }
 
 int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved) {

@@ -18,6 +18,7 @@ x := 2
 ? "block", EVAL({|n| Twice(n)}, 14), n
 ? "loop", Loop(), n
 ? "deep", Rec(12), n
+? "owns", OwnLoop(), n
 RELEASE n
 ? "none", TYPE("n"), Rec(3), TYPE("n")
 n := 1
@@ -109,3 +110,20 @@ RETURN n + Rec(n - 1)
 FUNCTION ClearIt(n)
 CLEAR MEMORY
 RETURN Rec(2)
+
+* The callee gives its parameter a value that owns storage (a pooled text, an array): the
+* level's end frees it as it ends the variable.
+FUNCTION OwnLoop
+LOCAL k, t := 0
+FOR k := 1 TO 300
+   t := t + Owns(k)
+NEXT
+RETURN t
+
+FUNCTION Owns(n)
+IF n % 2 = 0
+   n := REPLICATE("x", 40 + n % 7)
+ELSE
+   n := {n, n, n}
+ENDIF
+RETURN LEN(n)
