@@ -8,13 +8,13 @@
 #include "platform/rt_error.h"
 #include "platform/text.h"
 #include "runtime/core/operand.h"
-#include "runtime/core/rpn.h"
+#include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
+#include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/db_limits.h"
 #include "runtime/db/qdrv_bridge.h"
-#include "runtime/lib/numbers.h"
 
 namespace vok {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "runtime/lib/file_names.h"
+#include "runtime/core/file_names.h"
 
 namespace vok {
 

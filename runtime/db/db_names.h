@@ -1,7 +1,7 @@
 // The one place where the database engine turns a name a program gives into the name of a
 // table, memo or index file: cut to max_len characters, the default extension added when
 // the name has none, and upper-cased; then placed as the shared file-name rules place it
-// (runtime/lib/file_names.h): a name with a directory part as it is, any other under SET
+// (runtime/core/file_names.h): a name with a directory part as it is, any other under SET
 // DEFAULT, and an existing file also looked for along SET PATH (whatever the case of its
 // name on disk).
 #pragma once

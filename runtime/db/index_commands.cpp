@@ -7,12 +7,12 @@
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/vtx_index.h"
-#include "runtime/lib/numbers.h"
 
 namespace vok {
 

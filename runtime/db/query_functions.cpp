@@ -1,11 +1,14 @@
 // The built-ins that report the state of a work area: EOF, BOF, DELETED, FOUND, RECNO,
 // LASTREC, RECCOUNT, RECSIZE, HEADER, LUPDATE, FCOUNT, FIELD, FIELDNAME, DBFILTER,
 // DBRELATION, DBRSELECT, UNIQUEVIOL and USED; and the two that read and write fields by
-// name, FIELDCONT and REPLACE(). Each takes an optional last argument naming the area and
-// has a fixed result for an area without a table.
+// name, FIELDCONT and REPLACE(); and AFIELDS, AFIELDS_ and MFIELDS, which copy the
+// fields' names, types, lengths and decimals into arrays. Each takes an optional argument
+// naming the area and has a fixed result for an area without a table.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
@@ -13,17 +16,20 @@
 #include "runtime/core/arrays.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/date_text.h"
+#include "runtime/core/name_text.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/set_state.h"
 #include "runtime/core/value_text.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/builtin_driver.h"
+#include "runtime/db/db_limits.h"
 #include "runtime/db/dbf_format.h"
 #include "runtime/db/record_commands.h"
-#include "runtime/lib/memvars.h"
-#include "runtime/lib/numbers.h"
+#include "runtime/lib/array_tables.h"
 
 namespace vok {
 
@@ -315,5 +321,59 @@ void rtn_INDEXALIAS(const VWord* args) {
     }
     pshz_kxrpn(text ? text : "");
 }
+
+namespace {
+
+// AFIELDS, AFIELDS_ and MFIELDS: the fields of the table in the area the alias names (the
+// current one without it).
+void field_table(const VWord* args, unsigned alias_arg, bool keep, bool matrix) {
+    int area = areas.current_area;
+    if (lib_arg_given(args, alias_arg)) {
+        if (argdesc_is_immediate(args[0], alias_arg)) {
+            const std::int64_t n = lib_arg_int(args, alias_arg, 0);
+            area = n == 0 ? areas.current_area : n > 0 && n <= kWorkAreas ? static_cast<int>(n - 1) : kNoArea;
+        } else {
+            area = area_of_query_arg(arg_op(args[alias_arg]));
+        }
+    }
+    const WorkArea* w = area == kNoArea ? nullptr : area_at(area);
+    if (!w || w->field_count <= 0) {
+        pshnum_kxrpn(0);
+        return;
+    }
+    auto count = static_cast<std::uint32_t>(w->field_count);
+    std::vector<std::uint8_t> rows[4];
+    const std::uint8_t* refs[4] = {};
+    std::uint32_t lengths[4] = {};
+    if (matrix) {
+        if (const std::uint8_t* t = table_arg(args, 1)) matrix_rows(t, 4, count, rows, refs, lengths);
+    } else {
+        for (unsigned k = 0; k < 4; ++k)
+            if ((refs[k] = table_arg(args, k + 1))) {
+                lengths[k] = table_length(refs[k], count, keep);
+                if (keep) count = std::min(count, lengths[k]);
+            }
+    }
+    pshnum_kxrpn(count);
+    const bool prefixed = set_state.b[SET_PRECEDENCE] == 1;
+    for (std::uint32_t i = count; i-- > 0;) {
+        const AreaField& f = w->fields[i];
+        std::string name = f.name;
+        if (prefixed) name = std::string(w->alias) + "->" + name;
+        std::vector<std::uint8_t> len(3), dec(3);
+        len[0] = dec[0] = OK_INT16;
+        wr16(len.data() + 1, f.length);
+        wr16(dec.data() + 1, f.decimals);
+        const std::vector<std::uint8_t> values[4] = {text_operand(name), text_operand(std::string(1, f.type)), len, dec};
+        for (unsigned k = 0; k < 4; ++k)
+            if (refs[k] && lengths[k] > i) arr_store(refs[k], i, values[k].data());
+    }
+}
+
+}  // namespace
+
+void rtn_AFIELDS(const VWord* args) { field_table(args, 5, false, false); }
+void rtn_AFIELDS_(const VWord* args) { field_table(args, 5, true, false); }
+void rtn_MFIELDS(const VWord* args) { field_table(args, 2, false, true); }
 
 }  // namespace vok

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
@@ -21,7 +22,6 @@
 #include "runtime/db/record_commands.h"
 #include "runtime/db/relations.h"
 #include "runtime/db/scope_walker.h"
-#include "runtime/lib/numbers.h"
 
 namespace vok {
 

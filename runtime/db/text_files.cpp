@@ -2,8 +2,8 @@
 #include "runtime/db/text_files.h"
 
 #include "platform/files.h"
+#include "runtime/core/file_names.h"
 #include "runtime/core/operand.h"
-#include "runtime/lib/file_names.h"
 
 namespace vok {
 

@@ -19,13 +19,13 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
-#include "runtime/db/command_units.h"
+#include "runtime/core/text_match.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/builtin_driver.h"
+#include "runtime/db/command_units.h"
 #include "runtime/db/db_io.h"
 #include "runtime/db/dbt_file.h"
 #include "runtime/db/vtx_index.h"
-#include "runtime/lib/strings.h"
 
 namespace vok {
 

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "platform/bytes_le.h"
+#include "platform/files.h"
 #include "platform/rt_error.h"
 #include "platform/sort.h"
 #include "platform/text.h"
 #include "runtime/core/arrays.h"
+#include "runtime/core/date_text.h"
+#include "runtime/core/name_text.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
@@ -20,12 +23,9 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/value_text.h"
 #include "runtime/core/varstore.h"
-#include "runtime/core/date_text.h"
-#include "runtime/db/area_commands.h"
-#include "runtime/db/db_limits.h"
-#include "platform/files.h"
+#include "runtime/lib/array_refs.h"
+#include "runtime/lib/array_tables.h"
 #include "runtime/lib/directories.h"
-#include "runtime/lib/memvars.h"
 #include "runtime/lib/numbers.h"
 #include "runtime/lib/strings.h"
 
@@ -34,20 +34,6 @@ namespace vok {
 namespace {
 
 // ---- arguments ----
-
-// The array reference of an argument; a plain value is error 4 with it.
-const std::uint8_t* array_arg(const std::uint8_t* op) {
-    const std::uint8_t* ref = arg_ref_of(op);
-    if (!ref) rt_error(ERR_PARAM_TYPE, op);
-    return ref;
-}
-
-// True when the reference's variable holds an array (an element reference: always, its
-// errors come from locating it).
-bool holds_array(const std::uint8_t* ref) {
-    if (ref[0] == OK_ELEMENT) return true;
-    return cell_find(ref) && operand_state.value_acc.cell->kind == OK_NAMETEXT;
-}
 
 // A position argument: 0 counts as 1.
 std::int64_t position_arg(const VWord* args, unsigned i, std::int64_t dflt) {
@@ -211,19 +197,6 @@ void sort_level(const VWord* args, bool columns) {
         g_sort.pivot = Value{};
     }
     pshl_kxrpn(whole && count >= 0 ? 1 : 0);
-}
-
-// The reference of row `index` (from 0) below a reference: an element reference with one
-// index more.
-std::vector<std::uint8_t> sub_ref(const std::uint8_t* ref, std::uint32_t index) {
-    const std::uint32_t k = ref[0] == OK_ELEMENT ? ref[5] : 0;
-    std::vector<std::uint8_t> r(6 + 4 * (k + 1));
-    r[0] = OK_ELEMENT;
-    std::memcpy(r.data() + 1, ref + 1, 4);
-    r[5] = static_cast<std::uint8_t>(k + 1);
-    if (k) std::memcpy(r.data() + 6, ref + 6, 4 * k);
-    wr32(r.data() + 6 + 4 * k, index);
-    return r;
 }
 
 // Runs the row operation on the last dimension of every innermost row below the reference.
@@ -541,12 +514,6 @@ namespace {
 constexpr std::size_t kDirMaskMax = 132;
 
 // The operands the tables are filled with.
-std::vector<std::uint8_t> text_operand(const std::string& t) {
-    std::vector<std::uint8_t> op(t.size() + 2, 0);
-    op[0] = OK_TEXTZ;
-    std::memcpy(op.data() + 1, t.data(), t.size());
-    return op;
-}
 std::vector<std::uint8_t> num_operand(double v) {
     std::vector<std::uint8_t> op(9);
     op[0] = OK_DOUBLE;
@@ -559,33 +526,6 @@ std::vector<std::uint8_t> date_operand(const WallTime& t) {
     ymd_to_text(static_cast<unsigned>(t.year), static_cast<unsigned>(t.month), static_cast<unsigned>(t.day),
                 reinterpret_cast<char*>(op.data() + 1));
     return op;
-}
-
-// The array argument i of a table filler, or nullptr when it is absent or NIL.
-const std::uint8_t* table_arg(const VWord* args, unsigned i) {
-    if (!lib_arg_given(args, i) || argdesc_is_immediate(args[0], i)) return nullptr;
-    return array_arg(arg_op(args[i]));
-}
-
-// The length an array argument gets for count entries: the compatibility form keeps the
-// array's own length (0 when it holds none); otherwise an element reference keeps its
-// row's length and a name becomes a one-dimensional array of count elements.
-std::uint32_t table_length(const std::uint8_t* ref, std::uint32_t count, bool keep) {
-    if (keep || ref[0] == OK_ELEMENT) return holds_array(ref) ? arr_len(ref) : 0;
-    arr_dim1(ref, count - 1);
-    return count;
-}
-
-// MDIR and MFIELDS: the table made an array of nrows x count, each row addressed on its own.
-void matrix_rows(const std::uint8_t* t, std::uint32_t nrows, std::uint32_t count, std::vector<std::uint8_t>* rows,
-                 const std::uint8_t** refs, std::uint32_t* lengths) {
-    const std::uint32_t sizes[2] = {nrows - 1, count - 1};
-    arr_dimn(t, 2, sizes);
-    for (std::uint32_t r = 0; r < nrows; ++r) {
-        rows[r] = sub_ref(t, r);
-        refs[r] = rows[r].data();
-        lengths[r] = count;
-    }
 }
 
 // ADIR, ADIR_ and MDIR: the entries (files and directories) the mask matches.
@@ -625,59 +565,9 @@ void directory_table(const VWord* args, bool keep, bool matrix) {
     }
 }
 
-// AFIELDS, AFIELDS_ and MFIELDS: the fields of the table in the area the alias names (the
-// current one without it).
-void field_table(const VWord* args, unsigned alias_arg, bool keep, bool matrix) {
-    int area = areas.current_area;
-    if (lib_arg_given(args, alias_arg)) {
-        if (argdesc_is_immediate(args[0], alias_arg)) {
-            const std::int64_t n = lib_arg_int(args, alias_arg, 0);
-            area = n == 0 ? areas.current_area : n > 0 && n <= kWorkAreas ? static_cast<int>(n - 1) : kNoArea;
-        } else {
-            area = area_of_query_arg(arg_op(args[alias_arg]));
-        }
-    }
-    const WorkArea* w = area == kNoArea ? nullptr : area_at(area);
-    if (!w || w->field_count <= 0) {
-        pshnum_kxrpn(0);
-        return;
-    }
-    auto count = static_cast<std::uint32_t>(w->field_count);
-    std::vector<std::uint8_t> rows[4];
-    const std::uint8_t* refs[4] = {};
-    std::uint32_t lengths[4] = {};
-    if (matrix) {
-        if (const std::uint8_t* t = table_arg(args, 1)) matrix_rows(t, 4, count, rows, refs, lengths);
-    } else {
-        for (unsigned k = 0; k < 4; ++k)
-            if ((refs[k] = table_arg(args, k + 1))) {
-                lengths[k] = table_length(refs[k], count, keep);
-                if (keep) count = std::min(count, lengths[k]);
-            }
-    }
-    pshnum_kxrpn(count);
-    const bool prefixed = set_state.b[SET_PRECEDENCE] == 1;
-    for (std::uint32_t i = count; i-- > 0;) {
-        const AreaField& f = w->fields[i];
-        std::string name = f.name;
-        if (prefixed) name = std::string(w->alias) + "->" + name;
-        std::vector<std::uint8_t> len(3), dec(3);
-        len[0] = dec[0] = OK_INT16;
-        wr16(len.data() + 1, f.length);
-        wr16(dec.data() + 1, f.decimals);
-        const std::vector<std::uint8_t> values[4] = {text_operand(name), text_operand(std::string(1, f.type)), len, dec};
-        for (unsigned k = 0; k < 4; ++k)
-            if (refs[k] && lengths[k] > i) arr_store(refs[k], i, values[k].data());
-    }
-}
-
 }  // namespace
 
 void rtn_ADIR(const VWord* args) { directory_table(args, false, false); }
 void rtn_ADIR_(const VWord* args) { directory_table(args, true, false); }
 void rtn_MDIR(const VWord* args) { directory_table(args, false, true); }
-void rtn_AFIELDS(const VWord* args) { field_table(args, 5, false, false); }
-void rtn_AFIELDS_(const VWord* args) { field_table(args, 5, true, false); }
-void rtn_MFIELDS(const VWord* args) { field_table(args, 2, false, true); }
-
 }  // namespace vok

@@ -13,11 +13,11 @@
 
 #include "platform/files.h"
 #include "platform/rt_error.h"
+#include "runtime/core/file_names.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
-#include "runtime/lib/file_names.h"
 
 namespace vok {
 

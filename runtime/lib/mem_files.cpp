@@ -13,14 +13,15 @@
 #include "runtime/core/core_limits.h"
 #include "runtime/core/date_text.h"
 #include "runtime/core/fase.h"
+#include "runtime/core/file_names.h"
+#include "runtime/core/name_text.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
+#include "runtime/core/text_match.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/file_names.h"
 #include "runtime/lib/memvars.h"
 #include "runtime/lib/numbers.h"
-#include "runtime/lib/strings.h"
 #include "runtime/lib/system.h"
 
 namespace vok {

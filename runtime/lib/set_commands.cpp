@@ -12,14 +12,14 @@
 #include "platform/files.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
+#include "runtime/core/file_names.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
-#include "runtime/lib/file_names.h"
-#include "runtime/ui/channels.h"
-#include "runtime/ui/colors.h"
+#include "runtime/ui/output/channels.h"
+#include "runtime/ui/output/colors.h"
 
 namespace vok {
 

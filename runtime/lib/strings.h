@@ -5,8 +5,9 @@
 // the operand readers, pushes exactly one result and keeps no state between calls.
 //
 // A text is a counted run of bytes; NUL bytes may occur in it. "Blank" is the byte 0x20.
-// The algorithms are here as pure functions over byte spans so that other components (the
-// database engine, RELEASE and SAVE with LIKE) and the tests can call them directly.
+// The algorithms are here as pure functions over byte spans so that the tests can call
+// them directly; the comparison and wildcard rules that the database engine and RELEASE
+// and SAVE with LIKE share are in runtime/core/text_match.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,23 +22,6 @@ inline constexpr std::int64_t kMemoReadMax = 65450;
 // Results built from pieces (STRTRAN, STREXPAND) reaching this length raise error 109
 // "string is too long", the limit of concatenation.
 inline constexpr std::int64_t kTextBuildMax = 1024000;
-
-// The SET EXACT rule of the database engine (SEEK's equality test): -1, 0 or 1.
-//   EXACT on: trailing blanks dropped; a shorter text is the smaller whatever its bytes;
-//             equal lengths compare their bytes (unsigned).
-//   EXACT off: an empty text1 equals anything; when text2 is at least as long as text1 the
-//             first length1 bytes decide; when shorter, the first length2 bytes decide and
-//             on equality text1 is the greater.
-// Only equality is meaningful: the EXACT-on ordering is not an ordering of the texts.
-int compare_text_exact(const std::uint8_t* t1, std::size_t l1, const std::uint8_t* t2, std::size_t l2);
-int compare_text_rule(bool exact, const std::uint8_t* t1, std::size_t l1, const std::uint8_t* t2,
-                      std::size_t l2);
-
-// "*" any run of bytes, "?" any one byte, everything else literally. After a partial match
-// fails the search goes on from where the text position stands; it never goes back in the
-// text, so '*AAB' does not match 'AAAB'.
-bool wildcard_match(const std::uint8_t* sk, std::size_t skl, const std::uint8_t* tx, std::size_t txl);
-bool wildcard_match_text(const char* skeleton, const char* name);
 
 // The four-byte SOUNDEX code ("0000" for an empty or all-blank text).
 void soundex_code(const std::uint8_t* p, std::size_t n, char out[4]);

@@ -20,6 +20,7 @@
 #include "runtime/core/code_check.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/fase.h"
+#include "runtime/core/file_names.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
@@ -27,11 +28,10 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/set_state.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
-#include "runtime/lib/file_names.h"
 #include "runtime/lib/numbers.h"
-#include "runtime/core/set_state.h"
 
 namespace vok {
 

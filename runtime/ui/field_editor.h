@@ -22,7 +22,7 @@
 #include <string>
 
 #include "runtime/ui/edit_keys.h"
-#include "runtime/ui/picture.h"
+#include "runtime/ui/output/picture.h"
 
 namespace vok {
 

@@ -19,7 +19,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
-#include "runtime/ui/colors.h"
+#include "runtime/ui/output/colors.h"
 
 namespace vok {
 

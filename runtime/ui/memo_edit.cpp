@@ -21,7 +21,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
 #include "runtime/ui/boxes.h"
-#include "runtime/ui/colors.h"
+#include "runtime/ui/output/colors.h"
 #include "runtime/ui/field_editor.h"
 #include "runtime/ui/inkey.h"
 #include "runtime/ui/memo_editor.h"

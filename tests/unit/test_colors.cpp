@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/ui/colors.h"
+#include "runtime/ui/output/colors.h"
 
 namespace vok {
 namespace {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/routines.h"
+#include "runtime/core/text_match.h"
 #include "runtime/lib/strings.h"
 #include "support/lib_calls.h"
 

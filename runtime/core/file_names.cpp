@@ -1,5 +1,5 @@
 // File names along SET DEFAULT and SET PATH (see file_names.h).
-#include "runtime/lib/file_names.h"
+#include "runtime/core/file_names.h"
 
 #include "platform/files.h"
 #include "runtime/core/set_state.h"
