@@ -1,46 +1,111 @@
 #!/usr/bin/env bash
-# The layers depend one way: each folder may include only the folders below it.
+# The layers depend one way: each folder may include only itself and the folders below it.
 #
-#   platform       platform
-#   format         format, platform
-#   frontend       frontend, format, platform
-#   compiler       compiler, frontend, format, platform
-#   runtime/core   runtime/core, frontend, format, platform
-#   runtime/debugger  runtime/debugger, runtime/ui, runtime/db, runtime/core, frontend,
-#                  format, platform
+#   platform            the operating system, files, text, numbers
+#   format              platform
+#   frontend            format, platform
+#   compiler            frontend, format, platform
+#   runtime/core        frontend, format, platform
+#   runtime/ui/output   runtime/core and below (channels, colours, output, PICTURE: what
+#                       the library and the database engine print through)
+#   runtime/lib         runtime/ui/output, runtime/core, include/vok and below
+#   runtime/db          runtime/lib, runtime/ui/output, runtime/core, include/vok and below
+#   runtime/ui          runtime/db, runtime/lib, runtime/ui/output, runtime/core,
+#                       include/vok and below
+#   runtime/debugger    runtime/ui and everything below it
+#   include/vok         nothing (the C interface extension libraries see)
 #
-# The other runtime folders build on runtime/core. Prints each include that breaks the
-# order and fails when there is one.
+# A sub-folder is a floor of its own: runtime/ui may include runtime/ui/output, not the
+# reverse. The tests and benchmarks stand above the programs' code and nothing includes
+# them: tests/unit/support may use any layer of the runtime, the unit tests and benchmarks
+# also the support, the compiler's tests only the compiler side, the tests' extension
+# libraries only include/vok.
+#
+# Every folder of the tree that holds .h or .cpp files must have a place here: one that
+# does not fails the check, so a new folder cannot slip past it. A quoted include is read
+# as the compiler finds it (beside the including file, then from the root, include/ and,
+# for the tests, tests/unit); one that names no file of the tree fails. No file may
+# include itself, directly or through others. Prints each fault and fails when there is
+# one.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
-allowed() {
-  case $1 in
-    platform) echo "platform" ;;
-    format) echo "format platform" ;;
-    frontend) echo "frontend format platform" ;;
-    compiler) echo "compiler frontend format platform" ;;
-    runtime/core) echo "runtime/core frontend format platform" ;;
-    runtime/debugger) echo "runtime/debugger runtime/ui runtime/db runtime/core frontend format platform" ;;
-  esac
-}
+
+lower_runtime="runtime/core frontend format platform"
+runtime_all="runtime/debugger runtime/ui runtime/db runtime/lib runtime/ui/output $lower_runtime include/vok"
+declare -A allowed=(
+  [platform]="platform"
+  [format]="format platform"
+  [frontend]="frontend format platform"
+  [compiler]="compiler frontend format platform"
+  [runtime/core]="$lower_runtime"
+  [runtime/ui/output]="runtime/ui/output $lower_runtime"
+  [runtime/lib]="runtime/lib runtime/ui/output $lower_runtime include/vok"
+  [runtime/db]="runtime/db runtime/lib runtime/ui/output $lower_runtime include/vok"
+  [runtime/ui]="runtime/ui runtime/db runtime/lib runtime/ui/output $lower_runtime include/vok"
+  [runtime/debugger]="$runtime_all"
+  [include/vok]="include/vok"
+  [tests/unit/support]="tests/unit/support $runtime_all"
+  [tests/unit]="tests/unit tests/unit/support $runtime_all"
+  [tests/unit/compiler]="tests/unit/compiler compiler frontend format platform"
+  [tests/unit/qdrv_lib]="tests/unit/qdrv_lib include/vok"
+  [tests/unit/vedll_lib]="tests/unit/vedll_lib include/vok"
+  [tests/vtx]="tests/vtx tests/unit/support $runtime_all"
+  [bench]="bench tests/unit/support $runtime_all"
+)
+
 bad=0
-for dir in platform format frontend compiler runtime/core runtime/debugger; do
-  [ -d "$dir" ] || continue
-  ok=$(allowed "$dir")
-  while IFS= read -r line; do
-    file=${line%%:*}
-    inc=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")
-    case $inc in */*) ;; *) continue ;; esac
-    target=${inc%/*}
-    fine=0
-    for a in $ok; do
-      case $target in "$a" | "$a"/*) fine=1 ;; esac
-    done
-    if [ "$fine" = 0 ]; then
-      echo "$file includes $inc: $dir may include only: $ok"
-      bad=1
-    fi
-  done < <(grep -rH '^#include "' "$dir" --include='*.h' --include='*.cpp' || true)
+fault() {
+  echo "$1"
+  bad=1
+}
+
+mapfile -t sources < <(find . \( -path ./build -o -path './build/*' -o -path ./.git \) -prune -o \
+  -type f \( -name '*.h' -o -name '*.cpp' \) -print | sed 's|^\./||' | sort)
+
+# Every folder that holds sources has its place.
+for dir in $(printf '%s\n' "${sources[@]%/*}" | sort -u); do
+  [ -n "${allowed[$dir]+set}" ] || fault "$dir holds sources but has no place in the layers (tests/layers/check_includes.sh)"
 done
+
+# The file a quoted include names, as the compiler finds it, into $target (empty: none).
+resolve() {
+  target=
+  local cand
+  for cand in "$1/$2" "$2" "include/$2" "tests/unit/$2"; do
+    if [ -f "$cand" ]; then
+      target=$cand
+      return
+    fi
+  done
+}
+
+edges=()
+while IFS= read -r line; do
+  file=${line%%:*}
+  inc=${line#*:}
+  dir=${file%/*}
+  ok=${allowed[$dir]-}
+  resolve "$dir" "$inc"
+  if [ -z "$target" ]; then
+    fault "$file includes \"$inc\", which names no file of the tree"
+    continue
+  fi
+  [ "$target" != "$file" ] || fault "$file includes itself"
+  edges+=("$file $target")
+  tdir=${target%/*}
+  case " $ok " in
+    *" $tdir "*) ;;
+    *) [ -z "$ok" ] || fault "$file includes $inc: $dir may include only: $ok" ;;
+  esac
+done < <(grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${sources[@]}" |
+  sed -E 's/^([^:]+):.*"([^"]+)".*/\1:\2/')
+
+# No file reaches itself through its includes.
+if [ "${#edges[@]}" -gt 0 ]; then
+  if ! loop=$(printf '%s\n' "${edges[@]}" | tsort 2>&1 >/dev/null); then
+    fault "files include each other in a ring:"
+    echo "$loop" | sed -n 's/^tsort: \([^-].*\)$/  \1/p' | grep -v 'input contains a loop' || true
+  fi
+fi
 exit "$bad"
