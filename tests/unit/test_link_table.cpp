@@ -1,3 +1,6 @@
+// The routine name table: its entries and twin names against the routine list, the
+// argument conventions against the function dictionary, lookups, stubs, callable indices,
+// references by name and value, and late-bound names.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -1,3 +1,5 @@
+// Text helpers: the case rules of code page 860, byte moves, fills and compares, and text
+// lengths and equality.
 #include <gtest/gtest.h>
 
 #include <cstring>
