@@ -1,3 +1,6 @@
+// The program `vok` around the statement compiler: the options, the run over the source
+// files and the -M tree of called procedures, the host callbacks the statement compiler
+// calls, and the module written or deleted at the end of the run.
 #include "compiler/cmdline.h"
 
 #include <cstdio>

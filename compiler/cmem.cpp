@@ -1,3 +1,5 @@
+// The compiler's fixed memory pool over the platform arena, its own table of open files
+// (so that a bad handle gives a result, never an error), and its small string helpers.
 #include "compiler/cmem.h"
 
 #include <cstring>

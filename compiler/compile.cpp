@@ -1,3 +1,6 @@
+// The statement compiler: keyword and directive tables, the procedure-qualified names of
+// LOCAL and STATIC, prototypes, the host routines of the scanner, expression compiler and
+// templates, then procedures, statements, $ directives and the driver for one source text.
 #include "compiler/compile.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The control structures (IF, DO CASE, DO WHILE, DO ... WHILE, DO LOOP, FOR) with EXIT and
+// LOOP: their jump stacks, the FOR pieces copied in at each use, and each construct's code.
 #include "compiler/control.h"
 
 #include "compiler/compile.h"

@@ -1,3 +1,5 @@
+// Assignment targets compiled for FOR variables and template target parameters (names,
+// array elements, ALIAS->FIELD, macros), and the statement layer's message helpers.
 #include "compiler/declare.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The compiler's side of the shared p-code emitter: the code target, the set-up for the
+// compiler's call form, and the line opcodes written before statements.
 #include "compiler/emitter.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The compiler's message table and its one output path: the message format, the warning
+// level that decides which are shown, and the process exits.
 #include "compiler/messages.h"
 
 #include <cstdarg>

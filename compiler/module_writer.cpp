@@ -1,3 +1,5 @@
+// The one open module of a compile: procedures appended through a write buffer over the
+// platform module writer, and the directory and name tables written when it closes.
 #include "compiler/module_writer.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The preprocessor for one source file and its include files: the define table, the token
+// scan that copies lines with defines replaced, the # directives and the spooled output.
 #include "compiler/preprocessor.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The finished procedure images of a source file, kept in memory or in a temporary store
+// file until the file has compiled cleanly, then appended to the module in order.
 #include "compiler/proc_image.h"
 
 #include <cstring>

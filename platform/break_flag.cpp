@@ -1,3 +1,5 @@
+// The SIGINT handler that only sets the break flag, switching it on and off for
+// SETCANCEL, and taking the flag at the next keyboard poll.
 #include "platform/break_flag.h"
 
 #include <csignal>

@@ -1,3 +1,5 @@
+// The system clock: wall time, monotonic reads and sleeps from the host, or the virtual
+// clock (VOK_CLOCK=virtual) that starts at a fixed instant and moves only when used.
 #include "platform/clock.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The screen model and its drawing calls: the two screen buffers, the teletype writer,
+// boxes and cell reads and writes, handing the model to the presenter, and screen dumps.
 #include "platform/console.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The key tables: scan codes, the conversions between key pairs and INKEY numbers, the
+// translation of named keys with modifiers, and the key names of key scripts.
 #include "platform/key_codes.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The terminal key decoder: escape sequences, control bytes and UTF-8 characters from a
+// terminal or standard input, turned into the key pairs of the PC keyboard.
 #include "platform/key_decoder.h"
 
 #include "platform/glyphs_cp860.h"

@@ -1,3 +1,5 @@
+// The key-script parser: literal text, {key names} and {snap name} items of the file
+// VOK_KEYS names, with UTF-8 text turned into code page 860.
 #include "platform/key_script.h"
 
 #include "platform/glyphs_cp860.h"

@@ -1,3 +1,6 @@
+// The keyboard layer: the type-ahead buffer, the last and current key, the key source (the
+// key input or a keystroke macro) and error 95 for the break flag (at a key wait, or at the
+// next line on a second interrupt); LASTKEY, NEXTKEY, KEYBOARD and SET/CLEAR TYPEAHEAD.
 #include "runtime/core/keyboard.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// Keys read with SET KEY bindings, and the commands that read or bind keys: INKEY, WAIT,
+// SET KEY with SAVEKEY/RESTKEY, SET FUNCTION, SETCANCEL, the lock, shift and mouse
+// functions and TONE.
 #include "runtime/ui/inkey.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Keystroke macros: AUTOREC records the keys a program reads into a macro file, AUTORUN
+// replays one in place of the keyboard, AUTOCLOSE stops both; through the keyboard hooks.
 #include "runtime/ui/keymacro.h"
 
 #include <cstring>

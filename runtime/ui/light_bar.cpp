@@ -1,3 +1,5 @@
+// What MENU TO and the popup lists share: the hot letter of an item, writing an item's
+// text into the screen cells, and the cursor switched off while a list runs.
 #include "runtime/ui/light_bar.h"
 
 #include <vector>

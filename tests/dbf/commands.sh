@@ -6,16 +6,14 @@
 set -u
 vokrun=$1
 vok=$2
-here=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/../lib.sh"
 py=/usr/bin/python3
 if ! "$py" -c "import dbf" 2>/dev/null; then
   echo "python3-dbf is not installed"
   exit 77
 fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-dbfcmd.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export VOK_CONSOLE=headless VOK_CLOCK=virtual
-cd "$work" || exit 1
+make_work dbfcmd
+headless
 cp "$here/commands_write.prg" .
 "$vok" commands_write.prg >/dev/null || exit 1
 "$vokrun" -q commands_write </dev/null >/dev/null || { echo "commands_write failed"; exit 1; }

@@ -7,16 +7,14 @@
 set -u
 vokrun=$1
 vok=$2
-here=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/../lib.sh"
 py=/usr/bin/python3
 if ! "$py" -c "import dbf, dbfread" 2>/dev/null; then
   echo "python3-dbf and python3-dbfread are not installed"
   exit 77
 fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-dbf.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export VOK_CONSOLE=headless VOK_CLOCK=virtual
-cd "$work" || exit 1
+make_work dbf
+headless
 cp "$here/interop_write.prg" "$here/interop_read.prg" .
 "$vok" interop_write.prg >/dev/null && "$vok" interop_read.prg >/dev/null || exit 1
 "$vokrun" -q interop_write >/dev/null || { echo "interop_write failed"; exit 1; }

@@ -7,11 +7,9 @@
 set -u
 vokrun=$1
 vok=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-kill.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export VOK_CONSOLE=headless
-cd "$work" || exit 1
+. "$(dirname "$0")/../lib.sh"
+make_work kill
+headless real
 cp "$here/kill_fill.prg" "$here/kill_check.prg" .
 "$vok" kill_fill.prg >/dev/null && "$vok" kill_check.prg >/dev/null || exit 1
 status=0

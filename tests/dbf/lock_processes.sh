@@ -8,12 +8,10 @@
 set -u
 vokrun=$1
 vok=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-locks.XXXXXX")
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-export VOK_CONSOLE=headless
-unset VOK_CLOCK
-cd "$work" || exit 1
+. "$(dirname "$0")/../lib.sh"
+on_exit() { kill $(jobs -p) 2>/dev/null; }
+make_work locks
+headless real
 cp "$here/lock_worker.prg" .
 "$vok" lock_worker.prg >/dev/null || exit 1
 run() { "$vokrun" -q lock_worker -p "$@" < /dev/null | tr -d '\r' | sed '/^$/d'; }

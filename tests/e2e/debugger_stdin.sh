@@ -11,12 +11,10 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-debug-stdin.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export VOK_CONSOLE=headless VOK_CLOCK=virtual
-unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
+. "$(dirname "$0")/../lib.sh"
+need_compiler
+make_work debug-stdin
+headless
 
 # A procedure that runs many lines between the caller's.
 cat > steps.prg <<'PRG'

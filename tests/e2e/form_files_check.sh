@@ -6,13 +6,10 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-forms.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export VOK_CONSOLE=headless VOK_CLOCK=virtual
-unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
-cd "$work" || exit 1
+. "$(dirname "$0")/../lib.sh"
+need_compiler
+make_work forms
+headless
 cp "$here/db/forms.files/"* .
 # kind, form, the error text expected
 cases=(

@@ -15,16 +15,14 @@ set -u
 vokrun=$1
 vok=${2:-}
 rounds=${3:-${VOK_FUZZ_ROUNDS:-200}}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-here=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/../lib.sh"
+need_compiler
 programs=(control/nested_loops control/for_steps expr/procedures expr/codeblock_params
           expr/codeblock_literals expr/operators scopes/initialisers scopes/local_scopes scopes/static_kept
           strings/builtins system/eval system/queries dates/builtins numbers/builtins templates/lists)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-fuzz.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export VOK_CONSOLE=headless VOK_CLOCK=virtual
-unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
+make_work fuzz
+headless
 
 names=()
 for p in "${programs[@]}"; do

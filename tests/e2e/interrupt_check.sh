@@ -8,18 +8,16 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-interrupt.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/../lib.sh"
+need_compiler
+make_work interrupt
 printf '%s\n' 'MEMOWRIT("started.txt", "yes")' 'n := 0' 'DO WHILE .T.' '   n := n + 1' 'ENDDO' > runaway.prg
 printf '%s\n' 'MEMOWRIT("started.txt", "yes")' 'INKEY(0)' > waits.prg
 printf '%s\n' 'SETCANCEL(.F.)' 'MEMOWRIT("started.txt", "yes")' 'INKEY(3)' '? "not interrupted"' > nocancel.prg
 for p in runaway waits nocancel; do
   "$vok" $p.prg > compile.log 2>&1 || { echo "compiling $p failed:"; cat compile.log; exit 1; }
 done
-export VOK_CONSOLE=headless
-unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY VOK_CLOCK
+headless real
 failed=0
 # A program waiting for a key reads a FIFO that stays open and silent.
 mkfifo keys.fifo

@@ -7,11 +7,11 @@
 set -u
 vokrun=$1
 vok=$2
-command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-memo-tty.XXXXXX")
+. "$(dirname "$0")/../lib.sh"
+need_tmux
 sock="vok-memo-$$"
-cleanup() { tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
+on_exit() { tmux -L "$sock" kill-server >/dev/null 2>&1; }
+make_work memo-tty
 unset VOK_CONSOLE VOK_SCREEN VOK_KEYS
 cat > "$work/memotty.prg" <<'PRG'
 LOCAL c

@@ -41,15 +41,13 @@ if [ ! -f "$stem.out" ]; then
   exit 1
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-e2e-$name.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../lib.sh"
+make_work "e2e-$name"
 if [ -d "$stem.files" ]; then
   cp -R "$stem.files/." "$work/"
 fi
 
-export VOK_CONSOLE=headless
-export VOK_CLOCK=virtual
-unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
+headless
 if [ -f "$stem.keys" ]; then
   export VOK_KEYS="$stem.keys"
 fi
@@ -77,7 +75,7 @@ ensure_companion() {
   local bindir companion src tmp
   bindir=$(cd "$(dirname "$vokrun")" && pwd)
   companion="$bindir/$(basename "$vokrun").vok"
-  src="$(cd "$(dirname "$0")/../.." && pwd)/companion/vokrun.prg"
+  src="$(cd "$here/../.." && pwd)/companion/vokrun.prg"
   [ -f "$companion" ] || [ -z "$vok" ] || [ ! -f "$src" ] || {
     tmp=$(mktemp -d "$bindir/.companion.XXXXXX")
     cp "$src" "$tmp/vokrun.prg"

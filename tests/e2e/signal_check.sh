@@ -9,15 +9,13 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-signal.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/../lib.sh"
+need_compiler
+make_work signal
 printf '%s\n' '? "first row"' '? "second row"' 'MEMOWRIT("started.txt", "yes")' \
   'DO WHILE .T.' 'ENDDO' > loop.prg
 "$vok" loop.prg > compile.log 2>&1 || { echo "compiling failed:"; cat compile.log; exit 1; }
-export VOK_CONSOLE=headless VOK_CLOCK=virtual
-unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
+headless
 ulimit -c 0
 want=$(printf '\nfirst row\nsecond row\n')
 failed=0

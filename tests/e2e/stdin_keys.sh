@@ -7,18 +7,16 @@
 set -u
 vokrun=$1
 vok=${2:-}
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-stdin.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(dirname "$0")/../lib.sh"
+need_compiler
+make_work stdin
 printf '%s\n' 'DO WHILE .T.' '   ? INKEY(0)' 'ENDDO' > echo.prg
 # (When a slow start lets the key come within the INKEY, the WAIT is left out.)
 printf '%s\n' 'IF INKEY(1) == 0' '   WAIT "" TO v' 'ENDIF' '? "waited"' > idle.prg
 for p in echo idle; do
   "$vok" $p.prg > compile.log 2>&1 || { echo "compiling $p failed:"; cat compile.log; exit 1; }
 done
-export VOK_CONSOLE=headless VOK_CLOCK=virtual
-unset VOK_SCREEN VOK_SCREEN_ATTRS VOK_KEYS VOKPATH VOKMEMORY
+headless
 failed=0
 printf 'a\033[A\033OP\303\247\033x\n' | "$vokrun" -q echo > out.txt 2>&1
 status=$?

@@ -6,11 +6,11 @@
 #   terminal_check.sh VOKRUN
 set -u
 vokrun=$1
-command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-tty.XXXXXX")
+. "$(dirname "$0")/../lib.sh"
+need_tmux
 sock="vok-e2e-$$"
-cleanup() { tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
+on_exit() { tmux -L "$sock" kill-server >/dev/null 2>&1; }
+make_work tty
 unset VOK_CONSOLE VOK_SCREEN VOK_KEYS
 tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 30 \
   "cd '$work' && '$vokrun' -x; echo \"status=\$?\" > status; stty -a > stty; touch done; sleep 60"

@@ -6,13 +6,12 @@
 #   wait_for PATTERN     waits up to ten seconds for the pane to show PATTERN
 #   send KEYS...         types keys into the pane
 #   fail MESSAGE         prints the message and the pane, and ends the test as failed
-[ -n "$vok" ] || { echo "skipped: the compiler is not built"; exit 77; }
-command -v tmux >/dev/null 2>&1 || { echo "skipped: no tmux"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-$1.XXXXXX")
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+need_compiler
+need_tmux
 sock="vok-$1-$$"
-cleanup() { tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-cd "$work" || exit 1
+on_exit() { tmux -L "$sock" kill-server >/dev/null 2>&1; }
+make_work "$1"
 tty_start() {
   unset VOK_CONSOLE VOK_SCREEN VOK_KEYS VOK_CLOCK
   tmux -L "$sock" -f /dev/null new-session -d -x "$1" -y "$2" "cd '$work' && '$vokrun' -q $3; sleep 60"

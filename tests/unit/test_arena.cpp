@@ -1,3 +1,5 @@
+// The memory arena: its size from VOKMEMORY, first-fit splits, merging of free neighbours,
+// a full descriptor table, and freeing an address it did not hand out (error 96).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

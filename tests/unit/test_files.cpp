@@ -1,3 +1,6 @@
+// The file primitives: handle slots and their limit, open results, names across case,
+// devices, sharing and byte locks within and between processes, temporary files, file
+// names and path lists, the module search and exec.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>

@@ -107,7 +107,6 @@ TEST(FuncDictTable, Invariants) {
     while (kBuiltinFuncs[rows].routine) ++rows;
     EXPECT_EQ(rows, kBuiltinFuncCount);
     EXPECT_EQ(kBuiltinFuncs[rows].source, nullptr);
-    int compat = 0;
     for (int r = 0; r < rows; ++r) {
         const FuncDictEntry& e = kBuiltinFuncs[r];
         EXPECT_TRUE(signature_well_formed(e.signature)) << e.routine << " " << e.signature;
@@ -117,13 +116,13 @@ TEST(FuncDictTable, Invariants) {
         if (!kNotInLinkTable.count(e.routine)) {
             EXPECT_GE(link_index_by_name(e.routine), 0) << "routine missing: " << e.routine;
         }
-        if (e.flags & FF_COMPAT) {
-            ++compat;
-            std::string variant = std::string(e.routine) + "_";
-            EXPECT_GE(link_index_by_name(variant.c_str()), 0) << "variant missing: " << variant;
-        }
+        // The compiler calls the variant (the name with "_") exactly for the rows flagged
+        // FF_COMPAT: a flagged row needs the variant, and a routine that has one is flagged.
+        const std::string variant = std::string(e.routine) + "_";
+        const bool has_variant = link_index_by_name(variant.c_str()) >= 0;
+        EXPECT_EQ(has_variant, (e.flags & FF_COMPAT) != 0)
+            << (has_variant ? "variant of a row not flagged: " : "variant missing: ") << variant;
     }
-    EXPECT_EQ(compat, 10);
 }
 
 }  // namespace

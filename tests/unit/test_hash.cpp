@@ -1,3 +1,5 @@
+// The hash service over caller-owned items: bucket sizing, tables that cannot be made,
+// insert and find with duplicates, collisions in a tiny table and many names.
 #include <gtest/gtest.h>
 
 #include <cstring>

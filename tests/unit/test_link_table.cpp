@@ -1,3 +1,6 @@
+// The routine name table: its entries and twin names against the routine list, the
+// argument conventions against the function dictionary, lookups, stubs, callable indices,
+// references by name and value, and late-bound names.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -5,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,20 +36,51 @@ struct LinkTableTest : ::testing::Test {
     }
 };
 
+// What each row of the routine list declares, in the table's order.
+enum class RowKind { ROUTINE, ALIAS, MARKER, UNREACHED };
+struct DeclaredRow {
+    RowKind kind;
+    const char* name;
+};
+const DeclaredRow kDeclaredRows[] = {
+#define VOK_ROUTINE(ID, NAME, ARGS, STATE) {RowKind::ROUTINE, NAME},
+#define VOK_ALIAS(ID, NAME) {RowKind::ALIAS, NAME},
+#define VOK_MARKER(NAME) {RowKind::MARKER, NAME},
+#define VOK_UNREACHED(NAME) {RowKind::UNREACHED, NAME},
+#include "runtime/core/routines.def"
+};
+
 TEST(LinkTableShape, EntriesDuplicatesAndMarker) {
     int count = 0;
     while (link_table[count].name[0]) ++count;
     EXPECT_EQ(count, kLinkEntries);
+    ASSERT_EQ(std::size(kDeclaredRows), static_cast<std::size_t>(count));
     EXPECT_STREQ(link_table[kDebugMarkerEntry].name, "KLR_KDEBUG");
     EXPECT_EQ(link_table[kDebugMarkerEntry].routine, debug_marker());
-    std::multiset<std::string> names;
     for (int i = 0; i < count; ++i) {
-        names.insert(link_table[i].name);
         EXPECT_NE(link_table[i].routine, nullptr) << link_table[i].name;
         for (const char* c = link_table[i].name; *c; ++c) EXPECT_FALSE(*c >= 'a' && *c <= 'z') << link_table[i].name;
     }
-    EXPECT_EQ(names.size() - std::set<std::string>(names.begin(), names.end()).size(), 3u);
-    for (const char* dup : {"CMD_DOX", "KLR_GETAREAX", "CMD_PRPT"}) EXPECT_EQ(names.count(dup), 2u) << dup;
+    // A name is in the table twice only where the list means it: the first entry is the
+    // routine, and a later one is either a further name of that same routine or the
+    // unreached entry, a routine of its own that lookups never find. Two routines that
+    // share a name would leave the second unreachable by mistake.
+    for (int i = 0; i < count; ++i) {
+        const LinkEntry& e = link_table[i];
+        int first = 0;
+        while (std::strcmp(link_table[first].name, e.name) != 0) ++first;
+        const RowKind kind = kDeclaredRows[i].kind;
+        if (kind == RowKind::UNREACHED) {
+            ASSERT_LT(first, i) << e.name << ": an unreached entry with no entry before it";
+            EXPECT_NE(e.routine, link_table[first].routine) << e.name;
+            EXPECT_FALSE(e.built) << e.name;
+            continue;
+        }
+        if (first == i) continue;
+        EXPECT_EQ(kDeclaredRows[first].kind, RowKind::ROUTINE) << e.name;
+        EXPECT_EQ(kind, RowKind::ALIAS) << e.name << ": two routines of one name";
+        EXPECT_EQ(e.routine, link_table[first].routine) << e.name;
+    }
 }
 
 // The routine list and the function dictionary agree on how each function is called: the

@@ -225,10 +225,35 @@ TEST_F(MemFilesTest, MalformedImagesAreReadErrors) {
     }
 }
 
+// An image without records (nothing at all, the signature alone, or the end-of-file byte
+// alone in layout 4) holds no variables: it restores without an error, makes no variable
+// and leaves the ones there alone (releasing them is the command's part, not the image's).
 TEST_F(MemFilesTest, EmptyImageRestoresNothing) {
-    restore(Bytes{});
-    restore(Bytes{0x07, 0x5C});
-    restore(Bytes{0x1A}, true);
+    auto names = [] {
+        std::vector<std::string> out;
+        VarWalkItem item;
+        vars_rewind();
+        while (vars_next(item)) out.push_back(item.name);
+        return out;
+    };
+    struct Case { const char* what; Bytes image; bool layout4; } cases[] = {
+        {"an empty file", Bytes{}, false},
+        {"the signature alone", Bytes{0x07, 0x5C}, false},
+        {"the end-of-file byte alone", Bytes{0x1A}, true},
+    };
+    Bytes one{0x07, 0x5C};
+    one << std::uint8_t{1} << std::string("T") << std::uint8_t{4} << u32le(2) << std::string("AB");
+    for (const auto& c : cases) {
+        vars_clear();
+        auto e = test::catch_vok_error([&] { restore(c.image, c.layout4); });
+        EXPECT_FALSE(e.has_value()) << c.what;
+        EXPECT_TRUE(names().empty()) << c.what;
+        restore(one);
+        e = test::catch_vok_error([&] { restore(c.image, c.layout4); });
+        EXPECT_FALSE(e.has_value()) << c.what;
+        EXPECT_EQ(names(), std::vector<std::string>{"T"}) << c.what;
+        EXPECT_EQ(text("T"), "AB") << c.what;
+    }
 }
 
 TEST_F(MemFilesTest, FuzzedImagesNeverGoWrong) {

@@ -1,3 +1,4 @@
+// The opcode table: the size of each instruction, 0 for the numbers not allowed in a unit.
 #include <gtest/gtest.h>
 
 #include "format/opcodes.h"

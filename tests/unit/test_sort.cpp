@@ -1,3 +1,5 @@
+// The callback sort: items in order are left alone, random and large inputs come out as
+// an ordinary sort's, and a compare that contradicts itself never leaves the range.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Text helpers: the case rules of code page 860, byte moves, fills and compares, and text
+// lengths and equality.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,14 +23,18 @@ TEST(CaseRules, AccentedLettersOfTheCodePage) {
         EXPECT_EQ(cp_upper(static_cast<std::uint8_t>(p.upper)), p.upper) << p.upper;
         EXPECT_EQ(cp_lower(static_cast<std::uint8_t>(p.lower)), p.lower) << p.lower;
     }
-    // Nothing else changes: exactly 26 + 18 bytes move in each direction.
-    int up = 0, down = 0;
+    // Nothing else changes: a byte that moves is an ASCII letter or one of the accented
+    // letters above.
+    auto listed = [&](int c, bool lower) {
+        if (lower ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z')) return true;
+        for (auto p : pairs)
+            if ((lower ? p.lower : p.upper) == c) return true;
+        return false;
+    };
     for (int c = 0; c < 256; ++c) {
-        up += cp_upper(static_cast<std::uint8_t>(c)) != c;
-        down += cp_lower(static_cast<std::uint8_t>(c)) != c;
+        EXPECT_TRUE(cp_upper(static_cast<std::uint8_t>(c)) == c || listed(c, true)) << c;
+        EXPECT_TRUE(cp_lower(static_cast<std::uint8_t>(c)) == c || listed(c, false)) << c;
     }
-    EXPECT_EQ(up, 44);
-    EXPECT_EQ(down, 44);
     for (int c : {155, 0, 64, 91, 96, 123, 0x7F, 255, 134, 128}) EXPECT_EQ(cp_upper(static_cast<std::uint8_t>(c)), c) << c;
     for (int c : {155, 0, 64, 91, 96, 123, 0x7F, 255, 135, 149}) EXPECT_EQ(cp_lower(static_cast<std::uint8_t>(c)), c) << c;
 }

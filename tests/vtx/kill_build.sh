@@ -6,11 +6,9 @@
 set -u
 vokrun=$1
 vok=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-vtx-kill.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export VOK_CONSOLE=headless
-cd "$work" || exit 1
+. "$(dirname "$0")/../lib.sh"
+make_work vtx-kill
+headless real
 cp "$here/kill_build.prg" .
 "$vok" kill_build.prg >/dev/null || exit 1
 "$vokrun" -q kill_build -p fill >/dev/null || exit 1

@@ -7,11 +7,9 @@ set -u
 vokrun=$1
 vok=$2
 check=$3
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/vok-vtx-shared.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export VOK_CONSOLE=headless
-cd "$work" || exit 1
+. "$(dirname "$0")/../lib.sh"
+make_work vtx-shared
+headless real
 cp "$here/shared_writers.prg" .
 "$vok" shared_writers.prg >/dev/null || exit 1
 "$vokrun" -q shared_writers -p create >/dev/null || exit 1

@@ -1,3 +1,5 @@
+// The error hook of unit tests: a raised run-time error becomes a VokError exception with
+// its code and the operand in display form.
 #include "support/error_trap.h"
 
 #include <cstdint>

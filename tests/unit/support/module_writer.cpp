@@ -1,3 +1,5 @@
+// The test module writer: procedure units built with the unit builder, instruction by
+// instruction, and written as a module file with the module file writer.
 #include "support/module_writer.h"
 
 #include <cstdio>

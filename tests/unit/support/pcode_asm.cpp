@@ -1,3 +1,5 @@
+// The p-code assembler of runtime unit tests: instructions, pool operands, routine calls
+// and jumps written into a unit in memory, and the core fixture set up around it.
 #include "support/pcode_asm.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The tests' own VTX reader: walks an index file's tree from its bytes, without the
+// runtime's index code, and reports each fault it finds.
 #include "support/vtx_check.h"
 
 #include <cstring>
