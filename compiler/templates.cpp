@@ -12,6 +12,7 @@
 #include "format/code_unit.h"
 #include "frontend/host.h"
 #include "format/opcodes.h"
+#include "format/set_switches.h"
 #include "frontend/rt_emitter.h"
 #include "frontend/unit_builder.h"
 #include "platform/bytes_le.h"
@@ -39,17 +40,27 @@ std::vector<std::string> split_words(const char* s) {
     return out;
 }
 
-int exact_index(const WordEntry* table, const std::string& w) {
-    for (int i = 0; table && table[i].name; ++i)
-        if (w == table[i].name) return i;
+int exact_index(const std::vector<WordEntry>& table, const std::string& w) {
+    for (std::size_t i = 0; i < table.size() && table[i].name; ++i)
+        if (w == table[i].name) return static_cast<int>(i);
     return -1;
 }
 
-int command_index(const WordEntry* table, const char* w) {
-    if (std::strcmp(w, "@") == 0) w = "AT";
-    else if (std::strcmp(w, "?") == 0) w = "PRINT";
-    else if (std::strcmp(w, "!") == 0) w = "RUN";
-    return exact_index(table, w);
+// Texts live as long as the set: kept in a list that never moves its strings.
+const char* intern_text(const std::string& s) {
+    static std::vector<std::unique_ptr<std::string>> pool;
+    for (const auto& p : pool)
+        if (*p == s) return p->c_str();
+    pool.push_back(std::make_unique<std::string>(s));
+    return pool.back()->c_str();
+}
+
+// The index of word `w` in a table the templates are building, added when it is new.
+int word_index(std::vector<WordEntry>& table, const std::string& w, std::uint8_t flags) {
+    const int i = exact_index(table, w);
+    if (i >= 0) return i;
+    table.push_back(WordEntry{intern_text(w), flags});
+    return static_cast<int>(table.size() - 1);
 }
 
 bool parse_int(const std::string& s, std::size_t from, long& v) {
@@ -61,11 +72,11 @@ bool parse_int(const std::string& s, std::size_t from, long& v) {
 
 class TemplateBuilder {
 public:
-    TemplateBuilder(const TemplateSetSource& set, CommandTemplate& t) : set_(set), t_(t) {}
+    TemplateBuilder(TemplateSet& set, CommandTemplate& t) : set_(set), t_(t) {}
 
     bool build(const TemplateSource& src) {
-        const int cmd = command_index(set_.command_words, src.command);
-        if (cmd < 0) return false;
+        const int cmd = word_index(set_.command_words, src.command, 0);
+        if (cmd > 254) return false;
         t_.command = static_cast<std::uint8_t>(cmd);
         t_.descriptor = src.descriptor;
         return params(src.params) && syntax(src.syntax) && code(src.code);
@@ -98,8 +109,7 @@ private:
     }
 
     int clause(const std::string& word) {
-        const int c = exact_index(set_.clause_words, word);
-        if (c < 0) return -1;
+        const int c = word_index(set_.clause_words, word, 0);
         for (std::size_t k = 0; k < t_.clauses.size(); ++k)
             if (t_.clauses[k] == static_cast<std::uint32_t>(c)) return static_cast<int>(k);
         if (t_.clauses.size() >= static_cast<std::size_t>(kClauseComma)) return -1;
@@ -237,6 +247,10 @@ private:
                 op = CodeOp{OPC_ARG, ARG_LOGICAL, s == ".T." ? 1 : 0};
             } else if (s[0] == '#' && parse_int(s, 1, n)) {
                 op = CodeOp{OPC_ARG, ARG_IMM, static_cast<std::int32_t>(n)};
+            } else if (s.rfind("#SET_", 0) == 0) {
+                const int b = set_byte_index(s.c_str() + 5);
+                if (b < 0) return false;
+                op = CodeOp{OPC_ARG, ARG_IMM, b};
             } else if (s == "NIL") {
                 op = CodeOp{OPC_ARG, ARG_NIL, 0};
             } else if (s == "DESC") {
@@ -245,7 +259,7 @@ private:
                 op = CodeOp{OPC_REPEAT};
                 t_.repeats = true;
             } else if (s.rfind("CALL:", 0) == 0) {
-                const int r = exact_index(set_.routine_names, s.substr(5));
+                const int r = routine(s.substr(5));
                 if (r < 0) return false;
                 op = CodeOp{OPC_CALL, 0, r};
             } else if (s.rfind("ACT:", 0) == 0 && parse_int(s, 4, n) && n >= 1 && n <= 6) {
@@ -278,26 +292,36 @@ private:
         return !nested;
     }
 
+    // "NAME", "NAME/P" (the routine runs p-code), "NAME/C" (it has a compatibility
+    // variant) or "NAME/PC": its index in the set's routine names, -1 when the name's
+    // flags differ from those of an earlier call.
+    int routine(const std::string& call) {
+        const std::size_t slash = call.find('/');
+        const std::string name = call.substr(0, slash);
+        std::uint8_t flags = 0;
+        if (slash != std::string::npos) {
+            const std::string f = call.substr(slash + 1);
+            if (f == "P") flags = 1;
+            else if (f == "C") flags = 2;
+            else if (f == "PC") flags = 3;
+            else return -1;
+        }
+        if (name.empty()) return -1;
+        const int r = word_index(set_.routine_names, name, flags);
+        return set_.routine_names[r].flags == flags ? r : -1;
+    }
+
     bool code(const char* text) {
         const std::vector<std::string> w = split_words(text);
         std::size_t i = 0;
         texts_.clear();
         if (!block(w, i, false)) return false;
-        // Texts live as long as the set: kept in a list that never moves its strings.
         for (CodeOp& op : t_.code)
             if (op.op == OPC_ARG && op.sub == ARG_TEXT) op.text = intern_text(texts_[op.value]);
         return true;
     }
 
-    static const char* intern_text(const std::string& s) {
-        static std::vector<std::unique_ptr<std::string>> pool;
-        for (const auto& p : pool)
-            if (*p == s) return p->c_str();
-        pool.push_back(std::make_unique<std::string>(s));
-        return pool.back()->c_str();
-    }
-
-    const TemplateSetSource& set_;
+    TemplateSet& set_;
     CommandTemplate& t_;
     std::vector<std::string> texts_;
 };
@@ -322,12 +346,17 @@ void build_template_set(const TemplateSetSource& src, TemplateSet& out) {
     out.source = &src;
     out.templates.clear();
     out.error.clear();
+    out.command_words.clear();
+    out.clause_words.clear();
+    out.routine_names.clear();
     const std::vector<const TemplateSource*> list = set_templates(src);
     out.templates.resize(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        TemplateBuilder b(src, out.templates[i]);
+        TemplateBuilder b(out, out.templates[i]);
         if (!b.build(*list[i]) && out.error.empty()) out.error = "Invalid template: " + std::to_string(i + 1);
     }
+    for (std::vector<WordEntry>* t : {&out.command_words, &out.clause_words, &out.routine_names})
+        t->push_back(WordEntry{nullptr, 0});
 }
 
 // ---- the active set ---------------------------------------------------------------------------
@@ -365,8 +394,8 @@ const TemplateSet& active_template_set() {
     return *g_active;
 }
 
-const WordEntry* template_command_words() { return active_template_set().source->command_words; }
-const WordEntry* template_routine_names() { return active_template_set().source->routine_names; }
+const WordEntry* template_command_words() { return active_template_set().command_words.data(); }
+const WordEntry* template_routine_names() { return active_template_set().routine_names.data(); }
 
 int command_word_lookup(const char* word) {
     if (std::strcmp(word, "@") == 0) word = "AT";
@@ -1113,7 +1142,7 @@ int Engine::run_program() {
                 check(full);
             }
             if (desc) check(emit_push_imm(static_cast<std::uint32_t>(count) | (fold_bits << 8)));
-            const WordEntry& r = active_template_set().source->routine_names[op.value];
+            const WordEntry& r = active_template_set().routine_names[op.value];
             std::int32_t id;
             std::uint32_t form = 0;
             if (h_.routine_lookup) {

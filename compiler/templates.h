@@ -119,8 +119,15 @@ struct CommandTemplate {
 // comma, ":=" the colon-equals token, /X an option), the parameter definitions ("n:kind"
 // with +40 +20 +10 +80 for the raw-word bits, then the default letter; "0:3S 1:11E"), the
 // code program (E0 value of parameter 0, U0 its unit inline, "txt" a text, .T. .F. a
-// logical, #n an immediate, NIL, DESC, CALL:NAME, ACT:n, REPEAT, and ?X { ... } [ ELSE
-// { ... } ] with X a clause word or <n>, several joined by "|", "!" before it negating).
+// logical, #n an immediate, #SET_ID the index of the SET byte SET_ID (format/
+// set_switches.def), NIL, DESC, CALL:NAME, ACT:n, REPEAT, and ?X { ... } [ ELSE { ... } ]
+// with X a clause word or <n>, several joined by "|", "!" before it negating). CALL:NAME/P
+// marks a routine that runs p-code, CALL:NAME/C one with a compatibility variant (the
+// routine NAME_ the compatibility mode calls), CALL:NAME/PC both; every call of a routine
+// carries the same marks.
+//
+// A set's command words, clause words and routine names are those its templates use, in
+// the order they first appear: a new command is its template row.
 struct TemplateSource {
     const char* command;
     const char* syntax;
@@ -132,12 +139,8 @@ struct TemplateSource {
     char vsp = 'Y';
 };
 
-// One table set: command words, clause words, routine names (flag bit 0: runs p-code,
-// bit 1: has a compatibility variant) and the templates' sources.
+// One table set: the templates' sources.
 struct TemplateSetSource {
-    const WordEntry* command_words;
-    const WordEntry* clause_words;
-    const WordEntry* routine_names;
     const TemplateSource* templates;
     std::size_t template_count;
     // A VSP set takes the templates above by their vsp letter, and for each 'R' the next
@@ -154,11 +157,16 @@ const TemplateSetSource& normal_template_set();
 const TemplateSetSource& vsp_template_set();
 
 // A set turned into templates. `error` is empty when every template of the set was
-// well formed, else it names the first one that was not ("Invalid template: n").
+// well formed, else it names the first one that was not ("Invalid template: n"). The word
+// tables are those the templates use, each ending with a null name; a routine name's flag
+// bit 0 says it runs p-code, bit 1 that it has a compatibility variant.
 struct TemplateSet {
     const TemplateSetSource* source = nullptr;
     std::vector<CommandTemplate> templates;
     std::string error;
+    std::vector<WordEntry> command_words;
+    std::vector<WordEntry> clause_words;
+    std::vector<WordEntry> routine_names;
 };
 // Builds a set (the engine does it once per set and keeps it).
 void build_template_set(const TemplateSetSource& src, TemplateSet& out);

@@ -15,44 +15,9 @@ namespace {
 
 // The record's initial values, as the process starts (start-up then changes a few).
 constexpr SetState kInitialState = {{
-    0,            // 0 ALTERNATE
-    0,            // 1 alternate additive
-    0,            // 2 BELL
-    0,            // 3 CENTURY
-    0,            // 4 CONFIRM
-    1,            // 5 CONSOLE
-    0,            // 6 CURRENCY position
-    1,            // 7 CURSOR
-    DATE_AMERICAN,// 8 DATE
-    2,            // 9 DECIMALS
-    0,            // 10 DELETED
-    0,            // 11 DELIMITERS
-    'S',          // 12 DEVICE
-    1,            // 13 ESCAPE
-    0,            // 14 EXACT
-    1,            // 15 EXCLUSIVE
-    0,            // 16 FIXED
-    1,            // 17 INTENSITY
-    0,            // 18 MARGIN
-    24,           // 19 MESSAGE row
-    0,            // 20 MESSAGE CENTER
-    0,            // 21 SOFTSEEK
-    0,            // 22 PRINT
-    1,            // 23 reserved
-    1,            // 24 WRAP
-    0,            // 25 READEXIT
-    1,            // 26 CANCEL
-    0,            // 27 NOSNOW
-    1,            // 28 MOUSE
-    0,            // 29 HOURS
-    0,            // 30 SCOREBOARD
-    0,            // 31 UNIQUE
-    0,            // 32 PRECEDENCE
-    0,            // 33 reserved
-    1900 & 0xFF,  // 34 EPOCH low
-    1900 >> 8,    // 35 EPOCH high
-    0,            // 36 NETWORK
-    0,            // 37 NETERR
+#define VOK_SET_SWITCH(ID, INDEX, START, NAME) START,
+#define VOK_SET_BYTE(ID, INDEX, START, NAME) START,
+#include "format/set_switches.def"
 }, {}};
 
 constexpr const char* kDateNames[] = {
@@ -61,20 +26,16 @@ constexpr const char* kDateNames[] = {
 
 int startup_typeahead() { return kStartupTypeaheadKeys; }
 
-// The switch names SET() compares whole, in this order, with their indexes.
+// The switch names SET() compares whole, with their indexes.
 struct SwitchName {
     const char* name;
     int idx;
 };
 constexpr SwitchName kSwitchTable[] = {
-    {"ALTERNATE", SET_ALTERNATE}, {"BELL", SET_BELL},          {"CENTER", SET_MESSAGE_CENTER},
-    {"CENTRE", SET_MESSAGE_CENTER}, {"CENTURY", SET_CENTURY},  {"CONFIRM", SET_CONFIRM},
-    {"CONSOLE", SET_CONSOLE},     {"CURSOR", SET_CURSOR},      {"DELETED", SET_DELETED},
-    {"DELIMITERS", SET_DELIMITERS}, {"ESCAPE", SET_ESCAPE},    {"EXACT", SET_EXACT},
-    {"EXCLUSIVE", SET_EXCLUSIVE}, {"FIXED", SET_FIXED},        {"INTENSITY", SET_INTENSITY},
-    {"MOUSE", SET_MOUSE},         {"NEAR", SET_SOFTSEEK},      {"NOSNOW", SET_NOSNOW},
-    {"PRINT", SET_PRINT},         {"SCOREBOARD", SET_SCOREBOARD}, {"SOFTSEEK", SET_SOFTSEEK},
-    {"UNIQUE", SET_UNIQUE},       {"WRAP", SET_WRAP},
+#define VOK_SET_SWITCH(ID, INDEX, START, NAME) {NAME, SET_##ID},
+#define VOK_SET_BYTE(ID, INDEX, START, NAME) {NAME, SET_##ID},
+#define VOK_SET_ALIAS(NAME, ID) {NAME, SET_##ID},
+#include "format/set_switches.def"
 };
 
 std::string num(unsigned v) { return std::to_string(v); }
@@ -161,7 +122,7 @@ std::string set_query(std::string_view name) {
     if (begins(a, "TYPEAHEAD", 9)) return num(static_cast<unsigned>(typeahead_keys ? typeahead_keys() : kStartupTypeaheadKeys));
 
     for (const auto& sw : kSwitchTable)
-        if (a == sw.name) return s.on(sw.idx) ? "ON" : "OFF";
+        if (sw.name && a == sw.name) return s.on(sw.idx) ? "ON" : "OFF";
     return "";
 }
 

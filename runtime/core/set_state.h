@@ -13,51 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "format/set_switches.h"
+
 namespace vok {
 
-// Indexes of the setting bytes.
-enum SetIdx : int {
-    SET_ALTERNATE = 0,       // echo console output to the alternate file
-    SET_ALT_ADDITIVE = 1,    // the alternate file was opened for appending
-    SET_BELL = 2,            // the field editor rings at the end of a field
-    SET_CENTURY = 3,         // four-digit years
-    SET_CONFIRM = 4,
-    SET_CONSOLE = 5,
-    SET_CURRENCY_POS = 6,    // 0 LEFT, 1 RIGHT
-    SET_CURSOR = 7,          // cursor shown
-    SET_DATE = 8,            // DateFormat below
-    SET_DECIMALS = 9,        // 0-38
-    SET_DELETED = 10,        // deleted records hidden
-    SET_DELIMITERS = 11,     // GET fields shown between the delimiter pair
-    SET_DEVICE = 12,         // 'S' screen, 'P' printer, 'F' device file
-    SET_ESCAPE = 13,
-    SET_EXACT = 14,          // text comparison rule
-    SET_EXCLUSIVE = 15,      // default open mode of USE
-    SET_FIXED = 16,          // kept and reported only
-    SET_INTENSITY = 17,      // GET fields in the enhanced colour
-    SET_MARGIN = 18,         // printer left margin in columns
-    SET_MESSAGE = 19,        // message row
-    SET_MESSAGE_CENTER = 20,
-    SET_SOFTSEEK = 21,       // also named NEAR
-    SET_PRINT = 22,          // output to the printer channel
-    SET_RESERVED_23 = 23,
-    SET_WRAP = 24,           // menus, lists, READ and BROWSE wrap around
-    SET_READEXIT = 25,
-    SET_CANCEL = 26,
-    SET_NOSNOW = 27,         // kept and reported only
-    SET_MOUSE = 28,
-    SET_HOURS = 29,          // 12 or 24; 0 means 24-hour texts
-    SET_SCOREBOARD = 30,
-    SET_UNIQUE = 31,         // default of INDEX ON
-    SET_PRECEDENCE = 32,     // 0 FIELDS (a name is first a field), 1 VARIABLES
-    SET_RESERVED_33 = 33,
-    SET_EPOCH_LO = 34,       // EPOCH, unsigned 16-bit year, low byte first
-    SET_EPOCH_HI = 35,
-    SET_NETWORK = 36,        // shared opens and byte-range locks are active
-    SET_NETERR = 37,         // the last shared open or lock was refused
-};
-
-inline constexpr int kSetBytes = 38;
+// The setting bytes, their indexes (SET_ALTERNATE ...) and kSetBytes are the rows of
+// format/set_switches.def.
 inline constexpr int kSetDefaultMax = 67;      // SET DEFAULT text, then a NUL
 inline constexpr int kSetPathMax = 132;        // SET PATH list, then a NUL
 inline constexpr int kSetNameMax = 250;        // alternate, printer and device file names

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compiler/templates.h"
+#include "format/set_switches.h"
 #include "front_harness.h"
 #include "frontend/expr.h"
 #include "frontend/funcdict.h"
@@ -236,8 +237,15 @@ std::string joined(const std::string& listing) {
 
 struct ListingCase {
     const char* statement;
-    const char* listing;   // instructions separated by ";"
+    std::string listing;   // instructions separated by ";"
 };
+
+// The push of a SET byte's index (format/set_switches.def), and a whole SET switch command
+// with a constant value, as the listings show them.
+std::string push_set(int index) { return "PUSH0 " + std::to_string(index); }
+std::string set_switch(int index, int value) {
+    return push_set(index) + ";PUSH0 " + std::to_string(value) + ";PUSH0 770;CALL CMD_SET;DROP 12;";
+}
 
 // One instance of every template of the normal set, in the order of the set: the routine
 // each calls and the operands it passes (pushed last first, the descriptor last).
@@ -367,23 +375,23 @@ const ListingCase kEveryTemplate[] = {
     {"SET ALTERNATE TO log ADDITIVE",
      "PUSH0 1;PUSHD \"log\";CALL CMD_STALT;DROP 8;"},
     {"SET BELL ON",
-     "PUSH0 2;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_BELL, 1)},
     {"SET CARRY ON",
      ""},
     {"SET CENTURY ON",
-     "PUSH0 3;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_CENTURY, 1)},
     {"SET COLOR TO W/N,N/W",
      "PUSHD \"W/N,N/W\";CALL CMD_STCOR;DROP 4;"},
     {"SET COLOUR TO W/N",
      "PUSHD \"W/N\";CALL CMD_STCOR;DROP 4;"},
     {"SET CONFIRM ON",
-     "PUSH0 4;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_CONFIRM, 1)},
     {"SET CONSOLE OFF",
-     "PUSH0 5;PUSH0 0;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_CONSOLE, 0)},
     {"SET CURRENCY TO \"R$\"",
      "PUSHD \"R$\";CALL CMD_STCUR;DROP 4;"},
     {"SET CURSOR OFF",
-     "PUSH0 7;PUSH0 0;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_CURSOR, 0)},
     {"SET DATE TO BRITISH",
      "PUSHD \"BRITISH\";CALL CMD_STDAT_;DROP 4;"},
     {"SET DBTYPE TO vtx",
@@ -395,7 +403,7 @@ const ListingCase kEveryTemplate[] = {
     {"SET DEFAULT TO data",
      "PUSHD \"data\";CALL CMD_STDEF;DROP 4;"},
     {"SET DELETED ON",
-     "PUSH0 10;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_DELETED, 1)},
     {"SET DELIMITERS TO \"[]\"",
      "PUSHD \"[]\";CALL CMD_STDLM;DROP 4;"},
     {"SET DELMARK TO \"*\"",
@@ -407,15 +415,15 @@ const ListingCase kEveryTemplate[] = {
     {"SET EPOCH TO 1950",
      "PUSH1 1950;PUSH0 257;CALL CMD_STEPOCH;DROP 8;"},
     {"SET ESCAPE OFF",
-     "PUSH0 13;PUSH0 0;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_ESCAPE, 0)},
     {"SET EXACT ON",
-     "PUSH0 14;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_EXACT, 1)},
     {"SET EXCLUSIVE OFF",
-     "PUSH0 15;PUSH0 0;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_EXCLUSIVE, 0)},
     {"SET FILTER TO a > 1",
      "PUSHD \"\";PUSHDATA;PUSHV CMD_STFLTR;CALLST KXPSDVECALL;DROP 8;"},
     {"SET FIXED ON",
-     "PUSH0 16;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_FIXED, 1)},
     {"SET FUNCTION 2 TO \"dir\"",
      "PUSHD \"dir\";PUSHD #2;PUSHV CMD_STFUN;CALLST KXPSDVECALL;DROP 8;"},
     {"SET HEADING OFF",
@@ -427,7 +435,7 @@ const ListingCase kEveryTemplate[] = {
     {"SET INDEX TO a, b",
      "PUSHD \"\";PUSHD \"a, b\";PUSHV CMD_STIND;CALLST KXPSDVECALL;DROP 8;"},
     {"SET INTENSITY OFF",
-     "PUSH0 17;PUSH0 0;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_INTENSITY, 0)},
     {"SET KEY 28 TO help",
      "REFD HELP;PUSHD #28;PUSHV CMD_STKEY;CALLST KXPSDVECALL;DROP 8;"},
     {"SET MARGIN TO 5",
@@ -439,9 +447,9 @@ const ListingCase kEveryTemplate[] = {
     {"SET MESSAGE TO 24 CENTER",
      "PUSH0 1;PUSH1 24;PUSH0 770;CALL CMD_STMES;DROP 12;"},
     {"SET NEAR ON",
-     "PUSH0 21;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_SOFTSEEK, 1)},
     {"SET NOSNOW ON",
-     "PUSH0 27;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_NOSNOW, 1)},
     {"SET ORDER TO 2",
      "PUSHD \"\";PUSHD #2;PUSHV CMD_STORD;CALLST KXPSDVECALL;DROP 8;"},
     {"SET PATH TO data",
@@ -453,7 +461,7 @@ const ListingCase kEveryTemplate[] = {
     {"SET PRECEDENCE TO FIELDS",
      "PUSHD #1;CALL CMD_SETPRE;DROP 4;"},
     {"SET PRINTER ON",
-     "PUSH0 22;PUSHD #1;PUSH0 514;CALL CMD_SET;DROP 12;"},
+     push_set(SET_PRINT) + ";PUSHD #1;PUSH0 514;CALL CMD_SET;DROP 12;"},
     {"SET PROCEDURE TO lib",
      ""},
     {"SET RECBUFFER ON",
@@ -467,7 +475,7 @@ const ListingCase kEveryTemplate[] = {
     {"SET SEPARATOR TO \".\"",
      "PUSHD \".\";CALL CMD_STSEP;DROP 4;"},
     {"SET SOFTSEEK ON",
-     "PUSH0 21;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_SOFTSEEK, 1)},
     {"SET STATUS OFF",
      ""},
     {"SET STEP OFF",
@@ -479,11 +487,11 @@ const ListingCase kEveryTemplate[] = {
     {"SET TYPEAHEAD TO 50",
      "PUSHD #50;CALL CMD_STTPHD;DROP 4;"},
     {"SET UNIQUE ON",
-     "PUSH0 31;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_UNIQUE, 1)},
     {"SET VOID ON",
      "PUSH0 1;CALL CMD_STVOI;DROP 4;"},
     {"SET WRAP ON",
-     "PUSH0 24;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_WRAP, 1)},
     {"SKIP 2",
      "PUSHD \"\";PUSH1 2;PUSH0 258;PUSHV CMD_SKIP;CALLST KXPSDVECALL;DROP 12;"},
     {"SORT TO out ON name /D",
@@ -581,13 +589,13 @@ const ListingCase kForms[] = {
     {"? a NOLINEFEED COLUMN 5",
      "PUSHD \"\";PUSH1 5;PUSHD \"\";LDV @A;TOSTK;PUSH0 1028;CALL CMD_PPRI;DROP 20;POPSTK 1;"},
     {"SET NEAR ON",
-     "PUSH0 21;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_SOFTSEEK, 1)},
     {"SET SOFTSEEK ON",
-     "PUSH0 21;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_SOFTSEEK, 1)},
     {"SET TALK OFF",
      ""},
     {"SET CENTURY (lOn)",
-     "PUSH0 3;LDV @LON;TOSTK;PUSH0 514;CALL CMD_SET;DROP 12;POPSTK 1;"},
+     push_set(SET_CENTURY) + ";LDV @LON;TOSTK;PUSH0 514;CALL CMD_SET;DROP 12;POPSTK 1;"},
     {"SET PRINTER TO out",
      "PUSHD \"out\";CALL CMD_STPRN;DROP 4;"},
     {"SET DECIMALS TO",
@@ -639,7 +647,7 @@ const ListingCase kForms[] = {
     {"RECALL REST WHILE a",
      "PUSHDATA;PUSH0 4294967295;PUSHD \"\";PUSHD \"\";PUSHD \"R\";PUSHV CMD_RECALL;CALLST KXPSDVECALL;DROP 20;"},
     {"SET DELE ON",
-     "PUSH0 10;PUSH0 1;PUSH0 770;CALL CMD_SET;DROP 12;"},
+     set_switch(SET_DELETED, 1)},
     {"SET INDEX TO a, b",
      "PUSHD \"\";PUSHD \"a, b\";PUSHV CMD_STIND;CALLST KXPSDVECALL;DROP 8;"},
     {"SET ORDER TO TAG name IN 2",
@@ -847,48 +855,90 @@ TEST(Templates, DeclaredAgainKeepsThePlainName) {
     EXPECT_NE(l.find("LDV k15;LDV @@T:N;"), std::string::npos) << l;
 }
 
-TEST(Templates, TableSets) {
-    const auto count = [](const WordEntry* t) {
-        int n = 0;
-        while (t[n].name) ++n;
-        return n;
-    };
-    const TemplateSetSource& n = normal_template_set();
-    EXPECT_EQ(count(n.command_words), 70);
-    EXPECT_EQ(count(n.clause_words), 165);
-    EXPECT_EQ(count(n.routine_names), 129);
-    EXPECT_EQ(n.template_count, 134u);
-    const TemplateSetSource& v = vsp_template_set();
-    EXPECT_EQ(count(v.command_words), 56);
-    EXPECT_EQ(count(v.routine_names), 91);
-    EXPECT_EQ(set_templates(v).size(), 107u);
-    for (const TemplateSetSource* s : {&n, &v}) {
+// The routines of the runtime's table (runtime/core/routines.def), by name.
+std::set<std::string> runtime_routines() {
+    std::set<std::string> names;
+#define VOK_ROUTINE(ID, NAME, ARGS, STATE) names.insert(NAME);
+#define VOK_ALIAS(ID, NAME) names.insert(NAME);
+#include "runtime/core/routines.def"
+    return names;
+}
+
+// What a new template row relies on, for both sets: every routine a template calls (and its
+// compatibility variant NAME_ when it has one) is in the runtime's table, every clause word
+// is a word of some template, the templates of one command word stand together and every
+// command word has a template.
+TEST(Templates, SetsHoldTogether) {
+    const std::set<std::string> routines = runtime_routines();
+    for (const TemplateSetSource* s : {&normal_template_set(), &vsp_template_set()}) {
         TemplateSet built;
         build_template_set(*s, built);
         EXPECT_EQ(built.error, "");
-        // Templates of one command word stand together.
         std::set<int> seen;
+        std::set<std::uint32_t> clauses_used;
         for (std::size_t i = 0; i < built.templates.size(); ++i) {
-            const int w = built.templates[i].command;
-            if (i == 0 || built.templates[i - 1].command != w) {
-                EXPECT_TRUE(seen.insert(w).second) << i;
+            const CommandTemplate& t = built.templates[i];
+            if (i == 0 || built.templates[i - 1].command != t.command) {
+                EXPECT_TRUE(seen.insert(t.command).second) << i;
+            }
+            clauses_used.insert(t.clauses.begin(), t.clauses.end());
+        }
+        EXPECT_EQ(seen.size() + 1, built.command_words.size());
+        EXPECT_EQ(clauses_used.size() + 1, built.clause_words.size());
+        for (const WordEntry& r : built.routine_names) {
+            if (!r.name) continue;
+            EXPECT_TRUE(routines.count(r.name)) << r.name;
+            if (r.flags & 2) {
+                EXPECT_TRUE(routines.count(std::string(r.name) + "_")) << r.name;
             }
         }
-        // Every routine of the set is called by some template, every command word has one.
-        std::set<int> called;
-        for (const CommandTemplate& t : built.templates)
-            for (const CodeOp& op : t.code)
-                if (op.op == OPC_CALL) called.insert(op.value);
-        for (int i = 0; i < count(s->routine_names); ++i)
-            if (std::string(s->routine_names[i].name) != "CMD_PARAM") {
-                EXPECT_TRUE(called.count(i)) << s->routine_names[i].name;
-            }
-        EXPECT_EQ(static_cast<int>(seen.size()), count(s->command_words));
     }
+}
+
+// Every SET template that calls the switch routine pushes its byte by the name of its row
+// in format/set_switches.def, never as a number; every switch row has its SET command, and
+// the switch routine's form of it pushes the row's index. (What SET() then reports is
+// checked by tests/lists/set_switches.sh, which runs the commands.)
+TEST(Templates, SetSwitchesByName) {
+    for (const TemplateSetSource* s : {&normal_template_set(), &vsp_template_set()}) {
+        for (const TemplateSource* t : set_templates(*s)) {
+            std::string last;
+            std::string code = t->code;
+            std::size_t p = 0;
+            while (p < code.size()) {
+                std::size_t e = code.find(' ', p);
+                if (e == std::string::npos) e = code.size();
+                const std::string w = code.substr(p, e - p);
+                if (w == "CALL:CMD_SET") {
+                    EXPECT_EQ(last.rfind("#SET_", 0), 0u) << t->command << " " << t->syntax;
+                }
+                if (!w.empty()) last = w;
+                p = e + 1;
+            }
+        }
+    }
+    const struct {
+        const char* name;
+        int index;
+    } switches[] = {
+#define VOK_SET_SWITCH(ID, INDEX, START, NAME) {NAME, INDEX},
+#include "format/set_switches.def"
+    };
+    for (const auto& sw : switches) {
+        SCOPED_TRACE(sw.name);
+        for (const char* value : {" ON", " OFF"}) {
+            const Compiled r = compile_text(std::string("SET ") + sw.name + value + "\n");
+            EXPECT_EQ(r.messages, "");
+            const std::string l = joined(r.listing);
+            if (l.find("CALL CMD_SET;") != std::string::npos) {
+                EXPECT_EQ(l.rfind(push_set(sw.index) + ";", 0), 0u) << l;
+            }
+        }
+    }
+}
+
+TEST(Templates, MalformedNotation) {
     // Malformed notation is refused with the template's number.
-    const WordEntry cmds[] = {{"X", 0}, {nullptr, 0}};
-    const WordEntry clauses[] = {{"TO", 0}, {nullptr, 0}};
-    const WordEntry routines[] = {{"CMD_X", 0}, {nullptr, 0}};
     const struct {
         const char* syntax;
         const char* params;
@@ -896,10 +946,12 @@ TEST(Templates, TableSets) {
     } bad[] = {
         {"[ TO <0>", "0:1E", "E0 CALL:CMD_X"},          // group not closed
         {"TO <1>", "0:1E", "E0 CALL:CMD_X"},            // undefined parameter
-        {"FROM <0>", "0:1E", "E0 CALL:CMD_X"},          // unknown clause word
+        {"TO <0>", "0:1E", "E0 CALL:CMD_X/P"},          // marks unlike the routine's first call
+        {"TO <0>", "0:1E", "E0 CALL:CMD_X/Q"},          // unknown mark
+        {"TO <0>", "0:1E", "E0 #SET_NOSUCH CALL:CMD_X"}, // no such SET byte
         {"TO <0>", "0:15E", "E0 CALL:CMD_X"},           // unknown kind
         {"TO <0>", "0:1Q", "E0 CALL:CMD_X"},            // unknown default letter
-        {"TO <0>", "0:1E", "E0 CALL:CMD_Y"},            // unknown routine
+        {"TO <0>", "0:1E", "E0 CALL:"},                 // no routine name
         {"TO <0>", "0:1E", "?FROM { E0 } CALL:CMD_X"},  // condition on no element
         {"TO <0>", "0:1E", "?TO { E0 CALL:CMD_X"},      // block not closed
         {"TO <0> )", "0:1E", "E0 CALL:CMD_X"},          // stray ")"
@@ -907,7 +959,7 @@ TEST(Templates, TableSets) {
     for (const auto& b : bad) {
         SCOPED_TRACE(b.syntax + std::string(" / ") + b.code);
         const TemplateSource src[] = {{"X", "TO <0>", "0:1E", "E0 CALL:CMD_X", false}, {"X", b.syntax, b.params, b.code, false}};
-        const TemplateSetSource set{cmds, clauses, routines, src, 2};
+        const TemplateSetSource set{src, 2};
         TemplateSet built;
         build_template_set(set, built);
         EXPECT_EQ(built.error, "Invalid template: 2");
