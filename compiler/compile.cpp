@@ -80,7 +80,7 @@ const char* src_name() { return g_ctx->line_source_name.c_str(); }
 std::string without_dir(const std::string& name) { return name.substr(name_part_start(name)); }
 
 
-void report(char severity, unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
+void report(char severity, MessageId number, const char* fmt = nullptr, const char* arg = nullptr) {
     if (fmt) {
         // A token can be nearly 30,000 bytes long; a message shows its beginning.
         const std::string shown = std::string(arg ? arg : "").substr(0, kShownTextLimit);
@@ -114,15 +114,15 @@ void skip_to_end() {
 void syntax_err() {
     if (tok().type == TT_EOL) {
         unread_token();
-        report('I', 1002, ": %s", "");
+        report('I', MSG_SYNTAX_ERROR, ": %s", "");
     } else {
-        report('I', 1002, ": %s", tok().text);
+        report('I', MSG_SYNTAX_ERROR, ": %s", tok().text);
     }
     skip_to_end();
 }
 
 [[noreturn]] void too_big() {
-    report('F', 1005);
+    report('F', MSG_PROC_TOO_BIG);
     compiler_exit(kExitCompilerFatal);  // not reached: a fatal message ends the run
 }
 
@@ -163,7 +163,7 @@ void reset_qualified_names(const std::string& proc) {
     // agrees with an earlier one in them would silently be that variable.
     for (int i = 0; i < g_qcount; ++i)
         if (g_qnames[i].decorated.compare(0, kRuntimeNameKept, decorated, 0, kRuntimeNameKept) == 0)
-            report('F', 1005, ": %s", name.c_str());
+            report('F', MSG_PROC_TOO_BIG, ": %s", name.c_str());
     g_qnames[g_qcount++] = {name, std::move(decorated)};
     g_qtext += name.size() + 1;
     return false;
@@ -204,7 +204,7 @@ const Prototype* find_prototype(const std::string& name) {
 std::int32_t intern_or_fatal(const char* name) {
     const std::int32_t id = intern_extern_name(name);
     if (id < 0) {
-        compiler_message('F', 9001, src_name(), line_number(), "No Memory");
+        compiler_message('F', MSG_INTERNAL, src_name(), line_number(), "No Memory");
     }
     return id;
 }
@@ -241,8 +241,8 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
         if (signature) *signature = p ? p->signature.c_str() : kUnknownSignature;
         if (flags) *flags = kUnknownFlags;
         if (!p) {
-            compiler_message('4', 2016, src_name(), line_number(), ": %s", key.c_str());
-            compiler_message('4', 2017, src_name(), line_number(), ": %s", key.c_str());
+            compiler_message('4', MSG_NO_PROTOTYPE, src_name(), line_number(), ": %s", key.c_str());
+            compiler_message('4', MSG_TYPES_NOT_CHECKED, src_name(), line_number(), ": %s", key.c_str());
         }
         host_callbacks().on_compiler_event(EV_EXTERN_REF, key.c_str(), 1, nullptr);
         return intern_or_fatal(key.c_str());
@@ -262,7 +262,8 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
 }
 
 void compiler_report_error(int code, const char* text) {
-    const unsigned number = 6000u + static_cast<unsigned>(code);
+    // The frontend's codes are their message numbers less 6000.
+    const auto number = static_cast<MessageId>(6000u + static_cast<unsigned>(code));
     const FrontClass c = classify_front_code(code);
     // At the end of the statement the message belongs to its line, and the line end has
     // no text to show.
@@ -282,7 +283,8 @@ void compiler_report_error(int code, const char* text) {
 
 // The scanner's errors: messages 3001, 3006 and 3007, errors of the file.
 void scan_error(void*, int code) {
-    const unsigned number = 3000u + static_cast<unsigned>(code);
+    // The scanner's codes are their message numbers less 3000.
+    const auto number = static_cast<MessageId>(3000u + static_cast<unsigned>(code));
     if (code < 6)
         report('I', number, ": %s", tok().text);
     else
@@ -324,7 +326,7 @@ void setup_host() {
 
 // ---- what the command templates reach through their host --------------------------------
 
-void template_message(char severity, unsigned number, const char* fmt, const char* arg) {
+void template_message(char severity, MessageId number, const char* fmt, const char* arg) {
     report(severity, number, fmt, arg);
 }
 
@@ -356,8 +358,8 @@ TemplateHost make_template_host() {
 void check_proc_defined(const char* name) {
     const std::int32_t id = intern_or_fatal(name);
     for (std::int32_t d : g_defined)
-        if (d == id) report('F', 1007, ": %s", name);
-    if (static_cast<int>(g_defined.size()) == kMaxProcsPerFile) report('F', 1010);
+        if (d == id) report('F', MSG_PROC_REDEFINED, ": %s", name);
+    if (static_cast<int>(g_defined.size()) == kMaxProcsPerFile) report('F', MSG_TOO_MANY_PROCS);
     g_defined.push_back(id);
 }
 
@@ -385,11 +387,11 @@ void statement_line() {
         for (const std::string& n : g_line_sources) known = known || n == now;
         if (!known) {
             if (static_cast<int>(g_line_sources.size()) == kMaxLineSources)
-                compiler_message('F', 9001, src_name(), line_number(), "LINFO Overflow");
+                compiler_message('F', MSG_INTERNAL, src_name(), line_number(), "LINFO Overflow");
             g_line_sources.push_back(now);
         }
         const int r = emit_line_src(now.c_str(), line_number());
-        if (r == EMIT_POOL_FULL) compiler_message('F', 9001, src_name(), line_number(), "CONST Overflow");
+        if (r == EMIT_POOL_FULL) compiler_message('F', MSG_INTERNAL, src_name(), line_number(), "CONST Overflow");
         if (r != EMIT_OK) too_big();
     }
     host_callbacks().on_compiler_event(EV_NOTHING_7, nullptr, 0, nullptr);
@@ -446,7 +448,7 @@ void compile_main_proc() {
 // A header that ends too early: fatal 2011, reported on the header's own line.
 void incomplete_header() {
     unread_token();
-    report('F', 2011);
+    report('F', MSG_INCOMPLETE_COMMAND);
 }
 
 void compile_param_list() {
@@ -455,17 +457,17 @@ void compile_param_list() {
         std::uint8_t t = raw();
         if (at_end(t)) incomplete_header();
         if (t == ')' && g_params.empty()) return;
-        if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
-        if (static_cast<int>(g_params.size()) == kMaxParams) report('F', 1003);
+        if (t != TT_WORD) report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
+        if (static_cast<int>(g_params.size()) == kMaxParams) report('F', MSG_PRMCTRL_OVERFLOW);
         // The names with their end bytes stay short of the last byte of the list's area.
         std::size_t used = 0;
         for (const std::string& p : g_params) used += p.size() + 1;
-        if (used + std::strlen(tok().text) + 1 >= kParamListText) report('F', 1003);
+        if (used + std::strlen(tok().text) + 1 >= kParamListText) report('F', MSG_PRMCTRL_OVERFLOW);
         g_params.emplace_back(tok().text);
         t = raw();
         if (at_end(t)) incomplete_header();
         if (t == ')') return;
-        if (t != ',') report('F', 1002, ": %s", tok().text);
+        if (t != ',') report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
     }
 }
 
@@ -476,14 +478,14 @@ void compile_proc_header(int kind) {
     std::uint8_t flags = g_ctx->file_start_flags;
     std::uint8_t t = raw();
     if (at_end(t)) incomplete_header();
-    if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
+    if (t != TT_WORD) report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
     const std::string name = tok().text;
     const char* routine = nullptr;
-    if (!lookup_func(name.c_str(), &routine, nullptr, nullptr)) report('F', 9005, ": %s", routine ? routine : name.c_str());
+    if (!lookup_func(name.c_str(), &routine, nullptr, nullptr)) report('F', MSG_LIBRARY_NAME_REFUSED, ": %s", routine ? routine : name.c_str());
     const bool has_params = tok().subtype == ST_CALL;
     check_proc_defined(name.c_str());
     if (has_params) {
-        if (raw() != '(') report('F', 1002, ": %s", tok().text);
+        if (raw() != '(') report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
         compile_param_list();
     }
     keywords_on();
@@ -510,7 +512,7 @@ void compile_proc_header(int kind) {
         }
     }
     flags &= static_cast<std::uint8_t>(~kProcNative);  // module mode: every procedure is p-code
-    if (host_callbacks().on_compiler_event(kind, name.c_str(), flags, nullptr) != 0) report('F', 9002);
+    if (host_callbacks().on_compiler_event(kind, name.c_str(), flags, nullptr) != 0) report('F', MSG_DEFINITION_REFUSED);
 }
 
 // ---- statements -------------------------------------------------------------------------
@@ -531,7 +533,7 @@ void end_statement() {
         unread_token();
         return;
     }
-    report('1', 2012, ": %s", t.text);
+    report('1', MSG_EXTRA_CHARACTERS, ": %s", t.text);
     skip_to_end();
 }
 
@@ -561,7 +563,7 @@ void compile_assignment() {
         const std::uint8_t sub = op.subtype;
         if (at_end(next())) {
             unread_token();
-            report('I', 2011);
+            report('I', MSG_INCOMPLETE_COMMAND);
             return;
         }
         char type = 'A';
@@ -581,10 +583,10 @@ void compile_assignment() {
     }
     if (at_end(op.type)) {
         unread_token();
-        report('I', 1004);
+        report('I', MSG_EQUALS_EXPECTED);
         return;
     }
-    report('I', 1004, ": %s", op.text);
+    report('I', MSG_EQUALS_EXPECTED, ": %s", op.text);
     skip_to_end();
 }
 
@@ -654,7 +656,7 @@ struct ArgSegments {
 };
 
 void too_many_arguments() {
-    report('I', 6020);
+    report('I', MSG_TOO_MANY_ARGS);
     skip_to_end();
 }
 
@@ -753,7 +755,7 @@ void compile_do_call() {
             if (!segs.mark()) return too_many_arguments();
             if (tok().type == '@') {
                 if (next() != TT_WORD || tok().subtype < ST_CALL || tok().subtype == ST_ELEMENT) {
-                    report('I', 2004);
+                    report('I', MSG_VARIABLE_EXPECTED);
                     if (!at_end(tok().type)) skip_to_end();
                     else unread_token();
                     return;
@@ -791,7 +793,7 @@ bool directive_text(std::string& out) {
     const std::uint8_t t = raw();
     if (at_end(t)) {
         unread_token();
-        report('I', 2011);
+        report('I', MSG_INCOMPLETE_COMMAND);
         return false;
     }
     if (t != TT_STRING) {
@@ -807,7 +809,7 @@ bool directive_number(long& out, std::string& text) {
     const std::uint8_t t = raw();
     if (at_end(t)) {
         unread_token();
-        report('I', 2011);
+        report('I', MSG_INCOMPLETE_COMMAND);
         return false;
     }
     if (t != TT_NUMBER) {
@@ -844,7 +846,7 @@ void compile_prototype() {
     std::uint8_t t = raw();
     if (at_end(t)) {
         unread_token();
-        report('I', 2011);
+        report('I', MSG_INCOMPLETE_COMMAND);
         return;
     }
     const char result = prototype_type(false);
@@ -853,7 +855,7 @@ void compile_prototype() {
     if (t != TT_WORD || tok().subtype != ST_CALL) {
         if (at_end(t)) {
             unread_token();
-            report('I', 2011);
+            report('I', MSG_INCOMPLETE_COMMAND);
             return;
         }
         return syntax_err();
@@ -868,7 +870,7 @@ void compile_prototype() {
         t = raw();
         if (at_end(t)) {
             unread_token();
-            report('I', depth ? 6004 : 2011);
+            report('I', depth ? MSG_EXPR_MISSING_BRACKET : MSG_INCOMPLETE_COMMAND);
             return;
         }
         if (t == ')') break;
@@ -899,17 +901,17 @@ void compile_prototype() {
         sig += c;
     }
     if (depth > 0) {
-        report('I', 6004);
+        report('I', MSG_EXPR_MISSING_BRACKET);
         return;
     }
-    if (sig.size() > kMaxSignature) report('F', 9004);
+    if (sig.size() > kMaxSignature) report('F', MSG_TOO_MANY_PROTOTYPES);
     if (const Prototype* p = find_prototype(name)) {
-        if (p->signature != sig) report('3', 2015, ": %s", name.c_str());
+        if (p->signature != sig) report('3', MSG_PROTOTYPE_REDEFINED, ": %s", name.c_str());
         return;
     }
     if (static_cast<int>(g_protos.size()) == kMaxPrototypes ||
         g_proto_text + name.size() + sig.size() + 2 > kPrototypeText)
-        report('F', 9004);
+        report('F', MSG_TOO_MANY_PROTOTYPES);
     g_protos.push_back({name, sig});
     g_proto_text += name.size() + sig.size() + 2;
 }
@@ -922,7 +924,7 @@ void compile_directive() {
     keywords_on();
     if (at_end(t)) {
         unread_token();
-        report('I', 2011);
+        report('I', MSG_INCOMPLETE_COMMAND);
         return;
     }
     const int d = t == TT_WORD ? word_table_lookup(kDirectives, tok().text) : 255;
@@ -972,12 +974,12 @@ void compile_directive() {
         break;
     case DIR_VARIABLES:
         if (!directive_number(n, text)) return;
-        if (n < 1000 || n > 10000) report('I', 9003, ": %s", text.c_str());
+        if (n < 1000 || n > 10000) report('I', MSG_INVALID_VALUE, ": %s", text.c_str());
         ctx.variables = static_cast<std::uint32_t>(n);
         break;
     case DIR_WARNING:
         if (!directive_number(n, text)) return;
-        if (n > 2) report('I', 9003, ": %s", text.c_str());
+        if (n > 2) report('I', MSG_INVALID_VALUE, ": %s", text.c_str());
         message_state().warning_level = static_cast<int>(n > 3 ? 3 : (n < 0 ? 0 : n));
         break;
     case DIR_LINNUM:
@@ -1135,7 +1137,7 @@ bool compile_init(CompileContext& ctx) {
     // The VSP set under -VSP, else the normal one; its routine names are the function
     // dictionary's user table.
     if (!select_template_set(ctx.vsp))
-        compiler_message('F', 9001, nullptr, 0, "%s", active_template_set().error.c_str());
+        compiler_message('F', MSG_INTERNAL, nullptr, 0, "%s", active_template_set().error.c_str());
     const WordEntry* routines = template_routine_names();
     return !init_func_dict(kBuiltinFuncs, routines);
 }
