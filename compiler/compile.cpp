@@ -63,15 +63,41 @@ int command_test(const char* w) { return command_word_lookup(w); }
 // ---- state ------------------------------------------------------------------------------
 
 
+// Set once per run: the context the driver compiles with, and the buffers of the
+// module's external names (they live across the files of a single module).
 CompileContext* g_ctx = nullptr;
-CompilerHost g_host;
 std::uint32_t* g_extern_offsets = nullptr;
 char* g_extern_block = nullptr;
-bool g_main_started = false;
-std::vector<std::int32_t> g_defined;       // ids of this source's procedures
-std::vector<std::string> g_params;         // the header's parameter names
-std::string g_proc_source;                 // source name the procedure's lines started with
-std::vector<std::string> g_line_sources;   // other source names its line opcodes named
+
+struct QualifiedName {
+    std::string name;       // upper case
+    std::string decorated;  // kind, procedure, ":", name
+};
+
+struct Prototype {
+    std::string name;
+    std::string signature;
+};
+
+// What the compilation of one source file changes; compile_source starts each file from a
+// fresh record.
+struct CompileState {
+    CompilerHost host;
+    bool main_started = false;
+    std::vector<std::int32_t> defined;       // ids of this source's procedures
+    std::vector<std::string> params;         // the header's parameter names
+    std::string proc_source;                 // source name the procedure's lines started with
+    std::vector<std::string> line_sources;   // other source names its line opcodes named
+    // The procedure's LOCAL and STATIC names ($PROCEDURE-qualified).
+    std::vector<QualifiedName> qnames = std::vector<QualifiedName>(kQualifiedCapacity);
+    int qcount = 0;
+    std::size_t qtext = 0;
+    std::string qproc;
+    // The $PROTOTYPE declarations.
+    std::vector<Prototype> protos;
+    std::size_t proto_text = 0;
+};
+CompileState g;
 
 Token& tok() { return current_token(); }
 
@@ -136,65 +162,46 @@ void syntax_err() {
 // text for each.
 
 
-struct QualifiedName {
-    std::string name;       // upper case
-    std::string decorated;  // kind, procedure, ":", name
-};
-QualifiedName g_qnames[kQualifiedCapacity];
-int g_qcount = 0;
-std::size_t g_qtext = 0;
-std::string g_qproc;
 
 void reset_qualified_names(const std::string& proc) {
-    g_qcount = 0;
-    g_qtext = 0;
-    g_qproc = proc.substr(0, kQualifiedProcName);
+    g.qcount = 0;
+    g.qtext = 0;
+    g.qproc = proc.substr(0, kQualifiedProcName);
 }
 
 // True when the table is full; a name declared before keeps its first kind.
 [[maybe_unused]] bool declare_qualified(const char* given, char kind) {
     std::string name(given);
     ascii_upper_str(name);
-    for (int i = 0; i < g_qcount; ++i)
-        if (g_qnames[i].name == name) return false;
-    if (g_qcount == kQualifiedCapacity || g_qtext + name.size() + 1 > kQualifiedText) return true;
-    std::string decorated = std::string(1, kind) + g_qproc + ":" + name;
+    for (int i = 0; i < g.qcount; ++i)
+        if (g.qnames[i].name == name) return false;
+    if (g.qcount == kQualifiedCapacity || g.qtext + name.size() + 1 > kQualifiedText) return true;
+    std::string decorated = std::string(1, kind) + g.qproc + ":" + name;
     // The run time cuts a variable's name to kRuntimeNameKept characters: a name that
     // agrees with an earlier one in them would silently be that variable.
-    for (int i = 0; i < g_qcount; ++i)
-        if (g_qnames[i].decorated.compare(0, kRuntimeNameKept, decorated, 0, kRuntimeNameKept) == 0)
+    for (int i = 0; i < g.qcount; ++i)
+        if (g.qnames[i].decorated.compare(0, kRuntimeNameKept, decorated, 0, kRuntimeNameKept) == 0)
             report('F', MSG_PROC_TOO_BIG, ": %s", name.c_str());
-    g_qnames[g_qcount++] = {name, std::move(decorated)};
-    g_qtext += name.size() + 1;
+    g.qnames[g.qcount++] = {name, std::move(decorated)};
+    g.qtext += name.size() + 1;
     return false;
 }
 
 const char* qualified_lookup(const char* given) {
-    if (g_qcount == 0) return nullptr;
+    if (g.qcount == 0) return nullptr;
     std::string name(given);
     ascii_upper_str(name);
-    for (int i = 0; i < g_qcount; ++i)
-        if (g_qnames[i].name == name) return g_qnames[i].decorated.c_str();
+    for (int i = 0; i < g.qcount; ++i)
+        if (g.qnames[i].name == name) return g.qnames[i].decorated.c_str();
     return nullptr;
 }
 
 // ---- function prototypes ($PROTOTYPE) ---------------------------------------------------
 
 
-struct Prototype {
-    std::string name;
-    std::string signature;
-};
-std::vector<Prototype> g_protos;
-std::size_t g_proto_text = 0;
-
-void reset_prototypes() {
-    g_protos.clear();
-    g_proto_text = 0;
-}
 
 const Prototype* find_prototype(const std::string& name) {
-    for (const Prototype& p : g_protos)
+    for (const Prototype& p : g.protos)
         if (p.name == name) return &p;
     return nullptr;
 }
@@ -311,16 +318,16 @@ void setup_scanner() {
 }
 
 void setup_host() {
-    g_host = CompilerHost{};
-    g_host.web = false;
-    g_host.vsp = g_ctx->vsp;
-    set_host_token_routines(g_host);
-    g_host.routine_lookup = compiler_routine_lookup;
-    g_host.function_lookup = compiler_function_lookup;
-    g_host.report_error = compiler_report_error;
-    g_host.qualified_lookup = qualified_lookup;
-    g_host.deduplicate = true;
-    set_compiler_host(&g_host);
+    g.host = CompilerHost{};
+    g.host.web = false;
+    g.host.vsp = g_ctx->vsp;
+    set_host_token_routines(g.host);
+    g.host.routine_lookup = compiler_routine_lookup;
+    g.host.function_lookup = compiler_function_lookup;
+    g.host.report_error = compiler_report_error;
+    g.host.qualified_lookup = qualified_lookup;
+    g.host.deduplicate = true;
+    set_compiler_host(&g.host);
     configure_compiler_emitter();
 }
 
@@ -353,23 +360,23 @@ TemplateHost make_template_host() {
 // ---- procedures -------------------------------------------------------------------------
 
 // The duplicate check of a source's procedures.
-[[maybe_unused]] bool template_header_has_params() { return !g_params.empty(); }
+[[maybe_unused]] bool template_header_has_params() { return !g.params.empty(); }
 
 void check_proc_defined(const char* name) {
     const std::int32_t id = intern_or_fatal(name);
-    for (std::int32_t d : g_defined)
+    for (std::int32_t d : g.defined)
         if (d == id) report('F', MSG_PROC_REDEFINED, ": %s", name);
-    if (static_cast<int>(g_defined.size()) == kMaxProcsPerFile) report('F', MSG_TOO_MANY_PROCS);
-    g_defined.push_back(id);
+    if (static_cast<int>(g.defined.size()) == kMaxProcsPerFile) report('F', MSG_TOO_MANY_PROCS);
+    g.defined.push_back(id);
 }
 
 // Header fields of the procedure's unit and the source its line opcodes start with.
 void start_proc_lines() {
     reset_qualified_names(current_proc_name());
     UnitBuilder& b = proc_builder();
-    g_proc_source = without_dir(g_ctx->line_source_name);
-    g_line_sources.clear();
-    b.source_name = add_pool_bytes(b, g_proc_source.c_str(), g_proc_source.size() + 1);
+    g.proc_source = without_dir(g_ctx->line_source_name);
+    g.line_sources.clear();
+    b.source_name = add_pool_bytes(b, g.proc_source.c_str(), g.proc_source.size() + 1);
     b.first_line = line_number();
     host_callbacks().on_compiler_event(EV_NOTHING_8, current_proc_name().c_str(), 0, nullptr);
 }
@@ -378,17 +385,17 @@ void start_proc_lines() {
 void statement_line() {
     if (!g_ctx->line_info) return;
     const std::string now = without_dir(g_ctx->line_source_name);
-    if (now == g_proc_source) {
+    if (now == g.proc_source) {
         if (emit_line(line_number())) too_big();
     } else {
         // Each source name is one text constant of the unit; a procedure names at most
         // kMaxLineSources of them.
         bool known = false;
-        for (const std::string& n : g_line_sources) known = known || n == now;
+        for (const std::string& n : g.line_sources) known = known || n == now;
         if (!known) {
-            if (static_cast<int>(g_line_sources.size()) == kMaxLineSources)
+            if (static_cast<int>(g.line_sources.size()) == kMaxLineSources)
                 compiler_message('F', MSG_INTERNAL, src_name(), line_number(), "LINFO Overflow");
-            g_line_sources.push_back(now);
+            g.line_sources.push_back(now);
         }
         const int r = emit_line_src(now.c_str(), line_number());
         if (r == EMIT_POOL_FULL) compiler_message('F', MSG_INTERNAL, src_name(), line_number(), "CONST Overflow");
@@ -402,13 +409,13 @@ void check_emit(bool full) {
 }
 
 void emit_param_reception() {
-    if (g_params.empty()) return;
-    for (auto it = g_params.rbegin(); it != g_params.rend(); ++it)
+    if (g.params.empty()) return;
+    for (auto it = g.params.rbegin(); it != g.params.rend(); ++it)
         check_emit(emit_push_operand_addr(12 /* variable by name */, it->c_str(), static_cast<std::uint32_t>(it->size())));
-    check_emit(emit_push_imm(static_cast<std::uint32_t>(g_params.size())));
+    check_emit(emit_push_imm(static_cast<std::uint32_t>(g.params.size())));
     std::uint32_t form = 0;
     const std::int32_t id = compiler_routine_lookup("CMD_PARAM", &form);
-    check_emit(emit_call(id, form != 0, static_cast<std::uint32_t>(g_params.size() + 1)));
+    check_emit(emit_call(id, form != 0, static_cast<std::uint32_t>(g.params.size() + 1)));
 }
 
 int statements(bool exit_allowed, std::int32_t loop_target);
@@ -439,7 +446,7 @@ void compile_main_proc() {
     const std::string name = main_proc_name(g_ctx->source_name);
     check_proc_defined(name.c_str());
     host_callbacks().on_compiler_event(EV_MAIN_BEGIN, name.c_str(), g_ctx->file_start_flags, nullptr);
-    g_main_started = true;
+    g.main_started = true;
     set_swap_mode(true);
     start_proc_lines();
     compile_proc_body();
@@ -456,14 +463,14 @@ void compile_param_list() {
     for (;;) {
         std::uint8_t t = raw();
         if (at_end(t)) incomplete_header();
-        if (t == ')' && g_params.empty()) return;
+        if (t == ')' && g.params.empty()) return;
         if (t != TT_WORD) report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
-        if (static_cast<int>(g_params.size()) == kMaxParams) report('F', MSG_PRMCTRL_OVERFLOW);
+        if (static_cast<int>(g.params.size()) == kMaxParams) report('F', MSG_PRMCTRL_OVERFLOW);
         // The names with their end bytes stay short of the last byte of the list's area.
         std::size_t used = 0;
-        for (const std::string& p : g_params) used += p.size() + 1;
+        for (const std::string& p : g.params) used += p.size() + 1;
         if (used + std::strlen(tok().text) + 1 >= kParamListText) report('F', MSG_PRMCTRL_OVERFLOW);
-        g_params.emplace_back(tok().text);
+        g.params.emplace_back(tok().text);
         t = raw();
         if (at_end(t)) incomplete_header();
         if (t == ')') return;
@@ -474,7 +481,7 @@ void compile_param_list() {
 void compile_proc_header(int kind) {
     cmdword_off();
     keywords_off();
-    g_params.clear();
+    g.params.clear();
     std::uint8_t flags = g_ctx->file_start_flags;
     std::uint8_t t = raw();
     if (at_end(t)) incomplete_header();
@@ -909,11 +916,11 @@ void compile_prototype() {
         if (p->signature != sig) report('3', MSG_PROTOTYPE_REDEFINED, ": %s", name.c_str());
         return;
     }
-    if (static_cast<int>(g_protos.size()) == kMaxPrototypes ||
-        g_proto_text + name.size() + sig.size() + 2 > kPrototypeText)
+    if (static_cast<int>(g.protos.size()) == kMaxPrototypes ||
+        g.proto_text + name.size() + sig.size() + 2 > kPrototypeText)
         report('F', MSG_TOO_MANY_PROTOTYPES);
-    g_protos.push_back({name, sig});
-    g_proto_text += name.size() + sig.size() + 2;
+    g.protos.push_back({name, sig});
+    g.proto_text += name.size() + sig.size() + 2;
 }
 
 void compile_directive() {
@@ -1145,10 +1152,7 @@ bool compile_init(CompileContext& ctx) {
 void compile_source(CompileContext& ctx) {
     g_ctx = &ctx;
     ctx.line_source_name = ctx.source_name;
-    g_main_started = false;
-    g_defined.clear();
-    g_params.clear();
-    reset_prototypes();
+    g = CompileState{};
     setup_scanner();
     setup_host();
     for (;;) {
@@ -1166,8 +1170,8 @@ void compile_source(CompileContext& ctx) {
             // source, only at a statement before the first PROCEDURE or FUNCTION: a file that
             // holds just "FUNCTION name" must not get a second, empty unit of that name.
             ctx.line_source_name = ctx.source_name;
-            g_defined.clear();
-            g_main_started = false;
+            g.defined.clear();
+            g.main_started = false;
             setup_scanner();
             setup_host();
             continue;
@@ -1189,7 +1193,7 @@ void compile_source(CompileContext& ctx) {
             compile_directive();
             continue;
         }
-        if ((type == TT_WORD || type == '&' || type == TT_INCDEC) && !g_main_started) {
+        if ((type == TT_WORD || type == '&' || type == TT_INCDEC) && !g.main_started) {
             unread_token();
             compile_main_proc();
             continue;
