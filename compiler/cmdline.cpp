@@ -120,7 +120,7 @@ void open_source(CompileContext& ctx) {
     }
     if (r) {
         print_message('F', static_cast<unsigned>(r), g_pp_state.error_file.c_str(), g_pp_state.error_line);
-        if (r == PP_CANNOT_OPEN || r == PP_INVALID_DIRECTIVE || r == PP_REDEFINED || r == 5020)
+        if (r == PP_CANNOT_OPEN || r == PP_INVALID_DIRECTIVE || r == PP_REDEFINED || r == MSG_PP_INCLUDE_NOT_FOUND)
             out_printf(": %s", g_pp_state.error_text.c_str());
         out_text("\r\n\r\n");
         compiler_exit(kExitCompilerFatal);

@@ -66,15 +66,41 @@ int command_test(const char* w) { return command_word_lookup(w); }
 // ---- state ------------------------------------------------------------------------------
 
 
+// Set once per run: the context the driver compiles with, and the buffers of the
+// module's external names (they live across the files of a single module).
 CompileContext* g_ctx = nullptr;
-CompilerHost g_host;
 std::uint32_t* g_extern_offsets = nullptr;
 char* g_extern_block = nullptr;
-bool g_main_started = false;
-std::vector<std::int32_t> g_defined;       // ids of this source's procedures
-std::vector<std::string> g_params;         // the header's parameter names
-std::string g_proc_source;                 // source name the procedure's lines started with
-std::vector<std::string> g_line_sources;   // other source names its line opcodes named
+
+struct QualifiedName {
+    std::string name;       // upper case
+    std::string decorated;  // kind, procedure, ":", name
+};
+
+struct Prototype {
+    std::string name;
+    std::string signature;
+};
+
+// What the compilation of one source file changes; compile_source starts each file from a
+// fresh record.
+struct CompileState {
+    CompilerHost host;
+    bool main_started = false;
+    std::vector<std::int32_t> defined;       // ids of this source's procedures
+    std::vector<std::string> params;         // the header's parameter names
+    std::string proc_source;                 // source name the procedure's lines started with
+    std::vector<std::string> line_sources;   // other source names its line opcodes named
+    // The procedure's LOCAL and STATIC names ($PROCEDURE-qualified).
+    std::vector<QualifiedName> qnames = std::vector<QualifiedName>(kQualifiedCapacity);
+    int qcount = 0;
+    std::size_t qtext = 0;
+    std::string qproc;
+    // The $PROTOTYPE declarations.
+    std::vector<Prototype> protos;
+    std::size_t proto_text = 0;
+};
+CompileState g;
 
 Token& tok() { return current_token(); }
 
@@ -83,7 +109,7 @@ const char* src_name() { return g_ctx->line_source_name.c_str(); }
 std::string without_dir(const std::string& name) { return name.substr(name_part_start(name)); }
 
 
-void report(char severity, unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
+void report(char severity, MessageId number, const char* fmt = nullptr, const char* arg = nullptr) {
     if (fmt) {
         // A token can be nearly 30,000 bytes long; a message shows its beginning.
         const std::string shown = std::string(arg ? arg : "").substr(0, kShownTextLimit);
@@ -117,15 +143,15 @@ void skip_to_end() {
 void syntax_err() {
     if (tok().type == TT_EOL) {
         unread_token();
-        report('I', 1002, ": %s", "");
+        report('I', MSG_SYNTAX_ERROR, ": %s", "");
     } else {
-        report('I', 1002, ": %s", tok().text);
+        report('I', MSG_SYNTAX_ERROR, ": %s", tok().text);
     }
     skip_to_end();
 }
 
 [[noreturn]] void too_big() {
-    report('F', 1005);
+    report('F', MSG_PROC_TOO_BIG);
     compiler_exit(kExitCompilerFatal);  // not reached: a fatal message ends the run
 }
 
@@ -139,65 +165,46 @@ void syntax_err() {
 // text for each.
 
 
-struct QualifiedName {
-    std::string name;       // upper case
-    std::string decorated;  // kind, procedure, ":", name
-};
-QualifiedName g_qnames[kQualifiedCapacity];
-int g_qcount = 0;
-std::size_t g_qtext = 0;
-std::string g_qproc;
 
 void reset_qualified_names(const std::string& proc) {
-    g_qcount = 0;
-    g_qtext = 0;
-    g_qproc = proc.substr(0, kQualifiedProcName);
+    g.qcount = 0;
+    g.qtext = 0;
+    g.qproc = proc.substr(0, kQualifiedProcName);
 }
 
 // True when the table is full; a name declared before keeps its first kind.
 [[maybe_unused]] bool declare_qualified(const char* given, char kind) {
     std::string name(given);
     ascii_upper_str(name);
-    for (int i = 0; i < g_qcount; ++i)
-        if (g_qnames[i].name == name) return false;
-    if (g_qcount == kQualifiedCapacity || g_qtext + name.size() + 1 > kQualifiedText) return true;
-    std::string decorated = std::string(1, kind) + g_qproc + ":" + name;
+    for (int i = 0; i < g.qcount; ++i)
+        if (g.qnames[i].name == name) return false;
+    if (g.qcount == kQualifiedCapacity || g.qtext + name.size() + 1 > kQualifiedText) return true;
+    std::string decorated = std::string(1, kind) + g.qproc + ":" + name;
     // The run time cuts a variable's name to kRuntimeNameKept characters: a name that
     // agrees with an earlier one in them would silently be that variable.
-    for (int i = 0; i < g_qcount; ++i)
-        if (g_qnames[i].decorated.compare(0, kRuntimeNameKept, decorated, 0, kRuntimeNameKept) == 0)
-            report('F', 1005, ": %s", name.c_str());
-    g_qnames[g_qcount++] = {name, std::move(decorated)};
-    g_qtext += name.size() + 1;
+    for (int i = 0; i < g.qcount; ++i)
+        if (g.qnames[i].decorated.compare(0, kRuntimeNameKept, decorated, 0, kRuntimeNameKept) == 0)
+            report('F', MSG_PROC_TOO_BIG, ": %s", name.c_str());
+    g.qnames[g.qcount++] = {name, std::move(decorated)};
+    g.qtext += name.size() + 1;
     return false;
 }
 
 const char* qualified_lookup(const char* given) {
-    if (g_qcount == 0) return nullptr;
+    if (g.qcount == 0) return nullptr;
     std::string name(given);
     ascii_upper_str(name);
-    for (int i = 0; i < g_qcount; ++i)
-        if (g_qnames[i].name == name) return g_qnames[i].decorated.c_str();
+    for (int i = 0; i < g.qcount; ++i)
+        if (g.qnames[i].name == name) return g.qnames[i].decorated.c_str();
     return nullptr;
 }
 
 // ---- function prototypes ($PROTOTYPE) ---------------------------------------------------
 
 
-struct Prototype {
-    std::string name;
-    std::string signature;
-};
-std::vector<Prototype> g_protos;
-std::size_t g_proto_text = 0;
-
-void reset_prototypes() {
-    g_protos.clear();
-    g_proto_text = 0;
-}
 
 const Prototype* find_prototype(const std::string& name) {
-    for (const Prototype& p : g_protos)
+    for (const Prototype& p : g.protos)
         if (p.name == name) return &p;
     return nullptr;
 }
@@ -207,7 +214,7 @@ const Prototype* find_prototype(const std::string& name) {
 std::int32_t intern_or_fatal(const char* name) {
     const std::int32_t id = intern_extern_name(name);
     if (id < 0) {
-        compiler_message('F', 9001, src_name(), line_number(), "No Memory");
+        compiler_message('F', MSG_INTERNAL, src_name(), line_number(), "No Memory");
     }
     return id;
 }
@@ -244,8 +251,8 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
         if (signature) *signature = p ? p->signature.c_str() : kUnknownSignature;
         if (flags) *flags = kUnknownFlags;
         if (!p) {
-            compiler_message('4', 2016, src_name(), line_number(), ": %s", key.c_str());
-            compiler_message('4', 2017, src_name(), line_number(), ": %s", key.c_str());
+            compiler_message('4', MSG_NO_PROTOTYPE, src_name(), line_number(), ": %s", key.c_str());
+            compiler_message('4', MSG_TYPES_NOT_CHECKED, src_name(), line_number(), ": %s", key.c_str());
         }
         host_callbacks().on_compiler_event(EV_EXTERN_REF, key.c_str(), 1, nullptr);
         return intern_or_fatal(key.c_str());
@@ -265,7 +272,8 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
 }
 
 void compiler_report_error(int code, const char* text) {
-    const unsigned number = 6000u + static_cast<unsigned>(code);
+    // The frontend's codes are their message numbers less 6000.
+    const auto number = static_cast<MessageId>(6000u + static_cast<unsigned>(code));
     const FrontClass c = classify_front_code(code);
     // At the end of the statement the message belongs to its line, and the line end has
     // no text to show.
@@ -285,7 +293,8 @@ void compiler_report_error(int code, const char* text) {
 
 // The scanner's errors: messages 3001, 3006 and 3007, errors of the file.
 void scan_error(void*, int code) {
-    const unsigned number = 3000u + static_cast<unsigned>(code);
+    // The scanner's codes are their message numbers less 3000.
+    const auto number = static_cast<MessageId>(3000u + static_cast<unsigned>(code));
     if (code < 6)
         report('I', number, ": %s", tok().text);
     else
@@ -312,22 +321,22 @@ void setup_scanner() {
 }
 
 void setup_host() {
-    g_host = CompilerHost{};
-    g_host.web = false;
-    g_host.vsp = g_ctx->vsp;
-    set_host_token_routines(g_host);
-    g_host.routine_lookup = compiler_routine_lookup;
-    g_host.function_lookup = compiler_function_lookup;
-    g_host.report_error = compiler_report_error;
-    g_host.qualified_lookup = qualified_lookup;
-    g_host.deduplicate = true;
-    set_compiler_host(&g_host);
+    g.host = CompilerHost{};
+    g.host.web = false;
+    g.host.vsp = g_ctx->vsp;
+    set_host_token_routines(g.host);
+    g.host.routine_lookup = compiler_routine_lookup;
+    g.host.function_lookup = compiler_function_lookup;
+    g.host.report_error = compiler_report_error;
+    g.host.qualified_lookup = qualified_lookup;
+    g.host.deduplicate = true;
+    set_compiler_host(&g.host);
     configure_compiler_emitter();
 }
 
 // ---- what the command templates reach through their host --------------------------------
 
-void template_message(char severity, unsigned number, const char* fmt, const char* arg) {
+void template_message(char severity, MessageId number, const char* fmt, const char* arg) {
     report(severity, number, fmt, arg);
 }
 
@@ -354,23 +363,23 @@ TemplateHost make_template_host() {
 // ---- procedures -------------------------------------------------------------------------
 
 // The duplicate check of a source's procedures.
-[[maybe_unused]] bool template_header_has_params() { return !g_params.empty(); }
+[[maybe_unused]] bool template_header_has_params() { return !g.params.empty(); }
 
 void check_proc_defined(const char* name) {
     const std::int32_t id = intern_or_fatal(name);
-    for (std::int32_t d : g_defined)
-        if (d == id) report('F', 1007, ": %s", name);
-    if (static_cast<int>(g_defined.size()) == kMaxProcsPerFile) report('F', 1010);
-    g_defined.push_back(id);
+    for (std::int32_t d : g.defined)
+        if (d == id) report('F', MSG_PROC_REDEFINED, ": %s", name);
+    if (static_cast<int>(g.defined.size()) == kMaxProcsPerFile) report('F', MSG_TOO_MANY_PROCS);
+    g.defined.push_back(id);
 }
 
 // Header fields of the procedure's unit and the source its line opcodes start with.
 void start_proc_lines() {
     reset_qualified_names(current_proc_name());
     UnitBuilder& b = proc_builder();
-    g_proc_source = without_dir(g_ctx->line_source_name);
-    g_line_sources.clear();
-    b.source_name = add_pool_bytes(b, g_proc_source.c_str(), g_proc_source.size() + 1);
+    g.proc_source = without_dir(g_ctx->line_source_name);
+    g.line_sources.clear();
+    b.source_name = add_pool_bytes(b, g.proc_source.c_str(), g.proc_source.size() + 1);
     b.first_line = line_number();
     host_callbacks().on_compiler_event(EV_NOTHING_8, current_proc_name().c_str(), 0, nullptr);
 }
@@ -379,20 +388,20 @@ void start_proc_lines() {
 void statement_line() {
     if (!g_ctx->line_info) return;
     const std::string now = without_dir(g_ctx->line_source_name);
-    if (now == g_proc_source) {
+    if (now == g.proc_source) {
         if (emit_line(line_number())) too_big();
     } else {
         // Each source name is one text constant of the unit; a procedure names at most
         // kMaxLineSources of them.
         bool known = false;
-        for (const std::string& n : g_line_sources) known = known || n == now;
+        for (const std::string& n : g.line_sources) known = known || n == now;
         if (!known) {
-            if (static_cast<int>(g_line_sources.size()) == kMaxLineSources)
-                compiler_message('F', 9001, src_name(), line_number(), "LINFO Overflow");
-            g_line_sources.push_back(now);
+            if (static_cast<int>(g.line_sources.size()) == kMaxLineSources)
+                compiler_message('F', MSG_INTERNAL, src_name(), line_number(), "LINFO Overflow");
+            g.line_sources.push_back(now);
         }
         const int r = emit_line_src(now.c_str(), line_number());
-        if (r == EMIT_POOL_FULL) compiler_message('F', 9001, src_name(), line_number(), "CONST Overflow");
+        if (r == EMIT_POOL_FULL) compiler_message('F', MSG_INTERNAL, src_name(), line_number(), "CONST Overflow");
         if (r != EMIT_OK) too_big();
     }
     host_callbacks().on_compiler_event(EV_NOTHING_7, nullptr, 0, nullptr);
@@ -403,13 +412,13 @@ void check_emit(bool full) {
 }
 
 void emit_param_reception() {
-    if (g_params.empty()) return;
-    for (auto it = g_params.rbegin(); it != g_params.rend(); ++it)
+    if (g.params.empty()) return;
+    for (auto it = g.params.rbegin(); it != g.params.rend(); ++it)
         check_emit(emit_push_operand_addr(12 /* variable by name */, it->c_str(), static_cast<std::uint32_t>(it->size())));
-    check_emit(emit_push_imm(static_cast<std::uint32_t>(g_params.size())));
+    check_emit(emit_push_imm(static_cast<std::uint32_t>(g.params.size())));
     std::uint32_t form = 0;
     const std::int32_t id = compiler_routine_lookup("CMD_PARAM", &form);
-    check_emit(emit_call(id, form != 0, static_cast<std::uint32_t>(g_params.size() + 1)));
+    check_emit(emit_call(id, form != 0, static_cast<std::uint32_t>(g.params.size() + 1)));
 }
 
 int statements(bool exit_allowed, std::int32_t loop_target);
@@ -440,7 +449,7 @@ void compile_main_proc() {
     const std::string name = main_proc_name(g_ctx->source_name);
     check_proc_defined(name.c_str());
     host_callbacks().on_compiler_event(EV_MAIN_BEGIN, name.c_str(), g_ctx->file_start_flags, nullptr);
-    g_main_started = true;
+    g.main_started = true;
     set_swap_mode(true);
     start_proc_lines();
     compile_proc_body();
@@ -449,7 +458,7 @@ void compile_main_proc() {
 // A header that ends too early: fatal 2011, reported on the header's own line.
 void incomplete_header() {
     unread_token();
-    report('F', 2011);
+    report('F', MSG_INCOMPLETE_COMMAND);
 }
 
 void compile_param_list() {
@@ -457,36 +466,36 @@ void compile_param_list() {
     for (;;) {
         std::uint8_t t = raw();
         if (at_end(t)) incomplete_header();
-        if (t == ')' && g_params.empty()) return;
-        if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
-        if (static_cast<int>(g_params.size()) == kMaxParams) report('F', 1003);
+        if (t == ')' && g.params.empty()) return;
+        if (t != TT_WORD) report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
+        if (static_cast<int>(g.params.size()) == kMaxParams) report('F', MSG_PRMCTRL_OVERFLOW);
         // The names with their end bytes stay short of the last byte of the list's area.
         std::size_t used = 0;
-        for (const std::string& p : g_params) used += p.size() + 1;
-        if (used + std::strlen(tok().text) + 1 >= kParamListText) report('F', 1003);
-        g_params.emplace_back(tok().text);
+        for (const std::string& p : g.params) used += p.size() + 1;
+        if (used + std::strlen(tok().text) + 1 >= kParamListText) report('F', MSG_PRMCTRL_OVERFLOW);
+        g.params.emplace_back(tok().text);
         t = raw();
         if (at_end(t)) incomplete_header();
         if (t == ')') return;
-        if (t != ',') report('F', 1002, ": %s", tok().text);
+        if (t != ',') report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
     }
 }
 
 void compile_proc_header(int kind) {
     cmdword_off();
     keywords_off();
-    g_params.clear();
+    g.params.clear();
     std::uint8_t flags = g_ctx->file_start_flags;
     std::uint8_t t = raw();
     if (at_end(t)) incomplete_header();
-    if (t != TT_WORD) report('F', 1002, ": %s", tok().text);
+    if (t != TT_WORD) report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
     const std::string name = tok().text;
     const char* routine = nullptr;
-    if (!lookup_func(name.c_str(), &routine, nullptr, nullptr)) report('F', 9005, ": %s", routine ? routine : name.c_str());
+    if (!lookup_func(name.c_str(), &routine, nullptr, nullptr)) report('F', MSG_LIBRARY_NAME_REFUSED, ": %s", routine ? routine : name.c_str());
     const bool has_params = tok().subtype == ST_CALL;
     check_proc_defined(name.c_str());
     if (has_params) {
-        if (raw() != '(') report('F', 1002, ": %s", tok().text);
+        if (raw() != '(') report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
         compile_param_list();
     }
     keywords_on();
@@ -513,7 +522,7 @@ void compile_proc_header(int kind) {
         }
     }
     flags &= static_cast<std::uint8_t>(~kProcNative);  // module mode: every procedure is p-code
-    if (host_callbacks().on_compiler_event(kind, name.c_str(), flags, nullptr) != 0) report('F', 9002);
+    if (host_callbacks().on_compiler_event(kind, name.c_str(), flags, nullptr) != 0) report('F', MSG_DEFINITION_REFUSED);
 }
 
 // ---- statements -------------------------------------------------------------------------
@@ -534,7 +543,7 @@ void end_statement() {
         unread_token();
         return;
     }
-    report('1', 2012, ": %s", t.text);
+    report('1', MSG_EXTRA_CHARACTERS, ": %s", t.text);
     skip_to_end();
 }
 
@@ -564,7 +573,7 @@ void compile_assignment() {
         const std::uint8_t sub = op.subtype;
         if (at_end(next())) {
             unread_token();
-            report('I', 2011);
+            report('I', MSG_INCOMPLETE_COMMAND);
             return;
         }
         char type = 'A';
@@ -584,10 +593,10 @@ void compile_assignment() {
     }
     if (at_end(op.type)) {
         unread_token();
-        report('I', 1004);
+        report('I', MSG_EQUALS_EXPECTED);
         return;
     }
-    report('I', 1004, ": %s", op.text);
+    report('I', MSG_EQUALS_EXPECTED, ": %s", op.text);
     skip_to_end();
 }
 
@@ -657,7 +666,7 @@ struct ArgSegments {
 };
 
 void too_many_arguments() {
-    report('I', 6020);
+    report('I', MSG_TOO_MANY_ARGS);
     skip_to_end();
 }
 
@@ -756,7 +765,7 @@ void compile_do_call() {
             if (!segs.mark()) return too_many_arguments();
             if (tok().type == '@') {
                 if (next() != TT_WORD || tok().subtype < ST_CALL || tok().subtype == ST_ELEMENT) {
-                    report('I', 2004);
+                    report('I', MSG_VARIABLE_EXPECTED);
                     if (!at_end(tok().type)) skip_to_end();
                     else unread_token();
                     return;
@@ -794,7 +803,7 @@ bool directive_text(std::string& out) {
     const std::uint8_t t = raw();
     if (at_end(t)) {
         unread_token();
-        report('I', 2011);
+        report('I', MSG_INCOMPLETE_COMMAND);
         return false;
     }
     if (t != TT_STRING) {
@@ -810,7 +819,7 @@ bool directive_number(long& out, std::string& text) {
     const std::uint8_t t = raw();
     if (at_end(t)) {
         unread_token();
-        report('I', 2011);
+        report('I', MSG_INCOMPLETE_COMMAND);
         return false;
     }
     if (t != TT_NUMBER) {
@@ -847,7 +856,7 @@ void compile_prototype() {
     std::uint8_t t = raw();
     if (at_end(t)) {
         unread_token();
-        report('I', 2011);
+        report('I', MSG_INCOMPLETE_COMMAND);
         return;
     }
     const char result = prototype_type(false);
@@ -856,7 +865,7 @@ void compile_prototype() {
     if (t != TT_WORD || tok().subtype != ST_CALL) {
         if (at_end(t)) {
             unread_token();
-            report('I', 2011);
+            report('I', MSG_INCOMPLETE_COMMAND);
             return;
         }
         return syntax_err();
@@ -871,7 +880,7 @@ void compile_prototype() {
         t = raw();
         if (at_end(t)) {
             unread_token();
-            report('I', depth ? 6004 : 2011);
+            report('I', depth ? MSG_EXPR_MISSING_BRACKET : MSG_INCOMPLETE_COMMAND);
             return;
         }
         if (t == ')') break;
@@ -902,19 +911,19 @@ void compile_prototype() {
         sig += c;
     }
     if (depth > 0) {
-        report('I', 6004);
+        report('I', MSG_EXPR_MISSING_BRACKET);
         return;
     }
-    if (sig.size() > kMaxSignature) report('F', 9004);
+    if (sig.size() > kMaxSignature) report('F', MSG_TOO_MANY_PROTOTYPES);
     if (const Prototype* p = find_prototype(name)) {
-        if (p->signature != sig) report('3', 2015, ": %s", name.c_str());
+        if (p->signature != sig) report('3', MSG_PROTOTYPE_REDEFINED, ": %s", name.c_str());
         return;
     }
-    if (static_cast<int>(g_protos.size()) == kMaxPrototypes ||
-        g_proto_text + name.size() + sig.size() + 2 > kPrototypeText)
-        report('F', 9004);
-    g_protos.push_back({name, sig});
-    g_proto_text += name.size() + sig.size() + 2;
+    if (static_cast<int>(g.protos.size()) == kMaxPrototypes ||
+        g.proto_text + name.size() + sig.size() + 2 > kPrototypeText)
+        report('F', MSG_TOO_MANY_PROTOTYPES);
+    g.protos.push_back({name, sig});
+    g.proto_text += name.size() + sig.size() + 2;
 }
 
 void compile_directive() {
@@ -925,7 +934,7 @@ void compile_directive() {
     keywords_on();
     if (at_end(t)) {
         unread_token();
-        report('I', 2011);
+        report('I', MSG_INCOMPLETE_COMMAND);
         return;
     }
     const int d = t == TT_WORD ? word_table_lookup(kDirectives, tok().text) : 255;
@@ -975,12 +984,12 @@ void compile_directive() {
         break;
     case DIR_VARIABLES:
         if (!directive_number(n, text)) return;
-        if (n < 1000 || n > 10000) report('I', 9003, ": %s", text.c_str());
+        if (n < 1000 || n > 10000) report('I', MSG_INVALID_VALUE, ": %s", text.c_str());
         ctx.variables = static_cast<std::uint32_t>(n);
         break;
     case DIR_WARNING:
         if (!directive_number(n, text)) return;
-        if (n > 2) report('I', 9003, ": %s", text.c_str());
+        if (n > 2) report('I', MSG_INVALID_VALUE, ": %s", text.c_str());
         message_state().warning_level = static_cast<int>(n > 3 ? 3 : (n < 0 ? 0 : n));
         break;
     case DIR_LINNUM:
@@ -1138,7 +1147,7 @@ bool compile_init(CompileContext& ctx) {
     // The VSP set under -VSP, else the normal one; its routine names are the function
     // dictionary's user table.
     if (!select_template_set(ctx.vsp))
-        compiler_message('F', 9001, nullptr, 0, "%s", active_template_set().error.c_str());
+        compiler_message('F', MSG_INTERNAL, nullptr, 0, "%s", active_template_set().error.c_str());
     const WordEntry* routines = template_routine_names();
     return !init_func_dict(kBuiltinFuncs, routines);
 }
@@ -1146,10 +1155,7 @@ bool compile_init(CompileContext& ctx) {
 void compile_source(CompileContext& ctx) {
     g_ctx = &ctx;
     ctx.line_source_name = ctx.source_name;
-    g_main_started = false;
-    g_defined.clear();
-    g_params.clear();
-    reset_prototypes();
+    g = CompileState{};
     setup_scanner();
     setup_host();
     for (;;) {
@@ -1167,8 +1173,8 @@ void compile_source(CompileContext& ctx) {
             // source, only at a statement before the first PROCEDURE or FUNCTION: a file that
             // holds just "FUNCTION name" must not get a second, empty unit of that name.
             ctx.line_source_name = ctx.source_name;
-            g_defined.clear();
-            g_main_started = false;
+            g.defined.clear();
+            g.main_started = false;
             setup_scanner();
             setup_host();
             continue;
@@ -1190,7 +1196,7 @@ void compile_source(CompileContext& ctx) {
             compile_directive();
             continue;
         }
-        if ((type == TT_WORD || type == '&' || type == TT_INCDEC) && !g_main_started) {
+        if ((type == TT_WORD || type == '&' || type == TT_INCDEC) && !g.main_started) {
             unread_token();
             compile_main_proc();
             continue;

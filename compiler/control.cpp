@@ -21,7 +21,7 @@ int g_top[3] = {0, 0, 0};
 int g_open = 0;   // constructs being compiled
 
 [[noreturn]] void stack_overflow() {
-    statement_message('F', 1006);
+    statement_message('F', MSG_RELPOI_OVERFLOW);
     compiler_exit(kExitCompilerFatal);  // not reached: a fatal message ends the run
 }
 
@@ -60,7 +60,7 @@ std::uint32_t g_piece_used = 0;
 
 std::uint32_t piece_room() {
     const std::uint32_t free = kForPieceArea - g_piece_used;
-    if (free < kForPieceMinFree) statement_message('F', 1003);
+    if (free < kForPieceMinFree) statement_message('F', MSG_PRMCTRL_OVERFLOW);
     return free;
 }
 
@@ -138,14 +138,14 @@ void end_of_statement() {
         unread_token();
         return;
     }
-    statement_message('1', 2012, ": %s", tok().text);
+    statement_message('1', MSG_EXTRA_CHARACTERS, ": %s", tok().text);
     skip_statement();
 }
 
 // Opens the statement behind a keyword: reads its first token; a line end is error 2011.
 bool first_token_or_incomplete() {
     if (!at_end(next())) return true;
-    statement_error(2011);
+    statement_error(MSG_INCOMPLETE_COMMAND);
     return false;
 }
 
@@ -160,7 +160,7 @@ std::int32_t compile_condition(char relation) {
     } else if (at_end(tok().type)) {
         unread_token();
     } else {
-        statement_message('1', 2012, ": %s", tok().text);
+        statement_message('1', MSG_EXTRA_CHARACTERS, ": %s", tok().text);
         skip_statement();
     }
     return checked(emit_cond_jump(relation));
@@ -206,12 +206,12 @@ void compile_exit_or_loop(int kw, bool exit_allowed, std::int32_t loop_target) {
 // The common endings of a body: EXIT and LOOP (true: the construct goes on), the end of
 // the input and PROCEDURE or FUNCTION (false: the construct ends unclosed, with its
 // message), any other keyword (a syntax error; the construct goes on).
-bool common_stop(int stop, unsigned message, bool exit_allowed, std::int32_t loop_target) {
+bool common_stop(int stop, MessageId message, bool exit_allowed, std::int32_t loop_target) {
     switch (stop) {
     case KW_EXIT:
     case KW_LOOP: compile_exit_or_loop(stop, exit_allowed, loop_target); return true;
     case STOP_EOF:
-        statement_message('I', 4001);
+        statement_message('I', MSG_EOF_NOT_EXPECTED);
         statement_message('1', message);
         return false;
     case KW_PROCEDURE:
@@ -243,7 +243,7 @@ int compile_if(bool exit_allowed, std::int32_t loop_target) {
         if (stop == KW_ELSE || stop == KW_ELSEIF) {
             if (in_else) {
                 // After ELSE neither ELSE nor ELSEIF may follow; the body goes on.
-                statement_message('I', 4008);
+                statement_message('I', MSG_INVALID_ELSE);
                 skip_statement();
                 continue;
             }
@@ -264,7 +264,7 @@ int compile_if(bool exit_allowed, std::int32_t loop_target) {
             patch_jumps_from(JS_IF, mark);
             close_statement();
             return 0;
-        } else if (!common_stop(stop, 4007, exit_allowed, loop_target)) {
+        } else if (!common_stop(stop, MSG_ENDIF_MISSING, exit_allowed, loop_target)) {
             closed = true;
         }
     }
@@ -283,7 +283,7 @@ int compile_do_case(bool exit_allowed, std::int32_t loop_target) {
         const int stop = body(exit_allowed, loop_target);
         if (stop == KW_CASE) {
             if (otherwise) {
-                statement_message('I', 4009);
+                statement_message('I', MSG_INVALID_CASE);
                 skip_statement();
                 continue;
             }
@@ -306,7 +306,7 @@ int compile_do_case(bool exit_allowed, std::int32_t loop_target) {
             patch_jumps_from(JS_CASE, mark);
             close_statement();
             return 0;
-        } else if (!common_stop(stop, 4005, exit_allowed, loop_target)) {
+        } else if (!common_stop(stop, MSG_ENDCASE_MISSING, exit_allowed, loop_target)) {
             patch_here(pending);
             patch_jumps_from(JS_CASE, mark);
             return 1;
@@ -332,7 +332,7 @@ int compile_do_while() {
             skip_statement();
             return 0;
         }
-        if (!common_stop(stop, 4002, true, static_cast<std::int32_t>(top))) {
+        if (!common_stop(stop, MSG_ENDDO_MISSING, true, static_cast<std::int32_t>(top))) {
             patch_here(out);
             patch_jumps_from(JS_EXIT, mark);
             return 1;
@@ -357,7 +357,7 @@ int compile_do_until() {
             clear_last_op();
             return 0;
         }
-        if (!common_stop(stop, 4003, true, static_cast<std::int32_t>(top))) {
+        if (!common_stop(stop, MSG_WHILE_MISSING, true, static_cast<std::int32_t>(top))) {
             patch_jumps_from(JS_EXIT, mark);
             clear_last_op();
             return 1;
@@ -382,7 +382,7 @@ int compile_do_loop() {
             skip_statement();
             return 0;
         }
-        if (!common_stop(stop, 4004, true, static_cast<std::int32_t>(top))) {
+        if (!common_stop(stop, MSG_LOOP_NOT_CLOSED, true, static_cast<std::int32_t>(top))) {
             patch_jumps_from(JS_EXIT, mark);
             clear_last_op();
             return 1;
@@ -407,7 +407,7 @@ bool compile_for_header(ForPieces& p) {
     if (!compile_target_piece(p.var)) return false;
     const Token& t = tok();
     if (at_end(t.type)) {
-        statement_error(2011);
+        statement_error(MSG_INCOMPLETE_COMMAND);
         return false;
     }
     if (!((t.type == TT_RELOP && t.subtype == '=') || (t.type == TT_ASSIGNOP && t.subtype == ST_ASSIGN))) {
@@ -424,7 +424,7 @@ bool compile_for_header(ForPieces& p) {
     }
     check_emit(emit_compound_assign('='));
     if (!is_header_word(HK_TO)) {
-        if (at_end(tok().type)) statement_error(2011);
+        if (at_end(tok().type)) statement_error(MSG_INCOMPLETE_COMMAND);
         else syntax_error();
         return false;
     }
@@ -437,7 +437,7 @@ bool compile_for_header(ForPieces& p) {
         if (at_end(tok().type)) {
             unread_token();
         } else {
-            statement_message('1', 2012, ": %s", tok().text);
+            statement_message('1', MSG_EXTRA_CHARACTERS, ": %s", tok().text);
             skip_statement();
         }
         return true;
@@ -503,7 +503,7 @@ int compile_for() {
             result = 0;
             break;
         }
-        if (!common_stop(stop, 4006, true, static_cast<std::int32_t>(top))) break;
+        if (!common_stop(stop, MSG_FOR_NOT_CLOSED, true, static_cast<std::int32_t>(top))) break;
     }
     patch_jumps_from(JS_EXIT, mark);
     clear_last_op();
@@ -525,7 +525,7 @@ int compile_do(bool exit_allowed, std::int32_t loop_target) {
     case HK_LOOP: return compile_do_loop();
     default:
         // DO and any other header word: DO ... WHILE, the word ignored.
-        statement_message('1', 2012, ": %s", tok().text);
+        statement_message('1', MSG_EXTRA_CHARACTERS, ": %s", tok().text);
         skip_statement();
         return compile_do_until();
     }

@@ -65,7 +65,7 @@ bool compile_alias_part(bool memvar) {
 
 }  // namespace
 
-void statement_message(char severity, unsigned number, const char* fmt, const char* arg) {
+void statement_message(char severity, MessageId number, const char* fmt, const char* arg) {
     const char* src = compile_context().line_source_name.c_str();
     if (fmt)
         compiler_message(severity, number, src, line_number(), fmt, arg ? arg : "");
@@ -73,7 +73,7 @@ void statement_message(char severity, unsigned number, const char* fmt, const ch
         compiler_message(severity, number, src, line_number());
 }
 
-void statement_error(unsigned number) {
+void statement_error(MessageId number) {
     if (at_end(tok().type)) {
         unread_token();
         statement_message('I', number);
@@ -101,7 +101,7 @@ bool compile_assign_target(int target_kind, bool pass_ref) {
             return false;
         }
         if (compile_element_ref('D') != 0) {
-            statement_error(2004);
+            statement_error(MSG_VARIABLE_EXPECTED);
             return false;
         }
     } else if (is_word(t) && t.subtype != ST_CALL) {
@@ -126,7 +126,7 @@ bool compile_assign_target(int target_kind, bool pass_ref) {
                 // The name itself is what is refused.
                 const bool ended = at_end(tok().type);
                 if (ended) unread_token();
-                statement_message('I', 1002, ": %s", name.c_str());
+                statement_message('I', MSG_SYNTAX_ERROR, ": %s", name.c_str());
                 if (!ended) skip_statement();
                 return false;
             }
@@ -135,7 +135,7 @@ bool compile_assign_target(int target_kind, bool pass_ref) {
             load_name(q ? q : name.c_str(), OK_NAME);
         }
     } else {
-        statement_error(2004);
+        statement_error(MSG_VARIABLE_EXPECTED);
         return false;
     }
     if (pass_ref) check_emit(emit_pass_ref());

@@ -7,6 +7,7 @@
 // Also the message helpers of the statement layer that the control structures share.
 #pragma once
 #include "compiler/compiler_limits.h"   // kMaxTargetName
+#include "compiler/messages.h"
 
 namespace vok {
 
@@ -26,10 +27,10 @@ enum TargetKind : int {
 
 // A message at the current line of the current source ('I' error, 'F' fatal, '1'-'4'
 // warnings); `fmt` a suffix such as ": %s" for `arg`.
-void statement_message(char severity, unsigned number, const char* fmt = nullptr, const char* arg = nullptr);
+void statement_message(char severity, MessageId number, const char* fmt = nullptr, const char* arg = nullptr);
 // An error of the statement at the current token: at the line end it belongs to the
 // statement's line; elsewhere the rest of the statement is skipped.
-void statement_error(unsigned number);
+void statement_error(MessageId number);
 // A front-end result code, reported once through the compiler host.
 void report_front_error(int code);
 

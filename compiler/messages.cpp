@@ -5,116 +5,20 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace vok {
 
-// The table keeps its historical order: the search stops at the first equal number, and
-// 6100-6200 and 6150-6155 stand between 6015 and 6016.
 const MessageEntry compiler_messages[] = {
-    {1001, "invalid command"},
-    {1002, "syntax error"},
-    {1003, "internal error (Overflow PRMCTRL)"},
-    {1004, "unknown command ('=' expected)"},
-    {1005, "procedure or function too big"},
-    {1006, "internal error (Overflow RELPOI)"},
-    {1007, "procedure/function redefined"},
-    {1008, "expression too big"},
-    {1009, "invalid parameters reception"},
-    {1010, "too many procs/funcs: Split .PRG file"},
-    {2001, "redundant clause"},
-    {2002, "character expression expected"},
-    {2003, "numeric expression expected"},
-    {2004, "variable name expected"},
-    {2005, "array expected"},
-    {2006, "array name expected"},
-    {2007, "function expected"},
-    {2008, "parameter passing not expected"},
-    {2009, "data type mismatch"},
-    {2010, "invalid expression"},
-    {2011, "incomplete command"},
-    {2012, "extra characters ignored"},
-    {2013, "command available only in CON32/W"},
-    {2014, "command available only in UNIX"},
-    {2015, "prototype redefinition"},
-    {2016, "prototype not provided"},
-    {2017, "parameter data types not checked"},
-    {3001, "syntax error"},
-    {3002, "decimal point expected"},
-    {3003, ".AND. expected"},
-    {3004, ".OR. expected"},
-    {3005, ".NOT. or ! expected"},
-    {3006, "unterminated string"},
-    {3007, "premature end of file encountered"},
-    {3101, "missing \"(\""},
-    {3102, "missing \")\""},
-    {4001, "EOF not expected"},
-    {4002, "DO WHILE: missing ENDDO"},
-    {4003, "DO: missing WHILE (DO ... WHILE)"},
-    {4004, "DO LOOP not closed"},
-    {4005, "DO CASE: missing ENDCASE"},
-    {4006, "FOR: missing CASE"},
-    {4007, "IF: missing ENDIF"},
-    {4008, "IF: invalid ELSE/ELSEIF"},
-    {4009, "DO CASE: invalid CASE "},
-    {4010, "invalid nesting of control struc"},
-    {5001, "could not open file"},
-    {5002, "PREPROCESSOR: out of memory"},
-    {5003, "PREPROCESSOR: overflow"},
-    {5004, "error on open of temporary file"},
-    {5005, "error on write to temporary file"},
-    {5006, "error on read from temporary file"},
-    {5007, "#DEFINE: quantity exceeded"},
-    {5008, "#DEFINE: space exceeded"},
-    {5009, "invalid directive"},
-    {5010, "constant redefined"},
-    {5020, "#INCLUDE: file not found (2)"},
-    {5030, "#INCLUDE: Too deeply nested"},
-    {5031, "#INCLUDE: nesting buffer overflow"},
-    {5040, "#ENDIF: missing"},
-    {5050, "too many pre-processor modules (MPLT)"},
-    {5051, "too many pre-processor modules (MPLB)"},
-    {6001, "missing ')'"},
-    {6002, "'(' invalid"},
-    {6003, "')' invalid"},
-    {6004, "missing ']'"},
-    {6005, "']' invalid"},
-    {6006, "missing '}'"},
-    {6007, "'{' invalid"},
-    {6008, "incomplete expression"},
-    {6009, "invalid expresssion element"},
-    {6010, "extra ','"},
-    {6011, "invalid alias"},
-    {6012, "invalid expression syntax"},
-    {6013, "invalid date"},
-    {6014, "data type mismatch in expression"},
-    {6015, "invalid operator"},
-    {6100, "[internal] invalid data type in expression"},
-    {6101, "[internal] invalid prefix in expression"},
-    {6200, "expression too large"},
-    {6150, "function return value discarded"},
-    {6151, "function not available in CON32/W"},
-    {6152, "function not available in UNIX"},
-    {6153, "function not available for web use"},
-    {6154, "function not available for Web/VSP"},
-    {6155, "different expression type expected"},
-    {6016, "type mismatch: comparison"},
-    {6017, "type mismatch: logical construction"},
-    {6020, "too many arguments"},
-    {6021, "@ not allowed in argument"},
-    {6022, "arguments missing in function"},
-    {6023, "argument cannot be omitted"},
-    {6024, "incorrect argument type"},
-    {9002, "FUNCTION/PROCEDURE definition not allowed"},
-    {9003, "invalid value"},
-    {9004, "too many prototypes"},
-    {9005, "internal library func name not allowed"},
-    {9001, ""},
+#define VOK_MESSAGE(NAME, SEVERITY, NUMBER, TEXT) {NAME, SEVERITY, TEXT},
+#include "compiler/messages.def"
 };
+const std::size_t compiler_message_count = sizeof compiler_messages / sizeof compiler_messages[0];
 
 const char* find_message_text(unsigned number) {
-    for (const MessageEntry* e = compiler_messages; e->text[0]; ++e)
-        if (e->number == number) return e->text;
+    for (const MessageEntry& e : std::span(compiler_messages, compiler_message_count))
+        if (e.id == number) return e.text[0] ? e.text : nullptr;
     return nullptr;
 }
 
@@ -212,9 +116,9 @@ bool print_message(char severity, unsigned number, const char* source, unsigned 
     return false;
 }
 
-bool compiler_message(char severity, unsigned number, const char* source, unsigned line,
+bool compiler_message(char severity, MessageId id, const char* source, unsigned line,
                       const char* suffix_fmt, ...) {
-    if (print_message(severity, number, source, line)) return true;
+    if (print_message(severity, id, source, line)) return true;
     if (suffix_fmt) {
         va_list ap;
         va_start(ap, suffix_fmt);
@@ -230,7 +134,7 @@ bool compiler_message(char severity, unsigned number, const char* source, unsign
 
 void fatal_exit(const char* text) {
     out_text("\n");
-    out_printf("fatal error F%u : ", 2308u);
+    out_printf("fatal error F%u : ", unsigned{MSG_FATAL_CONDITION});
     out_printf("%s \n\n", text);
     compiler_exit(kExitFatal);
 }

@@ -7,18 +7,27 @@
 // option error after its F2308 line), 1 a file had errors, 2 a fatal F2308 condition,
 // 3 a fatal compiler message or a preprocessor failure, 4 an internal error.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace vok {
 
-struct MessageEntry {
-    std::uint32_t number;
-    const char* text;  // "" ends the table
+// The message numbers, by name (compiler/messages.def).
+enum MessageId : unsigned {
+#define VOK_MESSAGE(NAME, SEVERITY, NUMBER, TEXT) NAME = NUMBER,
+#include "compiler/messages.def"
 };
 
-// The table, ended by {9001, ""}.
+struct MessageEntry {
+    MessageId id;
+    char severity;     // the class it is normally raised with (messages.def)
+    const char* text;  // "" for MSG_INTERNAL, whose raiser prints its own text
+};
+
+// The table, one entry per row of messages.def, in its order.
 extern const MessageEntry compiler_messages[];
+extern const std::size_t compiler_message_count;
 
 // The text of a message number; nullptr when the number has none.
 const char* find_message_text(unsigned number);
@@ -48,7 +57,7 @@ bool print_message(char severity, unsigned number, const char* source, unsigned 
 
 // print_message plus a printf-style suffix (for example ": %s" and a name); a fatal
 // severity then prints "\n\n" and ends the run with exit code 3. Returns as print_message.
-bool compiler_message(char severity, unsigned number, const char* source, unsigned line,
+bool compiler_message(char severity, MessageId id, const char* source, unsigned line,
                       const char* suffix_fmt = nullptr, ...);
 
 // The fatal F2308 exit (code 2) and the internal-error exit (code 4).

@@ -18,24 +18,25 @@
 #include <vector>
 
 #include "compiler/compiler_limits.h"
+#include "compiler/messages.h"
 namespace vok {
 
-// Message numbers of the preprocessor.
+// The preprocessor's results: 0 or the number of its message.
 enum PpError : int {
     PP_OK = 0,
-    PP_CANNOT_OPEN = 5001,
-    PP_NO_MEMORY = 5002,
-    PP_OVERFLOW = 5003,
-    PP_SPOOL_OPEN = 5004,
-    PP_SPOOL_WRITE = 5005,
-    PP_SPOOL_READ = 5006,
-    PP_DEFINE_QUANTITY = 5007,
-    PP_DEFINE_SPACE = 5008,
-    PP_INVALID_DIRECTIVE = 5009,
-    PP_REDEFINED = 5010,
-    PP_INCLUDE_DEPTH = 5030,
-    PP_INCLUDE_NAMES = 5031,
-    PP_ENDIF_MISSING = 5040,
+    PP_CANNOT_OPEN = MSG_PP_CANNOT_OPEN,
+    PP_NO_MEMORY = MSG_PP_NO_MEMORY,
+    PP_OVERFLOW = MSG_PP_OVERFLOW,
+    PP_SPOOL_OPEN = MSG_PP_SPOOL_OPEN,
+    PP_SPOOL_WRITE = MSG_PP_SPOOL_WRITE,
+    PP_SPOOL_READ = MSG_PP_SPOOL_READ,
+    PP_DEFINE_QUANTITY = MSG_PP_DEFINE_QUANTITY,
+    PP_DEFINE_SPACE = MSG_PP_DEFINE_SPACE,
+    PP_INVALID_DIRECTIVE = MSG_PP_INVALID_DIRECTIVE,
+    PP_REDEFINED = MSG_PP_REDEFINED,
+    PP_INCLUDE_DEPTH = MSG_PP_INCLUDE_DEPTH,
+    PP_INCLUDE_NAMES = MSG_PP_INCLUDE_NAMES,
+    PP_ENDIF_MISSING = MSG_PP_ENDIF_MISSING,
 };
 
 // The record through which the compiler drives the preprocessor.

@@ -444,7 +444,7 @@ public:
     // current token is the statement's first token behind the command word.
     int run(bool first_matched);
     // A form word that names no form of the command: a syntax error.
-    int refuse() { return fail(1002, true); }
+    int refuse() { return fail(MSG_SYNTAX_ERROR, true); }
 
 private:
     enum Take { NO, TOOK_PLAIN, TOOK_GROUP, FAIL };
@@ -453,15 +453,15 @@ private:
     bool at_end() const { return current_token().type == TT_EOL || current_token().type == TT_EOF; }
     void advance() { read_token(); }
 
-    void msg(char severity, unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
+    void msg(char severity, MessageId number, const char* fmt = nullptr, const char* arg = nullptr) {
         if (h_.message) h_.message(severity, number, fmt, arg);
     }
-    [[noreturn]] void fatal(unsigned number, const char* fmt = nullptr, const char* arg = nullptr) {
+    [[noreturn]] void fatal(MessageId number, const char* fmt = nullptr, const char* arg = nullptr) {
         msg('F', number, fmt, arg);
         std::abort();  // a fatal message ends the run; not reached
     }
     void check(bool full) {
-        if (full) fatal(1005);
+        if (full) fatal(MSG_PROC_TOO_BIG);
     }
 
     // Reads to the end of the line and pushes that end back.
@@ -477,7 +477,7 @@ private:
     }
     // An error of the statement: at its line end the message belongs to that line;
     // elsewhere it shows the token and the rest of the statement is skipped.
-    int fail(unsigned number, bool with_text) {
+    int fail(MessageId number, bool with_text) {
         if (at_end()) {
             unread_token();
             msg('I', number, with_text ? ": %s" : nullptr, "");
@@ -547,7 +547,7 @@ private:
     // Parameters.
     std::uint32_t area_free() {
         const std::uint32_t free = kParamValueArea - g_area_used;
-        if (free < kParamMinFree) fatal(1003);
+        if (free < kParamMinFree) fatal(MSG_PRMCTRL_OVERFLOW);
         return free;
     }
     void take_area(ParamSlot& s, std::uint32_t n) {
@@ -702,16 +702,16 @@ int Engine::match_statement(std::uint32_t start_at) {
     if (match_level(start_at, end, false, took) == FAIL) return 1;
     const char c = token_class();
     if (c == 'E') {
-        if (!complete(0, end)) return fail(2011, false);
+        if (!complete(0, end)) return fail(MSG_INCOMPLETE_COMMAND, false);
         unread_token();
         return 0;
     }
     if (c == ',' && t_.repeats) {
-        if (!complete(0, end)) return fail(2011, false);
+        if (!complete(0, end)) return fail(MSG_INCOMPLETE_COMMAND, false);
         return 0;
     }
-    if (c == 'K' && clause_matched(tok().subtype)) return fail(2001, true);
-    return fail(1002, true);
+    if (c == 'K' && clause_matched(tok().subtype)) return fail(MSG_REDUNDANT_CLAUSE, true);
+    return fail(MSG_SYNTAX_ERROR, true);
 }
 
 // ---- compiling parameters ----
@@ -765,7 +765,7 @@ bool Engine::compile_raw_word(ParamSlot& s, const ParamDef& d) {
     rawword_off();
     rawcomma_off();
     rawline_off();
-    if (tok().type != TT_STRING) return fail(1002, true), false;
+    if (tok().type != TT_STRING) return fail(MSG_SYNTAX_ERROR, true), false;
     const std::size_t len = std::strlen(tok().text);
     s.text.assign(tok().text + 1, len >= 2 ? len - 2 : 0);
     std::uint32_t size = 0;
@@ -789,25 +789,25 @@ bool Engine::default_target(int target_kind) {
             return false;
         }
     } else if (t.type == TT_WORD && t.subtype == ST_ELEMENT) {
-        if (!(target_kind & 2)) return fail(1002, true), false;
-        if (compile_element_ref('D') != 0) return fail(2004, false), false;
+        if (!(target_kind & 2)) return fail(MSG_SYNTAX_ERROR, true), false;
+        if (compile_element_ref('D') != 0) return fail(MSG_VARIABLE_EXPECTED, false), false;
     } else if (t.type == TT_WORD && t.subtype != ST_CALL) {
         std::string name = t.text;
         advance();
         if ((name == "M" || name == "MEMVAR") && tok().type == TT_ALIAS) {
             advance();
-            if (tok().type != TT_WORD) return fail(2004, false), false;
+            if (tok().type != TT_WORD) return fail(MSG_VARIABLE_EXPECTED, false), false;
             name = tok().text;
             advance();
         }
-        if (!(target_kind & 1)) return fail(1002, true), false;
-        if (name.size() > kMaxTargetName) fatal(1005);
+        if (!(target_kind & 1)) return fail(MSG_SYNTAX_ERROR, true), false;
+        if (name.size() > kMaxTargetName) fatal(MSG_PROC_TOO_BIG);
         const CompilerHost* host = compiler_host();
         const char* q = host && host->qualified_lookup ? host->qualified_lookup(name.c_str()) : nullptr;
         if (q) name = q;
         check(emit_load_const(OK_NAME, name.c_str(), static_cast<std::uint32_t>(name.size())));
     } else {
-        return fail(2004, false), false;
+        return fail(MSG_VARIABLE_EXPECTED, false), false;
     }
     check(emit_pass_ref());
     return true;
@@ -891,7 +891,7 @@ bool Engine::compile_target_slot(ParamSlot& s, int target_kind) {
     restore_builder_state(b, saved);
     restore_emitter(em);
     if (!ok) return false;
-    if (size == 0) fatal(1005);
+    if (size == 0) fatal(MSG_PROC_TOO_BIG);
     s.kind = 'P';
     take_area(s, size);
     return true;
@@ -919,7 +919,7 @@ bool Engine::compile_param(std::uint32_t n) {
             advance();
             ok = true;
         } else {
-            return fail(1002, true), false;
+            return fail(MSG_SYNTAX_ERROR, true), false;
         }
     } else if (h_.compatibility && (d.kind & (PK_RAW | PK_RAW_COMMA | PK_RAW_LINE))) {
         ok = opens_expr ? compile_value_unit(s, 'A', false) : compile_raw_word(s, d);
@@ -960,16 +960,16 @@ bool Engine::compile_param(std::uint32_t n) {
             break;
         }
         case PK_FUNC: {
-            if (t.type != TT_WORD || (t.subtype != ST_NAME && t.subtype != ST_CALL)) return fail(2007, false), false;
+            if (t.type != TT_WORD || (t.subtype != ST_NAME && t.subtype != ST_CALL)) return fail(MSG_FUNCTION_EXPECTED, false), false;
             const std::string name = t.text;
             if (t.subtype == ST_CALL) {
                 advance();   // "("
                 advance();
-                if (at_end()) return fail(3102, false), false;
-                if (tok().type != ')') return fail(2008, false), false;
+                if (at_end()) return fail(MSG_RIGHT_PAREN_MISSING, false), false;
+                if (tok().type != ')') return fail(MSG_PARAMETERS_NOT_EXPECTED, false), false;
             }
             const std::int32_t id = intern_extern_name(name.c_str());
-            if (id < 0) fatal(9001, "%s", "No Memory");
+            if (id < 0) fatal(MSG_INTERNAL, "%s", "No Memory");
             if (h_.event) h_.event(6, name.c_str(), 1);
             s.kind = 'F';
             s.value = id;
@@ -979,7 +979,7 @@ bool Engine::compile_param(std::uint32_t n) {
             break;
         }
         case PK_STRING: {
-            if (t.type != TT_STRING) return fail(1002, true), false;
+            if (t.type != TT_STRING) return fail(MSG_SYNTAX_ERROR, true), false;
             const std::size_t len = std::strlen(t.text);
             s.text.assign(t.text + 1, len >= 2 ? len - 2 : 0);
             s.kind = 'C';
@@ -993,7 +993,7 @@ bool Engine::compile_param(std::uint32_t n) {
         case PK_ARRAY: case PK_ARRAY2: ok = compile_target_slot(s, 2); break;
         case PK_RECEIVE: case PK_RECEIVE2: ok = compile_target_slot(s, 11); break;
         case PK_NAMEREF: ok = compile_target_slot(s, 7); break;
-        default: fatal(9001, "Invalid Template: %s", std::to_string(n).c_str());
+        default: fatal(MSG_INTERNAL, "Invalid Template: %s", std::to_string(n).c_str());
         }
     }
     if (ok) filled_[n] = true;
@@ -1015,7 +1015,7 @@ bool Engine::emit_default(char d, bool& immediate) {
     case 'N': immediate = true; check(emit_push_imm(0xFFFFFFFFu)); return true;
     case 'S': check(emit_push_text_addr("")); return true;
     case 'n': check(emit_nil()); return true;
-    default: fail(2011, false); return false;
+    default: fail(MSG_INCOMPLETE_COMMAND, false); return false;
     }
 }
 
@@ -1079,11 +1079,11 @@ void Engine::do_action(int action) {
             const std::uint8_t k = t_.params[i].kind & 0x0F;
             if (!filled_[i] || (k != PK_RECEIVE && k != PK_RECEIVE2) || g_slots[i].text.empty()) continue;
             if (h_.declare_qualified && h_.declare_qualified(g_slots[i].text.c_str(), action == 4 ? '@' : '#'))
-                fatal(1005);
+                fatal(MSG_PROC_TOO_BIG);
         }
         break;
     case 6:
-        if (h_.header_has_params && h_.header_has_params()) fatal(1009);
+        if (h_.header_has_params && h_.header_has_params()) fatal(MSG_INVALID_PARAMETERS);
         break;
     default: break;
     }
@@ -1130,7 +1130,7 @@ int Engine::run_program() {
             const bool desc = t_.descriptor || desc_once;
             const std::uint32_t words = static_cast<std::uint32_t>(count) + (desc ? 1u : 0u);
             if (too_many || words > 63) {
-                msg('I', 6020);
+                msg('I', MSG_TOO_MANY_ARGS);
                 return 1;
             }
             if (count > 1) {
@@ -1153,7 +1153,7 @@ int Engine::run_program() {
                 id = intern_extern_name(name.c_str());
                 form = r.flags & 1;
             }
-            if (id < 0) fatal(9001, "%s", "No Memory");
+            if (id < 0) fatal(MSG_INTERNAL, "%s", "No Memory");
             check(emit_call(id, form != 0, words));
             count = 0;
             fold_bits = 0;
@@ -1163,7 +1163,7 @@ int Engine::run_program() {
         }
         case OPC_ACTION: do_action(op.value); ++pc; break;
         case OPC_REPEAT: repeat_ = true; ++pc; break;
-        default: fatal(9001, "Invalid Template: %s", "?");
+        default: fatal(MSG_INTERNAL, "Invalid Template: %s", "?");
         }
     }
     return 0;
@@ -1199,7 +1199,7 @@ int Engine::run(bool first_matched) {
         repeat_ = false;
         if (match_statement(0) != 0) return 1;
     }
-    if (token_class() == ',') return fail(1002, true);
+    if (token_class() == ',') return fail(MSG_SYNTAX_ERROR, true);
     if (return_after_) check(emit_return());
     return 0;
 }

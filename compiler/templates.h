@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/messages.h"
 #include "frontend/scanner.h"
 
 namespace vok {
@@ -178,7 +179,7 @@ void build_template_set(const TemplateSetSource& src, TemplateSet& out);
 struct TemplateHost {
     // A message at the current line; severity 'I' error, 'F' fatal (does not return), '1'-'4'
     // warnings. `fmt` is a printf suffix such as ": %s" for `arg`, or null.
-    void (*message)(char severity, unsigned number, const char* fmt, const char* arg) = nullptr;
+    void (*message)(char severity, MessageId number, const char* fmt, const char* arg) = nullptr;
     // The line opcode before the statement (none: no line information).
     void (*statement_line)() = nullptr;
     // Compiles the assignment target at the current token into the emitter's current builder,

@@ -46,7 +46,7 @@ std::int32_t routine_lookup(const char* name, std::uint32_t* form) {
 void report_front(int code, const char*) {
     const bool ended = current_token().type == TT_EOL || current_token().type == TT_EOF;
     if (ended) unread_token();
-    statement_message('I', 6000u + static_cast<unsigned>(code));
+    statement_message('I', static_cast<MessageId>(6000u + static_cast<unsigned>(code)));
     if (!ended) skip_statement();
 }
 

@@ -1,9 +1,14 @@
 // The compiler's message format, warning levels and exits.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <span>
 #include <string>
 
 #include "compiler/messages.h"
+#include "frontend/expr.h"
+#include "frontend/host.h"
+#include "frontend/scanner.h"
 
 namespace vok {
 namespace {
@@ -38,9 +43,64 @@ TEST_F(Messages, TableLookup) {
     EXPECT_STREQ(find_message_text(9005), "internal library func name not allowed");
     EXPECT_EQ(find_message_text(9001), nullptr);  // the end of the table has no text
     EXPECT_EQ(find_message_text(1011), nullptr);
-    int count = 0;
-    for (const MessageEntry* e = compiler_messages; e->text[0]; ++e) ++count;
-    EXPECT_EQ(count, 97);
+}
+
+// Every row of messages.def: a number of its own, a text (but for the two whose raisers
+// print their own), a severity the printer knows, and the table's lookup finds it.
+TEST_F(Messages, EveryRowIsWellFormed) {
+    std::set<unsigned> numbers;
+    for (const MessageEntry& e : std::span(compiler_messages, compiler_message_count)) {
+        SCOPED_TRACE(e.id);
+        EXPECT_TRUE(numbers.insert(e.id).second) << "number used twice";
+        EXPECT_TRUE(e.id >= 1000 && e.id <= 9999);
+        EXPECT_NE(std::string("1234IF").find(e.severity), std::string::npos);
+        if (e.id == MSG_INTERNAL || e.id == MSG_FATAL_CONDITION) {
+            EXPECT_STREQ(e.text, "");
+            EXPECT_EQ(find_message_text(e.id), nullptr);
+        } else {
+            EXPECT_NE(e.text[0], '\0');
+            EXPECT_EQ(find_message_text(e.id), e.text);
+        }
+    }
+}
+
+// The frontend's and the scanner's codes are message numbers less 6000 and 3000: each
+// must have its row, and the class the frontend gives a code must be the row's.
+TEST_F(Messages, FrontAndScannerCodesHaveTheirRows) {
+    auto row = [](unsigned number) -> const MessageEntry* {
+        for (const MessageEntry& e : std::span(compiler_messages, compiler_message_count))
+            if (e.id == number) return &e;
+        return nullptr;
+    };
+    const int front_codes[] = {
+        FE_MISSING_RPAREN, FE_RPAREN_INVALID, FE_MISSING_RBRACKET, FE_RBRACKET_INVALID,
+        FE_MISSING_RBRACE, FE_RBRACE_INVALID, FE_INCOMPLETE, FE_INVALID_ELEMENT,
+        FE_INVALID_ALIAS, FE_SYNTAX, FE_TYPE_MISMATCH, FE_INVALID_OPERATOR,
+        FE_COMPARE_MISMATCH, FE_LOGICAL_MISMATCH, FE_TOO_MANY_ARGS, FE_AT_NOT_ALLOWED,
+        FE_ARGS_MISSING, FE_ARG_OMITTED, FE_ARG_TYPE, FE_BAD_EXPECTED_TYPE,
+        FE_RESULT_DISCARDED, FE_NOT_AVAILABLE, FE_NOT_FOR_WEB, FE_NOT_FOR_VSP,
+        FE_DIFFERENT_TYPE, FE_TOO_LARGE,
+    };
+    for (int code : front_codes) {
+        SCOPED_TRACE(code);
+        const MessageEntry* e = row(6000u + static_cast<unsigned>(code));
+        ASSERT_NE(e, nullptr);
+        char severity = 'I';
+        switch (classify_front_code(code)) {
+        case FrontClass::Fatal: severity = 'F'; break;
+        case FrontClass::Warning4: severity = '4'; break;
+        case FrontClass::Warning3: severity = '3'; break;
+        case FrontClass::ErrorNoText:
+        case FrontClass::Error: severity = 'I'; break;
+        }
+        EXPECT_EQ(e->severity, severity);
+    }
+    for (int code : {SCAN_SYNTAX, SCAN_UNTERMINATED, SCAN_PREMATURE_EOF}) {
+        SCOPED_TRACE(code);
+        const MessageEntry* e = row(3000u + static_cast<unsigned>(code));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->severity, 'I');
+    }
 }
 
 TEST_F(Messages, HeadsBySeverity) {
@@ -84,7 +144,7 @@ TEST_F(Messages, WarningLevels) {
             clear_file_message_state();
             message_state().warning_level = level;
             const bool shown = level >= c.from_level;
-            EXPECT_EQ(compiler_message(c.severity, 2012, "a.prg", 1, ": %s", "X"), !shown);
+            EXPECT_EQ(compiler_message(c.severity, MSG_EXTRA_CHARACTERS, "a.prg", 1, ": %s", "X"), !shown);
             EXPECT_EQ(out.empty(), !shown);  // a suppressed warning prints not even its suffix
             EXPECT_EQ(message_state().warning_printed, shown);
             EXPECT_FALSE(message_state().file_failed);
@@ -93,7 +153,7 @@ TEST_F(Messages, WarningLevels) {
 }
 
 TEST_F(Messages, ErrorsMarkTheFileFailed) {
-    compiler_message('I', 1002, "a.prg", 2, ": %s", "ENDIF");
+    compiler_message('I', MSG_SYNTAX_ERROR, "a.prg", 2, ": %s", "ENDIF");
     EXPECT_EQ(out, "\n  a.prg(2): error E1002  : syntax error : ENDIF");
     EXPECT_TRUE(message_state().file_failed);
     EXPECT_TRUE(message_state().error_seen);
@@ -106,7 +166,7 @@ TEST_F(Messages, Exits) {
         int code;
         const char* expected;
     } cases[] = {
-        {"fatal_message", [] { compiler_message('F', 1007, "a.prg", 4, ": %s", "P"); }, 3,
+        {"fatal_message", [] { compiler_message('F', MSG_PROC_REDEFINED, "a.prg", 4, ": %s", "P"); }, 3,
          "\n  a.prg(4): fatal error F1007 : procedure/function redefined : P\n\n"},
         {"fatal_exit", [] { fatal_exit("too many files to compile"); }, 2,
          "\nfatal error F2308 : too many files to compile \n\n"},

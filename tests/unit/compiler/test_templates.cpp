@@ -56,7 +56,7 @@ std::uint32_t read_src(void*, char* dst, std::uint32_t count) {
 
 struct FatalSeen {};
 
-void note(char severity, unsigned number, const char* fmt, const char* arg) {
+void note(char severity, MessageId number, const char* fmt, const char* arg) {
     std::string line = "L" + std::to_string(line_number()) + " " + (severity == '1' ? "W" : severity == 'F' ? "F" : "E") +
                        std::to_string(number);
     if (fmt && arg) {
@@ -82,7 +82,7 @@ void skip_to_end() {
 void report_front(int code, const char*) {
     const bool ended = current_token().type == TT_EOL || current_token().type == TT_EOF;
     if (ended) unread_token();
-    note('I', 6000u + static_cast<unsigned>(code), ": %s", ended ? "" : current_token().text);
+    note('I', static_cast<MessageId>(6000u + static_cast<unsigned>(code)), ": %s", ended ? "" : current_token().text);
     if (!ended) skip_to_end();
 }
 
@@ -189,13 +189,13 @@ Compiled compile_text(const std::string& src, bool compatibility = true, bool vs
         if (t == TT_WORD) {
             const int r = compile_command(th);
             if (r == 2) {
-                note('I', 1004, ": %s", current_token().text);
+                note('I', MSG_EQUALS_EXPECTED, ": %s", current_token().text);
                 skip_to_end();
             }
             h.chosen.push_back(last_command_template());
             continue;
         }
-        note('I', 1002, ": %s", current_token().text);
+        note('I', MSG_SYNTAX_ERROR, ": %s", current_token().text);
         skip_to_end();
     } catch (const FatalSeen&) {
         break;
