@@ -18,7 +18,8 @@
 # A sub-folder is a floor of its own: runtime/ui may include runtime/ui/output, not the
 # reverse. The tests and benchmarks stand above the programs' code and nothing includes
 # them: tests/unit/support may use any layer of the runtime, the unit tests and benchmarks
-# also the support, the compiler's tests only the compiler side, the tests' extension
+# also the support, the compiler's tests the compiler side and the runtime's core (they read
+# its routine list to check every template's routine is in it), the tests' extension
 # libraries only include/vok.
 #
 # Every folder of the tree that holds .h or .cpp files must have a place here: one that
@@ -47,7 +48,7 @@ declare -A allowed=(
   [include/vok]="include/vok"
   [tests/unit/support]="tests/unit/support $runtime_all"
   [tests/unit]="tests/unit tests/unit/support $runtime_all"
-  [tests/unit/compiler]="tests/unit/compiler compiler frontend format platform"
+  [tests/unit/compiler]="tests/unit/compiler compiler frontend format platform runtime/core"
   [tests/unit/qdrv_lib]="tests/unit/qdrv_lib include/vok"
   [tests/unit/vedll_lib]="tests/unit/vedll_lib include/vok"
   [tests/vtx]="tests/vtx tests/unit/support $runtime_all"
