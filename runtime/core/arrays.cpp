@@ -238,11 +238,6 @@ void move_hook(const std::uint8_t* target, ValueRecord* source) {
     c->array = moved;
 }
 
-struct HookInstaller {
-    HookInstaller() { arrays_install_hooks(); }
-};
-const HookInstaller g_install;
-
 // ---- the temporary array ----------------------------------------------------------------
 
 const std::uint8_t* tmp_ref() {

@@ -89,7 +89,6 @@ int named_or_numbered(const std::string& s) {
     return kInvalidArea;
 }
 
-bool field_hook(const char* name, int area) { return read_field_value(name, area); }
 
 const std::uint8_t* value_operand(ValueRecord* r) { return reinterpret_cast<const std::uint8_t*>(r); }
 
@@ -178,7 +177,6 @@ void init_work_areas() {
     g.tmpsel_depth = 0;
     builtin_driver.init();
     qdrv_bridge.init();
-    varstore_set_field_hook(field_hook);
 }
 
 std::int64_t number_operand(const std::uint8_t* op) {
