@@ -13,17 +13,21 @@ namespace vok {
 
 namespace {
 
-int g_mode = -1;               // -1 not read yet, 0 system clock, 1 virtual
-std::int64_t g_virtual_ms = 0;  // virtual time elapsed since kVirtualEpoch
+// Which clock runs, and the virtual one's time.
+struct ClockLocal {
+    int mode = -1;               // -1 not read yet, 0 system clock, 1 virtual
+    std::int64_t virtual_ms = 0;  // virtual time elapsed since kVirtualEpoch
+};
+ClockLocal g;
 
 bool is_virtual() {
-    if (g_mode < 0) clock_init();
-    return g_mode == 1;
+    if (g.mode < 0) clock_init();
+    return g.mode == 1;
 }
 
 // Each read of the virtual clock moves it on a little, so that a loop that waits for the
 // clock to pass a point always ends.
-std::int64_t virtual_read() { return ++g_virtual_ms; }
+std::int64_t virtual_read() { return ++g.virtual_ms; }
 
 void breakdown(const std::tm& t, int ms, WallTime& out) {
     out.year = t.tm_year + 1900;
@@ -40,8 +44,8 @@ void breakdown(const std::tm& t, int ms, WallTime& out) {
 
 void clock_init() {
     const char* v = std::getenv("VOK_CLOCK");
-    g_mode = (v && std::strcmp(v, "virtual") == 0) ? 1 : 0;
-    g_virtual_ms = 0;
+    g.mode = (v && std::strcmp(v, "virtual") == 0) ? 1 : 0;
+    g.virtual_ms = 0;
 }
 
 bool clock_is_virtual() { return is_virtual(); }
@@ -86,7 +90,7 @@ std::int64_t clock_monotonic_ms() {
 void clock_sleep_ms(int ms) {
     if (ms <= 0) return;
     if (is_virtual()) {
-        g_virtual_ms += ms;
+        g.virtual_ms += ms;
         return;
     }
     timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};

@@ -20,10 +20,14 @@ namespace {
 
 constexpr std::uint32_t kCellBytes = sizeof(VarCell);
 
-// The temporary array holds values once APPEND_TMPARR has stored some.
-bool g_tmp_filled = false;
-// The reference TORPN_TMPARR pushes; it must outlive the VAR record that points at it.
-std::uint8_t g_tmp_ref[5];
+// The temporary array's state.
+struct ArraysLocal {
+    // The temporary array holds values once APPEND_TMPARR has stored some.
+    bool tmp_filled = false;
+    // The reference TORPN_TMPARR pushes; it must outlive the VAR record that points at it.
+    std::uint8_t tmp_ref[5];
+};
+ArraysLocal g;
 
 [[noreturn]] void no_memory() { rt_error(ERR_NO_MEMORY); }
 
@@ -238,17 +242,12 @@ void move_hook(const std::uint8_t* target, ValueRecord* source) {
     c->array = moved;
 }
 
-struct HookInstaller {
-    HookInstaller() { arrays_install_hooks(); }
-};
-const HookInstaller g_install;
-
 // ---- the temporary array ----------------------------------------------------------------
 
 const std::uint8_t* tmp_ref() {
-    g_tmp_ref[0] = OK_NAME;
-    wr32(g_tmp_ref + 1, sym_intern(kTempArrayName));
-    return g_tmp_ref;
+    g.tmp_ref[0] = OK_NAME;
+    wr32(g.tmp_ref + 1, sym_intern(kTempArrayName));
+    return g.tmp_ref;
 }
 
 }  // namespace
@@ -552,7 +551,7 @@ void rtn_ALLOC_ARR(const VWord* args) {
 
 void rtn_CREAT_TMPARR(const VWord*) {
     arr_dim1(tmp_ref(), 0);
-    g_tmp_filled = false;
+    g.tmp_filled = false;
 }
 
 // The values arrive last first; they are stored from the end of the new room backwards,
@@ -561,9 +560,9 @@ void rtn_APPEND_TMPARR(const VWord* args) {
     const std::uint32_t n = argdesc_count(args[0]);
     if (n == 0) return;
     const std::uint8_t* ref = tmp_ref();
-    const std::uint32_t c = g_tmp_filled ? arr_len(ref) : 0;
+    const std::uint32_t c = g.tmp_filled ? arr_len(ref) : 0;
     arr_resize(ref, std::int64_t(c) + n);
-    g_tmp_filled = true;
+    g.tmp_filled = true;
     const ArrayLevel lvl = arr_locate(ref);
     for (std::uint32_t k = 1; k <= n; ++k) {
         const std::uint8_t* op = arg_op(args[k]);

@@ -114,8 +114,8 @@ void arr_free(ArrayDesc* desc);
 // The hidden variable that array literals are built in.
 inline constexpr const char* kTempArrayName = "__KLRTMPARR";
 
-// Installs the hooks into the variable store and the value stack (done once at start by a
-// static initialiser of this component; callable again after a test replaced them).
+// Installs the hooks into the variable store and the value stack (part of
+// runtime_install_hooks; callable again after a test replaced them).
 void arrays_install_hooks();
 
 }  // namespace vok

@@ -18,15 +18,15 @@ namespace vok {
 
 namespace {
 
+// The code block table, and the macro component's hooks (runtime_install_hooks).
 struct Table {
     CodeBlockEntry e[kMaxCodeBlocks];
     int handed = 0;   // entries handed out so far
     int live = 0;
+    CbHasMacro has_macro = nullptr;
+    CbCompileAgain compile_again = nullptr;
 };
 Table g;
-
-CbHasMacro g_has_macro = nullptr;
-CbCompileAgain g_compile_again = nullptr;
 
 const VWord kNoWords[kGateMaxWords] = {};
 
@@ -71,9 +71,9 @@ std::uint8_t* own_copy(const std::uint8_t* unit, std::int32_t& wslot) {
 }
 
 bool holds_macro(const std::uint8_t* unit) {
-    if (!g_has_macro || !g_compile_again) return false;
+    if (!g.has_macro || !g.compile_again) return false;
     const TextArg t = unit_text(unit);
-    return t.length > 0 && g_has_macro(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length));
+    return t.length > 0 && g.has_macro(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length));
 }
 
 // The unit's kept text compiled again; the new unit is kept as an owned copy of kind 0x83
@@ -81,7 +81,7 @@ bool holds_macro(const std::uint8_t* unit) {
 std::uint8_t* compile_again(const std::uint8_t* unit, std::int32_t& wslot) {
     const TextArg t = unit_text(unit);
     std::int32_t compiled = kNoWslot;
-    std::uint8_t* fresh = g_compile_again(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length), &compiled);
+    std::uint8_t* fresh = g.compile_again(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length), &compiled);
     if (!fresh) rt_error(ERR_MACRO);
     fresh[0] = UNIT_PCODE;
     std::uint8_t* copy = own_copy(fresh, wslot);
@@ -103,13 +103,13 @@ struct BusyScope {
 }  // namespace
 
 void cb_set_macro_hooks(CbHasMacro has_macro, CbCompileAgain compile_again_hook) {
-    g_has_macro = has_macro;
-    g_compile_again = compile_again_hook;
+    g.has_macro = has_macro;
+    g.compile_again = compile_again_hook;
 }
 
 void cb_get_macro_hooks(CbHasMacro& has_macro, CbCompileAgain& compile_again_hook) {
-    has_macro = g_has_macro;
-    compile_again_hook = g_compile_again;
+    has_macro = g.has_macro;
+    compile_again_hook = g.compile_again;
 }
 
 void cb_reset() {

@@ -11,8 +11,12 @@ namespace vok {
 
 namespace {
 
-Routine g_check = nullptr;
-Routine g_enter = nullptr;
+// The debugger's two line routines, found when it attaches.
+struct Attached {
+    Routine check = nullptr;
+    Routine enter = nullptr;
+};
+Attached g;
 
 // The hooks call the routines with (tag, source name, line, the answer's address).
 std::uint8_t ask(Routine r, const char* source, std::uint32_t line) {
@@ -22,24 +26,24 @@ std::uint8_t ask(Routine r, const char* source, std::uint32_t line) {
     r(words);
     return answer;
 }
-std::uint8_t check_hook(const char* source, std::uint32_t line) { return ask(g_check, source, line); }
-std::uint8_t enter_hook(const char* source, std::uint32_t line) { return ask(g_enter, source, line); }
+std::uint8_t check_hook(const char* source, std::uint32_t line) { return ask(g.check, source, line); }
+std::uint8_t enter_hook(const char* source, std::uint32_t line) { return ask(g.enter, source, line); }
 
 }  // namespace
 
 bool debugger_hook_init(bool stop_first) {
     if (link_index_by_name("KLR_KDEBUG") < 0) return false;
     const Routine init = rtn_by_name("KDB_INIT_KDEBUG");
-    g_check = rtn_by_name("KDB_CHKBKPT");
-    g_enter = rtn_by_name("KDB_MNGRBKPT");
-    if (!routine_built(init) || !routine_built(g_check) || !routine_built(g_enter)) return false;
+    g.check = rtn_by_name("KDB_CHKBKPT");
+    g.enter = rtn_by_name("KDB_MNGRBKPT");
+    if (!routine_built(init) || !routine_built(g.check) || !routine_built(g.enter)) return false;
     const VWord none[1] = {0};
     call_routine(init, none, 1);
     LineHook check = nullptr, enter = nullptr;
     const VWord ask_check[2] = {kDebugHookNative, reinterpret_cast<VWord>(&check)};
     const VWord ask_enter[2] = {kDebugHookNative, reinterpret_cast<VWord>(&enter)};
-    g_check(ask_check);
-    g_enter(ask_enter);
+    g.check(ask_check);
+    g.enter(ask_enter);
     linfo_set_hooks(check ? check : check_hook, enter ? enter : enter_hook);
     if (stop_first) linfo_stop_request();
     return stop_first;

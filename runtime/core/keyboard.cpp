@@ -28,6 +28,7 @@ struct KeyboardLocal {
     std::uint32_t buffer_generation = 0;  // the arena generation of an arena buffer
     KeyPair last{};
     KeyPair current{};
+    LineHook saved_check = nullptr;  // the line hook a pending interrupt stands in for
 };
 KeyboardLocal g;
 
@@ -65,10 +66,9 @@ void raise_if_interrupted() {
 }
 
 // --- a second interrupt while the first is pending ----------------------------------------
-LineHook g_saved_check = nullptr;
 
 std::uint8_t interrupt_at_line(const char*, std::uint32_t) {
-    line_info.hooks.check = g_saved_check;
+    line_info.hooks.check = g.saved_check;
     break_flag_clear();
     return LINE_INTERRUPT;
 }
@@ -76,7 +76,7 @@ std::uint8_t interrupt_at_line(const char*, std::uint32_t) {
 // Runs inside the signal handler: only stores a pointer and the line countdown.
 void on_repeated_interrupt() {
     if (line_info.hooks.check == interrupt_at_line) return;
-    g_saved_check = line_info.hooks.check;
+    g.saved_check = line_info.hooks.check;
     line_info.hooks.check = interrupt_at_line;
     linfo_arm();
 }

@@ -527,24 +527,28 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
 void link_hooks_install(const LinkHooks& hooks) { link_hooks = hooks; }
 
 namespace {
-ExtBinder g_vedll_binder;
-ExtBinder g_qdrv_binder;
+// The binders the library and table floors give (runtime_install_hooks).
+struct Binders {
+    ExtBinder vedll;
+    ExtBinder qdrv;
+};
+Binders g;
 }  // namespace
 
 void loader_set_vedll_binder(const ExtBinder& binder) {
-    g_vedll_binder = binder;
+    g.vedll = binder;
     link_hooks.vedll = binder;
 }
 
 void loader_set_qdrv_binder(const ExtBinder& binder) {
-    g_qdrv_binder = binder;
+    g.qdrv = binder;
     link_hooks.qdrv = binder;
 }
 
 LinkHooks loader_hooks() {
     LinkHooks h;
-    h.vedll = g_vedll_binder;
-    h.qdrv = g_qdrv_binder;
+    h.vedll = g.vedll;
+    h.qdrv = g.qdrv;
     h.defer = phs_defer;
     h.bind = phs_bind;
     h.proc_call = phs_call;

@@ -316,15 +316,12 @@ std::uint8_t* compile_again(const char* text, std::uint32_t length, std::int32_t
 
 char type_hook(const std::uint8_t* text, std::int32_t length) { return macro_type_letter(text, length); }
 
-struct HookInstaller {
-    HookInstaller() {
-        cb_set_macro_hooks(has_macro_kxmac, compile_again);
-        value_text_set_expr_type_hook(type_hook);
-    }
-};
-const HookInstaller g_install;
-
 }  // namespace
+
+void macro_install_hooks() {
+    cb_set_macro_hooks(has_macro_kxmac, compile_again);
+    value_text_set_expr_type_hook(type_hook);
+}
 
 // ---- compile --------------------------------------------------------------------------
 

@@ -93,4 +93,8 @@ char macro_type_letter(const std::uint8_t* text, std::int32_t length);
 // Back to the start-up state (tests): error state, keep-text request, depth counters.
 void macro_reset();
 
+// Installs the code blocks' recompiling hooks and TYPE's expression hook (part of
+// runtime_install_hooks).
+void macro_install_hooks();
+
 }  // namespace vok

@@ -73,7 +73,11 @@ void convert_acc(int width, void* out, const std::uint8_t* op) {
     }
 }
 
-char g_ref_name[160];
+// The name text ref_name returns (undecorated, with its kind for locals and statics).
+struct OperandLocal {
+    char ref_name[160];
+};
+OperandLocal g;
 
 }  // namespace
 
@@ -354,13 +358,13 @@ const char* ref_name(const std::uint8_t* op) {
     if (undecorate && (name[0] == '@' || name[0] == '#')) {
         const char* colon = std::strchr(name, ':');
         if (colon) {
-            std::snprintf(g_ref_name, sizeof g_ref_name, "%s%s", colon + 1,
+            std::snprintf(g.ref_name, sizeof g.ref_name, "%s%s", colon + 1,
                           name[0] == '@' ? " {Local}" : " {Static}");
-            return g_ref_name;
+            return g.ref_name;
         }
     }
-    std::snprintf(g_ref_name, sizeof g_ref_name, "%s", name);
-    return g_ref_name;
+    std::snprintf(g.ref_name, sizeof g.ref_name, "%s", name);
+    return g.ref_name;
 }
 
 }  // namespace vok

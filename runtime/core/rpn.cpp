@@ -40,9 +40,13 @@ struct Scratch {
 Scratch sc;
 RpnState& m = rpn_state;
 
-std::uint8_t g_empty_text[1] = {0};
-char g_digits[32];
-ArrayMoveHook g_array_move = nullptr;
+// The empty text that values point at, the digits buffer and the array component's hook.
+struct RpnLocal {
+    std::uint8_t empty_text[1] = {0};
+    char digits[32];
+    ArrayMoveHook array_move = nullptr;  // runtime_install_hooks
+};
+RpnLocal g;
 
 [[noreturn]] void overflow() { rt_error(ERR_RPN_OVERFLOW); }
 [[noreturn]] void underflow() { rt_error(ERR_RPN_UNDERFLOW); }
@@ -110,7 +114,7 @@ void own_text(ValueRecord* r) {
     if (r->owned) return;
     std::int32_t n = r->length < 0 ? 0 : r->length;
     if (n == 0) {
-        r->ptr = g_empty_text;
+        r->ptr = g.empty_text;
         r->length = 0;
         return;
     }
@@ -201,7 +205,7 @@ const char* value_type_name(std::uint8_t type) {
     return type <= VT_BIN ? names[type] : "<}";
 }
 
-void rpn_set_array_move_hook(ArrayMoveHook h) { g_array_move = h; }
+void rpn_set_array_move_hook(ArrayMoveHook h) { g.array_move = h; }
 
 void rpn_init() {
     for (auto& r : m.pool) {
@@ -440,9 +444,9 @@ void expndmc_kxrpn() {
         return;
     }
     double d = operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl;
-    int n = int64_to_text(trunc_to_i64(d), g_digits);
+    int n = int64_to_text(trunc_to_i64(d), g.digits);
     out = new_top(VT_CHR);
-    out->ptr = reinterpret_cast<std::uint8_t*>(g_digits);
+    out->ptr = reinterpret_cast<std::uint8_t*>(g.digits);
     out->length = n;
 }
 
@@ -570,7 +574,7 @@ void pshc_kxrpn(const std::uint8_t* p, std::int32_t n) {
     if (m.depth >= kValueStackSize) overflow();
     if (n <= 0) {
         ValueRecord* r = new_top(VT_CHR);
-        r->ptr = g_empty_text;
+        r->ptr = g.empty_text;
         r->length = 0;
         return;
     }
@@ -649,7 +653,7 @@ void assign(bool keep, ValueRecord* target, ValueRecord* value) {
             wslot_to_var(ref, value->wslot, value->length);
             value->owned = 0;
             value->wslot = kNoWslot;
-            value->ptr = g_empty_text;
+            value->ptr = g.empty_text;
         } else {
             var_store_text(value->ptr, ref, value->length);
         }
@@ -679,8 +683,8 @@ void assign(bool keep, ValueRecord* target, ValueRecord* value) {
     }
     case VT_NULL: cell_make(ref, OK_NULL, -1); break;
     case VT_VAR:
-        if (value->state == 1 && value->cell && value->cell->kind == OK_NAMETEXT && g_array_move) {
-            g_array_move(ref, value);
+        if (value->state == 1 && value->cell && value->cell->kind == OK_NAMETEXT && g.array_move) {
+            g.array_move(ref, value);
             break;
         }
         bad_type();

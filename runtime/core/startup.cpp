@@ -21,6 +21,7 @@
 #include "runtime/core/core_limits.h"
 #include "runtime/core/debugger_attach.h"
 #include "runtime/core/error.h"
+#include "runtime/core/hook_wiring.h"
 #include "runtime/core/keyboard.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
@@ -365,6 +366,7 @@ void app_close_down() {
 }
 
 void vm_main(int argc, char** argv) {
+    runtime_install_hooks();
     vm_init(kMaxNames);
     break_enable(true);
     kbd_install_interrupt_rule();

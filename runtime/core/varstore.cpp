@@ -34,6 +34,7 @@ struct WslotRow {
 
 struct Store {
     bool ready = false;
+    ArrayFreeHook array_free = nullptr;  // the array component's (runtime_install_hooks)
     int n = 0;
     int live_names = 0;
     int htab = -1;
@@ -59,8 +60,6 @@ struct Store {
     std::uint8_t scratch_buf[kScratchText + 1];
 };
 Store g;
-
-ArrayFreeHook g_array_free = nullptr;
 
 // The store's tables come from the arena in whole paragraphs plus one. items_take leaves
 // them as they are: the tables whose entries are each written when first used (rows, slots
@@ -178,7 +177,7 @@ void storage_free(VarCell* c) {
         if (c->blk.ptr) fmbuf_free(c->blk.ptr);
         c->blk.ptr = nullptr;
     } else if (c->kind == OK_NAMETEXT) {
-        if (g_array_free && c->array) g_array_free(c->array);
+        if (g.array_free && c->array) g.array_free(c->array);
         c->array = nullptr;
     }
 }
@@ -266,7 +265,7 @@ std::uint32_t heap_capacity(std::uint32_t n) {
 }
 
 void varstore_set_element_hook(ElementHook h) { var_tables.element = h; }
-void varstore_set_array_free_hook(ArrayFreeHook h) { g_array_free = h; }
+void varstore_set_array_free_hook(ArrayFreeHook h) { g.array_free = h; }
 void varstore_set_field_hook(FieldReadHook h) { var_tables.field = h; }
 void varstore_set_precedence_hook(PrecedenceHook h) { var_tables.precedence = h; }
 

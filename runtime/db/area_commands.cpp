@@ -23,23 +23,25 @@ Areas areas;
 namespace {
 
 // Whether the areas are set up, the free-area hint and the selections that commands hold for a while.
-struct AreaLocal {
-    bool ready = false;
-    int free_area_hint = 0;
-    int tmpsel[kTmpselDepth]{};
-    int tmpsel_depth = 0;
-};
-AreaLocal g;
-
 // The DBTYPE table: the names a program can choose with SET DBTYPE and their drivers.
 struct DbtypeEntry {
     char name[kDbtypeNameRoom];
     char driver[kDbtypeDriverRoom];
 };
-DbtypeEntry g_dbtypes[kDbtypeEntries] = {
-    {"FOXPRO", "vokcbqdrv-cdx"}, {"DBASE", "vokcbqdrv-mdx"}, {"CLIPPER", "vokcbqdrv-ntx"}, {"ODBC", "vokodbcqdrv"}};
-int g_dbtype_count = 4;
-int g_current_dbtype = -1;  // -1: the built-in driver
+
+// Whether the areas are set up, the free-area hint, the selections that commands hold for
+// a while, and the DBTYPE table with the type chosen.
+struct AreaLocal {
+    bool ready = false;
+    int free_area_hint = 0;
+    int tmpsel[kTmpselDepth]{};
+    int tmpsel_depth = 0;
+    DbtypeEntry dbtypes[kDbtypeEntries] = {
+        {"FOXPRO", "vokcbqdrv-cdx"}, {"DBASE", "vokcbqdrv-mdx"}, {"CLIPPER", "vokcbqdrv-ntx"}, {"ODBC", "vokodbcqdrv"}};
+    int dbtype_count = 4;
+    int current_dbtype = -1;  // -1: the built-in driver
+};
+AreaLocal g;
 
 bool is_literal_text(const std::uint8_t* op) { return op[0] == OK_TEXTZ || op[0] == OK_TEXTC; }
 
@@ -89,7 +91,6 @@ int named_or_numbered(const std::string& s) {
     return kInvalidArea;
 }
 
-bool field_hook(const char* name, int area) { return read_field_value(name, area); }
 
 const std::uint8_t* value_operand(ValueRecord* r) { return reinterpret_cast<const std::uint8_t*>(r); }
 
@@ -98,12 +99,12 @@ const std::uint8_t* value_operand(ValueRecord* r) { return reinterpret_cast<cons
 DriverChoice choose_driver(const std::uint8_t* op) {
     TextArg t = arg_text(op);
     if (t.length == 0) {
-        if (g_current_dbtype < 0) return {&builtin_driver, ""};
-        return {&qdrv_bridge, g_dbtypes[g_current_dbtype].driver};
+        if (g.current_dbtype < 0) return {&builtin_driver, ""};
+        return {&qdrv_bridge, g.dbtypes[g.current_dbtype].driver};
     }
     const std::string name = upper_cut(t.data, t.length, kDbtypeNameRoom - 1);
-    for (int i = 0; i < g_dbtype_count; ++i)
-        if (name == g_dbtypes[i].name) return {&qdrv_bridge, g_dbtypes[i].driver};
+    for (int i = 0; i < g.dbtype_count; ++i)
+        if (name == g.dbtypes[i].name) return {&qdrv_bridge, g.dbtypes[i].driver};
     rt_error(ERR_PARAM_TYPE, op);
 }
 
@@ -178,7 +179,6 @@ void init_work_areas() {
     g.tmpsel_depth = 0;
     builtin_driver.init();
     qdrv_bridge.init();
-    varstore_set_field_hook(field_hook);
 }
 
 std::int64_t number_operand(const std::uint8_t* op) {
@@ -444,26 +444,26 @@ void rtn_CMD_STDBTYPE(const VWord* args) {
         TextArg driver = arg_text(arg_op(args[2]));
         if (driver.length > kDbtypeDriverRoom - 2) rt_error(ERR_PARAM_TYPE, arg_op(args[2]));
         int i = 0;
-        while (i < g_dbtype_count && name != g_dbtypes[i].name) ++i;
-        if (i == g_dbtype_count) {
-            if (g_dbtype_count == kDbtypeEntries) rt_error_text(ERR_INTERNAL, "Too Many DBTYPES");
-            std::memcpy(g_dbtypes[i].name, name.c_str(), name.size() + 1);
-            ++g_dbtype_count;
+        while (i < g.dbtype_count && name != g.dbtypes[i].name) ++i;
+        if (i == g.dbtype_count) {
+            if (g.dbtype_count == kDbtypeEntries) rt_error_text(ERR_INTERNAL, "Too Many DBTYPES");
+            std::memcpy(g.dbtypes[i].name, name.c_str(), name.size() + 1);
+            ++g.dbtype_count;
         }
-        std::memcpy(g_dbtypes[i].driver, driver.data, static_cast<std::size_t>(driver.length));
-        g_dbtypes[i].driver[driver.length] = '\0';
+        std::memcpy(g.dbtypes[i].driver, driver.data, static_cast<std::size_t>(driver.length));
+        g.dbtypes[i].driver[driver.length] = '\0';
         return;
     }
     if (select.length > kDbtypeNameRoom - 2) rt_error(ERR_PARAM_TYPE, arg_op(args[0]));
     if (sel.empty()) {
-        g_current_dbtype = -1;
+        g.current_dbtype = -1;
         return;
     }
     const std::string name = upper_cut(select.data, select.length, kDbtypeNameRoom - 1);
-    for (int i = 0; i < g_dbtype_count; ++i)
-        if (name == g_dbtypes[i].name) {
-            g_current_dbtype = i;
-            load_qdrv_driver(g_dbtypes[i].driver);
+    for (int i = 0; i < g.dbtype_count; ++i)
+        if (name == g.dbtypes[i].name) {
+            g.current_dbtype = i;
+            load_qdrv_driver(g.dbtypes[i].driver);
             return;
         }
     rt_error(ERR_PARAM_TYPE, arg_op(args[0]));
@@ -476,9 +476,9 @@ void rtn_DBTYPE(const VWord* args) {
         if (t.length > 100) rt_error(ERR_PARAM_TYPE, arg_op(args[1]));
         if (t.length > 0) what = upper_cut(t.data, t.length, 100);
     }
-    const bool builtin = g_current_dbtype < 0;
-    if (what == "TYPE") pshz_kxrpn(builtin ? "VOK" : g_dbtypes[g_current_dbtype].name);
-    else if (what == "DRIVER") pshz_kxrpn(builtin ? "" : g_dbtypes[g_current_dbtype].driver);
+    const bool builtin = g.current_dbtype < 0;
+    if (what == "TYPE") pshz_kxrpn(builtin ? "VOK" : g.dbtypes[g.current_dbtype].name);
+    else if (what == "DRIVER") pshz_kxrpn(builtin ? "" : g.dbtypes[g.current_dbtype].driver);
     else rt_error(ERR_PARAM_TYPE, arg_op(args[1]));
 }
 

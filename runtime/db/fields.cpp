@@ -24,8 +24,11 @@ namespace vok {
 namespace {
 
 // The accumulator's payload for the field kinds that are not bytes of the record.
-std::uint8_t g_logical_byte;
-std::uint8_t g_double_bytes[8];
+struct FieldsLocal {
+    std::uint8_t logical_byte;
+    std::uint8_t double_bytes[8];
+};
+FieldsLocal g;
 
 [[noreturn]] void raise_name(int code, const char* name) { raise_text_error(code, name); }
 
@@ -58,9 +61,9 @@ int field_get(int a, const char* name) {
         operand_state.value_acc.length = 8;
         break;
     case 'L':
-        g_logical_byte = f->length > 0 && logical_true(f->data[0]) ? 1 : 0;
+        g.logical_byte = f->length > 0 && logical_true(f->data[0]) ? 1 : 0;
         operand_state.value_acc.kind = OK_LOGICAL;
-        operand_state.value_acc.data = &g_logical_byte;
+        operand_state.value_acc.data = &g.logical_byte;
         operand_state.value_acc.length = 1;
         break;
     case 'M': {
@@ -75,8 +78,8 @@ int field_get(int a, const char* name) {
         scan_number(reinterpret_cast<const char*>(f->data), f->length, '.', &v);
         operand_state.value_acc.kind = OK_DOUBLE;
         operand_state.value_acc.dbl = v;
-        wrf64(g_double_bytes, v);
-        operand_state.value_acc.data = g_double_bytes;
+        wrf64(g.double_bytes, v);
+        operand_state.value_acc.data = g.double_bytes;
         operand_state.value_acc.length = 8;
         break;
     }

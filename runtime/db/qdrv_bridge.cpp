@@ -797,10 +797,9 @@ void q_create_from(const char* driver, const std::uint8_t* file_op, const std::u
 std::int32_t find_driver_routine(const char*) { return -1; }
 void call_driver_routine(std::uint32_t, const VWord*) {}
 
-const bool g_binder_installed =
-    (loader_set_qdrv_binder(ExtBinder{find_driver_routine, call_driver_routine, nullptr}), true);
-
 }  // namespace
+
+void qdrv_install_hooks() { loader_set_qdrv_binder(ExtBinder{find_driver_routine, call_driver_routine, nullptr}); }
 
 // ---- loading ----
 

@@ -31,4 +31,7 @@ extern const DriverTable qdrv_bridge;
 // The number of drivers remembered (tests).
 int qdrv_cache_count();
 
+// Gives the loader the QDRV binder (part of runtime_install_hooks).
+void qdrv_install_hooks();
+
 }  // namespace vok

@@ -117,14 +117,18 @@ int run_command(const char* command) {
     return proc_run(argv, INT_MAX, around) == ChildOutcome::NotStarted ? -1 : 0;
 }
 
-std::uint8_t g_top_row = 0, g_left_col = 0;
-std::uint8_t g_last_row = 24, g_last_col = 79;
+// The debugger's screen bounds, which its host reports.
+struct HostBounds {
+    std::uint8_t top_row = 0, left_col = 0;
+    std::uint8_t last_row = 24, last_col = 79;
+};
+HostBounds g;
 
 DebugHost g_runtime = {
     &con_state.row, &con_state.col, &con_state.attr,
     &kdb_ui.own_cursor, &kdb_ui.cursor_top, &kdb_ui.cursor_bottom,
     nullptr, &set_state.set_cursor_shape[1], &set_state.set_cursor_shape[0],
-    &g_top_row, &g_last_row, &g_left_col, &g_last_col,
+    &g.top_row, &g.last_row, &g.left_col, &g.last_col,
     &kdb_ui.bell_on_full, nullptr, nullptr, nullptr,
     &kdb_ui.key_ascii, &kdb_ui.key_scan, &kdb_ui.stay_when_full, &kdb_ui.insert, &kdb_ui.kbd_flags,
     nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -153,8 +157,8 @@ void hotkey_routine(const VWord*) {
 DebugHost& kdb_runtime_host() { return g_runtime; }
 
 void kdb_host_attach() {
-    g_last_row = static_cast<std::uint8_t>(con_last_row());
-    g_last_col = static_cast<std::uint8_t>(con_last_col());
+    g.last_row = static_cast<std::uint8_t>(con_last_row());
+    g.last_col = static_cast<std::uint8_t>(con_last_col());
     kdb_host_point_at_state(g_runtime);
     kdb_host = &g_runtime;
 }

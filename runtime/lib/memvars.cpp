@@ -64,9 +64,9 @@ bool parse_hook(const std::uint8_t* text, std::int32_t len, std::uint8_t* ref_ou
     return parse_name_text(text, static_cast<std::size_t>(len), ref_out);
 }
 
-const bool g_hook_installed = (value_text_set_name_parser(parse_hook), true);
-
 }  // namespace
+
+void memvars_install_hooks() { value_text_set_name_parser(parse_hook); }
 
 bool parse_var_name(std::uint8_t* ref_out) {
     expand_text_macros();

@@ -18,4 +18,7 @@ bool parse_var_name(std::uint8_t* ref_out);
 // variables.
 void release_matching(char mode, const char* skeleton);
 
+// Installs the name parser of the display texts (part of runtime_install_hooks).
+void memvars_install_hooks();
+
 }  // namespace vok

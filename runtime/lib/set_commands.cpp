@@ -102,7 +102,11 @@ void set_char_with_first(VWord w, char& target, FirstValue& first) {
     }
     target = first_char(w, first.value);
 }
-FirstValue g_first_point, g_first_separator;
+// The first decimal point and separator characters set.
+struct FirstValues {
+    FirstValue point, separator;
+};
+FirstValues g;
 
 }  // namespace
 
@@ -304,8 +308,8 @@ void rtn_CMD_STPRN(const VWord* args) {
     prn_set_name(path.c_str());
 }
 
-void rtn_CMD_STPTO(const VWord* args) { set_char_with_first(args[0], set_state.set_point, g_first_point); }
-void rtn_CMD_STSEP(const VWord* args) { set_char_with_first(args[0], set_state.set_separator, g_first_separator); }
+void rtn_CMD_STPTO(const VWord* args) { set_char_with_first(args[0], set_state.set_point, g.point); }
+void rtn_CMD_STSEP(const VWord* args) { set_char_with_first(args[0], set_state.set_separator, g.separator); }
 
 // SET SCOREBOARD ON/OFF [COLOR c]: the switch value, the colour text.
 void rtn_CMD_STSCO(const VWord* args) {

@@ -371,7 +371,6 @@ int new_entry() {
     return g_table.count++;
 }
 
-const bool g_binder_installed = (loader_set_vedll_binder(ExtBinder{find_function, call_function, vedll_release_all}), true);
 
 // ---- KXCALLAPI ----
 
@@ -399,6 +398,8 @@ void call_api(const VWord* args, bool word_array) {
 }  // namespace
 
 ext::VedllHost* vedll_host() { return &g_host; }
+
+void vedll_install_hooks() { loader_set_vedll_binder(ExtBinder{find_function, call_function, vedll_release_all}); }
 
 VOK_SELDOM void vedll_release_all() {
     for (int i = 0; i < g_table.count; ++i)

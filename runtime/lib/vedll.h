@@ -35,5 +35,7 @@ int vedll_attach(ext::VedllModule* module);
 // The end of the program: every library finished and released.
 void vedll_release_all();
 ext::VedllHost* vedll_host();
+// Gives the loader the VEDLL binder (part of runtime_install_hooks).
+void vedll_install_hooks();
 
 }  // namespace vok

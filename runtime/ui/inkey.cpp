@@ -146,8 +146,12 @@ InkeyCode inkey_wait(double seconds) {
 
 namespace {
 
-bool g_function_keys_used = false;
-bool g_function_slot[kFunctionSlots] = {};
+// The function keys' slots, and whether a program has used one.
+struct FunctionKeys {
+    bool used = false;
+    bool slot[kFunctionSlots] = {};
+};
+FunctionKeys g;
 
 // The hidden variable of a slot: names made of control bytes, which no source text can
 // spell and no case rule changes. Slot 0 is "F" + 0x1F; slots 1-20 "F" + the slot number;
@@ -168,11 +172,11 @@ void slot_ref(int slot, std::uint8_t ref[5]) {
 }
 
 void release_slot(int slot) {
-    if (!g_function_slot[slot]) return;
+    if (!g.slot[slot]) return;
     std::uint8_t ref[5];
     slot_ref(slot, ref);
     if (cell_find(ref)) var_release(ref);
-    g_function_slot[slot] = false;
+    g.slot[slot] = false;
 }
 
 }  // namespace
@@ -181,7 +185,7 @@ void function_key_stuff(InkeyCode code) {
     int slot = -1;
     if (code == K_F1) slot = 0;
     else if (code <= -1 && code >= -39) slot = -code;
-    if (slot < 0 || !g_function_slot[slot]) return;
+    if (slot < 0 || !g.slot[slot]) return;
     std::uint8_t ref[5];
     slot_ref(slot, ref);
     if (!cell_find(ref)) return;
@@ -195,9 +199,9 @@ void function_key_stuff(InkeyCode code) {
 
 // SET FUNCTION n TO text: args[0] n, args[1] the text.
 void rtn_CMD_STFUN(const VWord* args) {
-    if (!g_function_keys_used) {
-        g_function_keys_used = true;
-        std::memset(g_function_slot, 0, sizeof g_function_slot);
+    if (!g.used) {
+        g.used = true;
+        std::memset(g.slot, 0, sizeof g.slot);
     }
     std::uint8_t n = 0;
     arg_byte(arg_op(args[0]), n);
@@ -210,7 +214,7 @@ void rtn_CMD_STFUN(const VWord* args) {
         if (!cell_find(ref)) newvar_init(cell_make(ref, OK_NIL, 0));
         var_set_level(ref, 1);
         var_store_text(reinterpret_cast<const std::uint8_t*>(text.data()), ref, static_cast<std::int32_t>(text.size()));
-        g_function_slot[n - 1] = true;
+        g.slot[n - 1] = true;
         return;
     }
     if (n == 0) {
@@ -309,9 +313,9 @@ void rtn_RESTKEY(const VWord* args) {
     const int base = key_bindings.key_table_stack.top - n;
     key_bindings.set_key_table.count = 0;
     for (int i = 0; i < n; ++i) {
-        const KeyStackEntry& g = key_bindings.key_table_stack.entries[base + i];
-        key_bindings.set_key_table.keys[key_bindings.set_key_table.count] = g.key;
-        key_bindings.set_key_table.procs[key_bindings.set_key_table.count] = g.proc;
+        const KeyStackEntry& e = key_bindings.key_table_stack.entries[base + i];
+        key_bindings.set_key_table.keys[key_bindings.set_key_table.count] = e.key;
+        key_bindings.set_key_table.procs[key_bindings.set_key_table.count] = e.proc;
         ++key_bindings.set_key_table.count;
     }
     key_bindings.key_table_stack.top = base;
@@ -453,8 +457,8 @@ void inkey_reset() {
     key_bindings.set_key_table.count = 0;
     key_bindings.key_table_stack.top = 0;
     readvar_hook = nullptr;
-    g_function_keys_used = false;
-    std::memset(g_function_slot, 0, sizeof g_function_slot);
+    g.used = false;
+    std::memset(g.slot, 0, sizeof g.slot);
 }
 
 }  // namespace vok

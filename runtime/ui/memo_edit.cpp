@@ -31,8 +31,6 @@ namespace vok {
 
 namespace {
 
-bool g_idlem = false;
-
 // What the screen side keeps beside the editor's text state.
 struct MemoScreen {
     MemoEditor ed;
@@ -47,7 +45,11 @@ struct MemoScreen {
     const std::uint8_t* target = nullptr;  // the command form's target variable
 };
 
-MemoScreen* g_screen = nullptr;  // the edit whose services run (edits nest)
+struct MemoEditLocal {
+    bool idlem = false;
+    MemoScreen* screen = nullptr;  // the edit whose services run (edits nest)
+};
+MemoEditLocal g;
 
 void put_text(int row, int col, const std::string& s, std::uint8_t attr) {
     if (row < 0 || row > con_last_row() || s.empty()) return;
@@ -134,29 +136,29 @@ KeyPair next_key(MemoEditor&) {
 void show_message(MemoEditor& e, int mode);
 
 void marker(MemoEditor&, const char* text, int col) {
-    if (!g_screen || g_screen->has_proc) return;
-    const int row = status_row(*g_screen);
+    if (!g.screen || g.screen->has_proc) return;
+    const int row = status_row(*g.screen);
     if (row < 0) return;
-    put_text(row, g_screen->left + col, text, g_screen->status_attr);
+    put_text(row, g.screen->left + col, text, g.screen->status_attr);
 }
 
 // A one-line answer on the status row: printable keys append, Backspace takes one off,
 // Ctrl+Y empties, Esc and Ctrl+U cancel, Enter accepts.
 bool prompt(MemoEditor&, const char* label, std::string& answer, std::size_t max) {
-    if (!g_screen) return false;
-    const int row = std::max(0, status_row(*g_screen));
-    const int width = g_screen->right - g_screen->left + 1;
+    if (!g.screen) return false;
+    const int row = std::max(0, status_row(*g.screen));
+    const int width = g.screen->right - g.screen->left + 1;
     std::string field = answer;
     for (;;) {
         std::string line = std::string(label) + field;
-        const int cursor = g_screen->left + static_cast<int>(line.size());
+        const int cursor = g.screen->left + static_cast<int>(line.size());
         line.resize(static_cast<std::size_t>(width), ' ');
-        put_text(row, g_screen->left, line, g_screen->status_attr);
+        put_text(row, g.screen->left, line, g.screen->status_attr);
         con_goto(row, std::min(cursor, con_last_col()));
         kbd_wait_key();
         const KeyPair k = kbd_current_key();
         if (k.ascii == 27 || k.ascii == 21) {
-            g_screen->ed.redraw = true;
+            g.screen->ed.redraw = true;
             return false;
         }
         if (k.ascii == 13) break;
@@ -169,7 +171,7 @@ bool prompt(MemoEditor&, const char* label, std::string& answer, std::size_t max
         }
     }
     answer = field;
-    g_screen->ed.redraw = true;
+    g.screen->ed.redraw = true;
     return true;
 }
 
@@ -188,11 +190,11 @@ long call_user(MemoScreen& s, int mode) {
         pshnum_kxrpn(args[i]);
         words[i] = reinterpret_cast<VWord>(tostk_kxrpn());
     }
-    MemoScreen* outer = g_screen;
+    MemoScreen* outer = g.screen;
     std::uint8_t proc[5];
     std::memcpy(proc, s.proc, 5);
     call_ref_args(4, words, proc);
-    g_screen = outer;
+    g.screen = outer;
     long result = 0;
     if (rpn_depth() > depth) {
         load_kxrpn(top_kxrpn());
@@ -208,8 +210,8 @@ long call_user(MemoScreen& s, int mode) {
 }
 
 void show_message(MemoEditor& e, int mode) {
-    if (!g_screen) return;
-    MemoScreen& s = *g_screen;
+    if (!g.screen) return;
+    MemoScreen& s = *g.screen;
     if (s.has_proc) {
         call_user(s, mode);
         return;
@@ -319,23 +321,23 @@ KeyPair wait_key(MemoScreen& s, bool first) {
     bool idle_done = !first;
     for (;;) {
         while (!kbd_key_ready()) {
-            if (s.has_proc && (g_idlem || !idle_done)) {
-                call_user(s, g_idlem || s.command ? 6 : 0);
+            if (s.has_proc && (g.idlem || !idle_done)) {
+                call_user(s, g.idlem || s.command ? 6 : 0);
                 idle_done = true;
                 if (s.ed.redraw) draw_window(s);
                 place_cursor(s);
             }
             // Without idle calls to make, the wait is for the input itself (and a run whose
             // keys have run out ends through the break flag).
-            kbd_idle(s.has_proc && g_idlem && !key_input_exhausted() ? 5 : -1);
+            kbd_idle(s.has_proc && g.idlem && !key_input_exhausted() ? 5 : -1);
         }
         kbd_wait_key();
         const InkeyCode code = key_to_inkey(kbd_current_key());
         if (const ProcRef* p = set_key_find(code)) {
             const ProcRef copy = *p;
-            MemoScreen* outer = g_screen;
+            MemoScreen* outer = g.screen;
             call_key_proc(&copy);
-            g_screen = outer;
+            g.screen = outer;
             draw_window(s);
             place_cursor(s);
             continue;
@@ -459,11 +461,11 @@ void set_up(MemoScreen& s, const MemoArgs& a) {
 
 std::string memo_edit(MemoArgs a) {
     MemoScreen s;
-    MemoScreen* outer = g_screen;
+    MemoScreen* outer = g.screen;
     const std::string given = a.text;
     std::string result = a.text;
     for (;;) {
-        g_screen = &s;
+        g.screen = &s;
         s.restart = false;
         set_up(s, a);
         if (s.has_proc) {
@@ -494,7 +496,7 @@ std::string memo_edit(MemoArgs a) {
         if (!s.restart) break;
         a.text = result;
     }
-    g_screen = outer;
+    g.screen = outer;
     return result;
 }
 
@@ -601,8 +603,8 @@ void rtn_CMD_EDITM(const VWord* args) {
 }
 
 void rtn_IDLEM(const VWord* args) {
-    const bool old = g_idlem;
-    if (lib_arg_given(args, 1)) g_idlem = lib_arg_logical(args, 1, old);
+    const bool old = g.idlem;
+    if (lib_arg_given(args, 1)) g.idlem = lib_arg_logical(args, 1, old);
     pshl_kxrpn(old ? 1 : 0);
 }
 

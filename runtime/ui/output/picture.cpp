@@ -363,9 +363,11 @@ std::string picture_format_operand(const std::uint8_t* op, const std::uint8_t* p
 void set_default_picture(int type, const std::uint8_t* text, std::size_t length) {
     if (type < kPicTypeChar || type > kPicTypeNumeric) return;
     g_defaults[type].assign(reinterpret_cast<const char*>(text), length < kDefaultMax[type] ? length : kDefaultMax[type]);
-    // The display texts of ? and the others follow the defaults from now on.
-    value_text_set_picture_hook(default_picture_hook);
 }
+
+// The display texts of ? and the others follow the defaults (the hook shows nothing of its
+// own while there are none).
+void picture_install_hooks() { value_text_set_picture_hook(default_picture_hook); }
 
 bool has_default_picture(int type) { return type >= kPicTypeChar && type <= kPicTypeNumeric && !g_defaults[type].empty(); }
 

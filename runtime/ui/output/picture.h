@@ -61,5 +61,7 @@ void set_default_picture(int type, const std::uint8_t* text, std::size_t length)
 bool has_default_picture(int type);
 const std::string& default_picture(int type);
 void default_pictures_reset();
+// Installs the display texts' default-picture hook (part of runtime_install_hooks).
+void picture_install_hooks();
 
 }  // namespace vok
