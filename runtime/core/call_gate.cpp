@@ -72,7 +72,58 @@ std::uintptr_t call_native_n(void* fn, int count, const VWord* words) {
     return result;
 }
 
+namespace {
+
+// The operand a routine reads for an argument the call did not pass.
+const std::uint8_t kNilOperand[1] = {OK_NIL};
+const VWord kNilWord = reinterpret_cast<VWord>(kNilOperand);
+
+}  // namespace
+
+void call_program_routine(std::uint32_t index, const VWord* words) {
+    if (index >= static_cast<std::uint32_t>(kLinkEntries)) {
+        Routine r = callable_at(index);
+        if (!r) rt_error_text(ERR_INTERNAL, "EXECFN");
+        call_routine(r, words, static_cast<int>(argdesc_count(words[0])) + 1);
+        return;
+    }
+    const LinkEntry& e = link_table[index];
+    if (e.args == RoutineArgs::CALLER || index == static_cast<std::uint32_t>(kDebugMarkerEntry))
+        rt_error_text(ERR_PROC_NOT_FOUND, e.name);
+    unsigned count = argdesc_count(words[0]);
+    if (count > kGateMaxWords - 1) count = kGateMaxWords - 1;
+    VWord buf[kGateMaxWords];
+    for (VWord& w : buf) w = kNilWord;
+    if (e.args == RoutineArgs::ARGDESC) {
+        for (unsigned i = 0; i <= count; ++i) buf[i] = words[i];
+        e.routine(buf);
+        return;
+    }
+    // An operand routine reads pointers only: an immediate becomes a number operand.
+    std::uint8_t numbers[8][9];
+    for (unsigned i = 1; i <= count; ++i) {
+        VWord w = words[i];
+        if (i <= 8 && argdesc_is_immediate(words[0], i)) {
+            numbers[i - 1][0] = OK_DOUBLE;
+            wrf64(numbers[i - 1] + 1, static_cast<double>(static_cast<std::uint32_t>(w)));
+            w = reinterpret_cast<VWord>(numbers[i - 1]);
+        }
+        buf[i - 1] = w;
+    }
+    e.routine(buf);
+}
+
 void call_ref_args(int count, const VWord* words, std::uint8_t tag, std::uint32_t value) {
+    if (tag == 'D') {
+        // A routine is called as a program's call of it: the count is its descriptor.
+        VWord list[kGateMaxWords] = {};
+        if (count < 0) count = 0;
+        const int n = count > kGateMaxWords - 1 ? kGateMaxWords - 1 : count;
+        list[0] = static_cast<VWord>(n);
+        if (n > 0) std::memcpy(list + 1, words, sizeof(VWord) * static_cast<std::size_t>(n));
+        call_program_routine(value, list);
+        return;
+    }
     Callee target;
     if (tag == 'D') target.routine = callable_at(value);
     else if (tag == 'I' && link_hooks.proc_call && value <= 0x7FFFFFFFu) target.proc = static_cast<std::int32_t>(value);

@@ -96,6 +96,16 @@ inline void call_with_count(Routine r, int count, const VWord* words) { call_wit
 // 15, 20 or 25 of them, chosen as for call_with_count. Returns the function's result.
 std::uintptr_t call_native_n(void* fn, int count, const VWord* words);
 
+// Calls the routine with callable index `index` the way a program's call by name reaches it
+// (DO, CALL, a user function given by name): words[0] is a descriptor that counts the
+// arguments words[1..count] and marks the immediate ones. A routine of the name table gets
+// them the way it reads them: a descriptor routine the list as it is, an operand routine
+// the operands alone (an immediate as a number operand); every word it reads beyond the
+// arguments is a NIL operand. A routine that reads its words as the p-code of a command or
+// of the machine arranges them is no function a program can call: error 49 with its name.
+// A routine registered beside the table is called with the list as it is.
+void call_program_routine(std::uint32_t index, const VWord* words);
+
 // Calls the target of a reference with (count, words[0], ...): tag 'D' the routine with
 // that callable index, tag 'I' the procedure with that index; any
 // other tag, or a value that names nothing: error 2 "EXECFN". The interactive commands call

@@ -371,17 +371,6 @@ inline bool bind_plain(const std::uint8_t* name_ref, const Fase& f, unsigned k) 
     bind_parameter(name_ref, static_cast<const std::uint8_t*>(fase_arg(k)));
 }
 
-// The routine or procedure a ProcRef names.
-Callee ref_target(const std::uint8_t* procref) {
-    const std::uint32_t value = rd32(procref + 1);
-    if (procref[0] == 'D') {
-        Routine r = callable_at(value);
-        if (!r) rt_error_text(ERR_INTERNAL, "EXECFN");
-        return Callee{r};
-    }
-    return Callee{nullptr, static_cast<std::int32_t>(value)};
-}
-
 // Calls the target with the arguments after the first one of a routine's list (DO ... WITH,
 // CALL): the descriptor counts one less and its immediate bits move down by one.
 void call_rest(const std::uint8_t* procref, const VWord* args) {
@@ -394,7 +383,11 @@ void call_rest(const std::uint8_t* procref, const VWord* args) {
     const VWord imm = (args[0] >> 9) & 0x7F;
     words[0] = static_cast<VWord>(rest) | (imm << 8);
     for (unsigned i = 0; i < rest; ++i) words[1 + i] = args[2 + i];
-    call_routine(ref_target(procref), words, static_cast<int>(rest + 1));
+    // A routine gets the arguments the way it reads them (or refuses the call); any other
+    // reference names a procedure.
+    const std::uint32_t value = rd32(procref + 1);
+    if (procref[0] == 'D') call_program_routine(value, words);
+    else call_routine(Callee{nullptr, static_cast<std::int32_t>(value)}, words, static_cast<int>(rest + 1));
 }
 
 // fase_bind_first for everything its own steps leave out.

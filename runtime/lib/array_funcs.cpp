@@ -429,15 +429,14 @@ void rtn_ASCAN(const VWord* args) {
     const ArrayLevel l = arr_locate(ref);
     const std::int64_t start = position_arg(args, 3, 1);
     std::int64_t count = lib_arg_int(args, 4, kArgAbsent);
-    std::uint8_t exact = 0;
-    if (lib_argc(args) >= 5) arg_logical(arg_op(args[5]), exact);
+    const bool exact = lib_arg_logical(args, 5, false);
     std::uint32_t found = 0;
     if (start >= 1 && start <= l.length) {
         const std::int64_t rest = l.length - start + 1;
         if (count == kArgAbsent || count > rest) count = rest;
         for (std::int64_t i = 0; i < count && !found; ++i) {
             load_cell(level_cell(l, static_cast<std::uint32_t>(start - 1 + i)));
-            if (scan_match(want, acc_value(), exact != 0)) found = static_cast<std::uint32_t>(start + i);
+            if (scan_match(want, acc_value(), exact)) found = static_cast<std::uint32_t>(start + i);
         }
     }
     pshnum_kxrpn(found);

@@ -1,0 +1,4 @@
+* The same through a macro name.
+m := "CMD_EXEC"
+? "before"
+DO &m
