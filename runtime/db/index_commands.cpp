@@ -63,16 +63,17 @@ void open_index_list(int a, const std::string& list, const std::uint8_t* key, co
     }
 }
 
-// The key bytes of a SEEK value: a text, a date's 8 characters or a number's double.
+// The key bytes of a SEEK value: a text, a date's 8 characters or a number's key bytes
+// (an outside driver gets the double as stored).
 struct SeekKey {
     std::uint8_t bytes[256];
     int length;
 };
 
-SeekKey seek_key_of(const std::uint8_t* op) {
+SeekKey seek_key_of(const std::uint8_t* op, const WorkArea* w) {
     SeekKey k{};
     k.length = static_cast<int>(sizeof k.bytes);
-    if (!key_bytes_of(op, k.bytes, &k.length)) rt_error(ERR_ARG_TYPE, op);
+    if (!key_bytes_of(op, k.bytes, &k.length, w->table != &builtin_driver)) rt_error(ERR_ARG_TYPE, op);
     return k;
 }
 
@@ -82,7 +83,7 @@ void seek(int a, const std::uint8_t* key_op) {
     WorkArea* w = area_in_use(a);
     const DriverTable& t = *w->table;
     if (t.get_order(w) == 0) raise_area_error(ERR_NO_ACTIVE_INDEX, w);
-    const SeekKey k = seek_key_of(key_op);
+    const SeekKey k = seek_key_of(key_op, w);
     t.seek_key(a, k.bytes, k.length);
     if (t.is_found(w)) return;
     if (!set_state.on(SET_SOFTSEEK)) {

@@ -14,6 +14,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/command_units.h"
+#include "runtime/db/vtx_index.h"
 
 namespace vok {
 
@@ -90,7 +91,14 @@ void sync_child_area(int child, const KeyValue& k) {
     WorkArea* c = area_in_use(child);
     const DriverTable& t = *c->table;
     if (t.get_order(c) > 0) {
-        if (t.seek_key) t.seek_key(child, reinterpret_cast<const std::uint8_t*>(k.bytes.data()), static_cast<int>(k.bytes.size()));
+        // A number is sought in the built-in driver's indexes by its key bytes.
+        std::uint8_t number_key[8];
+        const std::uint8_t* key = reinterpret_cast<const std::uint8_t*>(k.bytes.data());
+        if (k.kind == OK_DOUBLE && &t == &builtin_driver) {
+            number_key_bytes(k.number, number_key);
+            key = number_key;
+        }
+        if (t.seek_key) t.seek_key(child, key, static_cast<int>(k.bytes.size()));
         if (!t.seek_key || !t.is_found(c)) t.go_eof(child);
         return;
     }

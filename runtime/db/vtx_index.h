@@ -2,11 +2,20 @@
 // numbers per file, in 1024-byte pages, each open file an order of its work area.
 //
 // File layout (little-endian): a 1024-byte header page (signature 0x92, unique flag, next
-// free page, keys per page, key length, root page, then from offset 22 the key and FOR
-// texts with their NULs), then page n at (n + 1) * 1024: entry count (16-bit), a changed
-// byte (0 in the file), count entries of {child page (-1 in a leaf), record number, key},
-// and the last child. An entry's child holds the entries before it. Keys compare as
-// unsigned bytes over the key length, equal keys by record number.
+// free page, keys per page, key length, root page, the changing mark, the key form, then
+// from offset 22 the key and FOR texts with their NULs), then page n at (n + 1) * 1024:
+// entry count (16-bit), a changed byte (0 in the file), count entries of {child page (-1 in
+// a leaf), record number, key}, and the last child. An entry's child holds the entries
+// before it. Keys compare as unsigned bytes over the key length, equal keys by record
+// number; a number's key is its double in an 8-byte form whose byte order is numeric order
+// (number_key_bytes).
+//
+// The changing mark (offset 13) is set in the file before the first page of a batch of
+// changes is written and cleared when the pages have been flushed and the header written
+// again: a program killed in between leaves a file whose tree may be torn, and opening
+// refuses it until it is rebuilt. The key form (offset 14) is 1 in files whose numeric
+// keys are in that form; a numeric index without it was written in the older form (the
+// double low byte first, not in numeric order) and is refused the same way.
 //
 // The components: vtx_pages.cpp (the page cache shared by every order), vtx_tree.cpp
 // (search, movement, insertion and deletion), vtx_orders.cpp (opening, closing, the
@@ -22,7 +31,8 @@ namespace vok {
 inline constexpr int kVtxPage = 1024;
 inline constexpr std::uint8_t kVtxSignature = 0x92;
 inline constexpr std::uint8_t kVtxOldSignature = 0x90;
-inline constexpr int kVtxHeaderBytes = 13;
+inline constexpr int kVtxHeaderBytes = 15;     // the fields, marks included
+inline constexpr std::uint8_t kVtxKeyForm = 1;  // numeric keys in numeric byte order
 inline constexpr int kVtxTextsAt = 22;
 inline constexpr int kVtxTextsRoom = 498;      // both texts with their NULs
 inline constexpr int kVtxTextsRead = 490;
@@ -37,7 +47,7 @@ inline constexpr std::int64_t kIndexMaintenanceOffset = 2000000000;  // in the D
 // Keys per page for a key length: room for one more entry during a change.
 inline int vtx_keys_per_page(int key_length) { return 1013 / (key_length + 8) - 1; }
 
-// The header fields (the first 13 bytes of the file).
+// The header fields (the first 15 bytes of the file).
 struct VtxHeader {
     std::uint8_t signature;
     std::uint8_t unique;
@@ -45,6 +55,8 @@ struct VtxHeader {
     std::uint16_t keys_per_page;
     std::uint8_t key_length;
     std::int32_t root;
+    std::uint8_t changing;   // the file's pages are being changed (see above)
+    std::uint8_t key_form;   // kVtxKeyForm
 };
 void vtx_header_read(const std::uint8_t* b, VtxHeader& h);
 void vtx_header_write(const VtxHeader& h, std::uint8_t* b);
@@ -65,6 +77,8 @@ struct IndexOrder {
     std::int32_t key;                        // code-block handles; FOR -1 when none
     std::int32_t for_cond;
     std::uint8_t lock_count;
+    std::uint8_t refused;                    // torn or in the older key form: rebuild first
+    std::uint32_t walk_steps;                // SKIPs forward since the walk began
     VtxHeader header;
     std::uint8_t area;
     std::uint8_t index;                      // 0-14 in the area
@@ -132,9 +146,14 @@ void tree_clear_position(IndexOrder* o);
 
 // ---- orders (vtx_orders.cpp) ----
 
+// The 8 key bytes of a number: the double high byte first, with the sign bit flipped for
+// a positive number and every bit flipped for a negative one, so that the bytes compare as
+// unsigned in numeric order (-0 is 0).
+void number_key_bytes(double d, std::uint8_t* out);
 // The key bytes of a value: a text's bytes (at most *length), a date's 8 characters, a
-// number's double, low byte first. False for any other kind.
-bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length);
+// number's key bytes (with stored_number, the double as stored, low byte first: what an
+// outside driver is given). False for any other kind.
+bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length, bool stored_number = false);
 
 // The key of the area's current record into out (key-length bytes); error 40 for a key
 // of another type. Returns the value's own length before padding.
@@ -142,8 +161,12 @@ int order_key_value(WorkArea* w, IndexOrder* o, std::uint8_t* out);
 // The FOR condition on the current record (true without one).
 bool order_for_holds(WorkArea* w, IndexOrder* o);
 [[noreturn]] void raise_order_error(int code, const IndexOrder* o);
-// The header of the order written to its file (error 20 on a short write).
+// The header of the order written to its file with the changing mark cleared (error 20 on
+// a short write); the caller has written the changed pages first.
 void order_write_header(IndexOrder* o);
+// The changing mark set in the file, once per batch: before the first page is written
+// since the header was last written.
+void order_mark_changing(IndexOrder* o);
 // The index lock of one order and the index maintenance byte of an area (both nested;
 // they do something only on shared areas in network mode).
 void order_lock(WorkArea* w, IndexOrder* o);

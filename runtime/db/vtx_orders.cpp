@@ -111,6 +111,7 @@ void write_fresh_file(IndexOrder* o, int h, int error, bool building) {
 struct KeyValue {
     std::uint8_t bytes[256];
     int length;
+    bool number;
 };
 
 // Evaluates a key block with the area current and fields before variables.
@@ -128,13 +129,17 @@ bool evaluate_key(WorkArea* w, int block, KeyValue& out) {
     ValueRecord* v = cb_eval(block);
     out.length = static_cast<int>(sizeof out.bytes);
     const bool ok = key_bytes_of(reinterpret_cast<const std::uint8_t*>(v), out.bytes, &out.length);
+    out.number = ok && operand_state.value_acc.kind != OK_TEXTZ && operand_state.value_acc.kind != OK_TEXTC &&
+                 operand_state.value_acc.kind != OK_DATE;
     pop_kxrpn();
     return ok;
 }
 
-int key_length_for(WorkArea* w, IndexOrder* o) {
+// The key's length on the current record (and whether it is a number).
+int key_length_for(WorkArea* w, IndexOrder* o, bool* number = nullptr) {
     KeyValue k;
     if (!evaluate_key(w, o->key, k)) raise_order_error(ERR_INDEX_KEY_TYPE, o);
+    if (number) *number = k.number;
     return k.length;
 }
 
@@ -179,6 +184,12 @@ void read_header(IndexOrder* o) {
     o->last_written = h.next_free - 1;
 }
 
+// The refused states of an order: refused, and refused but not yet positioned since the
+// open (the open's own GO TOP leaves the area on record 1 without reading the tree, so that
+// a REINDEX can follow; every later use raises the error).
+constexpr std::uint8_t kRefused = 1;
+constexpr std::uint8_t kRefusedUnpositioned = 2;
+
 // Opens the file of an order for reading and writing; a file another program holds is
 // tried again, one second apart. 0 when it does not exist.
 int open_file(IndexOrder* o) {
@@ -202,7 +213,8 @@ void create_file(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
         raise_order_error(ERR_INDEX_KEY_LENGTH, o);
     }
     o->header = VtxHeader{kVtxSignature, static_cast<std::uint8_t>(unique || set_state.on(SET_UNIQUE) ? 1 : 0), 1,
-                          static_cast<std::uint16_t>(vtx_keys_per_page(kl)), static_cast<std::uint8_t>(kl), 0};
+                          static_cast<std::uint16_t>(vtx_keys_per_page(kl)), static_cast<std::uint8_t>(kl), 0, 0,
+                          kVtxKeyForm};
     write_fresh_file(o, h, ERR_WRITE, true);
     fh_close(h);
 }
@@ -257,16 +269,22 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
             }
         }
         if (unique && !o->header.unique) raise_order_error(ERR_INDEX_NOT_UNIQUE, o);
-        // The root page must be readable and plausible.
-        const std::uint8_t* root = cache_read(o, o->header.root);
-        if (page_count(root) > o->header.keys_per_page + 1) raise_order_error(ERR_INDEX_ROOT, o);
+        bool number = false;
+        if (!created && key_length_for(w, o, &number) != o->header.key_length)
+            raise_order_error(ERR_INDEX_KEY_LENGTH, o);
+        // A torn file, or numeric keys in the older form: the order is opened, so that
+        // REINDEX can rebuild it, but every other use of it is refused (error 84). On a
+        // shared table the mark may belong to a program changing the index right now:
+        // it is checked under the index lock instead (order_lock).
+        if ((o->header.changing && !network_shared(w)) || (number && o->header.key_form != kVtxKeyForm))
+            o->refused = kRefusedUnpositioned;
+        o->header.changing = 0;
+        if (!o->refused) cache_read(o, o->header.root);  // the root page must be readable and plausible
         tree_clear_position(o);
         if (created) {
             build_order(w, o, unique);
             order_write_header(o);
             rec_go_top(a);
-        } else if (key_length_for(w, o) != o->header.key_length) {
-            raise_order_error(ERR_INDEX_KEY_LENGTH, o);
         }
     } catch (...) {
         cache_drop(o, true);
@@ -277,11 +295,16 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
     return slot;
 }
 
-// Pages are written before the header that counts them: a program killed in between
-// leaves a header that still describes the file.
-void close_order(WorkArea* w, IndexOrder* o) {
+// Writes the changed pages, then the header that counts them and clears the changing
+// mark. A refused order writes nothing: its file keeps the mark until it is rebuilt.
+void order_settle(IndexOrder* o) {
+    if (o->refused) return;
     cache_flush(o);
-    if (o->header_changed) order_write_header(o);
+    if (o->header_changed || o->header.changing) order_write_header(o);
+}
+
+void close_order(WorkArea* w, IndexOrder* o) {
+    order_settle(o);
     cache_drop(o, true);
     free_order(w, o);
 }
@@ -301,6 +324,10 @@ struct IndexAccess {
     WorkArea* w;
     IndexOrder* o;
     IndexAccess(WorkArea* area, IndexOrder* order) : w(area), o(order) {
+        if (o->refused) {
+            o->refused = kRefused;
+            raise_order_error(ERR_OLD_INDEX, o);
+        }
         maintenance_take(w);
         order_lock(w, o);
     }
@@ -333,6 +360,8 @@ void vtx_header_read(const std::uint8_t* b, VtxHeader& h) {
     h.keys_per_page = rd16(b + 6);
     h.key_length = b[8];
     h.root = static_cast<std::int32_t>(rd32(b + 9));
+    h.changing = b[13];
+    h.key_form = b[14];
 }
 
 void vtx_header_write(const VtxHeader& h, std::uint8_t* b) {
@@ -342,9 +371,19 @@ void vtx_header_write(const VtxHeader& h, std::uint8_t* b) {
     wr16(b + 6, h.keys_per_page);
     b[8] = h.key_length;
     wr32(b + 9, static_cast<std::uint32_t>(h.root));
+    b[13] = h.changing;
+    b[14] = h.key_form;
 }
 
-bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length) {
+void number_key_bytes(double d, std::uint8_t* out) {
+    if (d == 0) d = 0;  // -0 and 0 are one key
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    bits = bits >> 63 ? ~bits : bits | std::uint64_t{1} << 63;
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+}
+
+bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length, bool stored_number) {
     if (operand_eval(op, KM_ANY_VALUE) != 0) return false;
     double d;
     switch (operand_state.value_acc.kind) {
@@ -363,10 +402,8 @@ bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length) {
     case OK_DOUBLE: d = operand_state.value_acc.dbl; break;
     default: return false;
     }
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    wr32(out, static_cast<std::uint32_t>(bits));
-    wr32(out + 4, static_cast<std::uint32_t>(bits >> 32));
+    if (stored_number) wrf64(out, d);
+    else number_key_bytes(d, out);
     *length = 8;
     return true;
 }
@@ -375,9 +412,17 @@ bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length) {
 
 void order_write_header(IndexOrder* o) {
     std::uint8_t b[kVtxHeaderBytes];
+    o->header.changing = 0;
     vtx_header_write(o->header, b);
     if (write_at(o->handle, 0, kVtxHeaderBytes, b) != kVtxHeaderBytes) raise_order_error(ERR_WRITE, o);
     o->header_changed = 0;
+}
+
+void order_mark_changing(IndexOrder* o) {
+    if (o->header.changing) return;
+    const std::uint8_t mark = 1;
+    if (write_at(o->handle, 13, 1, &mark) != 1) raise_order_error(ERR_WRITE, o);
+    o->header.changing = 1;
 }
 
 int order_key_value(WorkArea* w, IndexOrder* o, std::uint8_t* out) {
@@ -420,18 +465,23 @@ void order_lock(WorkArea* w, IndexOrder* o) {
     if (o->lock_count++ > 0) return;
     while (lock_at(o->handle, kIndexLockOffset, 1, false) != 0) {
     }
-    // Another program may have changed everything since the last access.
+    // Another program may have changed everything since the last access; one killed while
+    // it changed the index left the changing mark.
     cache_drop(o, false);
     read_header(o);
     tree_clear_position(o);
+    if (o->header.changing) {
+        o->header.changing = 0;
+        o->refused = kRefused;
+        raise_order_error(ERR_OLD_INDEX, o);
+    }
 }
 
 void order_unlock(WorkArea* w, IndexOrder* o) {
     if (!network_shared(w)) return;
     if (o->lock_count == 0) rt_error(ERR_INTERNAL);
     if (--o->lock_count > 0) return;
-    cache_flush(o);
-    if (o->header_changed) order_write_header(o);
+    order_settle(o);
     cache_drop(o, false);
     tree_clear_position(o);
     lock_at(o->handle, kIndexLockOffset, 1, true);
@@ -439,10 +489,7 @@ void order_unlock(WorkArea* w, IndexOrder* o) {
 
 void orders_flush(WorkArea* w) {
     for (int i = 0; i < kMaxOrders; ++i)
-        if (IndexOrder* o = order_of(w, i)) {
-            cache_flush(o);
-            if (o->header_changed) order_write_header(o);
-        }
+        if (IndexOrder* o = order_of(w, i)) order_settle(o);
 }
 
 // ---- opening and closing ----
@@ -528,6 +575,7 @@ void vtx_set_order(int a, const std::uint8_t* op) {
     if (n > 0) {
         if (n > kMaxOrders || !order_of(w, static_cast<int>(n - 1))) rt_error(ERR_NO_ACTIVE_INDEX, op);
         w->active_order = static_cast<std::uint8_t>(n);
+        if (IndexOrder* o = order_of(w, static_cast<int>(n - 1)); o->refused) o->refused = kRefused;
         pool_leave(w);
         if (!w->eof && record_count_of(w) > 0) vtx_sync_order(a, static_cast<int>(n - 1));
         return;
@@ -578,6 +626,7 @@ void vtx_seek_key(int a, const std::uint8_t* key, int length) {
         result = tree_search(o, sought, 0);
         r = tree_position_record(o);
     }
+    o->walk_steps = 0;
     bool found = result == SearchResult::found;
     if (result == SearchResult::none || r == 0) {
         w->found = 0;
@@ -605,11 +654,17 @@ void order_go_end(int a, int direction) {
     WorkArea* w = area_in_use(a);
     IndexOrder* o = active(w);
     memo_put_back(w);
+    if (o->refused == kRefusedUnpositioned) {
+        o->refused = kRefused;
+        rec_go_record(1, a);
+        return;
+    }
     std::uint32_t r;
     {
         IndexAccess access(w, o);
         r = direction > 0 ? tree_first(o) : tree_last(o);
     }
+    o->walk_steps = 0;
     if (r == 0) {
         rec_go_eof(a);
         w->bof = 1;
@@ -637,8 +692,16 @@ int order_skip_next(int a) {
     std::uint32_t r;
     {
         IndexAccess access(w, o);
-        if (position_on_record(w, o)) r = tree_next(o);
-        else r = tree_position_record(o);  // a record without an entry: the entry after it
+        // A walk forward meets each entry once: more steps than the file's pages can hold
+        // entries means a damaged tree that leads the walk round (error 43).
+        if (position_on_record(w, o)) {
+            if (++o->walk_steps > static_cast<std::uint64_t>(o->header.next_free) * o->header.keys_per_page)
+                rt_error(ERR_INDEX_OVERFLOW);
+            r = tree_next(o);
+        } else {
+            o->walk_steps = 0;
+            r = tree_position_record(o);  // a record without an entry: the entry after it
+        }
     }
     if (r == 0) {
         rec_go_eof(a);
@@ -657,6 +720,7 @@ int order_skip_prev(int a) {
         position_on_record(w, o);
         r = tree_prev(o);
     }
+    o->walk_steps = 0;
     if (r == 0) {
         w->bof = 1;
         return 1;
@@ -808,6 +872,9 @@ void empty_order(IndexOrder* o, bool building) {
     if (h <= 0) raise_order_error(ERR_FILE_OPEN, o);
     o->header.next_free = 1;
     o->header.root = 0;
+    o->header.changing = 0;
+    o->header.key_form = kVtxKeyForm;
+    o->refused = 0;
     write_fresh_file(o, h, ERR_WRITE, building);
     fh_close(h);
     const int again = fh_open(o->file_name, set_state.on(SET_NETWORK) ? "rws" : "rw");
@@ -824,8 +891,17 @@ void vtx_empty_indexes(int a) {
         if (IndexOrder* o = order_of(w, i)) empty_order(o, false);
 }
 
+// Every order is emptied and rebuilt with no order active (an order not yet rebuilt has no
+// entry for the current record); then the active order is set back and put on the record.
 void vtx_reindex(int a) {
     WorkArea* w = area_in_use(a);
+    const std::uint8_t active_order = w->active_order;
+    struct Restore {
+        WorkArea* w;
+        std::uint8_t active;
+        ~Restore() { w->active_order = active; }
+    } restore{w, active_order};
+    w->active_order = 0;
     for (int i = 0; i < kMaxOrders; ++i)
         if (IndexOrder* o = order_of(w, i)) empty_order(o, true);
     for (int i = 0; i < kMaxOrders; ++i)
@@ -833,6 +909,8 @@ void vtx_reindex(int a) {
             build_order(w, o, o->header.unique);
             order_write_header(o);
         }
+    w->active_order = active_order;
+    if (active_order && !w->eof) vtx_sync_order(a, active_order - 1);
 }
 
 }  // namespace vok

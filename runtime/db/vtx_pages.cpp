@@ -117,6 +117,7 @@ void page_empty_leaf(std::uint8_t* p) {
 }
 
 void page_write(IndexOrder* o, std::int32_t n, std::uint8_t* image) {
+    order_mark_changing(o);
     // The file never gets a hole: pages between the last written and this one are written
     // first (their own slots overwrite them later).
     if (n > o->last_written + 1) {
@@ -134,11 +135,17 @@ void page_write(IndexOrder* o, std::int32_t n, std::uint8_t* image) {
 
 const std::uint8_t* cache_read(IndexOrder* o, std::int32_t n) {
     if (PageCacheSlot* s = lookup(o, n)) return s->page;
-    if (n < 0 || n > o->last_written + g.slot_count) raise_order_error(ERR_FILE_READ, o);
+    if (n < 0 || n >= o->header.next_free || n > o->last_written + g.slot_count) raise_order_error(ERR_FILE_READ, o);
     PageCacheSlot& s = choose_slot(o, n);
     if (read_at(o->handle, static_cast<std::int64_t>(n + 1) * kVtxPage, kVtxPage, s.page) != kVtxPage) {
         s.area = kFreeSlot;
         raise_order_error(ERR_FILE_READ, o);
+    }
+    // A page holds at most keys-per-page entries when it is written: a larger count is
+    // damage, which the tree must not act on (it would move entries past the page).
+    if (page_count(s.page) > o->header.keys_per_page) {
+        s.area = kFreeSlot;
+        rt_error(ERR_INDEX_OVERFLOW);
     }
     s.page[2] = 0;
     return s.page;

@@ -79,8 +79,11 @@ void fill(Node& x, int s, const std::uint8_t* entries, int n, std::int32_t last)
     page_set_child(x.b, s, n, last);
 }
 
+// The entry moves stay inside the page whatever its count says (a damaged page that the
+// read checks let through is an index error, never a write past the page).
 void insert_at(Node& x, int s, int i, const std::uint8_t* entry) {
     const int n = page_count(x.b);
+    if (i < 0 || i > n || 7 + (n + 1) * s > kVtxPage) rt_error(ERR_INDEX_OVERFLOW);
     std::uint8_t* at = page_entry(x.b, s, i);
     std::memmove(at + s, at, static_cast<std::size_t>(n - i) * s + 4);
     std::memcpy(at, entry, static_cast<std::size_t>(s));
@@ -89,6 +92,7 @@ void insert_at(Node& x, int s, int i, const std::uint8_t* entry) {
 
 void remove_at(Node& x, int s, int i) {
     const int n = page_count(x.b);
+    if (i < 0 || i >= n || 7 + n * s > kVtxPage) rt_error(ERR_INDEX_UNDERFLOW);
     std::uint8_t* at = page_entry(x.b, s, i);
     std::memmove(at, at + s, static_cast<std::size_t>(n - i - 1) * s + 4);
     std::memset(page_entry(x.b, s, n) , 0, static_cast<std::size_t>(s));

@@ -2,6 +2,8 @@
 // by an independent reader of the file after every change that matters, against the keys
 // the test expects; movement, SEEK, UNIQUE and FOR orders, and mutated files.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -332,6 +334,91 @@ TEST_F(VtxIndex, OrdersShareThePageCache) {
     EXPECT_EQ(cache_slot_count(), 0);
 }
 
+// The key bytes of numbers compare as unsigned bytes in numeric order.
+TEST_F(VtxIndex, NumberKeysCompareInNumericOrder) {
+    const double ascending[] = {-1e300, -1000.25, -1, -0.5, -1e-300, 0, 1e-300, 0.5, 1, 2, 1000.25, 1e300};
+    std::vector<std::array<std::uint8_t, 8>> keys;
+    for (double d : ascending) {
+        std::array<std::uint8_t, 8> k{};
+        number_key_bytes(d, k.data());
+        keys.push_back(k);
+    }
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        EXPECT_LT(std::memcmp(keys[i - 1].data(), keys[i].data(), 8), 0) << ascending[i];
+    std::array<std::uint8_t, 8> zero{}, minus_zero{};
+    number_key_bytes(0.0, zero.data());
+    number_key_bytes(-0.0, minus_zero.data());
+    EXPECT_EQ(zero, minus_zero);
+}
+
+// The changing mark is in the file from the first page written back until the pages are
+// flushed; a file left with it, or with numeric keys in the older form, is opened but
+// refused (error 84) at every use until REINDEX rebuilds it.
+TEST_F(VtxIndex, TornAndOlderFormFilesAreRefusedUntilRebuilt) {
+    auto mark = [](const char* file, int at) {
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(at);
+        return in.get();
+    };
+    auto set_byte = [](const char* file, int at, char value) {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(at);
+        f.put(value);
+    };
+    open_table(200);
+    for (int i = 0; i < 200; ++i) append(std::to_string(i * 37 % 200));
+    create("I", "K");
+    EXPECT_EQ(mark("I.VTX", 13), 0);
+    EXPECT_EQ(mark("I.VTX", 14), 1);
+    // 3 keys a page, many more pages than cache slots: replacing every key writes pages
+    // back before any flush.
+    for (int i = 1; i <= 200; ++i) {
+        builtin_driver.go_record(i, 0);
+        replace(std::to_string(i * 11 % 200) + "x");
+    }
+    EXPECT_EQ(mark("I.VTX", 13), 1);
+    builtin_driver.flush_table(0);
+    EXPECT_EQ(mark("I.VTX", 13), 0);
+    EXPECT_EQ(test::vtx_check("I.VTX").fault, "");
+    builtin_driver.close_indexes(0);
+
+    auto use = [] {
+        auto e = catch_vok_error([] {
+            builtin_driver.open_index(0, "I", 1, nullptr, nullptr, 0);
+            areas.work_areas[0]->indexes_present = 1;
+            builtin_driver.set_order_number(0, 1);
+            builtin_driver.go_top(0);
+            builtin_driver.skip_next(0);
+        });
+        while (rpn_depth() > 0) pop_kxrpn();
+        return e ? e->code : 0;
+    };
+    set_byte("I.VTX", 13, 1);
+    EXPECT_EQ(use(), 84);
+    // Closing the refused order leaves the mark; REINDEX rebuilds the file without it.
+    builtin_driver.close_indexes(0);
+    EXPECT_EQ(mark("I.VTX", 13), 1);
+    EXPECT_EQ(use(), 84);
+    builtin_driver.reindex(0);
+    EXPECT_EQ(mark("I.VTX", 13), 0);
+    EXPECT_EQ(walk().size(), 200u);
+    builtin_driver.close_indexes(0);
+    EXPECT_EQ(use(), 0);
+    builtin_driver.close_indexes(0);
+    // The older key form matters only to numeric keys.
+    set_byte("I.VTX", 14, 0);
+    EXPECT_EQ(use(), 0);
+    builtin_driver.close_indexes(0);
+    create("I", "VAL(K)");
+    EXPECT_EQ(mark("I.VTX", 14), 1);
+    builtin_driver.close_indexes(0);
+    set_byte("I.VTX", 14, 0);
+    EXPECT_EQ(use(), 84);
+    builtin_driver.reindex(0);
+    builtin_driver.close_indexes(0);
+    EXPECT_EQ(use(), 0);
+}
+
 // Mutated index files are refused with the system's errors, never read wrongly.
 TEST_F(VtxIndex, MutatedFilesAreRefused) {
     open_table(8);
@@ -360,7 +447,9 @@ TEST_F(VtxIndex, MutatedFilesAreRefused) {
         char value;
         int code;
     } cases[] = {{0, '\x90', 84}, {0, '\x00', 36}, {8, '\x01', 36}, {6, '\x07', 36}, {2, '\x7F', 36},
-                 {9, '\x70', 37}, {22, '\x00', 36}};
+                 {9, '\x70', 37}, {22, '\x00', 36}, {13, '\x01', 84},
+                 // a page count above keys per page (the leaves come first in a built file)
+                 {1025, '\x7F', 43}};
     for (const Case& c : cases) {
         std::vector<char> bad = good;
         bad[static_cast<std::size_t>(c.offset)] = c.value;

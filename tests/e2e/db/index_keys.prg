@@ -1,5 +1,4 @@
-* Date keys order records by date; numeric keys by the bytes of their doubles, which is
-* not numeric order.
+* Date keys order records by date, numeric keys by value.
 LOCAL aN := {"BORN", "N"}, aT := {"D", "N"}, aL := {8, 6}, aD := {0, 0}, i
 CREATE dates FIELDS aN, aT, aL, aD
 USE dates

@@ -70,6 +70,10 @@ VtxReport vtx_check(const std::string& path) {
         r.fault = "signature";
         return r;
     }
+    if (file[13] != 0) {
+        r.fault = "changing mark";
+        return r;
+    }
     r.unique = file[1] != 0;
     const std::int32_t next_free = static_cast<std::int32_t>(le32(&file[2]));
     r.keys_per_page = file[6] | file[7] << 8;

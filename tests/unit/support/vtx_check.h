@@ -1,8 +1,8 @@
 // An independent reader of VTX index files for the tests: walks the whole tree from the
 // file's bytes and reports what is wrong with it.
 //
-// Checked: the header (signature, keys per page for the key length, root and next free
-// page inside the file); every page reached once; counts within keys per page; every
+// Checked: the header (signature, no changing mark, keys per page for the key length,
+// root and next free page inside the file); every page reached once; counts within keys per page; every
 // leaf at the same depth; keys in order over the whole tree, equal keys in record-number
 // order; pages at or beyond the next free page unreferenced.
 #pragma once
