@@ -177,11 +177,10 @@ void kbd_clear() {
     check_buffer();
     keyboard.typeahead.head = 0;
     keyboard.typeahead.count = 0;
-    if (keyboard.keymacro_mode == 'R') {
-        while (kbd_source(1) && kbd_source(0)) {
-        }
-        return;
-    }
+    // A replay asks its file nothing here: the keys a recorded run's clear dropped at the
+    // console were never recorded, so the file's next record is already the run's next
+    // question.
+    if (keyboard.keymacro_mode == 'R') return;
     key_input_discard();
 }
 

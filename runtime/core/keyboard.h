@@ -75,7 +75,8 @@ bool kbd_key_ready();
 bool kbd_take_key(std::uint8_t* ascii_out, std::uint8_t* scan_out);
 // Appends a key; false (nothing stored) when the buffer is full.
 bool kbd_push_key(std::uint8_t ascii, std::uint8_t scan);
-// Empties the buffer, then drops every key waiting at the source (KLR_CLRKEYB).
+// Empties the buffer, then drops every key waiting at the console (KLR_CLRKEYB); a replay
+// keeps its file as it is.
 void kbd_clear();
 // Blocks until a key may be waiting at the source or ms milliseconds pass (no spinning).
 void kbd_idle(int ms);

@@ -217,11 +217,11 @@ void cursor_restore(const BrowseState& st) {
     else con_cursor_shape(1, 0);
 }
 
+// Ends the browse: the current key becomes Esc; the last key stays the one that was taken
+// from the buffer (LASTKEY() tells the program which key ended it).
 void leave(BrowseState& st) {
     st.exit = true;
-    const KeyPair esc{27, 1};
-    kbd_set_current_key(esc);
-    kbd_set_last_key(esc);
+    kbd_set_current_key({27, 1});
 }
 
 // The return code in BROWSE's numbering.

@@ -143,7 +143,13 @@ void int_sign(bool minus) {
     bool negative;
     int_read(digits, negative);
     if (minus) {
-        if (negative || digits == "0" || !int_fits(digits.size(), true)) return;
+        if (negative || digits == "0") return;
+        // An integer part that fills the field leaves no position for the sign: the key is
+        // refused like a digit that does not fit.
+        if (!int_fits(digits.size(), true)) {
+            ring();
+            return;
+        }
         negative = true;
     } else {
         negative = false;

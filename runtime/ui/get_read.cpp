@@ -564,13 +564,13 @@ std::string over_old_text(const std::uint8_t* ref, const std::string& typed) {
 }
 
 
-FieldWrite write_field(const std::uint8_t* ref, int type, EditValue v, bool lock_first) {
+FieldWrite write_field(const std::uint8_t* ref, int type, EditValue v, bool lock_first, bool whole_text) {
     const Routine lock = rtn_by_name("KLR_LOCK");
     const Routine replace = rtn_by_name("KLR_REPLACE");
     const Routine sync = rtn_by_name("KLR_SYNCKNX");
     if (!lock || !replace || !sync || !routine_built(lock) || !routine_built(replace) || !routine_built(sync))
         rt_error(ERR_NO_TABLE);
-    if (type == kEditText) v.text = over_old_text(ref, v.text);
+    if (type == kEditText && !whole_text) v.text = over_old_text(ref, v.text);
     // The area: the one an alias->field reference names (its number as an operand), else
     // the current one (NIL).
     const bool aliased = ref[0] == OK_ALIASED && ref[5] != 255;

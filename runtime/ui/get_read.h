@@ -55,8 +55,9 @@ std::string over_old_text(const std::uint8_t* ref, const std::string& typed);
 // Writes an edited value into the database field a reference names: the record locked
 // first (5 seconds of retries) when lock_first is set, the value replaced, the driver asked
 // for a unique-key violation, and the area's order synchronised. A refused lock leaves the
-// field unwritten; a duplicate key leaves the record as it was.
+// field unwritten; a duplicate key leaves the record as it was. An edited text goes over the
+// leading part of the old one, unless `whole_text` is set (a memo text replaces the old one).
 enum FieldWrite { kFieldWritten, kFieldLockRefused, kFieldDuplicate };
-FieldWrite write_field(const std::uint8_t* ref, int type, EditValue v, bool lock_first);
+FieldWrite write_field(const std::uint8_t* ref, int type, EditValue v, bool lock_first, bool whole_text = false);
 
 }  // namespace vok

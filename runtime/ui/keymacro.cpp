@@ -180,11 +180,19 @@ bool next_record(MacroRecord& out) {
 
 bool idle_poll_left() { return g.current.kind == 'C' && g.current.b1 == 0 && g.current.count > 0; }
 
+// A poll takes up to `speed` of the recorded empty polls.
+void take_idle_polls() {
+    const std::uint32_t take = g.current.count < static_cast<std::uint32_t>(g.speed) ? g.current.count
+                                                                                   : static_cast<std::uint32_t>(g.speed);
+    g.current.count -= take;
+}
+
+// Each poll stands for recorded polls: the one that reads a 'C' record is the first of its
+// count, so that a record of count c answers c polls (at speed 1) and the run after it
+// asks the keyboard exactly as the recorded one did.
 bool replay_key_ready(const bool*) {
     if (idle_poll_left()) {
-        const std::uint32_t take = g.current.count < static_cast<std::uint32_t>(g.speed) ? g.current.count
-                                                                                       : static_cast<std::uint32_t>(g.speed);
-        g.current.count -= take;
+        take_idle_polls();
         return false;
     }
     MacroRecord r;
@@ -193,7 +201,10 @@ bool replay_key_ready(const bool*) {
         return false;
     }
     g.current = r;
-    if (r.kind == 'C') return r.b1 != 0;
+    if (r.kind == 'C') {
+        take_idle_polls();
+        return r.b1 != 0;
+    }
     if (r.kind == 'K') {
         g.reuse = true;
         return true;
@@ -203,7 +214,7 @@ bool replay_key_ready(const bool*) {
 
 std::uint16_t replay_key_read(const KeyPair*) {
     // The program reads a key while the recorded run was still polling.
-    if (g.current.kind == 'C' && g.current.b1 == 0 && g.current.count > 1) mismatch("AUTOREAD: action mismatch");
+    if (idle_poll_left()) mismatch("AUTOREAD: action mismatch");
     MacroRecord r;
     if (!next_record(r)) {
         keymacro_replay_stop();

@@ -20,9 +20,11 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
+#include "runtime/core/varstore.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/output/colors.h"
 #include "runtime/ui/field_editor.h"
+#include "runtime/ui/get_read.h"
 #include "runtime/ui/inkey.h"
 #include "runtime/ui/memo_editor.h"
 #include "runtime/ui/screen.h"
@@ -347,15 +349,34 @@ KeyPair wait_key(MemoScreen& s, bool first) {
     }
 }
 
+// The command form's target is a database field when its name finds a field (a variable of
+// that name comes first, as everywhere a name is read).
+bool target_is_field(const MemoScreen& s) {
+    const std::uint8_t* ref = arg_ref_of(s.target);
+    return ref && var_find(ref) == 2;
+}
+
+// Stores a text into the command form's target: a field through REPLACE's path (the record
+// locked first, the memo written, the orders kept), never a new variable of its name; a
+// variable by assignment; a target that names neither (an empty constant text) takes nothing.
+void store_target(MemoScreen& s, const std::string& t) {
+    if (target_is_field(s)) {
+        EditValue v;
+        v.text = t;
+        const std::uint8_t* ref = arg_ref_of(s.target);
+        // A lock that cannot be had is the error REPLACE gives for an unlocked record.
+        if (write_field(ref, kEditText, v, true, true) == kFieldLockRefused) write_field(ref, kEditText, v, false, true);
+        return;
+    }
+    pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<std::int32_t>(t.size()));
+    assign_top_to(s.target);
+}
+
 // Saving: the current line written back, the text without its final 0x1A the result; the
-// command form stores it into its target (a target that names no variable, such as an
-// empty constant text, takes nothing).
+// command form stores it into its target.
 std::string save_text(MemoScreen& s) {
     std::string t = memo_editor_result(s.ed);
-    if (s.command) {
-        pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<std::int32_t>(t.size()));
-        assign_top_to(s.target);
-    }
+    if (s.command) store_target(s, t);
     s.ed.altered = false;
     s.ed.saved = true;
     return t;
@@ -484,11 +505,9 @@ std::string memo_edit(MemoArgs a) {
             result = save_text(s);
         } else if (!s.restart) {
             if (s.command) {
-                // The command form puts the text it was given back into its target.
-                if (s.ed.edit && !s.ed.saved && arg_ref_of(s.target)) {
-                    pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(given.data()), static_cast<std::int32_t>(given.size()));
-                    assign_top_to(s.target);
-                }
+                // The command form puts the text it was given back into a variable target;
+                // a field still holds it.
+                if (s.ed.edit && !s.ed.saved && arg_ref_of(s.target) && !target_is_field(s)) store_target(s, given);
             } else {
                 result = given;
             }

@@ -132,9 +132,10 @@ TEST_F(KeyMacro, ReplayAnswersAsTheRecordedRunAndThenGivesTheConsoleBack) {
     ASSERT_TRUE(keymacro_replay_start(path.c_str(), 1));
     EXPECT_EQ(keyboard.keymacro_mode, 'R');
     EXPECT_EQ(scripted_session(), recorded);
-    // Still replaying: the last record counts empty polls; the end of the file then gives
-    // the keyboard back silently.
-    EXPECT_FALSE(kbd_key_ready());
+    // The session asked as many questions as the recorded one, each record answering its
+    // count: the next poll meets the end of the file, which answers "no key" and gives the
+    // keyboard back silently.
+    EXPECT_EQ(keyboard.keymacro_mode, 'R');
     EXPECT_FALSE(kbd_key_ready());
     EXPECT_EQ(keyboard.keymacro_mode, 'N');
     EXPECT_FALSE(keymacro_replaying());
@@ -158,7 +159,7 @@ TEST_F(KeyMacro, SpeedShortensIdleWaits) {
     struct Case {
         int speed;
         int polls;  // polls answering "no key" before the key
-    } cases[] = {{1, 1001}, {0, 1001}, {100, 11}, {255, 5}};
+    } cases[] = {{1, 1000}, {0, 1000}, {100, 10}, {255, 4}};
     std::int64_t time_at_1 = 0;
     for (const Case& c : cases) {
         write(macro_file({rec_c(0, 1000), rec_c(1, 1), rec_k('x', 0x2D)}));
@@ -287,15 +288,17 @@ TEST_F(KeyMacro, AskingDifferentlyFromTheRecordedRunIsAMismatch) {
 }
 
 TEST_F(KeyMacro, KeyboardAndClearWhileReplaying) {
-    write(macro_file({rec_c(1, 1), rec_k('a', 0x1E), rec_c(1, 1), rec_k('b', 0x30), rec_c(0, 3), rec_c(1, 1),
-                      rec_k('c', 0x2E)}));
+    write(macro_file({rec_c(1, 1), rec_k('a', 0x1E), rec_c(0, 3), rec_c(1, 1), rec_k('c', 0x2E)}));
     ASSERT_TRUE(keymacro_replay_start(path.c_str(), 1));
-    // CLEAR TYPEAHEAD drops the keys the replay offers now, up to its next empty poll.
+    ASSERT_TRUE(kbd_key_ready());  // 'a' waits in the buffer after one of the three empty polls
+    // CLEAR TYPEAHEAD empties the buffer and reads nothing from the file: what the recorded
+    // run's clear dropped at the console was never recorded, so the file's next records
+    // are the run's next questions.
     kbd_clear();
     EXPECT_EQ(keyboard.typeahead.count, 0);
     int polls = 0;
     while (!kbd_key_ready()) ++polls;
-    EXPECT_EQ(polls, 3);
+    EXPECT_EQ(polls, 2);
     EXPECT_EQ(kbd_next_key().ascii, 'c');
     EXPECT_FALSE(keymacro_replaying());  // the pump's next poll met the end of the file
 }

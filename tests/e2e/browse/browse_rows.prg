@@ -3,7 +3,7 @@
 * 1. Ctrl+N with the cursor on the last data row appends a record and scrolls the window
 *    up by one row; the new record takes the last row and the cursor the first column.
 * 2. With SET DELETED ON, deleting the only visible record of a filtered view ends the
-*    browse as Esc.
+*    browse as Esc; LASTKEY() is still the key that deleted it.
 * 3. A nested DBEDIT started from the user function returns to the outer browse with its
 *    rows, column and colours as they were.
 PRIVATE cLog := "", cOut := "", aF := {"NAME", "QTY"}, nDepth := 0
