@@ -234,7 +234,15 @@ void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mo
     }
     reopen_area(w, memo);
     if (w->indexes_present && w->table->reindex) w->table->reindex(a);
+    // The area goes to its first record as GO TOP puts it with no order and no filter;
+    // both are set back afterwards without moving it.
+    const std::uint8_t order = w->active_order;
+    const std::int32_t filter = w->filter;
+    w->active_order = 0;
+    w->filter = -1;
     w->table->go_top(a);
+    w->active_order = order;
+    w->filter = filter;
     if (!keep) {
         fh_delete(backup.c_str());
         if (has_memo) fh_delete(backup_memo.c_str());
