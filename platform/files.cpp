@@ -54,11 +54,13 @@ struct FindState {
     std::size_t room_left = 0;
 };
 
-// The handle slots, the last failure and the running module search.
+// The handle slots, the last failure, the running module search and the work files that
+// go when the program ends.
 struct FileLocal {
     Slots slots{};
     int last_error = 0;
     FindState find{};
+    std::vector<std::string> work_files;
 };
 FileLocal g;
 
@@ -347,6 +349,18 @@ int fh_delete(const char* name) {
     if (!name) return ENOENT;
     std::string p = os_name(name, true);
     return ::unlink(p.c_str()) == 0 ? 0 : failed(errno);
+}
+
+void fh_work_file_add(const char* name) { g.work_files.emplace_back(name); }
+
+void fh_work_file_drop(const char* name) {
+    auto& list = g.work_files;
+    list.erase(std::remove(list.begin(), list.end(), std::string(name)), list.end());
+}
+
+void fh_delete_work_files() {
+    for (const std::string& name : g.work_files) fh_delete(name.c_str());
+    g.work_files.clear();
 }
 
 int fh_rename(const char* from, const char* to) {

@@ -54,6 +54,12 @@ int fh_lock(int h, int mode, std::uint32_t n);
 int fh_truncate(int h, std::int64_t n);
 
 int fh_delete(const char* name);              // -> 0 or the system error code
+// Work files of the system's own (never a program's file): a file named by
+// fh_work_file_add is deleted by fh_delete_work_files, which the runtime calls on each way
+// it ends, unless fh_work_file_drop let it go first (it was put in place, or deleted).
+void fh_work_file_add(const char* name);
+void fh_work_file_drop(const char* name);
+void fh_delete_work_files();
 int fh_rename(const char* from, const char* to);  // -> non-zero on success; never replaces
 // Puts a finished file in the place of another in one step (the old one, found ignoring
 // case, is replaced; none: the name as given): -> non-zero on success.

@@ -397,6 +397,8 @@ void app_terminate(bool use_code, int code) {
         std::_Exit(use_code ? (code & 0xFF) : 0);
     }
     terminating = true;
+    // The work files of a command that an error stopped go with the program.
+    fh_delete_work_files();
     con_cursor_shape(con_state.startup_top, con_state.startup_bottom);
     proc_table_size(1);
     link_close();

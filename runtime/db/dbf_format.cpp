@@ -53,7 +53,7 @@ bool dbf_decode_field(const std::uint8_t* d, AreaField& f) {
     f.type = static_cast<char>(d[11]);
     f.length = d[16];
     f.decimals = d[17];
-    std::memcpy(f.reserved, d + 18, sizeof f.reserved);
+    std::memcpy(f.reserved, d + kDbfDescReservedAt, sizeof f.reserved);
     f.memo_wslot = -1;
     return true;
 }
@@ -65,7 +65,7 @@ void dbf_encode_field(const AreaField& f, std::uint8_t* d) {
     d[11] = static_cast<std::uint8_t>(f.type);
     d[16] = f.length;
     d[17] = f.decimals;
-    std::memcpy(d + 18, f.reserved, sizeof f.reserved);
+    std::memcpy(d + kDbfDescReservedAt, f.reserved, sizeof f.reserved);
 }
 
 bool dbf_layout_fits(const std::uint8_t* h, const AreaField* fields, int count, std::int64_t file_size) {

@@ -35,6 +35,8 @@ inline constexpr std::uint8_t kDbfEndOfHeader = 0x0D;
 inline constexpr std::uint8_t kDbfEndOfFile = 0x1A;
 inline constexpr int kDbfDescSize = 32;
 inline constexpr int kDbfNameBytes = 11;
+inline constexpr int kDbfHeaderKeptAt = 12;     // header bytes 12-31, kept as they are
+inline constexpr int kDbfDescReservedAt = 18;   // descriptor bytes 18-31, kept as they are
 
 // Header fields.
 std::uint32_t dbf_count(const std::uint8_t* h);

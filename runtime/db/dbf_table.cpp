@@ -365,6 +365,9 @@ void dbf_close_table(int a) {
     if (network_shared(w) && w->lock_state != 'N' && w->lock_state != 0) dbf_unlock(a);
     header_lock(w);
     if (w->appended) {
+        // The end mark follows the last record of the file: other programs sharing the
+        // table may have appended since this one last read the count.
+        header_refresh(w);
         const std::uint8_t eof = kDbfEndOfFile;
         const std::int64_t end = static_cast<std::int64_t>(dbf_header_length(w->header)) +
                                  static_cast<std::int64_t>(dbf_count(w->header)) * dbf_record_length(w->header);

@@ -72,11 +72,16 @@ void copy_file_to(int from, const std::string& name, WorkBuffer& buffer) {
 }
 
 // The new files of a PACK while they are written: removed again unless they were put in
-// place.
+// place. An error ends the program without unwinding, so the file layer holds their names
+// too and deletes them on the way out.
 struct PackedFiles {
     std::string table, memo;
     int table_handle = 0, memo_handle = 0;
     bool placed = false;
+    PackedFiles(const std::string& table_name, const std::string& memo_name) : table(table_name), memo(memo_name) {
+        fh_work_file_add(table.c_str());
+        if (!memo.empty()) fh_work_file_add(memo.c_str());
+    }
     ~PackedFiles() {
         if (table_handle > 0) fh_close(table_handle);
         if (memo_handle > 0) fh_close(memo_handle);
@@ -84,6 +89,8 @@ struct PackedFiles {
             fh_delete(table.c_str());
             if (!memo.empty()) fh_delete(memo.c_str());
         }
+        fh_work_file_drop(table.c_str());
+        if (!memo.empty()) fh_work_file_drop(memo.c_str());
     }
 };
 
@@ -219,9 +226,8 @@ void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mo
     if (has_memo) copy_file_to(w->memo_handle, backup_memo, buffer);
     const std::string memo = has_memo ? memo_name_of(w->file_name) : std::string();
     {
-        PackedFiles out;
-        out.table = beside_name(w->file_name, '$');
-        if (has_memo) out.memo = memo_name_of(out.table);
+        const std::string packed = beside_name(w->file_name, '$');
+        PackedFiles out(packed, has_memo ? memo_name_of(packed) : std::string());
         write_packed(w, out, buffer);
         fh_close(out.table_handle);
         out.table_handle = 0;
@@ -234,7 +240,15 @@ void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mo
     }
     reopen_area(w, memo);
     if (w->indexes_present && w->table->reindex) w->table->reindex(a);
+    // The area goes to its first record as GO TOP puts it with no order and no filter;
+    // both are set back afterwards without moving it.
+    const std::uint8_t order = w->active_order;
+    const std::int32_t filter = w->filter;
+    w->active_order = 0;
+    w->filter = -1;
     w->table->go_top(a);
+    w->active_order = order;
+    w->filter = filter;
     if (!keep) {
         fh_delete(backup.c_str());
         if (has_memo) fh_delete(backup_memo.c_str());

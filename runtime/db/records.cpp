@@ -154,10 +154,45 @@ void read_window(WorkArea* w, std::int32_t n) {
     stand_on(w, n);
 }
 
+namespace {
+
+// After a write of the window failed (a full disk): the file ends again at its counted
+// records and their end mark, so that no torn record follows them. Counted are the
+// records the file's header counts and, of those only this area has appended, the ones
+// that are wholly in the file; the lost ones leave the area's count. The end mark takes
+// the place of the cut bytes and needs no new room.
+void cut_back(WorkArea* w) {
+    header_lock(w);
+    std::uint8_t h[kDbfHeaderSize];
+    const std::int64_t size = file_size(w->handle);
+    if (size >= 0 && read_at(w->handle, 0, kDbfHeaderSize, h) == kDbfHeaderSize) {
+        const std::int64_t hl = dbf_header_length(w->header);
+        const std::int64_t rl = record_length(w);
+        const std::int64_t whole = size > hl ? (size - hl) / rl : 0;
+        const std::int64_t keep = std::max<std::int64_t>(dbf_count(h), std::min<std::int64_t>(whole, record_count_of(w)));
+        const std::int64_t end = hl + keep * rl;
+        const std::uint8_t mark = kDbfEndOfFile;
+        if (size > end && fh_truncate(w->handle, end) == 0) write_at(w->handle, end, 1, &mark);
+        if (keep != static_cast<std::int64_t>(dbf_count(w->header))) {
+            dbf_set_count(w->header, static_cast<std::uint32_t>(keep));
+            w->header_state = 2;
+        }
+    }
+    // What the window held is lost; nothing tries to write it again.
+    w->dirty = 0;
+    w->first_buffered = w->last_buffered = 0;
+    header_unlock(w);
+}
+
+}  // namespace
+
 void write_back(WorkArea* w) {
     if (!w->dirty) return;
     if (w->header_state == 0) w->header_state = 1;
-    if (write_at(w->handle, w->buffer_offset, w->buffer_bytes, w->buffer) != w->buffer_bytes) raise_area_error(ERR_WRITE, w);
+    if (write_at(w->handle, w->buffer_offset, w->buffer_bytes, w->buffer) != w->buffer_bytes) {
+        cut_back(w);
+        raise_area_error(ERR_WRITE, w);
+    }
     w->dirty = 0;
 }
 

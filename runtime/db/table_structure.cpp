@@ -164,9 +164,13 @@ void dbf_copy_structure(int count, const std::uint8_t* alias_op, const std::uint
     NewTable t;
     dbf_new_header(t.header, count == 0 ? source->header[0] : 3);
     if (count == 0) {
+        // A copy of the source's header (bytes 12-31 among it, which other tools read) and
+        // of its field entries; only the date, the count and the lengths are the new ones.
+        std::memcpy(t.header + kDbfHeaderKeptAt, source->header + kDbfHeaderKeptAt, kDbfHeaderSize - kDbfHeaderKeptAt);
         for (int i = 0; i < source->field_count; ++i) {
             const AreaField& f = source->fields[i];
             add_field(t, f.name, f.type, f.length, f.decimals);
+            std::memcpy(t.descriptors.data() + kDbfDescSize * i + kDbfDescReservedAt, f.reserved, sizeof f.reserved);
         }
     } else {
         for (int i = 0; i < count; ++i) {

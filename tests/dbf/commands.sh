@@ -7,11 +7,7 @@ set -u
 vokrun=$1
 vok=$2
 . "$(dirname "$0")/../lib.sh"
-py=/usr/bin/python3
-if ! "$py" -c "import dbf" 2>/dev/null; then
-  echo "python3-dbf is not installed"
-  exit 77
-fi
+need_python dbf
 make_work dbfcmd
 headless
 cp "$here/commands_write.prg" .

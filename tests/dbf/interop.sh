@@ -8,11 +8,7 @@ set -u
 vokrun=$1
 vok=$2
 . "$(dirname "$0")/../lib.sh"
-py=/usr/bin/python3
-if ! "$py" -c "import dbf, dbfread" 2>/dev/null; then
-  echo "python3-dbf and python3-dbfread are not installed"
-  exit 77
-fi
+need_python dbf dbfread
 make_work dbf
 headless
 cp "$here/interop_write.prg" "$here/interop_read.prg" .

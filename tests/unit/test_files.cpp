@@ -1,6 +1,6 @@
 // The file primitives: handle slots and their limit, open results, names across case,
-// devices, sharing and byte locks within and between processes, temporary files, file
-// names and path lists, the module search and exec.
+// devices, sharing and byte locks within and between processes, temporary files, work
+// files, file names and path lists, the module search and exec.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -327,6 +327,25 @@ TEST_F(FilesTest, TemporaryFiles) {
     EXPECT_EQ(fh_open(name, "rs"), -1);  // held like a file created with "c"
     fh_close(h);
     EXPECT_EQ(slurp(name), "abc");
+}
+
+TEST_F(FilesTest, WorkFilesGoUnlessLetGo) {
+    put(at("work1"), "a");
+    put(at("work2"), "b");
+    put(at("kept"), "c");
+    fh_work_file_add(at("work1").c_str());
+    fh_work_file_add(at("kept").c_str());
+    fh_work_file_add(at("work2").c_str());
+    fh_work_file_drop(at("kept").c_str());
+    fh_delete_work_files();
+    struct stat st;
+    EXPECT_NE(stat(at("work1").c_str(), &st), 0);
+    EXPECT_NE(stat(at("work2").c_str(), &st), 0);
+    EXPECT_EQ(slurp(at("kept")), "c");
+    // The list is empty afterwards: a file made again under a listed name stays.
+    put(at("work1"), "d");
+    fh_delete_work_files();
+    EXPECT_EQ(slurp(at("work1")), "d");
 }
 
 TEST(FileNames, MakeFileName) {
