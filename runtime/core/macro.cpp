@@ -513,26 +513,28 @@ void rtn_EXEC_KXMAC(const VWord*) {
 
 // STNAM_KXMAC: the top is the text of a macro that names an assignment target, below it
 // the name reference of the site. A plain name goes into that reference; any other text is
-// run as an expression that must give a variable reference.
+// run as an expression that must give a variable reference. The site of a field behind an
+// alias (kind 11) stays a field reference: the name becomes its field name.
 void rtn_STNAM_KXMAC(const VWord*) {
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
     if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
+    auto site = [](const ValueRecord* r) {
+        const std::uint8_t* op = r->type == VT_VAR ? r->ptr : nullptr;
+        if (!op || (op[0] != OK_NAME && op[0] != OK_MEMVAR && op[0] != OK_ALIASED)) rt_error(ERR_PARAM_TYPE);
+        return r->ptr;
+    };
     std::uint8_t ref[5];
     if (!macro_plain_name(ref)) {
         pop_kxrpn();
-        ValueRecord* target = top_kxrpn();
-        std::uint8_t* op = target->type == VT_VAR ? target->ptr : nullptr;
-        if (!op || (op[0] != OK_NAME && op[0] != OK_MEMVAR)) rt_error(ERR_PARAM_TYPE);
-        op[0] = ref[0];
+        std::uint8_t* op = site(top_kxrpn());
+        if (op[0] != OK_ALIASED || ref[0] != OK_NAME) op[0] = ref[0];
         std::memcpy(op + 1, ref + 1, 4);
         own_kxrpn();
         return;
     }
     // The expression's text, then the site's reference under it.
-    ValueRecord* below = rpn_at(1);
-    if (below->type != VT_VAR || !below->ptr || (below->ptr[0] != OK_NAME && below->ptr[0] != OK_MEMVAR))
-        rt_error(ERR_PARAM_TYPE);
+    site(rpn_at(1));
     run_text_once(2);
     if (top_kxrpn()->type != VT_VAR) rt_error(ERR_PARAM_TYPE);
 }
