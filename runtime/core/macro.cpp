@@ -241,18 +241,10 @@ bool expand_into(Output& o, const char* text, std::uint32_t length) {
 
 // ---- compiling and running --------------------------------------------------------------
 
-// True when a code block registered in the table lives inside [unit, unit + size).
-bool blocks_inside(const std::uint8_t* unit, std::uint32_t size) {
-    for (int h = 0; h < cb_handed_out(); ++h) {
-        const CodeBlockEntry* e = cb_entry(h);
-        if (e && e->unit && e->unit >= unit && e->unit < unit + size) return true;
-    }
-    return false;
-}
-
-// Runs a unit once on its own pool (kind 0x84 is used in place). True when the run left
-// code blocks inside the unit (a block written in the macro's text: its code and constants
-// are the unit's), so that the unit's memory must stay for as long as the program runs.
+// Runs a unit once on its own pool (kind 0x84 is used in place). A code block written in
+// the macro's text runs on the unit's code and constants: each such block the run left is
+// given a copy of the unit of its own. True when that could not be done (the block is
+// running), so that the unit's memory must stay for as long as the program runs.
 bool run_in_place(std::uint8_t* unit) {
     if (g.run_depth >= kMacroRunDepth) {
         // A macro that runs itself (directly or through other macros) stops here.
@@ -266,8 +258,7 @@ bool run_in_place(std::uint8_t* unit) {
         cb_eval(block.handle);
         own_kxrpn();
     }
-    // Counting live blocks would miss a run that freed one block and made another.
-    return blocks_inside(unit, unit_size(unit));
+    return !cb_move_out(unit, unit_size(unit));
 }
 
 // A unit in the temporary string ws (a compilation's, or a copy), run once in place; the
