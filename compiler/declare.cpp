@@ -36,16 +36,17 @@ void load_name(const char* name, std::uint8_t kind) {
     check_emit(emit_load_const(kind, name, static_cast<std::uint32_t>(std::strlen(name))));
 }
 
-// The field behind "->" or "." of ALIAS->FIELD: a plain name or a macro. `memvar` for the
-// alias M (the field is a memory variable); else the alias text is already pushed and the
-// field becomes a field reference resolved by KLR_STFIELD.
-bool compile_alias_part(bool memvar) {
+// The field behind "->" or "." of ALIAS->FIELD: a plain name or a macro (*macro set).
+// `memvar` for the alias M (the field is a memory variable); else the alias text is
+// already pushed and the field becomes a field reference resolved by KLR_STFIELD.
+bool compile_alias_part(bool memvar, bool* macro) {
     const bool keywords = current_scanner().keywords;
     keywords_off();
     next();
     if (keywords) keywords_on();
     if (tok().type == '&') {
-        if (const int r = compile_macro_name()) {
+        *macro = true;
+        if (const int r = compile_macro_name(memvar ? OK_NAME : OK_ALIASED)) {
             report_front_error(r);
             return false;
         }
@@ -90,7 +91,8 @@ void report_front_error(int code) {
 
 bool compile_assign_target(int target_kind, bool pass_ref) {
     const Token& t = tok();
-    if (t.type == '&') {
+    bool macro = t.type == '&';
+    if (macro) {
         if (const int r = compile_macro_name()) {
             report_front_error(r);
             return false;
@@ -120,7 +122,7 @@ bool compile_assign_target(int target_kind, bool pass_ref) {
             }
             const bool memvar = name == "M";
             if (!memvar) check_emit(emit_load_const(OK_TEXTC, name.c_str(), static_cast<std::uint32_t>(name.size())));
-            if (!compile_alias_part(memvar)) return false;
+            if (!compile_alias_part(memvar, &macro)) return false;
         } else {
             if (!(target_kind & TK_NAME)) {
                 // The name itself is what is refused.
@@ -138,7 +140,9 @@ bool compile_assign_target(int target_kind, bool pass_ref) {
         statement_error(MSG_VARIABLE_EXPECTED);
         return false;
     }
-    if (pass_ref) check_emit(emit_pass_ref());
+    // A reference a macro names is a copy the called routine is handed; it is listed with
+    // the handed-over values, so that the drop after the call releases it.
+    if (pass_ref) check_emit(macro ? emit_pass_value_or_ref() : emit_pass_ref());
     return true;
 }
 

@@ -783,7 +783,8 @@ bool Engine::compile_raw_word(ParamSlot& s, const ParamDef& d) {
 // Plain names, M-> names, elements and macros, passed by reference.
 bool Engine::default_target(int target_kind) {
     Token& t = tok();
-    if (t.type == '&') {
+    const bool macro = t.type == '&';
+    if (macro) {
         if (const int r = compile_macro_name()) {
             front_failed(r);
             return false;
@@ -809,7 +810,9 @@ bool Engine::default_target(int target_kind) {
     } else {
         return fail(MSG_VARIABLE_EXPECTED, false), false;
     }
-    check(emit_pass_ref());
+    // A reference a macro names is listed with the handed-over values (see
+    // compile_assign_target).
+    check(macro ? emit_pass_value_or_ref() : emit_pass_ref());
     return true;
 }
 
@@ -888,12 +891,14 @@ bool Engine::compile_target_slot(ParamSlot& s, int target_kind) {
     reset_temporaries();
     const bool ok = h_.assign_target ? h_.assign_target(target_kind) : default_target(target_kind);
     const std::uint32_t size = ok ? finish_unit(b) : 0;
+    const std::uint32_t temps = temporaries();
     restore_builder_state(b, saved);
     restore_emitter(em);
     if (!ok) return false;
     if (size == 0) fatal(MSG_PROC_TOO_BIG);
     s.kind = 'P';
     take_area(s, size);
+    s.temps = temps;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "frontend/scanner.h"
 #include "frontend/unit_builder.h"
 #include "platform/bytes_le.h"
+#include "format/opcodes.h"
 #include "format/vm_types.h"
 
 namespace vok {
@@ -101,7 +102,7 @@ int compile_name_operand(char& t);
 int compile_element(const char* name, bool macro);
 int compile_macro_value(char& t);
 int compile_call(char used, char& t);
-int macro_name_parts(bool* element);
+int macro_name_parts(bool* element, std::uint8_t site_kind = OK_NAME);
 
 // Guards the recursion against runaway nesting in hostile text.
 struct DepthGuard {
@@ -152,7 +153,8 @@ int compile_after_alias(bool memvar, char& t) {
     if (ttype() == '&') {
         // a field named by a macro
         bool element = false;
-        TRY(macro_name_parts(&element));
+        TRY(macro_name_parts(&element, memvar ? OK_NAME : OK_ALIASED));
+        if (!memvar && element) return FE_INVALID_ALIAS;
         if (!memvar) EMIT(emit_stfield());
         t = 'A';
         return 0;
@@ -272,11 +274,12 @@ int compile_element(const char* name, bool macro) {
 // ---- macros ----
 
 // The parts of a macro name at the current token ("&" parts, words, "." joins), pushed as
-// one text, then STNAM_KXMAC: a variable reference at run time. When the name is followed
-// by "[" the element of the array so named is compiled instead (*element set).
-int macro_name_parts(bool* element) {
+// one text, then STNAM_KXMAC: a reference of `site_kind` at run time. When the name is
+// followed by "[" the element of the array so named is compiled instead (*element set).
+int macro_name_parts(bool* element, std::uint8_t site_kind) {
     *element = false;
-    EMIT(emit_load_const(OK_NAME, "&", 1));
+    const std::uint32_t site = here();
+    EMIT(emit_load_const(site_kind, "&", 1));
     int parts = 0;
     bool want_part = true;
     bool subscripted = false;
@@ -313,7 +316,10 @@ int macro_name_parts(bool* element) {
     }
     if (parts == 0) return FE_SYNTAX;
     if (ttype() == '[') {
-        // The text names an array: take the "&" reference back and load the element.
+        // The text names an array: take the "&" reference back (the element reference
+        // takes its place) and load the element.
+        delete_code(B(), site, op_size(OP_LDV));
+        clear_last_op();
         *element = true;
         return 0;
     }
@@ -1328,10 +1334,11 @@ int compile_element_ref(char form) {
     return FE_INCOMPLETE;
 }
 
-int compile_macro_name() {
+int compile_macro_name(std::uint8_t site_kind) {
     if (!compiler_host()) return FE_BAD_EXPECTED_TYPE;
     bool element = false;
-    int r = macro_name_parts(&element);
+    int r = macro_name_parts(&element, site_kind);
+    if (!r && element && site_kind == OK_ALIASED) r = FE_INVALID_ALIAS;
     if (!r && element) {
         r = compile_element("&", true);
         if (!r && emit_macro_eval()) r = FE_TOO_LARGE;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/vm_types.h"
 #include "frontend/scanner.h"
 
 namespace vok {
@@ -76,7 +77,9 @@ int compile_expr(char expected, char* compiled_type = nullptr);
 int compile_func_call(char used);     // 'R' result used, 'D' discarded
 int compile_element_ref(char form);   // 'D' a named array, 'I' an array named by a macro
 int compile_string_unit(std::uint8_t* buffer, std::uint32_t size, std::uint32_t* size_out, bool swap, bool pass);
-int compile_macro_name();
+// A macro that names a target; `site_kind` is the kind of the reference it fills in: a
+// name, or (OK_ALIASED) the field behind an alias.
+int compile_macro_name(std::uint8_t site_kind = OK_NAME);
 
 // ---- ExternNamePool ----
 void init_extern_names(std::uint32_t* offsets, std::uint32_t capacity, char* block, std::uint32_t block_size);

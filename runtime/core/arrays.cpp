@@ -20,12 +20,22 @@ namespace {
 
 constexpr std::uint32_t kCellBytes = sizeof(VarCell);
 
+// A finished literal moves out of the temporary array into a hidden variable of its own,
+// "__KLRTMPARR" and a number, so that literals alive at once (two arguments of one call)
+// are arrays of their own. Such a variable is free again once no value record refers to it
+// (an assignment has moved its array away, or the call it was handed to is over); a value
+// record can refer to one only while it is on the stack or handed to a call, so there are
+// never more of them in use than records.
+constexpr int kLiteralVars = kValueStackSize;
+
 // The temporary array's state.
 struct ArraysLocal {
     // The temporary array holds values once APPEND_TMPARR has stored some.
     bool tmp_filled = false;
     // The reference TORPN_TMPARR pushes; it must outlive the VAR record that points at it.
     std::uint8_t tmp_ref[5];
+    // The references TORPN_TMPARR pushes; they must outlive the VAR records that point at them.
+    std::uint8_t literal_refs[kLiteralVars][5];
 };
 ArraysLocal g;
 
@@ -207,6 +217,16 @@ VarCell* element_hook(const std::uint8_t* ref, bool create) {
 
 void free_hook(void* desc) { arr_free(static_cast<ArrayDesc*>(desc)); }
 
+// A whole array moves from the variable `sref` (its cell `scell`) into `target`, keeping its
+// shape; the source variable is released.
+void move_whole(const std::uint8_t* target, VarCell* scell, const std::uint8_t* sref) {
+    ArrayDesc* d = cell_array(scell);
+    cell_forget(scell);
+    var_release(sref);
+    VarCell* c = cell_make(target, OK_NAMETEXT, static_cast<std::int32_t>(d->count));
+    c->array = d;
+}
+
 // Assignment of an array. A whole array moves into the target, keeping its shape, and the
 // source variable is released. A row is copied: the target becomes an array of the row's
 // own dimensions holding copies of its values, and the source array stays whole.
@@ -221,8 +241,8 @@ void move_hook(const std::uint8_t* target, ValueRecord* source) {
     std::uint32_t count = sd->count;
     if (index_count(sref) == 0) {
         if (tcell == scell) return;   // a := a
-        cell_forget(scell);
-        var_release(sref);
+        move_whole(target, scell, sref);
+        return;
     } else {
         const ArrayLevel lvl = arr_locate(sref);
         const std::uint32_t k = sd->ndims - lvl.level;
@@ -248,6 +268,30 @@ const std::uint8_t* tmp_ref() {
     g.tmp_ref[0] = OK_NAME;
     wr32(g.tmp_ref + 1, sym_intern(kTempArrayName));
     return g.tmp_ref;
+}
+
+// True when a value record (on the stack or handed to a call) refers to the variable.
+bool literal_in_use(SymHandle h) {
+    for (const ValueRecord& r : rpn_state.pool) {
+        if (r.type != VT_VAR || !r.ptr) continue;
+        if ((r.ptr[0] == OK_NAME || r.ptr[0] == OK_ELEMENT) && rd32(r.ptr + 1) == h) return true;
+    }
+    return false;
+}
+
+// The reference of the lowest literal variable that no record refers to.
+const std::uint8_t* free_literal_ref() {
+    for (int i = 0; i < kLiteralVars; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%d", kTempArrayName, i + 1);
+        const SymHandle h = sym_intern(name);
+        if (literal_in_use(h)) continue;
+        std::uint8_t* ref = g.literal_refs[i];
+        ref[0] = OK_NAME;
+        wr32(ref + 1, h);
+        return ref;
+    }
+    rt_error(ERR_RPN_OVERFLOW);
 }
 
 }  // namespace
@@ -572,6 +616,15 @@ void rtn_APPEND_TMPARR(const VWord* args) {
     }
 }
 
-void rtn_TORPN_TMPARR(const VWord*) { ldv_kxrpn(tmp_ref()); }
+// The finished literal moves into a variable of its own, and a reference to that goes on
+// the stack.
+void rtn_TORPN_TMPARR(const VWord*) {
+    const std::uint8_t* tmp = tmp_ref();
+    VarCell* cell = variable_cell(tmp);
+    if (!cell_array(cell)) rt_error(ERR_ARRAY_UNDECLARED, tmp);
+    const std::uint8_t* ref = free_literal_ref();
+    move_whole(ref, cell, tmp);
+    ldv_kxrpn(ref);
+}
 
 }  // namespace vok

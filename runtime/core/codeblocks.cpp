@@ -208,6 +208,23 @@ void cb_free(int h) {
     release(e);
 }
 
+bool cb_move_out(const std::uint8_t* unit, std::uint32_t size) {
+    auto inside = [unit, size](const std::uint8_t* p) { return p && p >= unit && p < unit + size; };
+    for (int h = 0; h < g.handed; ++h)
+        if (inside(g.e[h].unit) && g.e[h].busy) return false;
+    for (int h = 0; h < g.handed; ++h) {
+        CodeBlockEntry& e = g.e[h];
+        if (!inside(e.unit)) continue;
+        const WslotBlock b = wslot_new(size);
+        std::memcpy(b.ptr, unit, size);
+        e.unit = b.ptr + (e.unit - unit);
+        if (inside(e.consts)) e.consts = b.ptr + (e.consts - unit);
+        if (inside(e.origin)) e.origin = b.ptr + (e.origin - unit);
+        e.wslot = b.handle;
+    }
+    return true;
+}
+
 const CodeBlockEntry* cb_entry(int h) { return h >= 0 && h < kMaxCodeBlocks ? &g.e[h] : nullptr; }
 int cb_live() { return g.live; }
 int cb_handed_out() { return g.handed; }

@@ -61,6 +61,11 @@ TextArg cb_text(int handle);
 void cb_free(int handle);
 // The kept source text of a unit; empty for nullptr or -1 and for a unit without one.
 TextArg unit_text(const std::uint8_t* unit);
+// Blocks used in place inside [unit, unit + size) (a block written in a macro's text runs
+// on the macro unit's constants) are each given a copy of that unit in a temporary string
+// of their own, which freeing the block releases; so the unit's memory can go. False, with
+// nothing changed, when such a block is running: then the unit must stay.
+bool cb_move_out(const std::uint8_t* unit, std::uint32_t size);
 
 // Inspection: the entry of a handle (nullptr outside the table), the live entries, and
 // the handles handed out so far.

@@ -241,18 +241,10 @@ bool expand_into(Output& o, const char* text, std::uint32_t length) {
 
 // ---- compiling and running --------------------------------------------------------------
 
-// True when a code block registered in the table lives inside [unit, unit + size).
-bool blocks_inside(const std::uint8_t* unit, std::uint32_t size) {
-    for (int h = 0; h < cb_handed_out(); ++h) {
-        const CodeBlockEntry* e = cb_entry(h);
-        if (e && e->unit && e->unit >= unit && e->unit < unit + size) return true;
-    }
-    return false;
-}
-
-// Runs a unit once on its own pool (kind 0x84 is used in place). True when the run left
-// code blocks inside the unit (a block written in the macro's text: its code and constants
-// are the unit's), so that the unit's memory must stay for as long as the program runs.
+// Runs a unit once on its own pool (kind 0x84 is used in place). A code block written in
+// the macro's text runs on the unit's code and constants: each such block the run left is
+// given a copy of the unit of its own. True when that could not be done (the block is
+// running), so that the unit's memory must stay for as long as the program runs.
 bool run_in_place(std::uint8_t* unit) {
     if (g.run_depth >= kMacroRunDepth) {
         // A macro that runs itself (directly or through other macros) stops here.
@@ -266,8 +258,7 @@ bool run_in_place(std::uint8_t* unit) {
         cb_eval(block.handle);
         own_kxrpn();
     }
-    // Counting live blocks would miss a run that freed one block and made another.
-    return blocks_inside(unit, unit_size(unit));
+    return !cb_move_out(unit, unit_size(unit));
 }
 
 // A unit in the temporary string ws (a compilation's, or a copy), run once in place; the
@@ -510,26 +501,28 @@ void rtn_EXEC_KXMAC(const VWord*) {
 
 // STNAM_KXMAC: the top is the text of a macro that names an assignment target, below it
 // the name reference of the site. A plain name goes into that reference; any other text is
-// run as an expression that must give a variable reference.
+// run as an expression that must give a variable reference. The site of a field behind an
+// alias (kind 11) stays a field reference: the name becomes its field name.
 void rtn_STNAM_KXMAC(const VWord*) {
     ValueRecord* top = top_kxrpn();
     load_kxrpn(top);
     if (operand_state.value_acc.kind != OK_TEXTZ) rt_error(ERR_ARG_TYPE, reinterpret_cast<std::uint8_t*>(top));
+    auto site = [](const ValueRecord* r) {
+        const std::uint8_t* op = r->type == VT_VAR ? r->ptr : nullptr;
+        if (!op || (op[0] != OK_NAME && op[0] != OK_MEMVAR && op[0] != OK_ALIASED)) rt_error(ERR_PARAM_TYPE);
+        return r->ptr;
+    };
     std::uint8_t ref[5];
     if (!macro_plain_name(ref)) {
         pop_kxrpn();
-        ValueRecord* target = top_kxrpn();
-        std::uint8_t* op = target->type == VT_VAR ? target->ptr : nullptr;
-        if (!op || (op[0] != OK_NAME && op[0] != OK_MEMVAR)) rt_error(ERR_PARAM_TYPE);
-        op[0] = ref[0];
+        std::uint8_t* op = site(top_kxrpn());
+        if (op[0] != OK_ALIASED || ref[0] != OK_NAME) op[0] = ref[0];
         std::memcpy(op + 1, ref + 1, 4);
         own_kxrpn();
         return;
     }
     // The expression's text, then the site's reference under it.
-    ValueRecord* below = rpn_at(1);
-    if (below->type != VT_VAR || !below->ptr || (below->ptr[0] != OK_NAME && below->ptr[0] != OK_MEMVAR))
-        rt_error(ERR_PARAM_TYPE);
+    site(rpn_at(1));
     run_text_once(2);
     if (top_kxrpn()->type != VT_VAR) rt_error(ERR_PARAM_TYPE);
 }
