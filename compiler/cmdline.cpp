@@ -20,38 +20,43 @@ namespace vok {
 
 namespace {
 
-CompileContext g_ctx;
-PreprocessorState g_pp_state;
-int g_exit_code = kExitOk;
-
-// Settings that last only until the end of their file ($SWAP, $NOSWAP, $CLP, $CLIPPER,
-// $CLIP, $EXTENDED); the other $ directives carry over to later files.
-std::uint8_t g_saved_file_start_flags = 0;
-std::uint8_t g_saved_current_flags = 0;
-bool g_saved_compatibility = true;
-
-// ---- -M tree compilation ---------------------------------------------------------------
-
 struct TreeProcEntry {
     std::string name;  // lower case
     char kind;         // 'P' named by DO, 'C' called, 0 only defined
     char state;        // 'U' unresolved, 'R' resolved
 };
-std::vector<TreeProcEntry> g_tree;
-std::size_t g_tree_scan = 0;
+
+// What one run of the compiler carries from source file to source file.
+struct CompilerRun {
+    CompileContext ctx;
+    PreprocessorState pp_state;
+    int exit_code = kExitOk;
+    // Settings that last only until the end of their file ($SWAP, $NOSWAP, $CLP, $CLIPPER,
+    // $CLIP, $EXTENDED); the other $ directives carry over to later files.
+    std::uint8_t saved_file_start_flags = 0;
+    std::uint8_t saved_current_flags = 0;
+    bool saved_compatibility = true;
+    // -M: the procedures named and defined so far, and how far the search for an
+    // unresolved one has come.
+    std::vector<TreeProcEntry> tree;
+    std::size_t tree_scan = 0;
+};
+CompilerRun g;
+
+// ---- -M tree compilation ---------------------------------------------------------------
 
 void tree_note(const char* name, char kind, bool defined) {
     if (!name || std::strlen(name) >= kTreeNameLimit) return;
     std::string n(name);
     ascii_lower_str(n);
-    for (TreeProcEntry& e : g_tree) {
+    for (TreeProcEntry& e : g.tree) {
         if (e.name == n) {
             if (defined) e.state = 'R';
             return;
         }
     }
-    if (static_cast<int>(g_tree.size()) == kTreeEntries) internal_error_exit("Proc/Func table overflow");
-    g_tree.push_back({n, defined ? '\0' : kind, defined ? 'R' : 'U'});
+    if (static_cast<int>(g.tree.size()) == kTreeEntries) internal_error_exit("Proc/Func table overflow");
+    g.tree.push_back({n, defined ? '\0' : kind, defined ? 'R' : 'U'});
 }
 
 bool word_is(const char* text, const char* word) { return ::strcasecmp(text, word) == 0; }
@@ -103,36 +108,36 @@ void check_module_name(const CompileContext& ctx) {
 
 // Opens the current source through the preprocessor; a failure ends the run (code 3).
 void open_source(CompileContext& ctx) {
-    g_pp_state = PreprocessorState{};
-    g_pp_state.include_dir = cf_env("VOKINCLUDE");
+    g.pp_state = PreprocessorState{};
+    g.pp_state.include_dir = cf_env("VOKINCLUDE");
     if (ctx.write_ppo) {
         // A source named "x.ppo" would be emptied before it is read.
         if (same_existing_file(ctx.ppo_name, ctx.source_name))
             fatal_exit(join_message(ctx.ppo_name.c_str(), ": could not create"));
         const int h = cf_open(ctx.ppo_name.c_str(), "c");
         if (h <= 0) fatal_exit(join_message(ctx.ppo_name.c_str(), ": could not create"));
-        g_pp_state.ppo_handle = h;
+        g.pp_state.ppo_handle = h;
     }
-    const int r = pp_open(ctx.source_name.c_str(), g_pp_state);
-    if (g_pp_state.ppo_handle >= 0) {
-        if (cf_close(g_pp_state.ppo_handle) != 0) g_pp_state.ppo_write_failed = true;
-        g_pp_state.ppo_handle = -1;
+    const int r = pp_open(ctx.source_name.c_str(), g.pp_state);
+    if (g.pp_state.ppo_handle >= 0) {
+        if (cf_close(g.pp_state.ppo_handle) != 0) g.pp_state.ppo_write_failed = true;
+        g.pp_state.ppo_handle = -1;
     }
     if (r) {
-        print_message('F', static_cast<unsigned>(r), g_pp_state.error_file.c_str(), g_pp_state.error_line);
+        print_message('F', static_cast<unsigned>(r), g.pp_state.error_file.c_str(), g.pp_state.error_line);
         if (r == PP_CANNOT_OPEN || r == PP_INVALID_DIRECTIVE || r == PP_REDEFINED || r == MSG_PP_INCLUDE_NOT_FOUND)
-            out_printf(": %s", g_pp_state.error_text.c_str());
+            out_printf(": %s", g.pp_state.error_text.c_str());
         out_text("\r\n\r\n");
         compiler_exit(kExitCompilerFatal);
     }
-    if (g_pp_state.ppo_write_failed) fatal_exit("cannot write to output file");
+    if (g.pp_state.ppo_write_failed) fatal_exit("cannot write to output file");
 }
 
 // The -M continuation at the end of a source text: the next name that is not resolved
 // and whose file opens becomes the current source. True when one was opened.
 bool tree_continue(CompileContext& ctx, std::string* main_name) {
-    while (g_tree_scan < g_tree.size()) {
-        TreeProcEntry& e = g_tree[g_tree_scan++];
+    while (g.tree_scan < g.tree.size()) {
+        TreeProcEntry& e = g.tree[g.tree_scan++];
         if (e.state == 'R') continue;
         // A procedure name never holds a directory: such a name opens no file.
         if (e.name.find_first_of("/\\") != std::string::npos) continue;
@@ -169,7 +174,7 @@ std::size_t on_read_block(std::uint8_t* buffer, std::size_t size) {
 }
 
 int on_compiler_event(int code, const char* name, unsigned data, std::string* answer) {
-    CompileContext& ctx = g_ctx;
+    CompileContext& ctx = g.ctx;
     switch (code) {
     case EV_PROC_BEGIN:
     case EV_PROC_BEGIN_NOM:
@@ -211,12 +216,12 @@ const HostCallbacks g_callbacks = {on_read_block, on_compiler_event, on_echo};
 
 }  // namespace
 
-CompileContext& compile_context() { return g_ctx; }
+CompileContext& compile_context() { return g.ctx; }
 
 const HostCallbacks& host_callbacks() { return g_callbacks; }
 
 void pause_after_errors() {
-    if (!g_ctx.pause) return;
+    if (!g.ctx.pause) return;
     out_text("press any key to continue...");
     out_flush();
     std::getchar();
@@ -348,29 +353,29 @@ void run_compiler(int argc, char** argv) {
     if (argc > kMaxArguments) fatal_exit("too many arguments in command line");
     out_text("Vok xBase compiler, Linux 64-bit edition, version 1.0\n");
     if (!proc_image_init()) fatal_exit("insufficient memory: object");
-    g_tree.clear();
-    g_tree_scan = 0;
+    g.tree.clear();
+    g.tree_scan = 0;
     pp_init_defines(30);
     if (argc < 2) {
         out_text("\nSyntax:  Vok [-options] [-help]  prg1 prg2...prgN  {*,?=Ok | .PRG}\n");
         out_text("\n");
         compiler_exit(kExitOk);
     }
-    CompileContext& ctx = g_ctx;
+    CompileContext& ctx = g.ctx;
     if (!parse_options(ctx, argc, argv)) compiler_exit(kExitOk);
     set_module_limits(kModuleCapacity, kModuleWriteBuffer);
     if (!compile_init(ctx)) fatal_exit("insufficient working memory");
-    g_saved_file_start_flags = ctx.file_start_flags;
-    g_saved_current_flags = ctx.current_flags;
-    g_saved_compatibility = ctx.compatibility;
+    g.saved_file_start_flags = ctx.file_start_flags;
+    g.saved_current_flags = ctx.current_flags;
+    g.saved_compatibility = ctx.compatibility;
     out_text("\n");
 
     bool single_failed = false;
     while (next_source_file(ctx)) {
         clear_file_message_state();
-        ctx.file_start_flags = g_saved_file_start_flags;
-        ctx.current_flags = g_saved_current_flags;
-        ctx.compatibility = g_saved_compatibility;
+        ctx.file_start_flags = g.saved_file_start_flags;
+        ctx.current_flags = g.saved_current_flags;
+        ctx.compatibility = g.saved_compatibility;
         rewind_image_store();
         out_printf("%s\r\n", ctx.source_name.c_str());
         open_source(ctx);
@@ -383,7 +388,7 @@ void run_compiler(int argc, char** argv) {
         pp_close();
         const MessageState& ms = message_state();
         if (ms.file_failed) {
-            g_exit_code = kExitFileErrors;
+            g.exit_code = kExitFileErrors;
             // A failed file leaves no module behind; in single-module mode the module
             // still receives the other files and goes once it is finished.
             check_module_name(ctx);
@@ -411,7 +416,7 @@ void run_compiler(int argc, char** argv) {
     }
     if (ctx.tree_compile) {
         bool header = false;
-        for (const TreeProcEntry& e : g_tree) {
+        for (const TreeProcEntry& e : g.tree) {
             if (e.state != 'U') continue;
             if (!header) out_text("\n* unresolved procedures: \n");
             header = true;
@@ -423,7 +428,7 @@ void run_compiler(int argc, char** argv) {
     out_text("\n");
     compile_free();
     pp_free_defines();
-    compiler_exit(g_exit_code);
+    compiler_exit(g.exit_code);
 }
 
 }  // namespace vok

@@ -66,16 +66,19 @@ void cm_pool_release() { fmbuf_close(); }
 
 namespace {
 
-bool g_open[kCompilerFiles];
+struct CompilerFiles {
+    bool open[kCompilerFiles];  // by handle - kCompilerFirstHandle
+};
+CompilerFiles g;
 
 bool handle_open(int handle) {
     if (handle < kCompilerFirstHandle || handle >= kCompilerFirstHandle + kCompilerFiles) return false;
-    return g_open[handle - kCompilerFirstHandle];
+    return g.open[handle - kCompilerFirstHandle];
 }
 
 int note_open(int h) {
     if (h >= kCompilerFirstHandle && h < kCompilerFirstHandle + kCompilerFiles)
-        g_open[h - kCompilerFirstHandle] = true;
+        g.open[h - kCompilerFirstHandle] = true;
     return h;
 }
 
@@ -110,7 +113,7 @@ long cf_seek(int handle, int whence, long offset) {
 
 int cf_close(int handle) {
     if (!handle_open(handle)) return -1;
-    g_open[handle - kCompilerFirstHandle] = false;
+    g.open[handle - kCompilerFirstHandle] = false;
     return fh_close(handle);
 }
 
@@ -142,7 +145,7 @@ std::vector<std::string> cf_find_files(const std::string& pattern) {
 
 int cf_open_count() {
     int n = 0;
-    for (bool b : g_open) n += b;
+    for (bool b : g.open) n += b;
     return n;
 }
 

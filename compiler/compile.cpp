@@ -68,9 +68,12 @@ int command_test(const char* w) { return command_word_lookup(w); }
 
 // Set once per run: the context the driver compiles with, and the buffers of the
 // module's external names (they live across the files of a single module).
-CompileContext* g_ctx = nullptr;
-std::uint32_t* g_extern_offsets = nullptr;
-char* g_extern_block = nullptr;
+struct CompileRun {
+    CompileContext* ctx = nullptr;
+    std::uint32_t* extern_offsets = nullptr;
+    char* extern_block = nullptr;
+};
+CompileRun run;
 
 struct QualifiedName {
     std::string name;       // upper case
@@ -104,7 +107,7 @@ CompileState g;
 
 Token& tok() { return current_token(); }
 
-const char* src_name() { return g_ctx->line_source_name.c_str(); }
+const char* src_name() { return run.ctx->line_source_name.c_str(); }
 
 std::string without_dir(const std::string& name) { return name.substr(name_part_start(name)); }
 
@@ -235,7 +238,7 @@ std::int32_t compiler_routine_lookup(const char* name, std::uint32_t* call_form)
     }
     if (call_form) *call_form = flags & FF_PCODE;
     std::string r = routine ? routine : key;
-    if ((flags & FF_COMPAT) && g_ctx->compatibility) r += '_';
+    if ((flags & FF_COMPAT) && run.ctx->compatibility) r += '_';
     return intern_or_fatal(r.c_str());
 }
 
@@ -267,7 +270,7 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
     if (signature) *signature = sig ? sig : kUnknownSignature;
     if (flags) *flags = f;
     std::string r = routine ? routine : key;
-    if ((f & FF_COMPAT) && g_ctx->compatibility) r += '_';
+    if ((f & FF_COMPAT) && run.ctx->compatibility) r += '_';
     return intern_or_fatal(r.c_str());
 }
 
@@ -323,7 +326,7 @@ void setup_scanner() {
 void setup_host() {
     g.host = CompilerHost{};
     g.host.web = false;
-    g.host.vsp = g_ctx->vsp;
+    g.host.vsp = run.ctx->vsp;
     set_host_token_routines(g.host);
     g.host.routine_lookup = compiler_routine_lookup;
     g.host.function_lookup = compiler_function_lookup;
@@ -356,7 +359,7 @@ TemplateHost make_template_host() {
     h.assign_target = [](int kind) { return compile_assign_target(kind, true); };
     h.event = template_event;
     h.routine_lookup = compiler_routine_lookup;
-    h.compatibility = g_ctx->compatibility;
+    h.compatibility = run.ctx->compatibility;
     return h;
 }
 
@@ -377,7 +380,7 @@ void check_proc_defined(const char* name) {
 void start_proc_lines() {
     reset_qualified_names(current_proc_name());
     UnitBuilder& b = proc_builder();
-    g.proc_source = without_dir(g_ctx->line_source_name);
+    g.proc_source = without_dir(run.ctx->line_source_name);
     g.line_sources.clear();
     b.source_name = add_pool_bytes(b, g.proc_source.c_str(), g.proc_source.size() + 1);
     b.first_line = line_number();
@@ -386,8 +389,8 @@ void start_proc_lines() {
 
 // The line opcode before a statement.
 void statement_line() {
-    if (!g_ctx->line_info) return;
-    const std::string now = without_dir(g_ctx->line_source_name);
+    if (!run.ctx->line_info) return;
+    const std::string now = without_dir(run.ctx->line_source_name);
     if (now == g.proc_source) {
         if (emit_line(line_number())) too_big();
     } else {
@@ -446,9 +449,9 @@ void begin_proc_code() {
 }
 
 void compile_main_proc() {
-    const std::string name = main_proc_name(g_ctx->source_name);
+    const std::string name = main_proc_name(run.ctx->source_name);
     check_proc_defined(name.c_str());
-    host_callbacks().on_compiler_event(EV_MAIN_BEGIN, name.c_str(), g_ctx->file_start_flags, nullptr);
+    host_callbacks().on_compiler_event(EV_MAIN_BEGIN, name.c_str(), run.ctx->file_start_flags, nullptr);
     g.main_started = true;
     set_swap_mode(true);
     start_proc_lines();
@@ -485,7 +488,7 @@ void compile_proc_header(int kind) {
     cmdword_off();
     keywords_off();
     g.params.clear();
-    std::uint8_t flags = g_ctx->file_start_flags;
+    std::uint8_t flags = run.ctx->file_start_flags;
     std::uint8_t t = raw();
     if (at_end(t)) incomplete_header();
     if (t != TT_WORD) report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
@@ -732,7 +735,7 @@ void compile_do_call() {
     segs.mark();
     std::string reported;
     next();
-    if (g_ctx->compatibility && tok().type == TT_WORD && tok().subtype != ST_CALL && tok().subtype != ST_ELEMENT) {
+    if (run.ctx->compatibility && tok().type == TT_WORD && tok().subtype != ST_CALL && tok().subtype != ST_ELEMENT) {
         // A name is read again as a raw word: its text as written is the procedure's name.
         rescan_token();
         rawword_on();
@@ -927,7 +930,7 @@ void compile_prototype() {
 }
 
 void compile_directive() {
-    CompileContext& ctx = *g_ctx;
+    CompileContext& ctx = *run.ctx;
     cmdword_off();
     keywords_off();
     std::uint8_t t = raw();
@@ -1137,13 +1140,13 @@ void emit_statement_line() { statement_line(); }
 // ---- driver -----------------------------------------------------------------------------
 
 bool compile_init(CompileContext& ctx) {
-    g_ctx = &ctx;
-    if (!g_extern_offsets) {
-        g_extern_offsets = new (std::nothrow) std::uint32_t[kExternCapacity];
-        g_extern_block = static_cast<char*>(cm_alloc(kExternBlock));
-        if (!g_extern_offsets || !g_extern_block) return false;
+    run.ctx = &ctx;
+    if (!run.extern_offsets) {
+        run.extern_offsets = new (std::nothrow) std::uint32_t[kExternCapacity];
+        run.extern_block = static_cast<char*>(cm_alloc(kExternBlock));
+        if (!run.extern_offsets || !run.extern_block) return false;
     }
-    init_extern_names(g_extern_offsets, kExternCapacity, g_extern_block, kExternBlock);
+    init_extern_names(run.extern_offsets, kExternCapacity, run.extern_block, kExternBlock);
     // The VSP set under -VSP, else the normal one; its routine names are the function
     // dictionary's user table.
     if (!select_template_set(ctx.vsp))
@@ -1153,7 +1156,7 @@ bool compile_init(CompileContext& ctx) {
 }
 
 void compile_source(CompileContext& ctx) {
-    g_ctx = &ctx;
+    run.ctx = &ctx;
     ctx.line_source_name = ctx.source_name;
     g = CompileState{};
     setup_scanner();
@@ -1215,7 +1218,7 @@ std::vector<std::string> compile_extern_names() {
 }
 
 void reset_compile_extern_names() {
-    if (g_extern_offsets) init_extern_names(g_extern_offsets, kExternCapacity, g_extern_block, kExternBlock);
+    if (run.extern_offsets) init_extern_names(run.extern_offsets, kExternCapacity, run.extern_block, kExternBlock);
 }
 
 void compile_free() {

@@ -16,9 +16,16 @@ namespace {
 
 // ---- jump stacks ------------------------------------------------------------------------
 
-std::int32_t g_jumps[3][kJumpStackSize];
-int g_top[3] = {0, 0, 0};
-int g_open = 0;   // constructs being compiled
+// The three jump stacks, the constructs being compiled, and the area of the open FOR
+// statements' pieces (see "FOR pieces" below).
+struct ControlLocal {
+    std::int32_t jumps[3][kJumpStackSize];
+    int top[3] = {0, 0, 0};
+    int open = 0;   // constructs being compiled
+    alignas(8) std::uint8_t pieces[kForPieceArea];
+    std::uint32_t piece_used = 0;
+};
+ControlLocal g;
 
 [[noreturn]] void stack_overflow() {
     statement_message('F', MSG_RELPOI_OVERFLOW);
@@ -55,19 +62,16 @@ struct CodePiece {
     const std::uint8_t* unit = nullptr;   // a finished unit in the area
 };
 
-alignas(8) std::uint8_t g_pieces[kForPieceArea];
-std::uint32_t g_piece_used = 0;
-
 std::uint32_t piece_room() {
-    const std::uint32_t free = kForPieceArea - g_piece_used;
+    const std::uint32_t free = kForPieceArea - g.piece_used;
     if (free < kForPieceMinFree) statement_message('F', MSG_PRMCTRL_OVERFLOW);
     return free;
 }
 
 void take_piece(CodePiece& out, std::uint32_t size) {
-    out.unit = g_pieces + g_piece_used;
+    out.unit = g.pieces + g.piece_used;
     const std::uint32_t rounded = (size + 7u) & ~7u;
-    g_piece_used = rounded <= kForPieceArea - g_piece_used ? g_piece_used + rounded : kForPieceArea;
+    g.piece_used = rounded <= kForPieceArea - g.piece_used ? g.piece_used + rounded : kForPieceArea;
 }
 
 // The FOR variable as a reference (no pass); false after a reported error.
@@ -78,7 +82,7 @@ bool compile_target_piece(CodePiece& out) {
     save_builder_state(b, saved);
     const EmitterMark em = save_emitter();
     const std::uint8_t kind = b.kind;
-    init_unit_builder(b, g_pieces + g_piece_used, room, true, kCompilerSegmentMarks);
+    init_unit_builder(b, g.pieces + g.piece_used, room, true, kCompilerSegmentMarks);
     b.kind = kind;
     clear_last_op();
     const bool ok = compile_assign_target(TK_PARAMS | TK_ELEMENT, false);
@@ -98,7 +102,7 @@ bool compile_number_piece(CodePiece& out) {
     std::uint32_t size = 0;
     req.expected = 'N';
     req.kind = emit_builder().kind;
-    req.buffer = g_pieces + g_piece_used;
+    req.buffer = g.pieces + g.piece_used;
     req.size = room;
     req.unit_size = &size;
     req.swap = get_swap_mode();
@@ -460,7 +464,7 @@ void exit_test(const ForPieces& p, char relation) {
 int compile_for() {
     emit_statement_line();
     cmdword_off();
-    const std::uint32_t pieces = g_piece_used;
+    const std::uint32_t pieces = g.piece_used;
     const int mark = jump_stack_top(JS_EXIT);
     ForPieces p;
     std::uint32_t top = here();
@@ -507,7 +511,7 @@ int compile_for() {
     }
     patch_jumps_from(JS_EXIT, mark);
     clear_last_op();
-    g_piece_used = pieces;
+    g.piece_used = pieces;
     return result;
 }
 
@@ -534,29 +538,29 @@ int compile_do(bool exit_allowed, std::int32_t loop_target) {
 }  // namespace
 
 void push_jump(int stack, std::int32_t disp_pos) {
-    if (g_top[stack] >= kJumpStackSize) stack_overflow();
-    g_jumps[stack][g_top[stack]++] = disp_pos;
+    if (g.top[stack] >= kJumpStackSize) stack_overflow();
+    g.jumps[stack][g.top[stack]++] = disp_pos;
 }
 
-int jump_stack_top(int stack) { return g_top[stack]; }
+int jump_stack_top(int stack) { return g.top[stack]; }
 
 void patch_jumps_from(int stack, int mark) {
-    if (mark > g_top[stack]) stack_overflow();
-    while (g_top[stack] > mark) patch_jump_here(g_jumps[stack][--g_top[stack]]);
+    if (mark > g.top[stack]) stack_overflow();
+    while (g.top[stack] > mark) patch_jump_here(g.jumps[stack][--g.top[stack]]);
     clear_last_op();
 }
 
 void reset_jump_stacks() {
-    g_top[0] = g_top[1] = g_top[2] = 0;
-    g_open = 0;
+    g.top[0] = g.top[1] = g.top[2] = 0;
+    g.open = 0;
 }
 
 int compile_control(int keyword, bool exit_allowed, std::int32_t loop_target) {
     struct Depth {
         Depth() {
-            if (++g_open >= kMaxOpenConstructs) stack_overflow();
+            if (++g.open >= kMaxOpenConstructs) stack_overflow();
         }
-        ~Depth() { --g_open; }
+        ~Depth() { --g.open; }
     } depth;
     switch (keyword) {
     case KW_IF: return compile_if(exit_allowed, loop_target);

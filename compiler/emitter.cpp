@@ -11,11 +11,15 @@
 namespace vok {
 
 namespace {
-char g_target = 'P';
+// The code target the driver chose.
+struct EmitterLocal {
+    char target = 'P';
+};
+EmitterLocal g;
 }
 
-void set_code_target(char target) { g_target = target; }
-char code_target() { return g_target; }
+void set_code_target(char target) { g.target = target; }
+char code_target() { return g.target; }
 
 void configure_compiler_emitter() {
     set_emit_builder(&proc_builder());

@@ -25,18 +25,22 @@ struct OpenModule {
     std::unique_ptr<ModuleWriter> writer;
 };
 
-std::uint32_t g_capacity = kModuleCapacity;
-std::uint32_t g_buffer_size = kModuleWriteBuffer;
-std::uint8_t g_mode = 1;
-OpenModule g_mod;
+// The limits and mode the driver set, and the module being written.
+struct ModuleWriterLocal {
+    std::uint32_t capacity = kModuleCapacity;
+    std::uint32_t buffer_size = kModuleWriteBuffer;
+    std::uint8_t mode = 1;
+    OpenModule mod;
+};
+ModuleWriterLocal g;
 
 bool flush_buffer() {
-    if (g_mod.fill == 0) return true;
-    if (cf_seek(g_mod.handle, 0, static_cast<long>(g_mod.buffer_at)) != static_cast<long>(g_mod.buffer_at) ||
-        cf_write(g_mod.handle, g_mod.buffer, g_mod.fill) != static_cast<long>(g_mod.fill))
+    if (g.mod.fill == 0) return true;
+    if (cf_seek(g.mod.handle, 0, static_cast<long>(g.mod.buffer_at)) != static_cast<long>(g.mod.buffer_at) ||
+        cf_write(g.mod.handle, g.mod.buffer, g.mod.fill) != static_cast<long>(g.mod.fill))
         return false;
-    g_mod.buffer_at += g_mod.fill;
-    g_mod.fill = 0;
+    g.mod.buffer_at += g.mod.fill;
+    g.mod.fill = 0;
     return true;
 }
 
@@ -45,67 +49,67 @@ bool flush_buffer() {
 // a piece as large as the buffer goes out directly after the buffer has been emptied; a
 // write elsewhere (the final header at offset 0) empties the buffer first.
 bool buffered_write(void*, std::uint64_t offset, const void* data, std::size_t n) {
-    if (!g_mod.buffer || offset != g_mod.buffer_at + g_mod.fill || n >= g_buffer_size) {
+    if (!g.mod.buffer || offset != g.mod.buffer_at + g.mod.fill || n >= g.buffer_size) {
         if (!flush_buffer()) return false;
-        if (cf_seek(g_mod.handle, 0, static_cast<long>(offset)) != static_cast<long>(offset) ||
-            cf_write(g_mod.handle, data, n) != static_cast<long>(n))
+        if (cf_seek(g.mod.handle, 0, static_cast<long>(offset)) != static_cast<long>(offset) ||
+            cf_write(g.mod.handle, data, n) != static_cast<long>(n))
             return false;
-        g_mod.buffer_at = offset + n;
+        g.mod.buffer_at = offset + n;
         return true;
     }
-    if (g_mod.fill + n > g_buffer_size && !flush_buffer()) return false;
-    std::memcpy(g_mod.buffer + g_mod.fill, data, n);
-    g_mod.fill += static_cast<std::uint32_t>(n);
+    if (g.mod.fill + n > g.buffer_size && !flush_buffer()) return false;
+    std::memcpy(g.mod.buffer + g.mod.fill, data, n);
+    g.mod.fill += static_cast<std::uint32_t>(n);
     return true;
 }
 
 void release_module() {
-    if (g_mod.handle >= 0) cf_close(g_mod.handle);
-    cm_free(g_mod.buffer);
-    g_mod = OpenModule{};
+    if (g.mod.handle >= 0) cf_close(g.mod.handle);
+    cm_free(g.mod.buffer);
+    g.mod = OpenModule{};
 }
 
 }  // namespace
 
 void set_module_limits(std::uint32_t capacity, std::uint32_t buffer_size) {
-    g_capacity = capacity;
-    g_buffer_size = buffer_size;
+    g.capacity = capacity;
+    g.buffer_size = buffer_size;
 }
 
-void set_module_mode(std::uint8_t mode) { g_mode = mode; }
+void set_module_mode(std::uint8_t mode) { g.mode = mode; }
 
-const std::string& open_module_name() { return g_mod.name; }
+const std::string& open_module_name() { return g.mod.name; }
 
 int add_module_unit(const std::string& module_name, const std::uint8_t* unit, std::uint32_t size) {
-    if (g_mod.handle < 0) {
+    if (g.mod.handle < 0) {
         const int h = cf_open(module_name.c_str(), "c");
         if (h <= 0) return ADD_CANNOT_CREATE;
-        g_mod.handle = h;
-        g_mod.name = module_name;
+        g.mod.handle = h;
+        g.mod.name = module_name;
         // The header template goes to the file at once (the buffer does not exist yet), so
         // a module left by a stop on the way is recognisable by its kind byte 'o'.
-        g_mod.writer = std::make_unique<ModuleWriter>(ModuleSink{nullptr, buffered_write});
-        if (!g_mod.writer->begin()) return ADD_CANNOT_CREATE;
-        g_mod.buffer = static_cast<std::uint8_t*>(cm_alloc(g_buffer_size));
-        if (!g_mod.buffer) return ADD_CANNOT_CREATE;
+        g.mod.writer = std::make_unique<ModuleWriter>(ModuleSink{nullptr, buffered_write});
+        if (!g.mod.writer->begin()) return ADD_CANNOT_CREATE;
+        g.mod.buffer = static_cast<std::uint8_t*>(cm_alloc(g.buffer_size));
+        if (!g.mod.buffer) return ADD_CANNOT_CREATE;
     }
     const char* name = unit_name(unit);
     if (!name) name = "";
     const std::uint32_t need = static_cast<std::uint32_t>(std::strlen(name) + 1);
-    if (g_mod.procs == g_capacity || g_mod.name_bytes + need > g_capacity * kModuleNameBlockRoom)
+    if (g.mod.procs == g.capacity || g.mod.name_bytes + need > g.capacity * kModuleNameBlockRoom)
         return ADD_TABLE_FULL;
-    if (!g_mod.writer->add_unit(unit, size, name)) return ADD_WRITE_FAILED;
-    g_mod.name_bytes += need;
-    ++g_mod.procs;
+    if (!g.mod.writer->add_unit(unit, size, name)) return ADD_WRITE_FAILED;
+    g.mod.name_bytes += need;
+    ++g.mod.procs;
     return ADD_OK;
 }
 
 int close_module_file(const std::vector<std::string>& extern_names) {
-    if (g_mod.handle < 0) return 0;
-    for (const std::string& n : extern_names) g_mod.writer->add_external(n.c_str());
-    bool ok = g_mod.writer->finish(g_mode) && flush_buffer();
-    if (cf_close(g_mod.handle) != 0) ok = false;
-    g_mod.handle = -1;
+    if (g.mod.handle < 0) return 0;
+    for (const std::string& n : extern_names) g.mod.writer->add_external(n.c_str());
+    bool ok = g.mod.writer->finish(g.mode) && flush_buffer();
+    if (cf_close(g.mod.handle) != 0) ok = false;
+    g.mod.handle = -1;
     release_module();
     return ok ? 0 : 1;
 }

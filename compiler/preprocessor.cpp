@@ -14,11 +14,6 @@ namespace vok {
 
 namespace {
 
-// ---- predefined names -------------------------------------------------------------------
-
-std::vector<std::string> g_predef;
-std::size_t g_predef_used = 0;
-
 // ---- the preprocessor's state for one source file --------------------------------------
 
 struct DefineEntry {
@@ -85,12 +80,18 @@ struct Pp {
     unsigned text_lines = 0;     // line ends inside a {{ }} text
 };
 
-Pp g_pp;
+// The names predefined for the whole run (-D), and the state of the file being read.
+struct PreprocessorLocal {
+    std::vector<std::string> predef;
+    std::size_t predef_used = 0;   // bytes of the predefined-name block taken
+    Pp pp;
+};
+PreprocessorLocal g;
 
 // ---- define table -----------------------------------------------------------------------
 
 HashKey def_key(std::int32_t item) {
-    const char* s = item == kPpMaxDefines ? g_pp.probe : g_pp.pool + g_pp.defs[item].name;
+    const char* s = item == kPpMaxDefines ? g.pp.probe : g.pp.pool + g.pp.defs[item].name;
     return {s, static_cast<std::uint32_t>(std::strlen(s))};
 }
 
@@ -100,35 +101,35 @@ int def_compare(std::int32_t a, std::int32_t b) {
 }
 
 int find_define(const char* name) {
-    if (g_pp.htab < 0) return -1;
-    g_pp.probe = name;
-    return htab_find(g_pp.htab, kPpMaxDefines);
+    if (g.pp.htab < 0) return -1;
+    g.pp.probe = name;
+    return htab_find(g.pp.htab, kPpMaxDefines);
 }
 
 bool is_defined(const char* name) {
     const int i = find_define(name);
-    return i >= 0 && !g_pp.defs[i].undefined;
+    return i >= 0 && !g.pp.defs[i].undefined;
 }
 
 const char* define_value(int i) {
-    const DefineEntry& d = g_pp.defs[i];
+    const DefineEntry& d = g.pp.defs[i];
     if (d.undefined || d.value == kNoValue) return nullptr;
-    return g_pp.pool + d.value;
+    return g.pp.pool + d.value;
 }
 
 bool pool_add(const char* s, std::size_t n) {
-    if (g_pp.pool_used + n >= kPpDefinePool) return false;
-    std::memcpy(g_pp.pool + g_pp.pool_used, s, n);
-    g_pp.pool_used += n;
+    if (g.pp.pool_used + n >= kPpDefinePool) return false;
+    std::memcpy(g.pp.pool + g.pp.pool_used, s, n);
+    g.pp.pool_used += n;
     return true;
 }
 
 int fail(int code, const std::string& text = {}) {
-    PreprocessorState& st = *g_pp.st;
+    PreprocessorState& st = *g.pp.st;
     st.error = code;
     st.error_text = text.substr(0, kPpNameRoom);
-    st.error_line = g_pp.line;
-    st.error_file = g_pp.file;
+    st.error_line = g.pp.line;
+    st.error_file = g.pp.file;
     return code;
 }
 
@@ -136,18 +137,18 @@ int fail(int code, const std::string& text = {}) {
 int define_name(const std::string& name, int& index) {
     const int i = find_define(name.c_str());
     if (i >= 0) {
-        if (!g_pp.defs[i].undefined) return fail(PP_REDEFINED, name);
-        g_pp.defs[i].undefined = false;  // defined again with the new value
-        g_pp.defs[i].value = kNoValue;
+        if (!g.pp.defs[i].undefined) return fail(PP_REDEFINED, name);
+        g.pp.defs[i].undefined = false;  // defined again with the new value
+        g.pp.defs[i].value = kNoValue;
         index = i;
         return 0;
     }
-    if (g_pp.def_count == kPpMaxDefines) return fail(PP_DEFINE_SPACE, name);
-    const std::uint32_t off = static_cast<std::uint32_t>(g_pp.pool_used);
+    if (g.pp.def_count == kPpMaxDefines) return fail(PP_DEFINE_SPACE, name);
+    const std::uint32_t off = static_cast<std::uint32_t>(g.pp.pool_used);
     if (!pool_add(name.c_str(), name.size() + 1)) return fail(PP_DEFINE_QUANTITY, name);
-    const int n = g_pp.def_count++;
-    g_pp.defs[n] = {false, off, kNoValue};
-    htab_insert(g_pp.htab, n);
+    const int n = g.pp.def_count++;
+    g.pp.defs[n] = {false, off, kNoValue};
+    htab_insert(g.pp.htab, n);
     index = n;
     return 0;
 }
@@ -155,31 +156,31 @@ int define_name(const std::string& name, int& index) {
 // ---- output -----------------------------------------------------------------------------
 
 int spill() {
-    if (g_pp.block_count == kPpSpoolBlocks) return fail(PP_OVERFLOW);
-    if (g_pp.spool < 0) {
+    if (g.pp.block_count == kPpSpoolBlocks) return fail(PP_OVERFLOW);
+    if (g.pp.spool < 0) {
         std::string name;
-        g_pp.spool = cf_temp(name);
-        if (g_pp.spool < 0) return fail(PP_SPOOL_OPEN);
+        g.pp.spool = cf_temp(name);
+        if (g.pp.spool < 0) return fail(PP_SPOOL_OPEN);
         cf_delete(name.c_str());  // the open handle keeps it; nothing is left behind
     }
-    const long at = cf_seek(g_pp.spool, 2, 0);
-    if (at < 0 || cf_write(g_pp.spool, g_pp.out, g_pp.out_fill) != static_cast<long>(g_pp.out_fill))
+    const long at = cf_seek(g.pp.spool, 2, 0);
+    if (at < 0 || cf_write(g.pp.spool, g.pp.out, g.pp.out_fill) != static_cast<long>(g.pp.out_fill))
         return fail(PP_SPOOL_WRITE);
-    g_pp.blocks[g_pp.block_count++] = {at, g_pp.out_fill};
-    g_pp.out_fill = 0;
+    g.pp.blocks[g.pp.block_count++] = {at, g.pp.out_fill};
+    g.pp.out_fill = 0;
     return 0;
 }
 
 int emit(const void* p, std::size_t n) {
     if (n == 0) return 0;
-    if (n > g_pp.out_cap) return fail(PP_NO_MEMORY);
-    PreprocessorState& st = *g_pp.st;
+    if (n > g.pp.out_cap) return fail(PP_NO_MEMORY);
+    PreprocessorState& st = *g.pp.st;
     if (st.ppo_handle >= 0 && cf_write(st.ppo_handle, p, n) != static_cast<long>(n))
         st.ppo_write_failed = true;
-    if (g_pp.out_fill + n > g_pp.out_cap)
+    if (g.pp.out_fill + n > g.pp.out_cap)
         if (int r = spill()) return r;
-    std::memcpy(g_pp.out + g_pp.out_fill, p, n);
-    g_pp.out_fill += n;
+    std::memcpy(g.pp.out + g.pp.out_fill, p, n);
+    g.pp.out_fill += n;
     return 0;
 }
 
@@ -187,7 +188,7 @@ int emit(const char* s) { return emit(s, std::strlen(s)); }
 
 int emit_linnum() {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "$_LINNUM %u\r\n", g_pp.line);
+    std::snprintf(buf, sizeof buf, "$_LINNUM %u\r\n", g.pp.line);
     return emit(buf);
 }
 
@@ -203,22 +204,22 @@ bool read_whole(int h, std::vector<std::uint8_t>& out) {
 // Opens a file for reading at a position and line, and emits its marker lines.
 // Result 0, or -1 when the file cannot be opened (the caller reports it).
 int open_file(const std::string& name, std::size_t pos, unsigned line) {
-    g_pp.data.clear();
+    g.pp.data.clear();
     if (name.empty() || name.find('"') != std::string::npos) return -1;  // no marker could name it
     const int h = cf_open(name.c_str(), "rs");
     if (h <= 0) return -1;
-    const bool ok = read_whole(h, g_pp.data);
+    const bool ok = read_whole(h, g.pp.data);
     cf_close(h);
     if (!ok) return -1;
     // A text saved by an editor as UTF-8 may begin with a byte-order mark: it is no part
     // of the program. (Positions in the file, as an include's parent resumes at, are
     // counted without it on every opening.)
     static const std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-    if (g_pp.data.size() >= 3 && std::equal(kByteOrderMark, kByteOrderMark + 3, g_pp.data.begin()))
-        g_pp.data.erase(g_pp.data.begin(), g_pp.data.begin() + 3);
-    g_pp.file = name;
-    g_pp.pos = pos <= g_pp.data.size() ? pos : g_pp.data.size();
-    g_pp.line = line;
+    if (g.pp.data.size() >= 3 && std::equal(kByteOrderMark, kByteOrderMark + 3, g.pp.data.begin()))
+        g.pp.data.erase(g.pp.data.begin(), g.pp.data.begin() + 3);
+    g.pp.file = name;
+    g.pp.pos = pos <= g.pp.data.size() ? pos : g.pp.data.size();
+    g.pp.line = line;
     if (int r = emit("$_SRCNAME \"")) return r;
     if (int r = emit(name.c_str())) return r;
     if (int r = emit("\"\r\n")) return r;
@@ -227,9 +228,9 @@ int open_file(const std::string& name, std::size_t pos, unsigned line) {
 
 // ---- scanning ---------------------------------------------------------------------------
 
-bool at_end(std::size_t p) { return p >= g_pp.data.size() || g_pp.data[p] == 0x1A; }
+bool at_end(std::size_t p) { return p >= g.pp.data.size() || g.pp.data[p] == 0x1A; }
 
-std::uint8_t byte_at(std::size_t p) { return p < g_pp.data.size() ? g_pp.data[p] : 0x1A; }
+std::uint8_t byte_at(std::size_t p) { return p < g.pp.data.size() ? g.pp.data[p] : 0x1A; }
 
 bool is_letter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -243,7 +244,7 @@ bool match_dot_word(std::size_t p, const char* w) {
 // Scans one token as the source scanner would, so that the raw bytes of each token (with
 // the blanks before it) can be copied and words can be matched against the defines.
 Tok next_token() {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     s.raw_start = s.pos;
     while (!at_end(s.pos) && (s.data[s.pos] == ' ' || s.data[s.pos] == '\t' || s.data[s.pos] == 0)) ++s.pos;
     s.tok_start = s.pos;
@@ -326,7 +327,7 @@ Tok next_token() {
 
 // Skips the rest of the physical line; the line end stays to be read.
 void skip_rest_of_line() {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     while (!at_end(s.pos) && s.data[s.pos] != '\r' && s.data[s.pos] != '\n') ++s.pos;
 }
 
@@ -338,18 +339,18 @@ bool expect_line_end() {
         t = next_token();
     }
     if (t == T_EOL) {
-        ++g_pp.line;
+        ++g.pp.line;
         return true;
     }
     return t == T_EOF;
 }
 
-int emit_raw() { return emit(g_pp.data.data() + g_pp.raw_start, g_pp.pos - g_pp.raw_start); }
+int emit_raw() { return emit(g.pp.data.data() + g.pp.raw_start, g.pp.pos - g.pp.raw_start); }
 
 // A line is copied token by token up to its end; defined words become a blank and their
 // value, ";" joins the next line, ";;" ... ";." join every line between them.
 int copy_line() {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     bool join = false, cont = false;
     for (bool first = true;; first = false) {
         const Tok t = first ? s.tok : next_token();
@@ -409,13 +410,13 @@ int process_lines(bool active);
 int end_directive_line() {
     skip_rest_of_line();
     const Tok t = next_token();
-    if (t == T_EOL) ++g_pp.line;
-    else g_pp.pos = g_pp.tok_start;
+    if (t == T_EOL) ++g.pp.line;
+    else g.pp.pos = g.pp.tok_start;
     return emit("\r\n");
 }
 
 int directive_define(bool active) {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     if (!active) return end_directive_line();
     if (next_token() != T_WORD) return fail(PP_INVALID_DIRECTIVE, "DEFINE");
     const std::string name = s.word;
@@ -455,16 +456,16 @@ int directive_define(bool active) {
 int directive_undef(bool active) {
     if (!active) return end_directive_line();
     if (next_token() != T_WORD) return fail(PP_INVALID_DIRECTIVE, "UNDEF");
-    const int i = find_define(g_pp.word.c_str());
+    const int i = find_define(g.pp.word.c_str());
     if (!expect_line_end()) return fail(PP_INVALID_DIRECTIVE, "UNDEF");
-    if (i >= 0) g_pp.defs[i].undefined = true;
+    if (i >= 0) g.pp.defs[i].undefined = true;
     return emit("\r\n");
 }
 
 int ifdef_blocks(bool active, bool cond);
 
 int directive_ifdef(bool active, bool want_defined) {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     const char* word = want_defined ? "IFDEF" : "IFNDEF";
     if (next_token() != T_WORD) return fail(PP_INVALID_DIRECTIVE, word);
     const bool cond = is_defined(s.word.c_str()) == want_defined;
@@ -479,7 +480,7 @@ int directive_ifdef(bool active, bool want_defined) {
 
 // The blocks of an #IFDEF or #IFNDEF whose line has been read, up to its #ENDIF.
 int ifdef_blocks(bool active, bool cond) {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     bool block_active = active && cond;
     int r = process_lines(block_active);
     if (r != PP_INVALID_DIRECTIVE) return r ? r : fail(PP_ENDIF_MISSING);
@@ -504,7 +505,7 @@ int ifdef_blocks(bool active, bool cond) {
 }
 
 int directive_include(bool active) {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     if (!active) return end_directive_line();
     if (next_token() != T_STRING || s.pos - s.tok_start < 3) return fail(PP_INVALID_DIRECTIVE, "INCLUDE");
     const std::string name(reinterpret_cast<const char*>(s.data.data()) + s.tok_start + 1, s.pos - s.tok_start - 2);
@@ -538,7 +539,7 @@ int directive_include(bool active) {
 }
 
 int directive(bool active) {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     if (next_token() != T_WORD) {
         const std::string text(reinterpret_cast<const char*>(s.data.data()) + s.tok_start, s.pos - s.tok_start);
         if (int r = emit("\r\n")) return r;
@@ -558,7 +559,7 @@ int directive(bool active) {
 // Processes lines until the end of the main file (0) or a failure; an unknown directive
 // is the failure 5009, which also ends the blocks of #IFDEF.
 int process_lines(bool active) {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     for (;;) {
         const Tok t = next_token();
         if (t == T_EOF) {
@@ -590,7 +591,7 @@ int process_lines(bool active) {
 }
 
 void release() {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     if (s.htab >= 0) htab_close(s.htab);
     s.htab = -1;
     cm_free(s.pool);
@@ -608,33 +609,33 @@ void release() {
 // ---- predefined names -------------------------------------------------------------------
 
 void pp_init_defines(int count) {
-    g_predef.clear();
-    g_predef.reserve(static_cast<std::size_t>(count));
-    g_predef_used = 0;
+    g.predef.clear();
+    g.predef.reserve(static_cast<std::size_t>(count));
+    g.predef_used = 0;
 }
 
 bool pp_add_define(const char* name) {
-    for (const std::string& n : g_predef)
+    for (const std::string& n : g.predef)
         if (n == name) return true;
     const std::size_t need = std::strlen(name) + 1;
-    if (g_predef_used + need >= kPpPredefBlock) return false;
-    g_predef.emplace_back(name);
-    g_predef_used += need;
+    if (g.predef_used + need >= kPpPredefBlock) return false;
+    g.predef.emplace_back(name);
+    g.predef_used += need;
     return true;
 }
 
-const std::vector<std::string>& pp_defines() { return g_predef; }
+const std::vector<std::string>& pp_defines() { return g.predef; }
 
 void pp_free_defines() {
-    g_predef.clear();
-    g_predef_used = 0;
+    g.predef.clear();
+    g.predef_used = 0;
 }
 
 // ---- open, read, close ------------------------------------------------------------------
 
 int pp_open(const char* file_name, PreprocessorState& state) {
     release();
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     s.st = &state;
     state.error = 0;
     state.error_text.clear();
@@ -665,7 +666,7 @@ int pp_open(const char* file_name, PreprocessorState& state) {
     }
     s.out_cap = want;
     // A predefined name is a #DEFINE of that name without tokens: its value is one blank.
-    for (const std::string& name : g_predef) {
+    for (const std::string& name : g.predef) {
         int index = -1;
         if (int r = define_name(name, index)) return r;
         const std::uint32_t value = static_cast<std::uint32_t>(s.pool_used);
@@ -692,7 +693,7 @@ int pp_open(const char* file_name, PreprocessorState& state) {
 }
 
 int pp_read(std::size_t size, std::uint8_t* buffer, std::size_t& count) {
-    Pp& s = g_pp;
+    Pp& s = g.pp;
     count = 0;
     if (!s.out) return 0;
     while (count < size) {

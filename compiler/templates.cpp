@@ -363,35 +363,62 @@ void build_template_set(const TemplateSetSource& src, TemplateSet& out) {
 
 namespace {
 
-TemplateSet g_sets[2];
-bool g_built[2] = {false, false};
-const TemplateSet* g_active = nullptr;
-const CommandTemplate* g_current = nullptr;   // the template being matched
-int g_last_template = -1;
+// A parameter slot: what a template's clause put there for the routine call.
+struct ParamSlot {
+    char kind = 0;                // 'P' code unit, 'C' constant operand, 'I' immediate, 'F' routine
+    bool folded = false;
+    std::uint8_t const_kind = 0;  // 'C': the operand kind
+    std::uint32_t offset = 0;     // into the value area
+    std::uint32_t length = 0;
+    std::uint32_t temps = 0;      // values the unit hands over
+    std::int32_t value = 0;       // 'I' the immediate, 'F' the external-name id
+    std::string text;             // the name or text written (LOCAL names, SET PROCEDURE)
+};
+
+struct DeclaredNameLookup {
+    const char* (*outer)(const char*) = nullptr;
+    std::string name;   // upper case; empty once passed over
+    bool armed = false;
+};
+
+// The two template sets (built on first use), the one in force, the template being
+// matched, the parameter slots and their value area, and the declared-name lookup.
+struct TemplatesLocal {
+    TemplateSet sets[2];
+    bool built[2] = {false, false};
+    const TemplateSet* active = nullptr;
+    const CommandTemplate* current = nullptr;   // the template being matched
+    int last_template = -1;
+    alignas(8) std::uint8_t area[kParamValueArea];
+    std::uint32_t area_used = 0;
+    ParamSlot slots[kParamSlots];
+    DeclaredNameLookup declared;
+};
+TemplatesLocal g;
 
 const TemplateSet& set_for(bool vsp) {
     const int i = vsp ? 1 : 0;
-    if (!g_built[i]) {
-        build_template_set(vsp ? vsp_template_set() : normal_template_set(), g_sets[i]);
-        g_built[i] = true;
+    if (!g.built[i]) {
+        build_template_set(vsp ? vsp_template_set() : normal_template_set(), g.sets[i]);
+        g.built[i] = true;
     }
-    return g_sets[i];
+    return g.sets[i];
 }
 
 int current_clause_lookup(const char* word) {
-    return g_current ? word_table_lookup(g_current->clause_table.data(), word) : 255;
+    return g.current ? word_table_lookup(g.current->clause_table.data(), word) : 255;
 }
 
 }  // namespace
 
 bool select_template_set(bool vsp) {
-    g_active = &set_for(vsp);
-    return g_active->error.empty();
+    g.active = &set_for(vsp);
+    return g.active->error.empty();
 }
 
 const TemplateSet& active_template_set() {
-    if (!g_active) g_active = &set_for(false);
-    return *g_active;
+    if (!g.active) g.active = &set_for(false);
+    return *g.active;
 }
 
 const WordEntry* template_command_words() { return active_template_set().command_words.data(); }
@@ -406,28 +433,9 @@ int command_word_lookup(const char* word) {
 
 // ---- parameter slots ----------------------------------------------------------------------------
 
-namespace {
-
-struct ParamSlot {
-    char kind = 0;                // 'P' code unit, 'C' constant operand, 'I' immediate, 'F' routine
-    bool folded = false;
-    std::uint8_t const_kind = 0;  // 'C': the operand kind
-    std::uint32_t offset = 0;     // into the value area
-    std::uint32_t length = 0;
-    std::uint32_t temps = 0;      // values the unit hands over
-    std::int32_t value = 0;       // 'I' the immediate, 'F' the external-name id
-    std::string text;             // the name or text written (LOCAL names, SET PROCEDURE)
-};
-
-alignas(8) std::uint8_t g_area[kParamValueArea];
-std::uint32_t g_area_used = 0;
-ParamSlot g_slots[kParamSlots];
-
-}  // namespace
-
 void reset_param_slots() {
-    for (ParamSlot& s : g_slots) s = ParamSlot{};
-    g_area_used = 0;
+    for (ParamSlot& s : g.slots) s = ParamSlot{};
+    g.area_used = 0;
 }
 
 // ---- the engine ---------------------------------------------------------------------------------
@@ -546,14 +554,14 @@ private:
 
     // Parameters.
     std::uint32_t area_free() {
-        const std::uint32_t free = kParamValueArea - g_area_used;
+        const std::uint32_t free = kParamValueArea - g.area_used;
         if (free < kParamMinFree) fatal(MSG_PRMCTRL_OVERFLOW);
         return free;
     }
     void take_area(ParamSlot& s, std::uint32_t n) {
-        s.offset = g_area_used;
+        s.offset = g.area_used;
         s.length = n;
-        g_area_used += (n + 7u) & ~7u;
+        g.area_used += (n + 7u) & ~7u;
     }
     bool compile_param(std::uint32_t n);
     bool compile_value_unit(ParamSlot& s, char expected, bool fold);
@@ -739,7 +747,7 @@ bool Engine::compile_value_unit(ParamSlot& s, char expected, bool fold) {
     bool folded = false;
     req.expected = expected;
     req.kind = emit_builder().kind;
-    req.buffer = g_area + g_area_used;
+    req.buffer = g.area + g.area_used;
     req.size = area_free();
     req.unit_size = &size;
     req.pass = fold ? kPassFold : 0x1;
@@ -752,7 +760,7 @@ bool Engine::compile_value_unit(ParamSlot& s, char expected, bool fold) {
     s.kind = 'P';
     s.folded = folded;
     take_area(s, size);
-    s.temps = unit_temps(g_area + s.offset);
+    s.temps = unit_temps(g.area + s.offset);
     return true;
 }
 
@@ -769,13 +777,13 @@ bool Engine::compile_raw_word(ParamSlot& s, const ParamDef& d) {
     const std::size_t len = std::strlen(tok().text);
     s.text.assign(tok().text + 1, len >= 2 ? len - 2 : 0);
     std::uint32_t size = 0;
-    if (const int r = compile_string_unit(g_area + g_area_used, area_free(), &size, get_swap_mode(), true)) {
+    if (const int r = compile_string_unit(g.area + g.area_used, area_free(), &size, get_swap_mode(), true)) {
         front_failed(r);
         return false;
     }
     s.kind = 'P';
     take_area(s, size);
-    s.temps = unit_temps(g_area + s.offset);
+    s.temps = unit_temps(g.area + s.offset);
     advance();
     return true;
 }
@@ -822,13 +830,8 @@ namespace {
 // procedure's decoration in front of it. A name declared a second time in the procedure
 // already has a qualified name, which would be decorated twice and make another variable;
 // so while a declaration compiles its name, the qualified-name lookup passes over that
-// name once. A subscript behind it still reads the procedure's LOCALs (LOCAL a[n]).
-struct DeclaredNameLookup {
-    const char* (*outer)(const char*) = nullptr;
-    std::string name;   // upper case; empty once passed over
-    bool armed = false;
-};
-DeclaredNameLookup g_declared;
+// name once (g.declared). A subscript behind it still reads the procedure's LOCALs
+// (LOCAL a[n]).
 
 bool same_name(const char* a, const std::string& b) {
     std::size_t i = 0;
@@ -838,11 +841,11 @@ bool same_name(const char* a, const std::string& b) {
 }
 
 const char* lookup_passing_declared(const char* name) {
-    if (g_declared.armed && same_name(name, g_declared.name)) {
-        g_declared.armed = false;
+    if (g.declared.armed && same_name(name, g.declared.name)) {
+        g.declared.armed = false;
         return nullptr;
     }
-    return g_declared.outer ? g_declared.outer(name) : nullptr;
+    return g.declared.outer ? g.declared.outer(name) : nullptr;
 }
 
 // Installs the lookup above for one declared name and puts the host's own back when it
@@ -855,16 +858,16 @@ public:
             host_ = nullptr;
             return;
         }
-        g_declared.outer = host_->qualified_lookup;
-        g_declared.name = name;
-        for (char& c : g_declared.name) c = ascii_upper(c);
-        g_declared.armed = true;
+        g.declared.outer = host_->qualified_lookup;
+        g.declared.name = name;
+        for (char& c : g.declared.name) c = ascii_upper(c);
+        g.declared.armed = true;
         host_->qualified_lookup = lookup_passing_declared;
     }
     ~DeclaredNameScope() {
         if (!host_) return;
-        host_->qualified_lookup = g_declared.outer;
-        g_declared = DeclaredNameLookup{};
+        host_->qualified_lookup = g.declared.outer;
+        g.declared = DeclaredNameLookup{};
     }
     DeclaredNameScope(const DeclaredNameScope&) = delete;
     DeclaredNameScope& operator=(const DeclaredNameScope&) = delete;
@@ -885,7 +888,7 @@ bool Engine::compile_target_slot(ParamSlot& s, int target_kind) {
     save_builder_state(b, saved);
     const EmitterMark em = save_emitter();
     const std::uint8_t kind = b.kind;
-    init_unit_builder(b, g_area + g_area_used, area_free(), true, kCompilerSegmentMarks);
+    init_unit_builder(b, g.area + g.area_used, area_free(), true, kCompilerSegmentMarks);
     b.kind = kind;
     clear_last_op();
     reset_temporaries();
@@ -904,7 +907,7 @@ bool Engine::compile_target_slot(ParamSlot& s, int target_kind) {
 
 bool Engine::compile_param(std::uint32_t n) {
     const ParamDef& d = t_.params[n];
-    ParamSlot& s = g_slots[n];
+    ParamSlot& s = g.slots[n];
     s = ParamSlot{};
     const std::uint8_t kind = d.kind & 0x0F;
     const Token& t = tok();
@@ -946,7 +949,7 @@ bool Engine::compile_param(std::uint32_t n) {
             std::uint32_t size = 0;
             req.expected = 'A';
             req.kind = emit_builder().kind;
-            req.buffer = g_area + g_area_used;
+            req.buffer = g.area + g.area_used;
             req.size = area_free();
             req.unit_size = &size;
             req.ret = true;
@@ -1042,13 +1045,13 @@ bool Engine::emit_arg(const CodeOp& op, bool& immediate) {
     }
     const std::uint32_t n = static_cast<std::uint32_t>(op.value);
     if (!filled_[n]) return emit_default(t_.params[n].dflt, immediate);
-    const ParamSlot& s = g_slots[n];
+    const ParamSlot& s = g.slots[n];
     switch (s.kind) {
     case 'P':
         if (op.sub == ARG_INLINE) {
-            check(emit_inline_unit(g_area + s.offset));
+            check(emit_inline_unit(g.area + s.offset));
         } else {
-            check(append_unit(emit_builder(), g_area + s.offset));
+            check(append_unit(emit_builder(), g.area + s.offset));
             clear_last_op();
             set_temporaries(temporaries() + s.temps);
             immediate = s.folded;
@@ -1072,18 +1075,18 @@ void Engine::do_action(int action) {
     switch (action) {
     case 1: return_after_ = true; break;
     case 2:
-        if (filled_[0] && !g_slots[0].text.empty() && h_.event) h_.event(3, g_slots[0].text.c_str(), 0);
+        if (filled_[0] && !g.slots[0].text.empty() && h_.event) h_.event(3, g.slots[0].text.c_str(), 0);
         break;
     case 3:
         for (std::size_t i = 0; i < t_.params.size(); ++i)
-            if (filled_[i] && !g_slots[i].text.empty() && h_.event) h_.event(3, g_slots[i].text.c_str(), 0);
+            if (filled_[i] && !g.slots[i].text.empty() && h_.event) h_.event(3, g.slots[i].text.c_str(), 0);
         break;
     case 4:
     case 5:
         for (std::size_t i = 0; i < t_.params.size(); ++i) {
             const std::uint8_t k = t_.params[i].kind & 0x0F;
-            if (!filled_[i] || (k != PK_RECEIVE && k != PK_RECEIVE2) || g_slots[i].text.empty()) continue;
-            if (h_.declare_qualified && h_.declare_qualified(g_slots[i].text.c_str(), action == 4 ? '@' : '#'))
+            if (!filled_[i] || (k != PK_RECEIVE && k != PK_RECEIVE2) || g.slots[i].text.empty()) continue;
+            if (h_.declare_qualified && h_.declare_qualified(g.slots[i].text.c_str(), action == 4 ? '@' : '#'))
                 fatal(MSG_PROC_TOO_BIG);
         }
         break;
@@ -1211,11 +1214,11 @@ int Engine::run(bool first_matched) {
 
 }  // namespace
 
-int last_command_template() { return g_last_template; }
+int last_command_template() { return g.last_template; }
 
 int compile_command(const TemplateHost& host) {
     const TemplateSet& set = active_template_set();
-    g_last_template = -1;
+    g.last_template = -1;
     Token& t = current_token();
     if (t.type != TT_WORD) return 2;
     const int cmd = command_word_lookup(t.text);
@@ -1232,20 +1235,20 @@ int compile_command(const TemplateHost& host) {
     cmdword_off();
     Scanner& sc = current_scanner();
     const WordLookup old_clause = sc.setup.clause_lookup;
-    const CommandTemplate* const old_current = g_current;
+    const CommandTemplate* const old_current = g.current;
     struct Restore {
         Scanner& sc;
         WordLookup clause;
         const CommandTemplate* current;
         ~Restore() {
             sc.setup.clause_lookup = clause;
-            g_current = current;
+            g.current = current;
         }
     } restore{sc, old_clause, old_current};
 
     reset_temporaries();
     reset_param_slots();
-    g_current = &set.templates[first];
+    g.current = &set.templates[first];
     set_clause_lookup(current_clause_lookup);
 
     // The form: in a group of templates the word after the command word chooses. A word
@@ -1277,8 +1280,8 @@ int compile_command(const TemplateHost& host) {
         if (!chose_by_word) unread_token();
     }
     const CommandTemplate& tpl = set.templates[chosen];
-    g_current = &tpl;
-    g_last_template = static_cast<int>(chosen);
+    g.current = &tpl;
+    g.last_template = static_cast<int>(chosen);
     Engine engine(host, tpl);
     if (!chose_by_word) read_token();
     return engine.run(chose_by_word);

@@ -294,25 +294,28 @@ namespace {
 // The hash service's callbacks carry no context, so the tables being indexed live here.
 // Built-in items: 2 * row (the source name) and 2 * row + 1 (the routine name); user items:
 // the entry index. The probe item of each table is one past its last item.
-const FuncDictEntry* g_builtin = nullptr;
-const WordEntry* g_user = nullptr;
-int g_builtin_rows = 0;
-int g_user_rows = 0;
-int g_builtin_table = -1;
-int g_user_table = -1;
-const char* g_probe = "";
-int g_abbrev_rows[std::size(kBuiltinFuncs) - 1];
-int g_abbrev_count = 0;
+struct FuncDictLocal {
+    const FuncDictEntry* builtin = nullptr;
+    const WordEntry* user = nullptr;
+    int builtin_rows = 0;
+    int user_rows = 0;
+    int builtin_table = -1;
+    int user_table = -1;
+    const char* probe = "";
+    int abbrev_rows[std::size(kBuiltinFuncs) - 1];
+    int abbrev_count = 0;
+};
+FuncDictLocal g;
 
 const char* builtin_name(std::int32_t item) {
-    if (item == 2 * g_builtin_rows) return g_probe;
-    const FuncDictEntry& e = g_builtin[item / 2];
+    if (item == 2 * g.builtin_rows) return g.probe;
+    const FuncDictEntry& e = g.builtin[item / 2];
     const char* n = (item & 1) ? e.routine : e.source;
     return n ? n : "";
 }
 const char* user_name(std::int32_t item) {
-    if (item == g_user_rows) return g_probe;
-    return g_user[item].name;
+    if (item == g.user_rows) return g.probe;
+    return g.user[item].name;
 }
 
 HashKey builtin_key(std::int32_t item) {
@@ -333,25 +336,25 @@ struct Found {
 
 Found find(const char* name) {
     Found f;
-    if (!name || !*name || !g_builtin) return f;
-    g_probe = name;
-    if (g_builtin_table >= 0) {
-        std::int32_t item = htab_find(g_builtin_table, 2 * g_builtin_rows);
+    if (!name || !*name || !g.builtin) return f;
+    g.probe = name;
+    if (g.builtin_table >= 0) {
+        std::int32_t item = htab_find(g.builtin_table, 2 * g.builtin_rows);
         if (item >= 0) {
             f.row = item / 2;
             return f;
         }
     }
-    for (int i = 0; i < g_abbrev_count; ++i) {
-        const FuncDictEntry& e = g_builtin[g_abbrev_rows[i]];
+    for (int i = 0; i < g.abbrev_count; ++i) {
+        const FuncDictEntry& e = g.builtin[g.abbrev_rows[i]];
         if ((e.source && word_abbreviates(name, e.source)) || word_abbreviates(name, e.routine)) {
-            f.row = g_abbrev_rows[i];
+            f.row = g.abbrev_rows[i];
             return f;
         }
     }
-    if (g_user_table >= 0) {
-        g_probe = name;
-        std::int32_t item = htab_find(g_user_table, g_user_rows);
+    if (g.user_table >= 0) {
+        g.probe = name;
+        std::int32_t item = htab_find(g.user_table, g.user_rows);
         if (item >= 0) f.user = item;
     }
     return f;
@@ -360,49 +363,49 @@ Found find(const char* name) {
 }  // namespace
 
 void free_func_dict() {
-    if (g_builtin_table >= 0) htab_close(g_builtin_table);
-    if (g_user_table >= 0) htab_close(g_user_table);
-    g_builtin_table = g_user_table = -1;
-    g_builtin = nullptr;
-    g_user = nullptr;
-    g_builtin_rows = g_user_rows = g_abbrev_count = 0;
+    if (g.builtin_table >= 0) htab_close(g.builtin_table);
+    if (g.user_table >= 0) htab_close(g.user_table);
+    g.builtin_table = g.user_table = -1;
+    g.builtin = nullptr;
+    g.user = nullptr;
+    g.builtin_rows = g.user_rows = g.abbrev_count = 0;
 }
 
 bool init_func_dict(const FuncDictEntry* builtin, const WordEntry* user) {
     free_func_dict();
-    g_builtin = builtin;
-    g_user = user;
+    g.builtin = builtin;
+    g.user = user;
     int names = 0;
-    for (g_builtin_rows = 0; builtin && (builtin[g_builtin_rows].routine || builtin[g_builtin_rows].source); ++g_builtin_rows)
-        names += (builtin[g_builtin_rows].source ? 1 : 0) + (builtin[g_builtin_rows].routine ? 1 : 0);
-    for (g_user_rows = 0; user && user[g_user_rows].name; ++g_user_rows) {}
+    for (g.builtin_rows = 0; builtin && (builtin[g.builtin_rows].routine || builtin[g.builtin_rows].source); ++g.builtin_rows)
+        names += (builtin[g.builtin_rows].source ? 1 : 0) + (builtin[g.builtin_rows].routine ? 1 : 0);
+    for (g.user_rows = 0; user && user[g.user_rows].name; ++g.user_rows) {}
 
-    g_builtin_table = htab_open(static_cast<std::uint32_t>(names + names / 4 + 1), builtin_compare, builtin_key);
-    if (g_builtin_table < 0) return true;
-    g_user_table = htab_open(static_cast<std::uint32_t>(g_user_rows + g_user_rows / 4 + 1), user_compare, user_key);
-    if (g_user_table < 0) return true;
+    g.builtin_table = htab_open(static_cast<std::uint32_t>(names + names / 4 + 1), builtin_compare, builtin_key);
+    if (g.builtin_table < 0) return true;
+    g.user_table = htab_open(static_cast<std::uint32_t>(g.user_rows + g.user_rows / 4 + 1), user_compare, user_key);
+    if (g.user_table < 0) return true;
     // Inserted in table order, source name before routine name: the first stays.
-    for (int r = 0; r < g_builtin_rows; ++r) {
-        if (builtin[r].source) htab_insert(g_builtin_table, 2 * r);
-        if (builtin[r].routine) htab_insert(g_builtin_table, 2 * r + 1);
-        if ((builtin[r].flags & FF_ABBREV) && g_abbrev_count < kBuiltinFuncCount) g_abbrev_rows[g_abbrev_count++] = r;
+    for (int r = 0; r < g.builtin_rows; ++r) {
+        if (builtin[r].source) htab_insert(g.builtin_table, 2 * r);
+        if (builtin[r].routine) htab_insert(g.builtin_table, 2 * r + 1);
+        if ((builtin[r].flags & FF_ABBREV) && g.abbrev_count < kBuiltinFuncCount) g.abbrev_rows[g.abbrev_count++] = r;
     }
-    for (int u = 0; u < g_user_rows; ++u) htab_insert(g_user_table, u);
+    for (int u = 0; u < g.user_rows; ++u) htab_insert(g.user_table, u);
     return false;
 }
 
 bool lookup_func(const char* name, const char** routine, const char** signature, std::uint32_t* flags) {
     Found f = find(name);
     if (f.row >= 0) {
-        const FuncDictEntry& e = g_builtin[f.row];
+        const FuncDictEntry& e = g.builtin[f.row];
         if (routine) *routine = e.routine;
         if (signature) *signature = e.signature;
         if (flags) *flags = e.flags;
         return false;
     }
     if (f.user >= 0) {
-        std::uint8_t b = g_user[f.user].flags;
-        if (routine) *routine = g_user[f.user].name;
+        std::uint8_t b = g.user[f.user].flags;
+        if (routine) *routine = g.user[f.user].name;
         if (signature) *signature = nullptr;
         if (flags) *flags = ((b & 1) ? FF_PCODE : 0u) | ((b & 2) ? FF_COMPAT : 0u);
         return false;

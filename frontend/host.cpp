@@ -13,8 +13,6 @@ namespace vok {
 
 namespace {
 
-CompilerHost* g_host = nullptr;
-
 // ExternNamePool. The hash index stores ids; the probe item is the id the new name would
 // get (its copy already sits at the end of the text block).
 struct NamePool {
@@ -26,9 +24,14 @@ struct NamePool {
     std::uint32_t used = 0;
     int index = -1;
 };
-NamePool g_pool;
+// The host the compiler was given, and its pool of external names.
+struct HostLocal {
+    CompilerHost* host = nullptr;
+    NamePool pool;
+};
+HostLocal g;
 
-const char* pool_name(std::int32_t id) { return g_pool.block + g_pool.offsets[id]; }
+const char* pool_name(std::int32_t id) { return g.pool.block + g.pool.offsets[id]; }
 HashKey pool_key(std::int32_t id) {
     const char* n = pool_name(id);
     return {n, static_cast<std::uint32_t>(std::strlen(n))};
@@ -38,65 +41,65 @@ int pool_compare(std::int32_t a, std::int32_t b) { return std::strcmp(pool_name(
 }  // namespace
 
 void set_compiler_host(CompilerHost* host) {
-    g_host = host;
+    g.host = host;
     init_emitter(host ? host->routine_lookup : nullptr);
     reset_parser_state();
 }
 
-CompilerHost* compiler_host() { return g_host; }
+CompilerHost* compiler_host() { return g.host; }
 
 void reset_extern_names() {
-    if (g_pool.index >= 0) htab_close(g_pool.index);
-    g_pool.index = -1;
-    g_pool.count = 0;
-    g_pool.used = 0;
+    if (g.pool.index >= 0) htab_close(g.pool.index);
+    g.pool.index = -1;
+    g.pool.count = 0;
+    g.pool.used = 0;
 }
 
 void init_extern_names(std::uint32_t* offsets, std::uint32_t capacity, char* block, std::uint32_t block_size) {
     reset_extern_names();
-    g_pool.offsets = offsets;
-    g_pool.capacity = capacity;
-    g_pool.block = block;
-    g_pool.block_size = block_size;
+    g.pool.offsets = offsets;
+    g.pool.capacity = capacity;
+    g.pool.block = block;
+    g.pool.block_size = block_size;
 }
 
 std::int32_t intern_extern_name(const char* name) {
-    if (!name || !g_pool.offsets || !g_pool.block) return -1;
-    if (g_pool.index < 0) {
-        g_pool.index = htab_open(g_pool.capacity + g_pool.capacity / 4, pool_compare, pool_key);
-        if (g_pool.index < 0) return -1;
+    if (!name || !g.pool.offsets || !g.pool.block) return -1;
+    if (g.pool.index < 0) {
+        g.pool.index = htab_open(g.pool.capacity + g.pool.capacity / 4, pool_compare, pool_key);
+        if (g.pool.index < 0) return -1;
     }
-    if (g_pool.count >= g_pool.capacity) {
+    if (g.pool.count >= g.pool.capacity) {
         // Full: an existing name is still found.
         std::size_t len = std::strlen(name);
         char up[256];
         if (len >= sizeof up) return -1;
         std::memcpy(up, name, len + 1);
         upcase_text(up);
-        for (std::uint32_t i = 0; i < g_pool.count; ++i)
+        for (std::uint32_t i = 0; i < g.pool.count; ++i)
             if (std::strcmp(pool_name(static_cast<std::int32_t>(i)), up) == 0) return static_cast<std::int32_t>(i);
         return -1;
     }
     std::size_t len = std::strlen(name);
-    if (g_pool.used + len + 1 >= g_pool.block_size) return -1;   // strictly below the block size
-    char* copy = g_pool.block + g_pool.used;
+    if (g.pool.used + len + 1 >= g.pool.block_size) return -1;   // strictly below the block size
+    char* copy = g.pool.block + g.pool.used;
     std::memcpy(copy, name, len + 1);
     upcase_text(copy);
-    std::int32_t id = static_cast<std::int32_t>(g_pool.count);
-    g_pool.offsets[id] = g_pool.used;
-    std::int32_t found = htab_insert(g_pool.index, id);
+    std::int32_t id = static_cast<std::int32_t>(g.pool.count);
+    g.pool.offsets[id] = g.pool.used;
+    std::int32_t found = htab_insert(g.pool.index, id);
     if (found != id) return found;   // an equal name: the copy is dropped
-    ++g_pool.count;
-    g_pool.used += static_cast<std::uint32_t>(len + 1);
+    ++g.pool.count;
+    g.pool.used += static_cast<std::uint32_t>(len + 1);
     return id;
 }
 
-const char* extern_names_text() { return g_pool.block; }
-const std::uint32_t* extern_names_offsets() { return g_pool.offsets; }
-std::uint32_t extern_names_count() { return g_pool.count; }
-std::uint32_t extern_names_size() { return g_pool.used; }
+const char* extern_names_text() { return g.pool.block; }
+const std::uint32_t* extern_names_offsets() { return g.pool.offsets; }
+std::uint32_t extern_names_count() { return g.pool.count; }
+std::uint32_t extern_names_size() { return g.pool.used; }
 const char* extern_name_at(std::int32_t id) {
-    if (id < 0 || static_cast<std::uint32_t>(id) >= g_pool.count) return nullptr;
+    if (id < 0 || static_cast<std::uint32_t>(id) >= g.pool.count) return nullptr;
     return pool_name(id);
 }
 

@@ -10,13 +10,12 @@ namespace vok {
 
 namespace {
 
-UnitBuilder g_own_builder;
 // The payload of operands that have none (NIL, NULL, an unbound code block): never a null
 // pointer, so that comparisons of payloads stay defined.
 const std::uint8_t kNoPayload[8] = {};
 
 struct Emitter {
-    UnitBuilder* b = &g_own_builder;
+    UnitBuilder* b = nullptr;     // the builder written to
     RoutineLookup lookup = nullptr;
     std::uint8_t last = LO_NONE;
     std::uint32_t last_pos = 0;   // code position where the last operation began
@@ -24,15 +23,20 @@ struct Emitter {
     bool pcode_call_form = false;
     std::uint32_t temps = 0;
 };
-Emitter g_em;
+// The emitter's own builder, used when the caller gives none, and the emitter's state.
+struct RtEmitterLocal {
+    UnitBuilder own_builder;
+    Emitter em{&own_builder};
+};
+RtEmitterLocal g;
 
-UnitBuilder& B() { return *g_em.b; }
+UnitBuilder& B() { return *g.em.b; }
 std::uint32_t here() { return builder_code_length(B()); }
 
 // Starts an operation: remembers its position and kind.
 void track(std::uint8_t kind, std::uint32_t pos) {
-    g_em.last = kind;
-    g_em.last_pos = pos;
+    g.em.last = kind;
+    g.em.last_pos = pos;
 }
 
 bool op_byte(std::uint8_t op, std::uint8_t kind) {
@@ -71,21 +75,21 @@ bool op_fixup(std::uint8_t op, std::int32_t number, std::uint8_t kind) {
 // True when it applied.
 bool pass_rewrite(bool* failed) {
     *failed = false;
-    if (g_em.last < LO_LDI || g_em.last > LO_LDNL) return false;
+    if (g.em.last < LO_LDI || g.em.last > LO_LDNL) return false;
     UnitBuilder& b = B();
-    std::uint32_t pos = g_em.last_pos;
+    std::uint32_t pos = g.em.last_pos;
     // Only a load that still ends the code is rewritten.
-    std::uint32_t size = g_em.last == LO_LDL ? 2 : 5;
+    std::uint32_t size = g.em.last == LO_LDL ? 2 : 5;
     if (pos + size != builder_code_length(b)) return false;
     std::uint8_t* code = builder_code(b);
-    if (g_em.last == LO_LDI) {
+    if (g.em.last == LO_LDI) {
         std::uint8_t v[2];
         wr16(v, static_cast<std::uint16_t>(rd32(code + pos + 1)));
         delete_code(b, pos, 5);
         *failed = op_operand(OP_PUSHD, OK_INT16, v, 2, LO_PUSH_OPERAND);
         return true;
     }
-    if (g_em.last == LO_LDL) {
+    if (g.em.last == LO_LDL) {
         std::uint8_t v = code[pos + 1];
         delete_code(b, pos, 2);
         *failed = op_operand(OP_PUSHD, OK_LOGICAL, &v, 1, LO_PUSH_OPERAND);
@@ -100,40 +104,40 @@ bool pass_op(std::uint8_t op, bool count_temp) {
     bool failed;
     if (pass_rewrite(&failed)) return failed;
     if (op_byte(op, LO_PASS)) return true;
-    if (count_temp) ++g_em.temps;
+    if (count_temp) ++g.em.temps;
     return false;
 }
 
 }  // namespace
 
-UnitBuilder& emit_builder() { return *g_em.b; }
-void set_emit_builder(UnitBuilder* b) { g_em.b = b ? b : &g_own_builder; }
+UnitBuilder& emit_builder() { return *g.em.b; }
+void set_emit_builder(UnitBuilder* b) { g.em.b = b ? b : &g.own_builder; }
 
 void init_emitter(RoutineLookup lookup) {
-    g_em.lookup = lookup;
-    g_em.last = LO_NONE;
-    g_em.temps = 0;
+    g.em.lookup = lookup;
+    g.em.last = LO_NONE;
+    g.em.temps = 0;
 }
-RoutineLookup emitter_lookup() { return g_em.lookup; }
-void set_pcode_call_form(bool on) { g_em.pcode_call_form = on; }
-void clear_last_op() { g_em.last = LO_NONE; }
-std::uint8_t last_op() { return g_em.last; }
+RoutineLookup emitter_lookup() { return g.em.lookup; }
+void set_pcode_call_form(bool on) { g.em.pcode_call_form = on; }
+void clear_last_op() { g.em.last = LO_NONE; }
+std::uint8_t last_op() { return g.em.last; }
 bool set_swap_mode(bool on) {
-    bool old = g_em.swap;
-    g_em.swap = on;
+    bool old = g.em.swap;
+    g.em.swap = on;
     return old;
 }
-bool get_swap_mode() { return g_em.swap; }
-std::uint32_t temporaries() { return g_em.temps; }
-void reset_temporaries() { g_em.temps = 0; }
-void set_temporaries(std::uint32_t n) { g_em.temps = n; }
+bool get_swap_mode() { return g.em.swap; }
+std::uint32_t temporaries() { return g.em.temps; }
+void reset_temporaries() { g.em.temps = 0; }
+void set_temporaries(std::uint32_t n) { g.em.temps = n; }
 
-EmitterMark save_emitter() { return {g_em.last, g_em.last_pos, g_em.swap, g_em.temps}; }
+EmitterMark save_emitter() { return {g.em.last, g.em.last_pos, g.em.swap, g.em.temps}; }
 void restore_emitter(const EmitterMark& m) {
-    g_em.last = m.last_op;
-    g_em.last_pos = m.last_pos;
-    g_em.swap = m.swap;
-    g_em.temps = m.temps;
+    g.em.last = m.last_op;
+    g.em.last_pos = m.last_pos;
+    g.em.swap = m.swap;
+    g.em.temps = m.temps;
 }
 
 bool emit_push_operand_addr(std::uint8_t kind, const void* data, std::uint32_t length) {
@@ -154,7 +158,7 @@ bool emit_push_routine_addr(std::int32_t number) { return op_fixup(OP_REFD, numb
 bool emit_inline_unit(const std::uint8_t* unit) {
     std::uint32_t pos = here();
     if (emit_code_byte(B(), OP_PUSHDATA) || emit_code_dword(B(), 0)) return true;
-    std::uint32_t n = embed_unit(B(), unit, g_em.swap ? 'C' : 'A');
+    std::uint32_t n = embed_unit(B(), unit, g.em.swap ? 'C' : 'A');
     if (n == 0) return true;
     std::uint8_t len[4];
     wr32(len, n);
@@ -191,9 +195,9 @@ bool emit_call(std::int32_t number, bool marked, std::uint32_t nargs) {
     // The drop after the call counts bytes of 4-byte words in one byte.
     if (nargs > 63 || number < 0) return true;
     std::uint32_t pos = here();
-    if (g_em.pcode_call_form && g_em.swap && marked) {
+    if (g.em.pcode_call_form && g.em.swap && marked) {
         std::uint32_t form = 0;
-        std::int32_t gate = g_em.lookup ? g_em.lookup("KXPSDVECALL", &form) : -1;
+        std::int32_t gate = g.em.lookup ? g.em.lookup("KXPSDVECALL", &form) : -1;
         if (gate < 0 || op_fixup(OP_PUSHV, number, LO_CALL) || op_fixup(OP_CALLST, gate, LO_CALL)) return true;
     } else if (op_fixup(OP_CALL, number, LO_CALL)) {
         return true;
@@ -204,9 +208,9 @@ bool emit_call(std::int32_t number, bool marked, std::uint32_t nargs) {
 }
 
 bool emit_call_named(const char* name, std::uint32_t nargs) {
-    if (!g_em.lookup) return true;
+    if (!g.em.lookup) return true;
     std::uint32_t form = 0;
-    return emit_call(g_em.lookup(name, &form), false, nargs);
+    return emit_call(g.em.lookup(name, &form), false, nargs);
 }
 
 bool emit_return() { return op_byte(OP_RET, LO_RETURN); }
@@ -309,9 +313,9 @@ bool emit_compare_to_logical(char relation) {
 }
 
 std::int32_t emit_cond_jump(char relation) {
-    if (g_em.last == LO_CMP_LOGICAL) {
+    if (g.em.last == LO_CMP_LOGICAL) {
         // Keep the comparison's own jump: drop LDL .F., the jump over and LDL .T.
-        std::uint32_t pos = g_em.last_pos;
+        std::uint32_t pos = g.em.last_pos;
         delete_code(B(), pos + 5, 9);
         std::uint8_t* code = builder_code(B());
         if (relation == '#') code[pos] = invert_jump_opcode(code[pos]);
@@ -346,13 +350,13 @@ bool emit_pass_value(bool fold, bool* folded) {
     bool failed;
     if (!pass_rewrite(&failed)) {
         if (op_byte(OP_TOSTK, LO_PASS)) return true;
-        ++g_em.temps;
+        ++g.em.temps;
         return false;
     }
     if (failed || !fold) return failed;
     // Immediate fold: a pushed small number or logical becomes the value itself.
     UnitBuilder& b = B();
-    std::uint32_t pos = g_em.last_pos;
+    std::uint32_t pos = g.em.last_pos;
     std::uint8_t* code = builder_code(b);
     std::uint32_t off = rd32(code + pos + 1);
     const std::uint8_t* entry = builder_pool(b) + off;

@@ -13,8 +13,12 @@ namespace vok {
 
 namespace {
 
-Scanner g_default_scanner;
-Scanner* g_scan = &g_default_scanner;
+// The scanner in use: the default one unless the caller gave its own.
+struct ScannerLocal {
+    Scanner default_scanner;
+    Scanner* scan = &default_scanner;
+};
+ScannerLocal g;
 
 constexpr char kEofByte = 0x1A;
 
@@ -249,16 +253,16 @@ std::uint8_t scan_word(Scanner& s, TextOut& out, std::uint8_t* sub) {
 
 }  // namespace
 
-Scanner& current_scanner() { return *g_scan; }
+Scanner& current_scanner() { return *g.scan; }
 
 Scanner* scanner_select(Scanner* s) {
-    Scanner* old = g_scan;
-    g_scan = s ? s : &g_default_scanner;
+    Scanner* old = g.scan;
+    g.scan = s ? s : &g.default_scanner;
     return old;
 }
 
 void reset_scan_modes() {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     s.cmdword = true;
     s.skipline = false;
     s.bracket = false;
@@ -275,7 +279,7 @@ void reset_scan_modes() {
 }
 
 void init_scanner(const ScannerSetup& setup) {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     s.setup = setup;
     if (s.setup.token_limit < 3 || s.setup.token_limit > kTokenLimit) s.setup.token_limit = kTokenLimit;
     s.rawcomma = s.rawline = false;
@@ -283,33 +287,33 @@ void init_scanner(const ScannerSetup& setup) {
 }
 
 void set_word_lookups(WordLookup cmdword, WordLookup clause) {
-    g_scan->setup.cmdword_lookup = cmdword;
-    g_scan->setup.clause_lookup = clause;
+    g.scan->setup.cmdword_lookup = cmdword;
+    g.scan->setup.clause_lookup = clause;
 }
-void set_clause_lookup(WordLookup clause) { g_scan->setup.clause_lookup = clause; }
-void set_token_target(Token* tok) { g_scan->tok = tok ? tok : &g_scan->own_token; }
-Token& current_token() { return *g_scan->tok; }
+void set_clause_lookup(WordLookup clause) { g.scan->setup.clause_lookup = clause; }
+void set_token_target(Token* tok) { g.scan->tok = tok ? tok : &g.scan->own_token; }
+Token& current_token() { return *g.scan->tok; }
 
-void cmdword_on() { g_scan->cmdword = true; }
-void cmdword_off() { g_scan->cmdword = false; }
-bool is_cmdword() { return g_scan->cmdword; }
-void skipline_on() { g_scan->skipline = true; }
-void skipline_off() { g_scan->skipline = false; }
-void bracket_on() { g_scan->bracket = true; }
-void bracket_off() { g_scan->bracket = false; }
-void keywords_on() { g_scan->keywords = true; }
-void keywords_off() { g_scan->keywords = false; }
-void callparen_on() { g_scan->callparen = true; }
-void callparen_off() { g_scan->callparen = false; }
-void rawword_on() { g_scan->rawword = true; }
-void rawword_off() { g_scan->rawword = false; }
-void rawcomma_on() { g_scan->rawcomma = true; }
-void rawcomma_off() { g_scan->rawcomma = false; }
-void rawline_on() { g_scan->rawline = true; }
-void rawline_off() { g_scan->rawline = false; }
+void cmdword_on() { g.scan->cmdword = true; }
+void cmdword_off() { g.scan->cmdword = false; }
+bool is_cmdword() { return g.scan->cmdword; }
+void skipline_on() { g.scan->skipline = true; }
+void skipline_off() { g.scan->skipline = false; }
+void bracket_on() { g.scan->bracket = true; }
+void bracket_off() { g.scan->bracket = false; }
+void keywords_on() { g.scan->keywords = true; }
+void keywords_off() { g.scan->keywords = false; }
+void callparen_on() { g.scan->callparen = true; }
+void callparen_off() { g.scan->callparen = false; }
+void rawword_on() { g.scan->rawword = true; }
+void rawword_off() { g.scan->rawword = false; }
+void rawcomma_on() { g.scan->rawcomma = true; }
+void rawcomma_off() { g.scan->rawcomma = false; }
+void rawline_on() { g.scan->rawline = true; }
+void rawline_off() { g.scan->rawline = false; }
 
 int lookup_keyword(const char* word) {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     if (!s.keywords) return 255;
     WordLookup fn = s.cmdword ? s.setup.cmdword_lookup : s.setup.clause_lookup;
     if (!fn) return 255;
@@ -322,7 +326,7 @@ int lookup_keyword(const char* word) {
 }
 
 std::uint8_t lex_token(char* text, std::uint8_t* subtype, std::uint32_t* count) {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     TextOut out{text, 0, static_cast<std::uint32_t>(s.setup.token_limit - 2)};
     text[0] = 0;
     *subtype = 0;
@@ -443,7 +447,7 @@ std::uint8_t lex_token(char* text, std::uint8_t* subtype, std::uint32_t* count) 
 }
 
 void mark_scan() {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     if (s.pos + kMarkLookahead > s.end && !s.input_done) {
         // Drop what lies before the token now, so the look-ahead fits behind it.
         make_room(s);
@@ -454,7 +458,7 @@ void mark_scan() {
 }
 
 void rewind_scan() {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     if (!s.mark_set) {
         report(s, SCAN_SYNTAX);
         return;
@@ -462,30 +466,30 @@ void rewind_scan() {
     s.pos = s.mark;
 }
 
-void rescan_token() { g_scan->pos = g_scan->tok_start; }
+void rescan_token() { g.scan->pos = g.scan->tok_start; }
 
-std::uint64_t scan_offset() { return g_scan->base + g_scan->pos; }
+std::uint64_t scan_offset() { return g.scan->base + g.scan->pos; }
 
 bool peek_assign_op() {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     int a = peekc(s, 0);
     if (a == '=') return true;
     return std::strchr("+-*/%^:|", a) && a != 0 && peekc(s, 1) == '=';
 }
 
 void scan_from_text(char* buffer, std::uint32_t size) {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     s.cap = buffer;
     s.cap_size = buffer ? size : 0;
     if (buffer) s.cap_len = 0;
 }
 
-std::uint32_t text_scan_pos() { return g_scan->cap_len; }
+std::uint32_t text_scan_pos() { return g.scan->cap_len; }
 
 // ---- token stream ----
 
 void reset_token_stream() {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     s.pushed_back = false;
     s.continuation = false;
     s.token_number = 0;
@@ -493,7 +497,7 @@ void reset_token_stream() {
 }
 
 std::uint8_t read_raw_token() {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     Token& t = *s.tok;
     if (s.pushed_back) {
         s.pushed_back = false;
@@ -505,7 +509,7 @@ std::uint8_t read_raw_token() {
 }
 
 bool read_token() {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     bool join = false;
     for (;;) {
         std::uint8_t type = read_raw_token();
@@ -531,7 +535,7 @@ bool read_token() {
 }
 
 void unread_token() {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     if (s.pushed_back) return;   // one token of push-back; its lines are taken back once
     s.pushed_back = true;
     if (s.tok->type == TT_EOL) prev_line();
@@ -539,14 +543,14 @@ void unread_token() {
 }
 
 void classify_word() {
-    Token& t = *g_scan->tok;
+    Token& t = *g.scan->tok;
     if (t.type != TT_WORD || (t.subtype != ST_NAME && t.subtype != ST_CALL)) return;
     int code = lookup_keyword(t.text);
     if (code != 255) t.subtype = static_cast<std::uint8_t>(code);
 }
 
 void save_token_state(TokenState& st) {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     st.type = s.tok->type;
     st.subtype = s.tok->subtype;
     st.count = s.tok->count;
@@ -558,7 +562,7 @@ void save_token_state(TokenState& st) {
 }
 
 void restore_token_state(const TokenState& st) {
-    Scanner& s = *g_scan;
+    Scanner& s = *g.scan;
     s.tok->type = st.type;
     s.tok->subtype = st.subtype;
     s.tok->count = st.count;
@@ -572,13 +576,13 @@ void restore_token_state(const TokenState& st) {
     s.tok->text[n] = 0;
 }
 
-void next_line() { ++g_scan->line_number; }
-void prev_line() { if (g_scan->line_number > 0) --g_scan->line_number; }
-void add_lines(std::uint32_t n) { g_scan->line_number += n; }
-void sub_lines(std::uint32_t n) { g_scan->line_number = g_scan->line_number > n ? g_scan->line_number - n : 0; }
-void reset_line_count() { g_scan->line_number = 1; }
-void set_line_number(std::uint32_t n) { g_scan->line_number = n; }
-std::uint32_t line_number() { return g_scan->line_number; }
+void next_line() { ++g.scan->line_number; }
+void prev_line() { if (g.scan->line_number > 0) --g.scan->line_number; }
+void add_lines(std::uint32_t n) { g.scan->line_number += n; }
+void sub_lines(std::uint32_t n) { g.scan->line_number = g.scan->line_number > n ? g.scan->line_number - n : 0; }
+void reset_line_count() { g.scan->line_number = 1; }
+void set_line_number(std::uint32_t n) { g.scan->line_number = n; }
+std::uint32_t line_number() { return g.scan->line_number; }
 
 // ---- keyword tables ----
 

@@ -11,10 +11,14 @@ namespace vok {
 namespace {
 
 volatile std::sig_atomic_t g_flag = 0;
-bool g_enabled = false;
 
 void (*volatile g_repeat_action)() = nullptr;
-void (*g_switch_action)(bool) = nullptr;
+// Whether break is on, and the action told of each switch (the start-up wiring's).
+struct BreakLocal {
+    bool enabled = false;
+    void (*switch_action)(bool) = nullptr;
+};
+BreakLocal g;
 
 extern "C" void on_interrupt(int) {
     if (g_flag && g_repeat_action) g_repeat_action();
@@ -31,11 +35,11 @@ void break_enable(bool on) {
     sa.sa_flags = SA_RESTART;
     sa.sa_handler = on ? on_interrupt : SIG_IGN;
     sigaction(SIGINT, &sa, nullptr);
-    g_enabled = on;
-    if (g_switch_action) g_switch_action(on);
+    g.enabled = on;
+    if (g.switch_action) g.switch_action(on);
 }
 
-bool break_enabled() { return g_enabled; }
+bool break_enabled() { return g.enabled; }
 
 bool break_flag_test() { return g_flag != 0; }
 
@@ -49,6 +53,6 @@ void break_flag_set() { g_flag = 1; }
 void break_flag_clear() { g_flag = 0; }
 
 void break_set_repeat_action(void (*action)()) { g_repeat_action = action; }
-void break_set_switch_action(void (*action)(bool on)) { g_switch_action = action; }
+void break_set_switch_action(void (*action)(bool on)) { g.switch_action = action; }
 
 }  // namespace vok

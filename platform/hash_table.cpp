@@ -20,7 +20,10 @@ struct HashTable {
     std::uint32_t arena = 0;       // the arena generation its buckets came from
 };
 
-HashTable g_tables[kMaxHashTables];
+struct HashTableLocal {
+    HashTable tables[kMaxHashTables];
+};
+HashTableLocal g;
 
 // Buckets live in arena blocks that need not be 4-aligned; memcpy keeps the access defined
 // and compiles to a plain load.
@@ -46,8 +49,8 @@ bool passes_prime_test(std::uint32_t n) {
 bool is_open(const HashTable& h) { return h.state == 'O' && h.arena == fmbuf_generation(); }
 
 HashTable* open_table(int t) {
-    if (t < 0 || t >= kMaxHashTables || !is_open(g_tables[t])) return nullptr;
-    return &g_tables[t];
+    if (t < 0 || t >= kMaxHashTables || !is_open(g.tables[t])) return nullptr;
+    return &g.tables[t];
 }
 
 // The bucket that ends the probe for item: empty, or holding an item with an equal key.
@@ -91,13 +94,13 @@ std::uint32_t htab_bucket_count_for(std::uint32_t n) {
 
 int htab_open(std::uint32_t n, HashCompareFn compare, HashKeyFn key) {
     int t = 0;
-    while (t < kMaxHashTables && is_open(g_tables[t])) ++t;
+    while (t < kMaxHashTables && is_open(g.tables[t])) ++t;
     if (t == kMaxHashTables || !compare || !key) return -1;
     std::uint32_t count = htab_bucket_count_for(n);
     if (count == 0) return -1;
     auto* b = static_cast<std::uint8_t*>(htab_para_alloc((count * 4 + 15) / 16 + 1));
     if (!b) return -1;
-    HashTable& h = g_tables[t];
+    HashTable& h = g.tables[t];
     h.buckets = b;
     h.count = count;
     h.key = key;
@@ -110,7 +113,7 @@ int htab_open(std::uint32_t n, HashCompareFn compare, HashKeyFn key) {
 
 int htab_close(int t) {
     if (t < 0 || t >= kMaxHashTables) return 1;
-    HashTable& h = g_tables[t];
+    HashTable& h = g.tables[t];
     if (!is_open(h)) return 2;
     htab_para_free(h.buckets);
     h = HashTable{};

@@ -75,11 +75,14 @@ struct DecoratedHandle {
     const char* proc;
     SymHandle handle;
 };
-DecoratedHandle decorated_handles[256];
+struct FaseLocal {
+    DecoratedHandle decorated_handles[256];
+};
+FaseLocal g;
 
 SymHandle intern_decorated(const std::uint8_t* ref, const char* proc, const char* text) {
     const auto key = reinterpret_cast<std::uintptr_t>(ref) ^ (reinterpret_cast<std::uintptr_t>(proc) >> 4);
-    DecoratedHandle& e = decorated_handles[(key ^ (key >> 8)) & 255];
+    DecoratedHandle& e = g.decorated_handles[(key ^ (key >> 8)) & 255];
     if (e.ref == ref && e.proc == proc) {
         const char* held = sym_name(e.handle);
         if (held && std::strcmp(held, text) == 0) return e.handle;

@@ -51,9 +51,15 @@ struct OpenModule {
     std::uint8_t* ext_table = nullptr;
     std::uint8_t* ext_text = nullptr;
 };
-OpenModule om;
-
-char load_text[600];
+// The open module, the text of the last load message, and the binders the library and
+// table floors give (runtime_install_hooks).
+struct LoaderLocal {
+    OpenModule om;
+    char load_text[600];
+    ExtBinder vedll;
+    ExtBinder qdrv;
+};
+LoaderLocal g;
 
 // ---- arena helpers ----
 
@@ -134,60 +140,60 @@ std::int64_t pool_add(const char* text) {
 // ---- the open module ----
 
 void module_close() {
-    if (om.fh != kNoFile && om.fh > 0) fh_close(om.fh);
-    om.fh = kNoFile;
-    arena_give(om.dir);
-    arena_give(om.names);
-    arena_give(om.ext_table);
-    arena_give(om.ext_text);
-    om.dir = om.names = om.ext_table = om.ext_text = nullptr;
-    om.path.clear();
+    if (g.om.fh != kNoFile && g.om.fh > 0) fh_close(g.om.fh);
+    g.om.fh = kNoFile;
+    arena_give(g.om.dir);
+    arena_give(g.om.names);
+    arena_give(g.om.ext_table);
+    arena_give(g.om.ext_text);
+    g.om.dir = g.om.names = g.om.ext_table = g.om.ext_text = nullptr;
+    g.om.path.clear();
 }
 
 bool read_exact(std::uint64_t bytes, std::uint8_t* into) {
-    return bytes == 0 || (bytes <= 0xFFFFFFFFull && fh_read(om.fh, static_cast<std::uint32_t>(bytes), into) == bytes);
+    return bytes == 0 || (bytes <= 0xFFFFFFFFull && fh_read(g.om.fh, static_cast<std::uint32_t>(bytes), into) == bytes);
 }
 
-bool seek_to(std::uint64_t offset) { return fh_seek(om.fh, 0, static_cast<std::int64_t>(offset)) == static_cast<std::int64_t>(offset); }
+bool seek_to(std::uint64_t offset) { return fh_seek(g.om.fh, 0, static_cast<std::int64_t>(offset)) == static_cast<std::int64_t>(offset); }
 
 // Opens a module and takes in its header and tables; MOD_OK or the result code.
 int module_open(const char* path) {
-    if (om.fh > 0 && om.path == path) return MOD_OK;
+    if (g.om.fh > 0 && g.om.path == path) return MOD_OK;
     module_close();
     int fh = fh_open(path, "rs");
     if (fh <= 0) return MOD_CANNOT_OPEN;
-    om.fh = fh;
-    om.path = path;
+    g.om.fh = fh;
+    g.om.path = path;
     auto fail = [](int code) {
         module_close();
         return code;
     };
-    std::int64_t end = fh_seek(om.fh, 2, 0);
-    if (end < 0 || fh_seek(om.fh, 0, 0) != 0) return fail(MOD_READ_ERROR);
-    om.size = static_cast<std::uint64_t>(end);
+    std::int64_t end = fh_seek(g.om.fh, 2, 0);
+    if (end < 0 || fh_seek(g.om.fh, 0, 0) != 0) return fail(MOD_READ_ERROR);
+    g.om.size = static_cast<std::uint64_t>(end);
     std::uint8_t raw[kModuleHeaderSize];
     if (!read_exact(kModuleHeaderSize, raw)) return fail(MOD_READ_ERROR);
-    if (int rc = module_header_decode(raw, om.h)) return fail(rc);
-    if (int rc = module_layout_check(om.h, om.size)) return fail(rc);
-    const std::uint64_t dir_bytes = std::uint64_t{kModuleProcEntrySize} * om.h.proc_count;
-    om.dir = static_cast<std::uint8_t*>(arena_take(dir_bytes));
-    om.names = static_cast<std::uint8_t*>(arena_take(om.h.name_block_size));
-    om.ext_table = static_cast<std::uint8_t*>(arena_take(4ull * om.h.ext_count));
-    om.ext_text = static_cast<std::uint8_t*>(arena_take(om.h.ext_text_size));
-    if (!om.dir || !om.names || !om.ext_table || !om.ext_text) return fail(MOD_NO_MEMORY);
+    if (int rc = module_header_decode(raw, g.om.h)) return fail(rc);
+    if (int rc = module_layout_check(g.om.h, g.om.size)) return fail(rc);
+    const std::uint64_t dir_bytes = std::uint64_t{kModuleProcEntrySize} * g.om.h.proc_count;
+    g.om.dir = static_cast<std::uint8_t*>(arena_take(dir_bytes));
+    g.om.names = static_cast<std::uint8_t*>(arena_take(g.om.h.name_block_size));
+    g.om.ext_table = static_cast<std::uint8_t*>(arena_take(4ull * g.om.h.ext_count));
+    g.om.ext_text = static_cast<std::uint8_t*>(arena_take(g.om.h.ext_text_size));
+    if (!g.om.dir || !g.om.names || !g.om.ext_table || !g.om.ext_text) return fail(MOD_NO_MEMORY);
     // The name block is read straight behind the directory, without a seek.
-    if (!seek_to(om.h.dir_offset) || !read_exact(dir_bytes, om.dir) || !read_exact(om.h.name_block_size, om.names))
+    if (!seek_to(g.om.h.dir_offset) || !read_exact(dir_bytes, g.om.dir) || !read_exact(g.om.h.name_block_size, g.om.names))
         return fail(MOD_READ_ERROR);
-    if (!seek_to(om.h.ext_table_offset) || !read_exact(4ull * om.h.ext_count, om.ext_table))
+    if (!seek_to(g.om.h.ext_table_offset) || !read_exact(4ull * g.om.h.ext_count, g.om.ext_table))
         return fail(MOD_READ_ERROR);
-    if (!seek_to(om.h.ext_text_offset) || !read_exact(om.h.ext_text_size, om.ext_text))
+    if (!seek_to(g.om.h.ext_text_offset) || !read_exact(g.om.h.ext_text_size, g.om.ext_text))
         return fail(MOD_READ_ERROR);
-    if (int rc = module_tables_check(om.h, om.size, om.dir, om.names, om.ext_table, om.ext_text)) return fail(rc);
+    if (int rc = module_tables_check(g.om.h, g.om.size, g.om.dir, g.om.names, g.om.ext_table, g.om.ext_text)) return fail(rc);
     return MOD_OK;
 }
 
 const char* open_ext_name(void*, std::uint32_t number) {
-    return module_ext_name(om.h, om.ext_table, om.ext_text, number);
+    return module_ext_name(g.om.h, g.om.ext_table, g.om.ext_text, number);
 }
 
 // The file part of a path: behind the last '\', '/' or ':'.
@@ -205,9 +211,9 @@ void form_redefinition(const char* name, const char* new_path, const char* old_p
     t += ", ";
     t += file_part(old_path);
     t += ">";
-    std::size_t n = t.size() < sizeof load_text - 1 ? t.size() : sizeof load_text - 1;
-    std::memcpy(load_text, t.data(), n);
-    load_text[n] = 0;
+    std::size_t n = t.size() < sizeof g.load_text - 1 ? t.size() : sizeof g.load_text - 1;
+    std::memcpy(g.load_text, t.data(), n);
+    g.load_text[n] = 0;
 }
 
 // Error 87 with the module's path as a counted text, as the start-up reports a bad module.
@@ -327,11 +333,11 @@ bool proc_table_size(int release) {
 }
 
 bool mod_load(const char* path, int* code, const char** text, RedefineCallback redefined) {
-    load_text[0] = 0;
-    if (text) *text = load_text;
+    g.load_text[0] = 0;
+    if (text) *text = g.load_text;
     auto result = [&](int c) {
         if (code) *code = c;
-        std::strncpy(load_text, module_result_text(c), sizeof load_text - 1);
+        std::strncpy(g.load_text, module_result_text(c), sizeof g.load_text - 1);
         return c != MOD_OK && c != MOD_CANNOT_OPEN;
     };
     int rc = module_open(path);
@@ -340,14 +346,14 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         module_close();
         return result(MOD_TABLE_FULL);
     }
-    const std::uint32_t n = om.h.proc_count;
+    const std::uint32_t n = g.om.h.proc_count;
     // Grow first, so that a module finds room for its path and its names.
     if (std::uint64_t{proc_table.count} + n + 1 >= proc_table.capacity) {
         std::uint64_t want = std::uint64_t{proc_table.count} + n + 1;
         if (want < std::uint64_t{proc_table.capacity} + kProcGrowEntries) want = std::uint64_t{proc_table.capacity} + kProcGrowEntries;
         if (want <= 0x7FFFFFFF) table_resize(static_cast<std::uint32_t>(want));
     }
-    const std::uint64_t need = std::uint64_t{proc_table.pool_used} + om.h.name_block_size + std::strlen(path) + 1 + 200;
+    const std::uint64_t need = std::uint64_t{proc_table.pool_used} + g.om.h.name_block_size + std::strlen(path) + 1 + 200;
     if (need > proc_table.pool_size) {
         std::uint64_t want = need;
         if (want < std::uint64_t{proc_table.pool_size} + kProcGrowPool) want = std::uint64_t{proc_table.pool_size} + kProcGrowPool;
@@ -360,7 +366,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
     }
     int outcome = MOD_OK;
     for (std::uint32_t i = 0; i < n && outcome == MOD_OK; ++i) {
-        ModuleProcEntry d = module_entry_decode(om.dir + std::size_t{kModuleProcEntrySize} * i);
+        ModuleProcEntry d = module_entry_decode(g.om.dir + std::size_t{kModuleProcEntrySize} * i);
         if (proc_table.index < 0) {
             proc_table.index = htab_open(index_buckets(proc_table.capacity), entry_compare, entry_key);
             if (proc_table.index < 0) {
@@ -368,7 +374,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
                 break;
             }
         }
-        const char* name = reinterpret_cast<const char*>(om.names + d.name_offset);
+        const char* name = reinterpret_cast<const char*>(g.om.names + d.name_offset);
         if (proc_table.count + 1 >= proc_table.capacity) {
             outcome = MOD_TABLE_FULL;
             break;
@@ -401,7 +407,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
             outcome = MOD_REDEFINED;
             break;
         }
-        redefined(load_text);
+        redefined(g.load_text);
     }
     module_close();
     if (outcome == MOD_REDEFINED) {
@@ -525,15 +531,6 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
 // ---- hooks --------------------------------------------------------------------------------
 
 void link_hooks_install(const LinkHooks& hooks) { link_hooks = hooks; }
-
-namespace {
-// The binders the library and table floors give (runtime_install_hooks).
-struct Binders {
-    ExtBinder vedll;
-    ExtBinder qdrv;
-};
-Binders g;
-}  // namespace
 
 void loader_set_vedll_binder(const ExtBinder& binder) {
     g.vedll = binder;

@@ -37,11 +37,12 @@ struct Scratch {
     ScratchDesc descs[kScratchDescs];
     int ndesc = 0;
 };
-Scratch sc;
 RpnState& m = rpn_state;
 
-// The empty text that values point at, the digits buffer and the array component's hook.
+// The scratch area, the empty text that values point at, the digits buffer and the array
+// component's hook.
 struct RpnLocal {
+    Scratch sc;
     std::uint8_t empty_text[1] = {0};
     char digits[32];
     ArrayMoveHook array_move = nullptr;  // runtime_install_hooks
@@ -57,37 +58,37 @@ bool is_ref(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
 // ---- scratch area: first fit, split, merge --------------------------------------------
 
 std::uint8_t* scratch_take(int b) {
-    for (int i = 0; i < sc.ndesc; ++i) {
-        ScratchDesc& d = sc.descs[i];
+    for (int i = 0; i < g.sc.ndesc; ++i) {
+        ScratchDesc& d = g.sc.descs[i];
         if (d.used || d.size < b) continue;
         if (d.size > b) {
-            if (sc.ndesc >= kScratchDescs) rt_error(ERR_RPN_SCRATCH);
-            std::memmove(&sc.descs[i + 2], &sc.descs[i + 1], sizeof(ScratchDesc) * (sc.ndesc - i - 1));
-            sc.descs[i + 1] = {0, static_cast<std::uint16_t>(d.off + b), static_cast<std::uint16_t>(d.size - b)};
-            ++sc.ndesc;
+            if (g.sc.ndesc >= kScratchDescs) rt_error(ERR_RPN_SCRATCH);
+            std::memmove(&g.sc.descs[i + 2], &g.sc.descs[i + 1], sizeof(ScratchDesc) * (g.sc.ndesc - i - 1));
+            g.sc.descs[i + 1] = {0, static_cast<std::uint16_t>(d.off + b), static_cast<std::uint16_t>(d.size - b)};
+            ++g.sc.ndesc;
             d.size = static_cast<std::uint16_t>(b);
         }
         d.used = 1;
-        return sc.bytes + d.off;
+        return g.sc.bytes + d.off;
     }
     rt_error(ERR_RPN_SCRATCH);
 }
 
 void scratch_give(const std::uint8_t* p) {
-    long off = p - sc.bytes;
+    long off = p - g.sc.bytes;
     int i = 0;
-    while (i < sc.ndesc && !(sc.descs[i].used && sc.descs[i].off == off)) ++i;
-    if (i == sc.ndesc) rt_error(ERR_RPN_INTERNAL);
-    sc.descs[i].used = 0;
-    if (i + 1 < sc.ndesc && !sc.descs[i + 1].used) {
-        sc.descs[i].size = static_cast<std::uint16_t>(sc.descs[i].size + sc.descs[i + 1].size);
-        std::memmove(&sc.descs[i + 1], &sc.descs[i + 2], sizeof(ScratchDesc) * (sc.ndesc - i - 2));
-        --sc.ndesc;
+    while (i < g.sc.ndesc && !(g.sc.descs[i].used && g.sc.descs[i].off == off)) ++i;
+    if (i == g.sc.ndesc) rt_error(ERR_RPN_INTERNAL);
+    g.sc.descs[i].used = 0;
+    if (i + 1 < g.sc.ndesc && !g.sc.descs[i + 1].used) {
+        g.sc.descs[i].size = static_cast<std::uint16_t>(g.sc.descs[i].size + g.sc.descs[i + 1].size);
+        std::memmove(&g.sc.descs[i + 1], &g.sc.descs[i + 2], sizeof(ScratchDesc) * (g.sc.ndesc - i - 2));
+        --g.sc.ndesc;
     }
-    if (i > 0 && !sc.descs[i - 1].used) {
-        sc.descs[i - 1].size = static_cast<std::uint16_t>(sc.descs[i - 1].size + sc.descs[i].size);
-        std::memmove(&sc.descs[i], &sc.descs[i + 1], sizeof(ScratchDesc) * (sc.ndesc - i - 1));
-        --sc.ndesc;
+    if (i > 0 && !g.sc.descs[i - 1].used) {
+        g.sc.descs[i - 1].size = static_cast<std::uint16_t>(g.sc.descs[i - 1].size + g.sc.descs[i].size);
+        std::memmove(&g.sc.descs[i], &g.sc.descs[i + 1], sizeof(ScratchDesc) * (g.sc.ndesc - i - 1));
+        --g.sc.ndesc;
     }
 }
 
@@ -217,8 +218,8 @@ void rpn_init() {
     for (int i = 0; i < kValueStackSize; ++i) m.free_list[i] = &m.pool[kValueStackSize - 1 - i];
     m.depth = 0;
     m.tostk_n = 0;
-    sc.ndesc = 1;
-    sc.descs[0] = {0, 0, kScratchBytes};
+    g.sc.ndesc = 1;
+    g.sc.descs[0] = {0, 0, kScratchBytes};
     rpn_state.compare_flags = 0;
 }
 

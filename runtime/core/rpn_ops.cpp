@@ -24,7 +24,10 @@ namespace {
 constexpr const char* kUnknownType = "<}";
 
 // What an empty text result points at.
-std::uint8_t g_empty_text[1] = {0};
+struct RpnOpsLocal {
+    std::uint8_t empty_text[1] = {0};
+};
+RpnOpsLocal g;
 
 [[noreturn]] void type_conflict(const ValueRecord* l, char op, const ValueRecord* r) {
     char buf[64];
@@ -90,7 +93,7 @@ void concat(ValueRecord* l, const std::uint8_t* rp, std::int32_t rl_in, ValueRec
     if (total == 0) {
         drop_text(l);
         l->type = VT_CHR;
-        l->ptr = g_empty_text;
+        l->ptr = g.empty_text;
         return;
     }
     std::uint8_t* dst;
@@ -167,7 +170,7 @@ void unv(ValueRecord* l, ValueRecord* r) {
             l->ptr = b.ptr;
             l->length = n;
         } else {
-            l->ptr = g_empty_text;
+            l->ptr = g.empty_text;
         }
     }
     if (r->type == VT_CHR) return concat(l, r->ptr, r->length, r, false);

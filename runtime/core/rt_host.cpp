@@ -32,14 +32,14 @@ struct RtFront {
     int error = 0;
     char error_text[64] = "";
 };
-RtFront g_rt;
+RtFront g;
 
 const WordEntry kNoUserWords[] = {{nullptr, 0}};
 
 void record(int code, const char* text) {
-    if (g_rt.error) return;   // the first failure is the reason
-    g_rt.error = code;
-    copy_text(g_rt.error_text, text ? text : "");
+    if (g.error) return;   // the first failure is the reason
+    g.error = code;
+    copy_text(g.error_text, text ? text : "");
 }
 
 void scanner_error(void*, int code) {
@@ -49,9 +49,9 @@ void scanner_error(void*, int code) {
 
 // The dictionary is indexed once per run (again only if something has closed it since).
 void ensure_dictionary() {
-    if (g_rt.dict_ready && lookup_func_row("ABS") >= 0) return;
+    if (g.dict_ready && lookup_func_row("ABS") >= 0) return;
     if (init_func_dict(kBuiltinFuncs, kNoUserWords)) rt_error_text(ERR_NO_MEMORY, "FUNCDICT");
-    g_rt.dict_ready = true;
+    g.dict_ready = true;
 }
 
 std::int32_t intern_or_raise(const char* name) {
@@ -137,7 +137,7 @@ void runtime_report_error(int code, const char* text) {
 }
 
 CompilerHost& runtime_host() {
-    CompilerHost& h = g_rt.host;
+    CompilerHost& h = g.host;
     host_use_token_stream(h);
     h.routine_lookup = runtime_routine_lookup;
     h.function_lookup = runtime_function_lookup;
@@ -153,13 +153,13 @@ CompilerHost& runtime_host() {
 std::uint32_t rt_compile_text(const char* text, std::uint32_t length, std::uint8_t* buf, std::uint32_t size,
                               bool keep_text, char* type) {
     ensure_dictionary();
-    g_rt.error = 0;
-    g_rt.error_text[0] = 0;
-    g_rt.reader = TextReader{text ? text : "", text ? length : 0, 0, false};
+    g.error = 0;
+    g.error_text[0] = 0;
+    g.reader = TextReader{text ? text : "", text ? length : 0, 0, false};
 
     ScannerSetup st;
     st.reader = text_reader_read;
-    st.reader_ctx = &g_rt.reader;
+    st.reader_ctx = &g.reader;
     st.error = scanner_error;
     st.token_limit = kTokenLimit;
     init_scanner(st);
@@ -168,7 +168,7 @@ std::uint32_t rt_compile_text(const char* text, std::uint32_t length, std::uint8
     reset_token_stream();
     set_compiler_host(&runtime_host());
     read_raw_token();
-    init_extern_names(g_rt.name_offsets, kMacroExternNames, g_rt.name_block, kMacroExternBlock);
+    init_extern_names(g.name_offsets, kMacroExternNames, g.name_block, kMacroExternBlock);
 
     CompileRequest req;
     req.expected = 'A';
@@ -185,7 +185,7 @@ std::uint32_t rt_compile_text(const char* text, std::uint32_t length, std::uint8
     // Anything left behind the expression is not part of it.
     if (!r && current_token().type != TT_EOF && current_token().type != TT_EOL) r = FE_INVALID_ELEMENT;
     if (r) runtime_report_error(r, nullptr);
-    if (g_rt.error || r) return 0;
+    if (g.error || r) return 0;
     buf[0] = UNIT_PCODE;
     if (type) *type = req.expected;
     return unit_size;
@@ -225,10 +225,10 @@ int rt_eval_text(const char* text, std::uint32_t length) {
     // unit's code and constants, so the unit must outlive this call when one is left.
     bool failed = false;
     eval_kxmac(text, length, &failed);
-    return failed ? (g_rt.error ? g_rt.error : kMacroUnbound) : 0;
+    return failed ? (g.error ? g.error : kMacroUnbound) : 0;
 }
 
-int rt_compile_error() { return g_rt.error; }
-const char* rt_compile_error_text() { return g_rt.error_text; }
+int rt_compile_error() { return g.error; }
+const char* rt_compile_error_text() { return g.error_text; }
 
 }  // namespace vok

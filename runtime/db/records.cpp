@@ -36,7 +36,7 @@ struct ReadAheadPool {
     int members = 0;
     PoolMember member[kPoolMembers];
 };
-ReadAheadPool g_pool;
+ReadAheadPool g;
 
 WorkArea* open_area(int a) { return area_in_use(a); }
 
@@ -96,13 +96,13 @@ bool visible(WorkArea* w) {
 
 // The members' shares: every member in table order gets an equal share of the pool.
 void share_out(std::uint32_t share) {
-    for (int i = 0; i < g_pool.members; ++i) {
-        PoolMember& m = g_pool.member[i];
+    for (int i = 0; i < g.members; ++i) {
+        PoolMember& m = g.member[i];
         WorkArea* w = area_at(m.area);
         write_back(w);
         m.offset = static_cast<std::uint32_t>(i) * share;
         m.size = share;
-        w->buffer = g_pool.block + m.offset;
+        w->buffer = g.block + m.offset;
         w->capacity = static_cast<std::int32_t>(share / record_length(w));
         w->pool_slot = static_cast<std::int8_t>(i);
         reload(w);
@@ -110,8 +110,8 @@ void share_out(std::uint32_t share) {
 }
 
 void remove_member(int i) {
-    for (int j = i; j + 1 < g_pool.members; ++j) g_pool.member[j] = g_pool.member[j + 1];
-    --g_pool.members;
+    for (int j = i; j + 1 < g.members; ++j) g.member[j] = g.member[j + 1];
+    --g.members;
 }
 
 // A member back to its own one-record buffer.
@@ -201,39 +201,39 @@ void write_back(WorkArea* w) {
 void pool_join(WorkArea* w, bool index_build) {
     if (w->capacity != 1 || w->pool_slot >= 0) return;
     if (network_shared(w)) return;
-    if (g_pool.members >= kPoolMembers) return;
+    if (g.members >= kPoolMembers) return;
     const std::uint32_t rl = record_length(w);
-    if (!g_pool.block) {
+    if (!g.block) {
         void* probe = fmbuf_alloc(index_build ? kPoolProbeBytesBuilding : kPoolProbeBytes);
         if (!probe) return;
         fmbuf_free(probe);
-        g_pool.block = static_cast<std::uint8_t*>(para_alloc(kPoolBytes / 16));
-        if (!g_pool.block) return;
+        g.block = static_cast<std::uint8_t*>(para_alloc(kPoolBytes / 16));
+        if (!g.block) return;
     }
     std::uint32_t share = kPoolBytes;
-    if (g_pool.members > 0) {
-        share = kPoolBytes / (g_pool.members + 1);
+    if (g.members > 0) {
+        share = kPoolBytes / (g.members + 1);
         if (2 * rl > share) return;
-        for (int i = 0; i < g_pool.members;) {
-            WorkArea* m = area_at(g_pool.member[i].area);
+        for (int i = 0; i < g.members;) {
+            WorkArea* m = area_at(g.member[i].area);
             if (2 * record_length(m) > share) {
                 remove_member(i);
                 to_single(m);
-                share = kPoolBytes / (g_pool.members + 1);
+                share = kPoolBytes / (g.members + 1);
             } else {
                 ++i;
             }
         }
         share_out(share);
     }
-    PoolMember& m = g_pool.member[g_pool.members];
+    PoolMember& m = g.member[g.members];
     m.area = w->area;
-    m.offset = static_cast<std::uint32_t>(g_pool.members) * share;
+    m.offset = static_cast<std::uint32_t>(g.members) * share;
     m.size = kPoolBytes - m.offset;
-    w->pool_slot = static_cast<std::int8_t>(g_pool.members);
-    ++g_pool.members;
+    w->pool_slot = static_cast<std::int8_t>(g.members);
+    ++g.members;
     write_back(w);
-    w->buffer = g_pool.block + m.offset;
+    w->buffer = g.block + m.offset;
     w->capacity = static_cast<std::int32_t>(m.size / rl);
     reload(w);
 }
@@ -241,19 +241,19 @@ void pool_join(WorkArea* w, bool index_build) {
 void pool_leave(WorkArea* w) {
     if (w->pool_slot < 0) return;
     int i = 0;
-    while (i < g_pool.members && g_pool.member[i].area != w->area) ++i;
-    if (i < g_pool.members) remove_member(i);
+    while (i < g.members && g.member[i].area != w->area) ++i;
+    if (i < g.members) remove_member(i);
     to_single(w);
-    if (g_pool.members == 0) {
-        para_free(g_pool.block);
-        g_pool.block = nullptr;
+    if (g.members == 0) {
+        para_free(g.block);
+        g.block = nullptr;
         return;
     }
     // One share stays free for a newcomer.
-    share_out(kPoolBytes / (g_pool.members + 1));
+    share_out(kPoolBytes / (g.members + 1));
 }
 
-int pool_member_count() { return g_pool.members; }
+int pool_member_count() { return g.members; }
 
 // ---- movement ----
 

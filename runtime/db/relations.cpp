@@ -24,14 +24,17 @@ inline constexpr int kUsedRelations = kMaxRelations - 1;  // relations one area 
 
 // The areas whose relations are being followed right now: a chain that comes back to one
 // of them stops there instead of recursing without end.
-bool g_following[kWorkAreas];
+struct RelationsLocal {
+    bool following[kWorkAreas];
+};
+RelationsLocal g;
 
 struct Following {
     int area;
-    explicit Following(int a) : area(a) { g_following[a] = true; }
+    explicit Following(int a) : area(a) { g.following[a] = true; }
     Following(const Following&) = delete;
     Following& operator=(const Following&) = delete;
-    ~Following() { g_following[area] = false; }
+    ~Following() { g.following[area] = false; }
 };
 
 // The current area and SET PRECEDENCE, put back when the evaluation ends.
@@ -130,7 +133,7 @@ bool additive_arg(const VWord* args) {
 
 void sync_relations(int a) {
     WorkArea* w = area_at(a);
-    if (!w || w->relation_count == 0 || g_following[a]) return;
+    if (!w || w->relation_count == 0 || g.following[a]) return;
     Following guard(a);
     if (w->table->is_eof(w)) {
         children_to_eof(a);
@@ -154,13 +157,13 @@ void sync_relations(int a) {
 void children_to_eof(int a) {
     WorkArea* w = area_at(a);
     if (!w || w->relation_count == 0) return;
-    const bool outer = !g_following[a];
-    if (outer) g_following[a] = true;
+    const bool outer = !g.following[a];
+    if (outer) g.following[a] = true;
     for (int i = 0; i < w->relation_count; ++i) {
         const int child = w->relation_children[i];
-        if (WorkArea* c = area_at(child); c && !g_following[child]) c->table->go_eof(child);
+        if (WorkArea* c = area_at(child); c && !g.following[child]) c->table->go_eof(child);
     }
-    if (outer) g_following[a] = false;
+    if (outer) g.following[a] = false;
 }
 
 bool eval_in_area(int a, int block) {

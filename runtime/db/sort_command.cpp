@@ -30,14 +30,14 @@ struct SortScope {
     int while_block = -1, for_block = -1;
 };
 
-SortScope sort_scope;
+SortScope g;
 
 const std::uint8_t kScopeAll[] = {OK_TEXTZ, 'A', 0};
 
 // The kept scope of an outer SORT comes back when this one ends, however it ends.
 struct SortScopeKept {
-    SortScope saved = sort_scope;
-    ~SortScopeKept() { sort_scope = saved; }
+    SortScope saved = g;
+    ~SortScopeKept() { g = saved; }
 };
 
 // One of the three arrays handed to KLR_SORT, under a name no source text can spell
@@ -78,14 +78,14 @@ void rtn_CMD_SORT(const VWord* args) {
     const unsigned keys = (lib_argc(args) - 6) / 3;
     CommandUnits units;
     SortScopeKept kept_scope;
-    sort_scope.while_block = units.add(args[1]);
-    sort_scope.for_block = units.add(args[2]);
+    g.while_block = units.add(args[1]);
+    g.for_block = units.add(args[2]);
     std::uint8_t count_room[9];
-    sort_scope.count = count_arg(args, 4, count_room);
-    sort_scope.scope = arg_op(args[3]);
+    g.count = count_arg(args, 4, count_room);
+    g.scope = arg_op(args[3]);
     // No scope clause sorts every record (with a WHILE the walk starts at the current one).
-    if (scope_code(sort_scope.scope) == 0 && sort_scope.while_block < 0) sort_scope.scope = kScopeAll;
-    sort_scope.active = true;
+    if (scope_code(g.scope) == 0 && g.while_block < 0) g.scope = kScopeAll;
+    g.active = true;
     const std::uint32_t n = keys > 0 ? keys : 1;
     SortArray names("FNAME", n), descending("FORDER", n), caseless("FCASE", n);
     if (keys == 0) {
@@ -118,12 +118,12 @@ void rtn_CMD_SORT(const VWord* args) {
 // KLR_SORT_PROC; nothing outside a SORT. Returns .F..
 void rtn_KLR_SORT_REG(const VWord*) {
     init_work_areas();
-    if (sort_scope.active && area_at(areas.current_area)) {
-        SortScope s = sort_scope;
-        sort_scope.active = false;   // a SORT's walk is not walked again from inside it
+    if (g.active && area_at(areas.current_area)) {
+        SortScope s = g;
+        g.active = false;   // a SORT's walk is not walked again from inside it
         struct Back {
             SortScope s;
-            ~Back() { sort_scope = s; }
+            ~Back() { g = s; }
         } back{s};
         walk_scope(sort_record, nullptr, s.scope, s.count, s.while_block, s.for_block);
     }

@@ -36,7 +36,10 @@ constexpr int kSyncTries = 5;
 constexpr std::uint32_t kRecordMax = 20480;
 
 // Nesting of the index maintenance byte, per area.
-std::uint8_t g_maintenance_depth[kWorkAreas];
+struct VtxOrdersLocal {
+    std::uint8_t maintenance_depth[kWorkAreas];
+};
+VtxOrdersLocal g;
 
 bool has_directory(const char* name) { return std::strpbrk(name, "/\\:") != nullptr; }
 
@@ -450,14 +453,14 @@ bool order_for_holds(WorkArea* w, IndexOrder* o) {
 
 void maintenance_take(WorkArea* w) {
     if (!network_shared(w) || w->lock_state == 'F' || orders_open(w) == 0) return;
-    if (g_maintenance_depth[w->area]++ == 0)
+    if (g.maintenance_depth[w->area]++ == 0)
         while (lock_at(w->handle, kIndexMaintenanceOffset, 1, false) != 0) {
         }
 }
 
 void maintenance_release(WorkArea* w) {
-    if (g_maintenance_depth[w->area] == 0) return;
-    if (--g_maintenance_depth[w->area] == 0) lock_at(w->handle, kIndexMaintenanceOffset, 1, true);
+    if (g.maintenance_depth[w->area] == 0) return;
+    if (--g.maintenance_depth[w->area] == 0) lock_at(w->handle, kIndexMaintenanceOffset, 1, true);
 }
 
 void order_lock(WorkArea* w, IndexOrder* o) {
@@ -519,7 +522,7 @@ void vtx_close_indexes(int a) {
         if (IndexOrder* o = order_of(w, i)) close_order(w, o);
     w->indexes_present = 0;
     w->active_order = 0;
-    g_maintenance_depth[a] = 0;
+    g.maintenance_depth[a] = 0;
 }
 
 // ---- the active order ----

@@ -93,7 +93,7 @@ constexpr std::uint8_t count_of(const DebugMenuItem (&)[N]) { return static_cast
 
 void alt_r_resume() { kdb_cmd_resume(); }
 
-KdbMenuBarRec g_bar{};
+KdbMenuBarRec g{};
 
 // The source text and status line after a command that may have changed them.
 void redraw_windows() {
@@ -159,10 +159,10 @@ VOK_SELDOM void kdb_init_screen() {
     s.status_row = s.bottom;
     std::memcpy(s.frame, kFrameSingle, 8);
     s.frame[8] = 0;
-    g_bar.row = s.top;
-    g_bar.left = s.left;
-    g_bar.right = s.right;
-    g_bar.frame = kFrameSingle;
+    g.row = s.top;
+    g.left = s.left;
+    g.right = s.right;
+    g.frame = kFrameSingle;
     g_options[OPT_FLIP].label[0] = static_cast<char>(kdb_stop.flip_swap ? kCheckMark : ' ');
     kdb_set_display_mode(0);
 }
@@ -171,15 +171,15 @@ void kdb_set_display_mode(int mode) {
     kdb_attach.display_mode = static_cast<std::uint8_t>(std::clamp(mode, 0, 2));
     for (int m = 0; m < 3; ++m)
         g_options[OPT_COLOR + m].label[0] = static_cast<char>(m == kdb_attach.display_mode ? kCheckMark : ' ');
-    g_bar.colours = {kdb_colour(KC_BAR),       kdb_colour(KC_BAR_TITLE),    kdb_colour(KC_BAR_HOT),
+    g.colours = {kdb_colour(KC_BAR),       kdb_colour(KC_BAR_TITLE),    kdb_colour(KC_BAR_HOT),
                      kdb_colour(KC_MENU_FRAME), kdb_colour(KC_MENU_ITEM),   kdb_colour(KC_MENU_CURRENT),
                      kdb_colour(KC_MENU_HOT),   kdb_colour(KC_MENU_DIM)};
 }
 
 void kdb_draw_menu_bar() {
-    g_bar.mode = 0;
-    g_bar.menus = kdb_menu_bar_table;
-    kdb_menu_bar(g_bar);
+    g.mode = 0;
+    g.menus = kdb_menu_bar_table;
+    kdb_menu_bar(g);
 }
 
 void kdb_draw_position(std::uint32_t line, int col) {
@@ -361,12 +361,12 @@ bool kdb_hot_key(std::uint16_t key) {
 
 void kdb_open_menu(int menu) {
     const std::uint8_t attr = *H().cur_attr, row = *H().cur_row, col = *H().cur_col;
-    g_bar.mode = 2;
-    g_bar.menus = kdb_menu_bar_table;
-    g_bar.current = menu;
+    g.mode = 2;
+    g.menus = kdb_menu_bar_table;
+    g.current = menu;
     kdb_ui.key_ascii = 13;  // as if Enter had been pressed on the title
     kdb_ui.key_scan = 0x1C;
-    const std::uint16_t chosen = kdb_menu_bar(g_bar);
+    const std::uint16_t chosen = kdb_menu_bar(g);
     if (chosen != kKdbNoChoice) {
         DebugMenuItem& it = kdb_menu_bar_table[chosen].items[kdb_menu_bar_table[chosen].current];
         if (it.handler) {
@@ -481,7 +481,7 @@ void kdb_screen_reset() {
     kdb_stop = KdbStop{};
     kdb_screen = KdbScreen{};
     for (int m = 0; m < kKdbMenus; ++m) kdb_menu_bar_table[m].current = kdb_menu_bar_table[m].first = 0;
-    g_bar = KdbMenuBarRec{};
+    g = KdbMenuBarRec{};
 }
 
 }  // namespace vok

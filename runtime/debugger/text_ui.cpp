@@ -57,7 +57,10 @@ std::uint8_t alt_letter(std::uint8_t scan) {
 bool word_char(char c) { return static_cast<std::uint8_t>(c) >= '0'; }
 
 // The screen under the "No memory ..." warning (three rows of the widest screen).
-std::uint8_t g_warn_save[3 * 256 * 4];
+struct TextUiLocal {
+    std::uint8_t warn_save[3 * 256 * 4];
+};
+TextUiLocal g;
 
 }  // namespace
 
@@ -167,12 +170,12 @@ void* kdb_alloc(std::size_t bytes, bool hard) {
         return p;
     }
     const int bottom = last_row(), top = std::max(0, bottom - 2), right = last_col();
-    H().save_box(top, 0, bottom, right, g_warn_save);
+    H().save_box(top, 0, bottom, right, g.warn_save);
     kdb_draw_box(top, 0, bottom, right, kFrameSingle, 0x4F);
     H().blank_box(top + 1, 1, top + 1, right - 1, 0x4F);
     kdb_write_at(top + 1, 2, 0x4F, "No memory ...");
     kdb_wait_key();
-    H().restore_box(top, 0, bottom, right, g_warn_save);
+    H().restore_box(top, 0, bottom, right, g.warn_save);
     return nullptr;
 }
 

@@ -156,21 +156,21 @@ struct SortRun {
     bool columns;         // MSORT: exchange positions in every row
     Value pivot;
 };
-SortRun g_sort;
+SortRun g;
 
 Value sort_item(std::int32_t k) {
-    load_cell(level_cell(g_sort.level, g_sort.first + static_cast<std::uint32_t>(k)));
+    load_cell(level_cell(g.level, g.first + static_cast<std::uint32_t>(k)));
     return acc_value();
 }
-void sort_pivot(std::int32_t k) { g_sort.pivot = sort_item(k); }
+void sort_pivot(std::int32_t k) { g.pivot = sort_item(k); }
 int sort_cmp(std::int32_t i) {
     const Value v = sort_item(i);
-    return g_sort.descending ? sort_compare(g_sort.pivot, v) : sort_compare(v, g_sort.pivot);
+    return g.descending ? sort_compare(g.pivot, v) : sort_compare(v, g.pivot);
 }
 void sort_exchange(std::int32_t i, std::int32_t j) {
-    const std::int64_t a = g_sort.first + i + 1, b = g_sort.first + j + 1;
-    if (g_sort.columns) arr_swap_rows(g_sort.ref, a, b);
-    else arr_swap(g_sort.ref, a, b);
+    const std::int64_t a = g.first + i + 1, b = g.first + j + 1;
+    if (g.columns) arr_swap_rows(g.ref, a, b);
+    else arr_swap(g.ref, a, b);
 }
 
 void sort_level(const VWord* args, bool columns) {
@@ -191,10 +191,10 @@ void sort_level(const VWord* args, bool columns) {
         whole = false;
     }
     if (count > 1) {
-        g_sort = SortRun{ref, l, static_cast<std::uint32_t>(start - 1),
+        g = SortRun{ref, l, static_cast<std::uint32_t>(start - 1),
                          order.length > 0 && cp_upper(order.data[0]) == 'D', columns, Value{}};
         sort_by_callbacks(static_cast<std::int32_t>(count), sort_cmp, sort_exchange, sort_pivot);
-        g_sort.pivot = Value{};
+        g.pivot = Value{};
     }
     pshl_kxrpn(whole && count >= 0 ? 1 : 0);
 }

@@ -38,7 +38,10 @@ namespace vok {
 namespace {
 
 // ERRORLEVEL keeps 16 bits; the start-up's code (the exit status) keeps the low 8.
-std::uint16_t g_errorlevel = 0;
+struct SystemLocal {
+    std::uint16_t errorlevel = 0;
+};
+SystemLocal g;
 
 
 // ---- reading and writing arguments ----
@@ -163,7 +166,7 @@ void rtn_CMD_QUIT(const VWord*) {
 
 std::uint16_t errorlevel_value() {
     // Someone else may have set the exit code since; then it is the one in force.
-    return (g_errorlevel & 0xFF) == run_state.errorlevel_code ? g_errorlevel : run_state.errorlevel_code;
+    return (g.errorlevel & 0xFF) == run_state.errorlevel_code ? g.errorlevel : run_state.errorlevel_code;
 }
 
 void rtn_ERRORLEVEL(const VWord* args) {
@@ -171,8 +174,8 @@ void rtn_ERRORLEVEL(const VWord* args) {
     if (lib_argc(args) >= 1) {
         const std::int64_t n = lib_arg_int(args, 1, kArgAbsent);
         if (n != kArgAbsent) {
-            g_errorlevel = static_cast<std::uint16_t>(n);
-            run_state.errorlevel_code = static_cast<std::uint8_t>(g_errorlevel & 0xFF);
+            g.errorlevel = static_cast<std::uint16_t>(n);
+            run_state.errorlevel_code = static_cast<std::uint8_t>(g.errorlevel & 0xFF);
         }
     }
     pshnum_kxrpn(old);
@@ -407,6 +410,6 @@ void rtn_CMD_STVOKLIB(const VWord* args) {
 
 void sleep_ms(int ms) { clock_sleep_ms(ms); }
 
-void system_reset() { g_errorlevel = 0; }
+void system_reset() { g.errorlevel = 0; }
 
 }  // namespace vok

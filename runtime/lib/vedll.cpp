@@ -43,10 +43,10 @@ struct VedllEntry {
     void* library = nullptr;
 };
 
-struct {
+struct VedllTable {
     VedllEntry entries[kVedllEntries];
     int count = 0;  // highest used index + 1
-} g_table;
+};
 
 // The running call: its words (ArgDesc first) and the result it set.
 struct CallState {
@@ -65,8 +65,9 @@ struct NativeCall {
     bool result_set = false;
 };
 
-// The call in progress, the result buffers and the native-call layer.
+// The attached modules, the call in progress, the result buffers and the native-call layer.
 struct VedllLocal {
+    VedllTable table;
     CallState call{};
     char date_buf[9]{};
     std::uint8_t dtime_buf[8]{};
@@ -75,7 +76,7 @@ struct VedllLocal {
 VedllLocal g;
 
 std::uint32_t handle_of(int index) {
-    return (g_table.entries[index].generation << 6 | static_cast<std::uint32_t>(index)) + 1;
+    return (g.table.entries[index].generation << 6 | static_cast<std::uint32_t>(index)) + 1;
 }
 
 // ---- the host's argument access ----
@@ -317,8 +318,8 @@ void push_result() {
 // ---- binding ----
 
 std::int32_t find_function(const char* name) {
-    for (int i = 0; i < g_table.count; ++i) {
-        VedllEntry& e = g_table.entries[i];
+    for (int i = 0; i < g.table.count; ++i) {
+        VedllEntry& e = g.table.entries[i];
         if (e.state == kVedllFree || !e.module) continue;
         const std::int32_t fn = e.module->methods->find_function(e.module, name);
         if (fn != -1) {
@@ -333,7 +334,7 @@ std::int32_t find_function(const char* name) {
 void call_function(std::uint32_t code, const VWord* args) {
     const int index = static_cast<int>((code >> 16) & 0x3F);
     if (index >= kVedllEntries) rt_error_text(ERR_INTERNAL, "VEDLL unloaded");
-    VedllEntry& e = g_table.entries[index];
+    VedllEntry& e = g.table.entries[index];
     if (e.state == kVedllFree || e.generation != (code >> 22) || !e.module)
         rt_error_text(ERR_INTERNAL, "VEDLL unloaded");
     const CallState saved = g.call;
@@ -359,16 +360,16 @@ void free_entry(VedllEntry& e) {
 }
 
 bool has_room() {
-    for (int i = 0; i < g_table.count; ++i)
-        if (g_table.entries[i].state == kVedllFree) return true;
-    return g_table.count + 1 < kVedllEntries;
+    for (int i = 0; i < g.table.count; ++i)
+        if (g.table.entries[i].state == kVedllFree) return true;
+    return g.table.count + 1 < kVedllEntries;
 }
 
 int new_entry() {
-    for (int i = 0; i < g_table.count; ++i)
-        if (g_table.entries[i].state == kVedllFree) return i;
-    if (g_table.count + 1 >= kVedllEntries) rt_error_text(ERR_INTERNAL, "TOO MANY VEDLL");
-    return g_table.count++;
+    for (int i = 0; i < g.table.count; ++i)
+        if (g.table.entries[i].state == kVedllFree) return i;
+    if (g.table.count + 1 >= kVedllEntries) rt_error_text(ERR_INTERNAL, "TOO MANY VEDLL");
+    return g.table.count++;
 }
 
 
@@ -402,16 +403,16 @@ ext::VedllHost* vedll_host() { return &g_host; }
 void vedll_install_hooks() { loader_set_vedll_binder(ExtBinder{find_function, call_function, vedll_release_all}); }
 
 VOK_SELDOM void vedll_release_all() {
-    for (int i = 0; i < g_table.count; ++i)
-        if (g_table.entries[i].state != kVedllFree) free_entry(g_table.entries[i]);
-    g_table.count = 0;
+    for (int i = 0; i < g.table.count; ++i)
+        if (g.table.entries[i].state != kVedllFree) free_entry(g.table.entries[i]);
+    g.table.count = 0;
 }
 
 int vedll_attach(VedllModule* module) {
-    for (int i = 0; i < g_table.count; ++i)
-        if (g_table.entries[i].module == module && g_table.entries[i].state != kVedllFree) return i;
+    for (int i = 0; i < g.table.count; ++i)
+        if (g.table.entries[i].module == module && g.table.entries[i].state != kVedllFree) return i;
     const int i = new_entry();
-    VedllEntry& e = g_table.entries[i];
+    VedllEntry& e = g.table.entries[i];
     e.state = kVedllAttached;
     e.module = module;
     module->host = &g_host;
@@ -420,8 +421,8 @@ int vedll_attach(VedllModule* module) {
 }
 
 std::uint32_t vedll_load(const std::string& name) {
-    for (int i = 0; i < g_table.count; ++i)
-        if (g_table.entries[i].state == kVedllLoaded && g_table.entries[i].name == name) return handle_of(i);
+    for (int i = 0; i < g.table.count; ++i)
+        if (g.table.entries[i].state == kVedllLoaded && g.table.entries[i].name == name) return handle_of(i);
     if (name.empty() || name.size() > kVedllNameMax) return 0;
     void* lib = shlib_open(name);
     if (!lib) return 0;
@@ -436,7 +437,7 @@ std::uint32_t vedll_load(const std::string& name) {
         rt_error_text(ERR_INTERNAL, "TOO MANY VEDLL");
     }
     const int i = new_entry();
-    VedllEntry& e = g_table.entries[i];
+    VedllEntry& e = g.table.entries[i];
     e.state = kVedllLoaded;
     e.name = name;
     e.module = module;
@@ -450,8 +451,8 @@ std::uint32_t vedll_load(const std::string& name) {
 bool vedll_free(std::uint32_t handle) {
     if (handle == 0) return false;
     const int index = static_cast<int>((handle - 1) & 0x3F);
-    if (index >= g_table.count) return false;
-    VedllEntry& e = g_table.entries[index];
+    if (index >= g.table.count) return false;
+    VedllEntry& e = g.table.entries[index];
     if (e.state != kVedllLoaded || handle_of(index) != handle) return false;
     free_entry(e);
     return true;

@@ -27,7 +27,10 @@ namespace vok {
 
 namespace {
 
-bool g_idleb = false;  // the user function is called at every poll while no key waits
+struct BrowseLoopLocal {
+    bool idleb = false;  // the user function is called at every poll while no key waits
+};
+BrowseLoopLocal g;
 
 // The user function's modes.
 enum UserMode : int { kModeStart = 1, kModeEnd = 2, kModeEmpty = 3, kModeKey = 4, kModeStopped = 5, kModeUnique = 6 };
@@ -860,12 +863,12 @@ bool read_key(BrowseState& st, KeyPair& key) {
     offer(st, st.idle_mode);
     if (st.exit) return false;
     while (!kbd_key_ready()) {
-        if (g_idleb) {
+        if (g.idleb) {
             offer(st, st.idle_mode);
             if (st.exit) return false;
             if (kbd_key_ready()) break;
         }
-        kbd_idle(g_idleb ? 5 : -1);
+        kbd_idle(g.idleb ? 5 : -1);
     }
     kbd_wait_key();
     key = kbd_current_key();
@@ -933,8 +936,8 @@ void browse_loop(BrowseState& st) {
 
 // IDLEB([on]): the previous flag; with a logical, sets it.
 void rtn_IDLEB(const VWord* args) {
-    pshl_kxrpn(g_idleb ? 1 : 0);
-    if (lib_arg_given(args, 1)) g_idleb = lib_arg_logical(args, 1, false);
+    pshl_kxrpn(g.idleb ? 1 : 0);
+    if (lib_arg_given(args, 1)) g.idleb = lib_arg_logical(args, 1, false);
 }
 
 }  // namespace vok

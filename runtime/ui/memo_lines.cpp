@@ -28,7 +28,7 @@ struct MemoLineCache {
     std::size_t count = 0;
 };
 
-MemoLineCache cache;
+MemoLineCache g;
 
 bool same_rules(const MemoLineRules& a, const MemoLineRules& b) {
     return a.length == b.length && a.tab == b.tab && a.wrap == b.wrap;
@@ -37,34 +37,34 @@ bool same_rules(const MemoLineRules& a, const MemoLineRules& b) {
 // Whether a restart .F. call names the cached text. The same place and length are checked
 // on the bytes the continued scan reads next; another place on all of them.
 bool same_text(const std::uint8_t* t, std::size_t given) {
-    if (!cache.valid || given != cache.given) return false;
-    const std::size_t n = cache.text.size();
+    if (!g.valid || given != g.given) return false;
+    const std::size_t n = g.text.size();
     if (n == 0) return true;
-    if (t != cache.seen) return std::memcmp(t, cache.text.data(), n) == 0 && (n == given || t[n] == kMemoEof);
+    if (t != g.seen) return std::memcmp(t, g.text.data(), n) == 0 && (n == given || t[n] == kMemoEof);
     const std::size_t head = n < 64 ? n : 64;
-    const std::size_t from = cache.start < n ? cache.start : n;
+    const std::size_t from = g.start < n ? g.start : n;
     const std::size_t span = n - from < 512 ? n - from : 512;
-    return std::memcmp(t, cache.text.data(), head) == 0 &&
-           std::memcmp(t + from, cache.text.data() + from, span) == 0;
+    return std::memcmp(t, g.text.data(), head) == 0 &&
+           std::memcmp(t + from, g.text.data() + from, span) == 0;
 }
 
 void cache_take(const std::uint8_t* t, std::size_t given, const MemoLineRules& r) {
-    cache.valid = true;
-    cache.given = given;
-    cache.text.assign(t, t + memo_text_length(t, given));
-    cache.seen = t;
-    cache.rules = r;
-    cache.line = 1;
-    cache.start = 0;
-    cache.counted = false;
+    g.valid = true;
+    g.given = given;
+    g.text.assign(t, t + memo_text_length(t, given));
+    g.seen = t;
+    g.rules = r;
+    g.line = 1;
+    g.start = 0;
+    g.counted = false;
 }
 
 // Makes the cache describe this text and rules, rescanning when restart asks for it or the
 // call names something else. Returns the text's length up to its first 0x1A.
 std::size_t cache_for(const std::uint8_t* t, std::size_t given, const MemoLineRules& r, bool restart) {
-    if (restart || !same_rules(r, cache.rules) || !same_text(t, given)) cache_take(t, given, r);
-    cache.seen = t;
-    return cache.text.size();
+    if (restart || !same_rules(r, g.rules) || !same_text(t, given)) cache_take(t, given, r);
+    g.seen = t;
+    return g.text.size();
 }
 
 }  // namespace
@@ -119,16 +119,16 @@ MemoLineSpan memo_measure_line(const std::uint8_t* t, std::size_t n, std::size_t
 std::size_t memo_line_count(const std::uint8_t* t, std::size_t n, const MemoLineRules& r, bool restart) {
     if (n == 0 || t[0] == kMemoEof) return 0;
     n = cache_for(t, n, r, restart);
-    if (cache.counted) return cache.count;
-    std::size_t count = cache.line, p = cache.start;
+    if (g.counted) return g.count;
+    std::size_t count = g.line, p = g.start;
     for (;;) {
         const MemoLineSpan s = memo_measure_line(t, n, p, r);
         if (!s.more) break;
         p = s.next;
         ++count;
     }
-    cache.counted = true;
-    cache.count = count;
+    g.counted = true;
+    g.count = count;
     return count;
 }
 
@@ -136,14 +136,14 @@ bool memo_line_start(const std::uint8_t* t, std::size_t n, std::size_t line, con
                      bool restart, std::size_t& start) {
     if (n == 0 || t[0] == kMemoEof) return false;
     if (line == 0) line = 1;
-    n = cache_for(t, n, r, restart || line < cache.line);
-    while (cache.line < line) {
-        const MemoLineSpan s = memo_measure_line(t, n, cache.start, r);
+    n = cache_for(t, n, r, restart || line < g.line);
+    while (g.line < line) {
+        const MemoLineSpan s = memo_measure_line(t, n, g.start, r);
         if (!s.more) return false;
-        cache.start = s.next;
-        ++cache.line;
+        g.start = s.next;
+        ++g.line;
     }
-    start = cache.start;
+    start = g.start;
     return true;
 }
 
@@ -160,7 +160,7 @@ std::string memo_line_text(const std::uint8_t* t, std::size_t n, std::size_t sta
     return out;
 }
 
-void memo_line_cache_reset() { cache = MemoLineCache{}; }
+void memo_line_cache_reset() { g = MemoLineCache{}; }
 
 void memo_hard_returns(std::uint8_t* t, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)

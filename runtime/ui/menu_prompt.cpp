@@ -51,9 +51,9 @@ struct PromptList {
     int message_width = 0;     // width of the last message shown
     Prompt items[kMaxPrompts];
 };
-PromptList g_list;
+PromptList g;
 
-Prompt& item(int n) { return g_list.items[n - 1]; }
+Prompt& item(int n) { return g.items[n - 1]; }
 
 // Writes text at (row, col) in attr, cut at the right edge of the screen.
 void put_text(int row, int col, const std::string& text, std::uint8_t attr) {
@@ -84,13 +84,13 @@ void paint(const Prompt& p, bool lit) {
 // The message of a highlighted prompt on the SET MESSAGE row, blanking what a longer
 // message before it left.
 void show_message(const Prompt& p) {
-    if (!p.has_message && g_list.message_width == 0) return;
+    if (!p.has_message && g.message_width == 0) return;
     const int screen_width = con_last_col() + 1;
     std::string text = p.has_message ? p.message : "";
     if (text.size() > static_cast<std::size_t>(screen_width)) text.resize(static_cast<std::size_t>(screen_width));
     const int len = static_cast<int>(text.size());
-    if (len > g_list.message_width) g_list.message_width = len;
-    const int width = g_list.message_width;
+    if (len > g.message_width) g.message_width = len;
+    const int width = g.message_width;
     std::string line(static_cast<std::size_t>(width), ' ');
     int start = 0, offset = 0;
     if (set_state.on(SET_MESSAGE_CENTER)) {
@@ -106,7 +106,7 @@ std::uint8_t upper_az(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cas
 // The prompt whose hot letter is the key, searched from the current prompt on and
 // wrapping; skip_current passes over the current prompt. 0 when none matches.
 int hot_match(std::uint8_t key, int cur, bool skip_current) {
-    const int first = g_list.base, n = g_list.last - g_list.base + 1;
+    const int first = g.base, n = g.last - g.base + 1;
     const std::uint8_t k = upper_az(key);
     for (int i = 0; i < n; ++i) {
         const int p = first + (cur - first + i) % n;
@@ -122,13 +122,13 @@ void store_choice(const std::uint8_t* ref, int choice) {
 }
 
 // The choice relative to the menu base, 0 when none.
-int relative(int cur) { return cur == 0 ? 0 : cur - g_list.base + 1; }
+int relative(int cur) { return cur == 0 ? 0 : cur - g.base + 1; }
 
 // What a key does to the menu.
 enum class MenuAct { None, Move, Accept, Escape };
 
 MenuAct menu_key(KeyPair k, int& cur) {
-    const int first = g_list.base, last = g_list.last;
+    const int first = g.base, last = g.last;
     const bool wrap = set_state.on(SET_WRAP);
     std::uint8_t c = k.ascii;
     if (c == 0) {
@@ -178,15 +178,15 @@ MenuAct read_menu_key(const std::uint8_t* ref, int& cur) {
         if (const ProcRef* bound = set_key_find(code)) {
             const ProcRef proc = *bound;
             store_choice(ref, relative(cur));
-            const int base = g_list.base, last = g_list.last, width = g_list.message_width;
+            const int base = g.base, last = g.last, width = g.message_width;
             const std::vector<std::uint8_t> var = read_current_var();
-            g_list.base = g_list.count + 1;
-            g_list.last = g_list.count;
+            g.base = g.count + 1;
+            g.last = g.count;
             call_key_proc(&proc);
-            g_list.base = base;
-            g_list.last = last;
-            g_list.current = cur;
-            g_list.message_width = width;
+            g.base = base;
+            g.last = last;
+            g.current = cur;
+            g.message_width = width;
             read_set_current_var(var);
             return MenuAct::None;  // the bar is drawn again: the procedure may have drawn over it
         }
@@ -202,8 +202,8 @@ MenuAct read_menu_key(const std::uint8_t* ref, int& cur) {
 
 // Drops the prompts from number `from` on.
 void drop_prompts(int from) {
-    for (int i = from; i <= g_list.count; ++i) item(i) = Prompt{};
-    g_list.count = from - 1;
+    for (int i = from; i <= g.count; ++i) item(i) = Prompt{};
+    g.count = from - 1;
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ void drop_prompts(int from) {
 // @ row, col PROMPT text [MESSAGE m] [HILITE h] [COLOR c]: ArgDesc, row, column, text,
 // message, hot letter, colour.
 void rtn_CMD_PRPT(const VWord* args) {
-    if (g_list.count >= kMaxPrompts) rt_error(ERR_TOO_MANY_PROMPTS);
+    if (g.count >= kMaxPrompts) rt_error(ERR_TOO_MANY_PROMPTS);
     Prompt p;
     p.row = lib_arg_byte(args, 1, 0);
     p.col = lib_arg_byte(args, 2, 0);
@@ -244,8 +244,8 @@ void rtn_CMD_PRPT(const VWord* args) {
     }
     put_text(p.row, p.col, p.text, p.normal);
     paint_hot(p);
-    ++g_list.count;
-    item(g_list.count) = std::move(p);
+    ++g.count;
+    item(g.count) = std::move(p);
 }
 
 // MENU TO var: the variable (a reference).
@@ -255,15 +255,15 @@ void rtn_CMD_MENU(const VWord* args) {
     if (!ref) rt_error(ERR_PARAM_TYPE, var);
     const std::vector<std::uint8_t> saved_var = read_current_var();
     read_set_current_var(std::vector<std::uint8_t>(ref, ref + ref_size(ref)));
-    const int base = g_list.base;
-    g_list.last = g_list.count;
-    g_list.message_width = 0;
+    const int base = g.base;
+    g.last = g.count;
+    g.message_width = 0;
     const std::uint8_t saved_cursor = set_state.b[SET_CURSOR];
     if (set_state.on(SET_MOUSE)) cursor_switch(true);
     else if (set_state.on(SET_INTENSITY)) cursor_switch(false);
 
     int cur = 0;
-    if (g_list.last >= base) {
+    if (g.last >= base) {
         int n = 1;
         if (var_find(ref) != 0 && operand_eval(ref, KM_NUMBER) == 0) {
             double d = 1;
@@ -271,11 +271,11 @@ void rtn_CMD_MENU(const VWord* args) {
             n = d < 1 ? 1 : (d > kMaxPrompts ? kMaxPrompts : static_cast<int>(d));
         }
         cur = base + n - 1;
-        if (cur > g_list.last) cur = g_list.last;
+        if (cur > g.last) cur = g.last;
     }
     bool escaped = false;
-    while (cur != 0 && cur >= base && cur <= g_list.last) {
-        g_list.current = cur;
+    while (cur != 0 && cur >= base && cur <= g.last) {
+        g.current = cur;
         Prompt& p = item(cur);
         paint(p, true);
         show_message(p);
@@ -294,9 +294,9 @@ void rtn_CMD_MENU(const VWord* args) {
     store_choice(ref, escaped ? 0 : relative(cur));
     cursor_switch(saved_cursor != 0);
     drop_prompts(base);
-    g_list.last = g_list.count;
+    g.last = g.count;
     read_set_current_var(saved_var);
-    g_list.current = 0;
+    g.current = 0;
 }
 
 // The menu and popup forms of the graphical edition.

@@ -42,7 +42,10 @@ namespace {
 constexpr int kPollSleepMs = 5;
 constexpr std::uint8_t kHotLetterColour = 15;  // bright white on black
 
-bool g_idlep = false;
+struct PopupListLocal {
+    bool idlep = false;
+};
+PopupListLocal g;
 
 // What an answer of the user function asks for.
 enum class Reply { Usual, Leave, Select, Ignore, NextMatch, NoHotSelect, Redraw };
@@ -423,15 +426,15 @@ bool wait_key(List& s) {
     bool idle_done = false;
     for (;;) {
         while (!kbd_key_ready()) {
-            if (s.a.has_proc && (g_idlep || !idle_done)) {
+            if (s.a.has_proc && (g.idlep || !idle_done)) {
                 idle_done = true;
-                consumed(s, call_user(s, g_idlep ? 5 : s.a.idle_mode));
+                consumed(s, call_user(s, g.idlep ? 5 : s.a.idle_mode));
                 if (s.end != End::None) return false;
                 show_bar(s);
             }
             // Without idle calls to make, the wait is for the input itself (and a run whose
             // keys have run out ends through the break flag).
-            kbd_idle(s.a.has_proc && g_idlep && !key_input_exhausted() ? kPollSleepMs : -1);
+            kbd_idle(s.a.has_proc && g.idlep && !key_input_exhausted() ? kPollSleepMs : -1);
         }
         kbd_wait_key();
         if (const ProcRef* bound = set_key_find(key_to_inkey(kbd_current_key()))) {
@@ -730,8 +733,8 @@ void rtn_CMD_POPUP(const VWord* args) {
 }
 
 void rtn_IDLEP(const VWord* args) {
-    const bool old = g_idlep;
-    if (lib_arg_given(args, 1)) g_idlep = lib_arg_logical(args, 1, old);
+    const bool old = g.idlep;
+    if (lib_arg_given(args, 1)) g.idlep = lib_arg_logical(args, 1, old);
     pshl_kxrpn(old ? 1 : 0);
 }
 

@@ -20,7 +20,10 @@ namespace vok {
 namespace {
 
 // SET PICTURE's texts by type (index 1-4) and their longest lengths.
-std::string g_defaults[5];
+struct PictureLocal {
+    std::string defaults[5];
+};
+PictureLocal g;
 constexpr std::size_t kDefaultMax[5] = {0, 50, 5, 5, 50};
 const std::string kNoPicture;
 
@@ -98,7 +101,7 @@ bool default_picture_hook(const char** text, std::int32_t* len) {
     static std::string shown;
     const int type = default_type_of(operand_state.value_acc.kind);
     if (!has_default_picture(type)) return false;
-    const std::string& pic = g_defaults[type];
+    const std::string& pic = g.defaults[type];
     PictureFlags fl;
     const std::string tmpl = picture_parse(reinterpret_cast<const std::uint8_t*>(pic.data()), pic.size(),
                                            class_of(operand_state.value_acc.kind), fl);
@@ -362,21 +365,21 @@ std::string picture_format_operand(const std::uint8_t* op, const std::uint8_t* p
 
 void set_default_picture(int type, const std::uint8_t* text, std::size_t length) {
     if (type < kPicTypeChar || type > kPicTypeNumeric) return;
-    g_defaults[type].assign(reinterpret_cast<const char*>(text), length < kDefaultMax[type] ? length : kDefaultMax[type]);
+    g.defaults[type].assign(reinterpret_cast<const char*>(text), length < kDefaultMax[type] ? length : kDefaultMax[type]);
 }
 
 // The display texts of ? and the others follow the defaults (the hook shows nothing of its
 // own while there are none).
 void picture_install_hooks() { value_text_set_picture_hook(default_picture_hook); }
 
-bool has_default_picture(int type) { return type >= kPicTypeChar && type <= kPicTypeNumeric && !g_defaults[type].empty(); }
+bool has_default_picture(int type) { return type >= kPicTypeChar && type <= kPicTypeNumeric && !g.defaults[type].empty(); }
 
 const std::string& default_picture(int type) {
-    return type >= kPicTypeChar && type <= kPicTypeNumeric ? g_defaults[type] : kNoPicture;
+    return type >= kPicTypeChar && type <= kPicTypeNumeric ? g.defaults[type] : kNoPicture;
 }
 
 void default_pictures_reset() {
-    for (auto& d : g_defaults) d.clear();
+    for (auto& d : g.defaults) d.clear();
 }
 
 // SET PICTURE type TO text: the type word (1-4), the text.
