@@ -90,6 +90,8 @@ int named_or_numbered(const std::string& s) {
 }
 
 bool field_hook(const char* name, int area) { return read_field_value(name, area); }
+// SET PRECEDENCE TO VARIABLES: a plain name is first a variable.
+bool variables_first() { return set_state.on(SET_PRECEDENCE); }
 
 const std::uint8_t* value_operand(ValueRecord* r) { return reinterpret_cast<const std::uint8_t*>(r); }
 
@@ -179,6 +181,8 @@ void init_work_areas() {
     builtin_driver.init();
     qdrv_bridge.init();
     varstore_set_field_hook(field_hook);
+    varstore_set_precedence_hook(variables_first);
+    varstore_set_work_areas(areas.work_areas, kWorkAreas, &areas.current_area);
 }
 
 std::int64_t number_operand(const std::uint8_t* op) {

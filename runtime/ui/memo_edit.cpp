@@ -20,6 +20,8 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
+#include "runtime/core/varstore.h"
+#include "runtime/db/record_commands.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/output/colors.h"
 #include "runtime/ui/field_editor.h"
@@ -348,12 +350,22 @@ KeyPair wait_key(MemoScreen& s, bool first) {
 // Saving: the current line written back, the text without its final 0x1A the result; the
 // command form stores it into its target (a target that names no variable, such as an
 // empty constant text, takes nothing).
+// The command form's text goes into its target: the field a plain name reads (SET
+// PRECEDENCE), else the variable.
+void store_target(MemoScreen& s, const std::string& t) {
+    pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<std::int32_t>(t.size()));
+    const std::uint8_t* ref = arg_ref_of(s.target);
+    if (ref && ref[0] != OK_ELEMENT && var_find(ref) == 2) {
+        replace_field_ref(ref, reinterpret_cast<const std::uint8_t*>(top_kxrpn()));
+        pop_kxrpn();
+        return;
+    }
+    assign_top_to(s.target);
+}
+
 std::string save_text(MemoScreen& s) {
     std::string t = memo_editor_result(s.ed);
-    if (s.command) {
-        pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(t.data()), static_cast<std::int32_t>(t.size()));
-        assign_top_to(s.target);
-    }
+    if (s.command) store_target(s, t);
     s.ed.altered = false;
     s.ed.saved = true;
     return t;
@@ -483,10 +495,7 @@ std::string memo_edit(MemoArgs a) {
         } else if (!s.restart) {
             if (s.command) {
                 // The command form puts the text it was given back into its target.
-                if (s.ed.edit && !s.ed.saved && arg_ref_of(s.target)) {
-                    pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(given.data()), static_cast<std::int32_t>(given.size()));
-                    assign_top_to(s.target);
-                }
+                if (s.ed.edit && !s.ed.saved && arg_ref_of(s.target)) store_target(s, given);
             } else {
                 result = given;
             }
