@@ -162,6 +162,7 @@ ValueRecord* cb_eval(int h) {
     const std::uint8_t k = e.unit[0];
     if (k != UNIT_SHARED_PCODE && k != UNIT_PCODE && k != UNIT_MACRO_ONCE) not_executable("EXECEXP");
     const int depth = rpn_depth();
+    tostk_own_pending(nullptr);
     {
         BusyScope busy(h);
         if (e.consts) run_unit(e.unit, e.consts);

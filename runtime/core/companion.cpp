@@ -86,6 +86,6 @@ bool user_error_hook(int code, const char* message, const char* operand_text) {
     return !(r.type == VT_LOG && !r.logical);
 }
 
-void user_exit_call() { companion_try("USEREXIT", nullptr); }
+void user_exit_call() { companion_call("USEREXIT", nullptr); }
 
 }  // namespace vok

@@ -13,7 +13,9 @@
 #include "runtime/core/companion.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/rpn.h"
 #include "runtime/core/startup.h"
+#include "runtime/core/varstore.h"
 #include "format/vm_types.h"
 #include "runtime/core/date_text.h"
 #include "runtime/core/numtext.h"
@@ -180,8 +182,13 @@ std::string operand_text(const void* operand) {
     }
     case OK_VALUE:
     {
-        // A NULL value is shown as "<NULL>": reading it must not raise a second error
-        // from inside the one being reported.
+        // A VAR naming nothing that can be read (a field the table lacks, an undefined
+        // name) is shown by its name: reading it would raise a second error from inside
+        // the one being reported.
+        if (const std::uint8_t* ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(p));
+            ref && ref[0] >= OK_ALIASED && ref[0] <= OK_BYREF && ref[0] != OK_ELEMENT && var_find(ref) == 0)
+            return operand_text(ref);
+        // A NULL value is shown as "<NULL>" for the same reason.
         std::uint8_t strict = operand_state.null_strict;
         operand_state.null_strict = 0;
         operand_eval(p, KM_ANY_VALUE);

@@ -16,6 +16,7 @@
 
 #include "runtime/core/call_gate.h"
 #include "runtime/core/core_limits.h"
+#include "runtime/core/rpn.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
 #include "format/vm_types.h"
@@ -110,6 +111,7 @@ void fase_reset();
 
 inline void open_fase(const char* name, const VWord* arg_list) {
     if (levels.fase_depth >= kMaxLevels) fase_overflow();
+    tostk_own_pending(arg_list);
     levels.fase[levels.fase_depth].proc_name = run_state.cur_proc_name;
     ++levels.fase_depth;
     Fase& f = levels.fase[levels.fase_depth];

@@ -10,6 +10,7 @@
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/core_limits.h"
+#include "runtime/core/fase.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn_fast.h"
@@ -218,6 +219,7 @@ void rpn_init() {
     for (int i = 0; i < kValueStackSize; ++i) m.free_list[i] = &m.pool[kValueStackSize - 1 - i];
     m.depth = 0;
     m.tostk_n = 0;
+    m.tostk_held = 0;
     g.sc.ndesc = 1;
     g.sc.descs[0] = {0, 0, kScratchBytes};
     rpn_state.compare_flags = 0;
@@ -394,6 +396,21 @@ void popstk_kxrpn(int n) {
         ValueRecord* r = m.tostk[--m.tostk_n];
         if (r) rpn_free(r);
     }
+    if (m.tostk_held > m.tostk_n) m.tostk_held = m.tostk_n;
+}
+
+void tostk_own_texts(const VWord* args) {
+    const unsigned argc = args ? arg_count(args[0]) : 0;
+    auto is_argument = [&](const ValueRecord* r) {
+        for (unsigned k = 1; k <= argc; ++k)
+            if (!argdesc_is_immediate(args[0], k) && args[k] == reinterpret_cast<VWord>(r)) return true;
+        return false;
+    };
+    for (int i = m.tostk_held; i < m.tostk_n; ++i) {
+        ValueRecord* r = m.tostk[i];
+        if (r && r->type == VT_CHR && !r->owned && !is_argument(r)) own_text(r);
+    }
+    m.tostk_held = m.tostk_n;
 }
 
 bool tostk_take(ValueRecord* r) {

@@ -72,6 +72,9 @@ struct RpnState {
     int depth = 0;
     ValueRecord* tostk[kValueStackSize];
     int tostk_n = 0;
+    // The handed records below this index own their texts (or were made to when a
+    // procedure or a code block started): see tostk_own_pending.
+    int tostk_held = 0;
     // The compare-flag byte of the comparisons: kFlagEqual, kFlagLess (the left operand
     // below the right), both clear greater. The conditional jumps test it.
     std::uint8_t compare_flags = 0;
@@ -126,6 +129,15 @@ void popstk_kxrpn(int n);
 // true when it was listed.
 bool tostk_take(ValueRecord* r);
 int tostk_count();
+// A handed text that borrows a variable's bytes must not change under the routine it is
+// meant for: before a procedure or a code block runs (either can change any variable),
+// every handed record not yet reached this way gets its own copy of its text, except the
+// arguments of the procedure starting (args, its argument list, or nullptr), which it binds
+// first. Only the records handed since the last time are looked at.
+void tostk_own_texts(const VWord* args);
+inline void tostk_own_pending(const VWord* args) {
+    if (rpn_state.tostk_n > rpn_state.tostk_held) tostk_own_texts(args);
+}
 
 void stndx_kxrpn(std::uint32_t slot_offset);
 void expndmc_kxrpn();

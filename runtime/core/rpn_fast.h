@@ -342,6 +342,7 @@ inline bool popstk_plain(int n) {
     if (n == 1 && m.tostk_n > 0) {   // the one argument of a call, without the loops
         if (!handed_plain(m.tostk[m.tostk_n - 1])) return false;
         handed_free(m.tostk[--m.tostk_n]);
+        if (m.tostk_held > m.tostk_n) m.tostk_held = m.tostk_n;
         return true;
     }
     if (n < 0 || n > m.tostk_n) return false;
@@ -350,6 +351,7 @@ inline bool popstk_plain(int n) {
         if (!handed_plain(first[i])) return false;
     for (int i = n - 1; i >= 0; --i) handed_free(first[i]);   // the most recent first
     m.tostk_n -= n;
+    if (m.tostk_held > m.tostk_n) m.tostk_held = m.tostk_n;
     return true;
 }
 

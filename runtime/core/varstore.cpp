@@ -268,6 +268,11 @@ void varstore_set_element_hook(ElementHook h) { var_tables.element = h; }
 void varstore_set_array_free_hook(ArrayFreeHook h) { g.array_free = h; }
 void varstore_set_field_hook(FieldReadHook h) { var_tables.field = h; }
 void varstore_set_precedence_hook(PrecedenceHook h) { var_tables.precedence = h; }
+void varstore_set_work_areas(WorkArea* const* areas, int count, const int* current) {
+    var_tables.areas = areas;
+    var_tables.area_count = count;
+    var_tables.current_area = current;
+}
 
 // ---- start and end ----------------------------------------------------------------------
 

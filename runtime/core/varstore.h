@@ -71,6 +71,7 @@ struct SymRow {
 using ElementHook = VarCell* (*)(const std::uint8_t* ref, bool create);
 using FieldReadHook = bool (*)(const char* name, int area);
 using PrecedenceHook = bool (*)();
+struct WorkArea;
 
 // The part of the store that a name's lookup reads: the rows, the slots and the hooks. The
 // store keeps it; the inline lookups below read it so that the hot paths of the expression
@@ -83,6 +84,12 @@ struct VarTables {
     ElementHook element = nullptr;
     FieldReadHook field = nullptr;
     PrecedenceHook precedence = nullptr;
+    // The database layer's work-area records and the selected area's number (none before it
+    // starts): a plain name can be a field only while the selected area has a table, which
+    // the hot paths test without a call.
+    WorkArea* const* areas = nullptr;
+    int area_count = 0;
+    const int* current_area = nullptr;
 };
 extern VarTables var_tables;
 
@@ -260,6 +267,9 @@ void varstore_set_element_hook(ElementHook h);
 void varstore_set_array_free_hook(ArrayFreeHook h);
 void varstore_set_field_hook(FieldReadHook h);
 void varstore_set_precedence_hook(PrecedenceHook h);
+// The work-area records (count of them) and the selected area's number, read to tell whether a
+// plain name may be a field of the selected area.
+void varstore_set_work_areas(WorkArea* const* areas, int count, const int* current);
 
 // A bad symbol handle (not a row, or not a multiple of 8): error 2.
 [[noreturn]] void sym_bad_handle();
@@ -470,10 +480,18 @@ VarCell* var_quick_element(const std::uint8_t* ref, bool create);
 // field that comes first by SET PRECEDENCE, a name given as text, an alias, a bad handle (the
 // general path raises its errors). value_acc is not touched.
 // The same for a reference known to be a name (kinds 12, 13 and 17).
+// True when the selected work area has a table, so that a plain name may be one of its fields.
+inline bool var_area_open() {
+    if (!var_tables.current_area) return false;
+    const unsigned a = static_cast<unsigned>(*var_tables.current_area);
+    return a < static_cast<unsigned>(var_tables.area_count) && var_tables.areas[a] != nullptr;
+}
+
 inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
-    // A field of the current work area would come before the variable.
-    // (Without a precedence hook variables always come first: that test goes first.)
-    if (var_tables.precedence && !create && ref[0] != OK_MEMVAR && var_tables.field && !var_tables.precedence())
+    // A field of the current work area would come before the variable (SET PRECEDENCE TO
+    // FIELDS). With no table in the selected area no name is a field: that test goes first.
+    if (!create && ref[0] != OK_MEMVAR && var_area_open() && var_tables.field && var_tables.precedence &&
+        !var_tables.precedence())
         return nullptr;
     const std::uint32_t h = rd32(ref + 1);
     const std::uint32_t row = h / 8;

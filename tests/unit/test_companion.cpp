@@ -133,10 +133,11 @@ TEST_F(Companion, AbsentProcedures) {
     m.end_proc();
     load(m);
     EXPECT_TRUE(user_error_hook(8, "type conflict", ""));   // counts as .T.
-    user_exit_call();                                       // nothing to call
     EXPECT_FALSE(companion_try("KLR_TYPEF", nullptr));
     EXPECT_EQ(rpn_depth(), 0);
     EXPECT_EXIT(companion_call("KLR_TYPEF", nullptr), ::testing::ExitedWithCode(49), "");
+    // A missing USEREXIT is reported as the others are, not skipped.
+    EXPECT_EXIT(user_exit_call(), ::testing::ExitedWithCode(49), "");
 }
 
 TEST_F(Companion, OtherResultsShowTheScreen) {
