@@ -160,9 +160,8 @@ DO WHILE nStep < nKlrCount .AND. nKlrKeys > 0
    cTo := x
    nStep := nStep * 2
 ENDDO
-COPY STRUCTURE TO (cFile)
-SELECT 0
-USE (cFile) EXCLUSIVE ALIAS KLRSORTED
+* The new table, of the source's structure and through the source's driver, becomes current.
+x := KLR_SORT_OPEN()
 nOut := SELECT()
 FOR i := 1 TO nKlrCount
    SELECT (nSrc)
