@@ -160,9 +160,8 @@ DO WHILE nStep < nKlrCount .AND. nKlrKeys > 0
    cTo := x
    nStep := nStep * 2
 ENDDO
-COPY STRUCTURE TO (cFile)
-SELECT 0
-USE (cFile) EXCLUSIVE ALIAS KLRSORTED
+* The new table, of the source's structure and through the source's driver, becomes current.
+x := KLR_SORT_OPEN()
 nOut := SELECT()
 FOR i := 1 TO nKlrCount
    SELECT (nSrc)
@@ -243,8 +242,9 @@ RETURN .F.
 *   T|title               a title line, centred on the page width (as many as wanted)
 *   G|expression|heading  the group: a subtotal when the expression's value changes
 *   C|width|decimals|Y or N|heading|expression   one column; Y totals it
-* An unknown letter, a missing number, a label without lines or a report without columns
-* makes the form unusable: the command ends with error 4 naming the file.
+* An unknown letter, a missing number or one above 255, a label wider than 255 columns, a
+* label without lines or a report without columns makes the form unusable: the command
+* ends with error 4 naming the file.
 
 * Raises a run-time error (error 4, "invalid parameter type") whose operand is cWhat:
 * FIELDCONT refuses a text that names nothing with exactly that error.
@@ -302,8 +302,9 @@ IF lRest .OR. k == 0
 ENDIF
 RETURN LEFT(cLine, k - 1)
 
-* Part n of a form line as a whole number of at least nLow; a part that is missing or
-* not such a number makes the form unusable.
+* Part n of a form line as a whole number from nLow to 255; a part that is missing or not
+* such a number makes the form unusable. No count of a form can be larger: the print head
+* counts its rows and columns in a byte, so no line, label or page is wider or longer.
 FUNCTION KLR_FORM_NUMBER(cLine, n, nLow)
 LOCAL c := ALLTRIM(KLR_FORM_PART(cLine, n, .F.)), i
 IF EMPTY(c)
@@ -314,7 +315,7 @@ FOR i := 1 TO LEN(c)
       KLR_FORM_ERROR("form line without a number: " + cKlrForm + ": " + cLine)
    ENDIF
 NEXT
-IF VAL(c) < nLow
+IF VAL(c) < nLow .OR. VAL(c) > 255
    KLR_FORM_ERROR("form number out of range: " + cKlrForm + ": " + cLine)
 ENDIF
 RETURN VAL(c)
@@ -402,6 +403,9 @@ FOR i := 1 TO nKlrLines
 NEXT
 IF nHeight == 0 .OR. nRows == 0 .OR. nRows > nHeight
    KLR_FORM_ERROR("label form without its size or lines: " + cKlrForm)
+ENDIF
+IF nMargin + nAcross * nWidth + (nAcross - 1) * nSpaces > 255
+   KLR_FORM_ERROR("label form wider than a line: " + cKlrForm)
 ENDIF
 DECLARE aExpr[nRows], aCell[nAcross * nHeight]
 j := 0

@@ -112,6 +112,25 @@ struct TextExport {
     }
 };
 
+// The text of a field just read into the value accumulator: a logical "T" or "F", a memo
+// its whole text, any other field at its width as the record holds it, or, for a driver
+// that keeps no record bytes, made from the value (a number that does not fit: asterisks).
+std::string export_text(const AreaField& f, bool number) {
+    const auto& v = operand_state.value_acc;
+    if (v.kind == OK_LOGICAL) return v.data[0] ? "T" : "F";
+    if (f.type == 'M') return std::string(reinterpret_cast<const char*>(v.data), static_cast<std::size_t>(v.length));
+    if (f.data) return std::string(reinterpret_cast<const char*>(f.data), f.length);
+    std::string text(f.length, ' ');
+    auto* out = reinterpret_cast<std::uint8_t*>(text.data());
+    if (number) {
+        const std::uint32_t whole = v.kind == OK_INT8 ? v.u8 : v.u16;
+        if (!format_number_field(out, f.length, f.decimals, v.kind, whole, v.dbl)) text.assign(f.length, '*');
+    } else if (v.length > 0) {
+        std::memcpy(out, v.data, std::min<std::size_t>(static_cast<std::size_t>(v.length), f.length));
+    }
+    return text;
+}
+
 void export_record(void* context) {
     auto* job = static_cast<TextExport*>(context);
     WorkArea* w = area_in_use(job->from);
@@ -119,15 +138,14 @@ void export_record(void* context) {
     for (const std::string& name : job->names) {
         AreaField* f = find_field(w, name.c_str());
         if (!f || !read_field_value(name.c_str(), job->from)) raise_text_error(ERR_FIELD_NOT_FOUND, name.c_str());
-        std::string text;
-        if (f->type == 'L') text = operand_state.value_acc.data[0] ? "T" : "F";
-        else if (f->type == 'M') text.assign(reinterpret_cast<const char*>(operand_state.value_acc.data), static_cast<std::size_t>(operand_state.value_acc.length));
-        else text.assign(reinterpret_cast<const char*>(f->data), f->length);
+        const auto kind = operand_state.value_acc.kind;
+        const bool number = kind == OK_DOUBLE || kind == OK_INT8 || kind == OK_INT16;
+        std::string text = export_text(*f, number);
         if (job->format == 'S') {
             job->put(text.data(), text.size());
             continue;
         }
-        if (f->type == 'N') {
+        if (number) {
             text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
         } else {
             const std::size_t end = text.find_last_not_of(' ');
@@ -135,7 +153,7 @@ void export_record(void* context) {
         }
         if (!first) job->put(job->delimiter == ' ' ? " " : ",", 1);
         first = false;
-        const bool enclose = job->delimiter != ' ' && (f->type == 'C' || f->type == 'M');
+        const bool enclose = job->delimiter != ' ' && (kind == OK_TEXTZ || kind == OK_TEXTC);
         if (enclose) job->put(&job->delimiter, 1);
         job->put(text.data(), text.size());
         if (enclose) job->put(&job->delimiter, 1);
@@ -231,24 +249,39 @@ std::string read_sdf_field(TextReader& r, int length) {
     return text;
 }
 
-// One DELIMITED field.
+// One DELIMITED field and the separator after it, so that the next field starts at its
+// first byte and an empty field (",," or "") is read as an empty text, never skipped.
+// A field that starts with the delimiter is enclosed: a character field ends at the
+// closing delimiter (commas inside it are its own), a field of another type, memos
+// included, at the next comma. An unenclosed first character field of a line runs up to
+// the delimiter, commas included, unless the line starts with its comma (the field is
+// empty); every other field ends at a comma. WITH BLANK: runs of
+// blanks separate the fields and each field ends at a blank. Every field also ends at LF
+// and at the end of the import; CR bytes are dropped.
 std::string read_delimited_field(TextReader& r, const ImportField& f, char delimiter, bool first) {
-    bool after_delimiter = false;
-    while (!r.finished() && (r.peek() == delimiter || r.peek() == ',')) {
-        const int c = r.peek();
-        r.next();
-        after_delimiter = c == delimiter;
-        if (r.peek() == c && delimiter != ' ') break;  // an empty field: "" or ,,
-    }
     char terminator = ',';
-    if ((first || after_delimiter) && f.type == 'C') terminator = delimiter;
+    if (delimiter == ' ') {
+        while (r.peek() == ' ') r.next();
+        terminator = ' ';
+    } else if (r.peek() == delimiter) {
+        r.next();
+        if (f.type == 'C') terminator = delimiter;
+    } else if (first && f.type == 'C' && r.peek() != ',') {
+        terminator = delimiter;
+    }
     std::string text;
     while (!r.finished() && r.peek() != '\n' && r.peek() != terminator) {
         const int c = r.peek();
         r.next();
         if (c != '\r') add_byte(text, c);
     }
-    if (!r.finished() && r.peek() == terminator) r.next();
+    if (r.finished() || r.peek() == '\n') return text;
+    r.next();
+    // After a closing delimiter: on past the comma that ends the field.
+    if (terminator == delimiter && delimiter != ' ') {
+        while (!r.finished() && r.peek() != '\n' && r.peek() != ',') r.next();
+        if (r.peek() == ',') r.next();
+    }
     return text;
 }
 
@@ -282,8 +315,9 @@ void import_text(int target, const std::uint8_t* file_op, char format, char deli
                                                    : read_delimited_field(r, fields[i], delimiter, i == 0);
             if (!text.empty()) store_text(target, fields[i], text);
         }
+        // On to the next line; a 0x1A inside this one ends the import.
         while (!r.finished() && r.peek() != '\n') r.next();
-        r.next();
+        if (r.peek() == '\n') r.next();
     }
 }
 
@@ -314,7 +348,7 @@ void rtn_CMD_APPNDFRM(const VWord* args) {
     const std::string path = db_file_path(file.data(), file.size(), "DBF", kTableNameMax);
     for (WorkArea* w : areas.work_areas)
         if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(ERR_TABLE_OPEN, file_op);
-    const int source = open_in_free_area(&builtin_driver, file, "", 0);
+    const int source = open_in_free_area(nullptr, file, "", 0);
     if (source < 0) return;
     AreaClosed closed{source};
     TableCopy job{source, target, n > 0 ? listed_names(args + 6, n) : all_names(tw)};
@@ -361,7 +395,7 @@ void rtn_CMD_COPYTO(const VWord* args) {
     sw->table->copy_structure(static_cast<int>(n), alias_op, file_op, args + 4);
     TextArg name = arg_text(file_op);
     const std::string file(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
-    const int target = open_in_free_area(sw->table, file, kCommandTableAlias, 1);
+    const int target = open_in_free_area(sw, file, kCommandTableAlias, 1);
     if (target < 0) return;
     AreaClosed closed{target};
     TableCopy job{source, target, n > 0 ? listed_names(args + 4, n) : all_names(sw)};

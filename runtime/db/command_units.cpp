@@ -11,6 +11,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
+#include "runtime/db/qdrv_bridge.h"
 
 namespace vok {
 
@@ -61,6 +62,16 @@ const std::uint8_t* count_arg(const VWord* args, unsigned i, std::uint8_t (&room
     return room;
 }
 
+const AreaField* structure_field(const std::uint8_t* op) {
+    const FieldTarget target = field_target(op);
+    const WorkArea* w = area_at(target.area);
+    if (!w || !target.name) return nullptr;
+    const std::size_t n = std::strlen(target.name);
+    for (int i = 0; i < w->field_count; ++i)
+        if (std::strncmp(w->fields[i].name, target.name, n) == 0) return &w->fields[i];
+    return nullptr;
+}
+
 void push_acc_value() {
     switch (operand_state.value_acc.kind) {
     case OK_TEXTZ: case OK_TEXTC: pshc_kxrpn(operand_state.value_acc.data, operand_state.value_acc.length); break;
@@ -69,6 +80,8 @@ void push_acc_value() {
     case OK_DOUBLE: pshf_kxrpn(operand_state.value_acc.dbl); break;
     case OK_LOGICAL: pshl_kxrpn(operand_state.value_acc.data[0]); break;
     case OK_DATE: pshd_kxrpn(operand_state.value_acc.data); break;
+    case OK_DATETIME: psht_kxrpn(operand_state.value_acc.data); break;
+    case OK_BINARY: pshbin_kxrpn(operand_state.value_acc.data, operand_state.value_acc.length); break;
     default: pshn_kxrpn(); break;
     }
 }
@@ -105,9 +118,13 @@ bool copy_field(int from, int to, const char* name) {
     return true;
 }
 
-int open_in_free_area(const DriverTable* table, const std::string& file, const char* alias, std::uint8_t mode) {
+int open_in_free_area(const WorkArea* like, const std::string& file, const char* alias, std::uint8_t mode) {
     const int a = first_free_area();
-    if (!table->open_table("", table, a, file.c_str(), static_cast<int>(file.size()), alias, "", 0, 0, mode)) return -1;
+    const int len = static_cast<int>(file.size());
+    const bool opened = like && like->table == &qdrv_bridge
+                            ? qdrv_open_like(like, a, file.c_str(), len, alias, mode)
+                            : builtin_driver.open_table("", &builtin_driver, a, file.c_str(), len, alias, "", 0, 0, mode);
+    if (!opened) return -1;
     WorkArea* w = area_in_use(a);
     w->lock_state = 'N';
     w->locked_record = 0;

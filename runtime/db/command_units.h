@@ -27,6 +27,10 @@ struct FieldTarget {
     int area;
 };
 FieldTarget field_target(const std::uint8_t* op);
+// The field a FIELDS reference of COPY STRUCTURE, COPY TO and JOIN names: in the
+// reference's own area, the first field whose name begins with the reference's name;
+// nullptr when there is none.
+const AreaField* structure_field(const std::uint8_t* op);
 
 // The units one command registered, freed when it ends however it ends.
 struct CommandUnits {
@@ -76,10 +80,12 @@ bool copy_field(int from, int to, const char* name);
 // text can name it.
 inline constexpr char kCommandTableAlias[] = {'K', 'C', 'P', '\x01', '\0'};
 
-// Opens a table in the lowest free area (error 22 when none is left) with the given
-// driver, alias ("" for the default) and open mode (0 by SET EXCLUSIVE, 1 exclusive): the
-// area, or -1 when the driver opened nothing (NETERR).
-int open_in_free_area(const DriverTable* table, const std::string& file, const char* alias, std::uint8_t mode);
+// Opens a table in the lowest free area (error 22 when none is left) with alias ("" for
+// the default) and open mode (0 by SET EXCLUSIVE, 1 exclusive), through the driver that
+// opened the area `like` (an outside driver's table: the same driver object), or the
+// built-in driver when `like` is null: the area, or -1 when the driver opened nothing
+// (NETERR).
+int open_in_free_area(const WorkArea* like, const std::string& file, const char* alias, std::uint8_t mode);
 
 // A table a command opened for itself, closed when the command ends however it ends.
 struct AreaClosed {

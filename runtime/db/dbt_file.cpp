@@ -159,6 +159,14 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
         }
         const std::uint64_t next = rd32(head) == 0 ? 1 : rd32(head);
         const std::uint64_t blocks = memo_write_blocks(length);
+        // The next free block is at the end of the file (where its end byte stands): one
+        // beyond it is a damaged header, never a place to write, and neither is a block
+        // number the header could not hold afterwards.
+        const std::int64_t size = file_size(w->memo_handle);
+        if (size < 0 || next * kMemoBlock > static_cast<std::uint64_t>(size) || next + blocks > 0xFFFFFFFFu) {
+            memo_lock(w, true);
+            corrupt();
+        }
         std::string image = memo_image(text, length, blocks * kMemoBlock);
         image.push_back(static_cast<char>(kEndOfText));
         bool ok = write_at(w->memo_handle, static_cast<std::int64_t>(next * kMemoBlock),

@@ -43,8 +43,9 @@ struct MemoText {
 MemoText memo_read(WorkArea* w, AreaField& f);
 
 // Stores a text into memo field f of the current record: over its own blocks when it fits,
-// else appended at the end of the file (the field gets the new block number). The field
-// must have been read just before (memo_read). Puts the area's memo cache back.
+// else appended at the next free block (the field gets the new block number); a next free
+// block beyond the end of the file is error 78. The field must have been read just before
+// (memo_read). Puts the area's memo cache back.
 void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32_t length);
 
 // Frees every cached memo text of the area.

@@ -368,8 +368,16 @@ void q_put_field(int a, const char* name, const std::uint8_t* value_op) {
     AreaField* f = find_field(c.w, name);
     if (!f) raise_text_error(ERR_FIELD_NOT_FOUND, name);
     const KindMask accepted = accepted_kinds(f->type);
-    if (accepted == 0) raise_text_error(ERR_ARG_TYPE, name);
-    if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
+    // A binary or date-time field takes only a value of its own kind, as one read from
+    // another such field (the copies of COPY TO, SORT, TOTAL and JOIN), given to put_text
+    // as its bytes; any other value is no value for it.
+    const KindMask own = f->type == 'b' ? KM_BINARY : f->type == 't' ? KM_DATETIME : 0;
+    if (own != 0) {
+        if (operand_eval(value_op, own) != 0) raise_text_error(ERR_ARG_TYPE, name);
+    } else {
+        if (accepted == 0) raise_text_error(ERR_ARG_TYPE, name);
+        if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
+    }
     std::int32_t stored;
     switch (operand_state.value_acc.kind) {
     case OK_INT8: stored = c.m.put_number(c.d, a, name, operand_state.value_acc.u8); break;
@@ -645,14 +653,10 @@ std::int32_t q_record_count(int a) {
 std::int32_t q_record_number(const WorkArea* w) { return methods_of(w).record_number(driver_of(w), w->area); }
 int q_record_size(const WorkArea* w) { return methods_of(w).record_size(driver_of(w), w->area); }
 
-// The name a field reference of COPY STRUCTURE FIELDS gives.
-std::string reference_name(const std::uint8_t* op) {
-    if (op[0] == OK_TEXTZ || op[0] == OK_TEXTC) {
-        TextArg t = arg_text(op);
-        return upper(std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length)));
-    }
-    const char* n = ref_name(op);
-    return n ? upper(n) : "";
+// The name a field name text of COPY STRUCTURE FIELDS gives, upper-cased.
+std::string text_name(const std::uint8_t* op) {
+    TextArg t = arg_text(op);
+    return upper(std::string(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length)));
 }
 
 void q_copy_structure(int count, const std::uint8_t* alias_op, const std::uint8_t* file_op, const VWord* refs) {
@@ -663,8 +667,15 @@ void q_copy_structure(int count, const std::uint8_t* alias_op, const std::uint8_
     if (count == 0) {
         for (int i = 0; i < c.w->field_count; ++i) add(c.w->fields[i]);
     } else {
+        // A reference names a field of its own area (JOIN lists the WITH table's fields
+        // too); a text, one of the source's.
         for (int r = 0; r < count; ++r) {
-            const std::string name = reference_name(arg_op(refs[r]));
+            const std::uint8_t* op = arg_op(refs[r]);
+            if (op[0] != OK_TEXTZ && op[0] != OK_TEXTC) {
+                if (const AreaField* f = structure_field(op)) add(*f);
+                continue;
+            }
+            const std::string name = text_name(op);
             for (int i = 0; i < c.w->field_count; ++i)
                 if (!name.empty() && std::strncmp(c.w->fields[i].name, name.c_str(), name.size()) == 0) {
                     add(c.w->fields[i]);
@@ -822,6 +833,10 @@ QdrvDriver* load_qdrv_driver(const char* name) {
     if (static_cast<int>(g.cache.size()) < kQdrvCacheEntries) g.cache.push_back({n, d});
     if (d->extension) vedll_attach(d->extension);
     return d;
+}
+
+int qdrv_open_like(const WorkArea* like, int a, const char* file, int file_len, const char* alias, std::uint8_t mode) {
+    return open_with(checked(driver_of(like)), &qdrv_bridge, a, file, file_len, alias, "", 0, 0, mode);
 }
 
 int qdrv_cache_count() { return static_cast<int>(g.cache.size()); }

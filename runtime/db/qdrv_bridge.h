@@ -25,6 +25,11 @@ inline constexpr int kQdrvNameMax = 251;
 // for another interface version (checked at every call).
 ext::QdrvDriver* load_qdrv_driver(const char* name);
 
+// Opens a table in area a through the driver object that opened the area `like` (the new
+// tables of COPY TO, TOTAL, JOIN and SORT are the source's kind): as the open operation,
+// with no query, read-write, in the given mode.
+int qdrv_open_like(const WorkArea* like, int a, const char* file, int file_len, const char* alias, std::uint8_t mode);
+
 // The bridge's table of operations.
 extern const DriverTable qdrv_bridge;
 

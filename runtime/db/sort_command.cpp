@@ -3,6 +3,7 @@
 // the new table; KLR_SORT calls back KLR_SORT_REG, which walks the kept scope over the
 // current area and calls the companion's KLR_SORT_PROC once for each record.
 #include <cstring>
+#include <string>
 
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
@@ -28,6 +29,8 @@ struct SortScope {
     const std::uint8_t* scope = nullptr;
     const std::uint8_t* count = nullptr;
     int while_block = -1, for_block = -1;
+    const std::uint8_t* file = nullptr;   // the command's TO file and IN alias operands
+    const std::uint8_t* alias = nullptr;
 };
 
 SortScope g;
@@ -85,6 +88,8 @@ void rtn_CMD_SORT(const VWord* args) {
     g.scope = arg_op(args[3]);
     // No scope clause sorts every record (with a WHILE the walk starts at the current one).
     if (scope_code(g.scope) == 0 && g.while_block < 0) g.scope = kScopeAll;
+    g.file = arg_op(args[5]);
+    g.alias = arg_op(args[6]);
     g.active = true;
     const std::uint32_t n = keys > 0 ? keys : 1;
     SortArray names("FNAME", n), descending("FORDER", n), caseless("FCASE", n);
@@ -126,6 +131,25 @@ void rtn_KLR_SORT_REG(const VWord*) {
             ~Back() { g = s; }
         } back{s};
         walk_scope(sort_record, nullptr, s.scope, s.count, s.while_block, s.for_block);
+    }
+    pshfalse_kxrpn();
+}
+
+// KLR_SORT_OPEN(): the new table of the running SORT, made with the structure of the area
+// being sorted and opened exclusively under the alias KLRSORTED in the lowest free area,
+// which becomes current. It is opened through the driver that opened the sorted area, so
+// that an outside driver's table is sorted into a table of the same driver. Error 11 when
+// the driver opens nothing; outside a SORT nothing happens. Returns .F..
+void rtn_KLR_SORT_OPEN(const VWord*) {
+    init_work_areas();
+    if (g.active) {
+        WorkArea* w = area_in_use(alias_to_area(g.alias));
+        w->table->copy_structure(0, g.alias, g.file, nullptr);
+        const TextArg name = arg_text(g.file);
+        const std::string file(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
+        const int a = open_in_free_area(w, file, "KLRSORTED", 1);
+        if (a < 0) rt_error(ERR_TABLE_OPEN, g.file);
+        areas.current_area = a;
     }
     pshfalse_kxrpn();
 }

@@ -24,15 +24,6 @@ namespace vok {
 
 namespace {
 
-// The field of the area whose name begins with the given name (as many characters as it
-// has), or nullptr.
-AreaField* field_by_prefix(WorkArea* w, const char* name) {
-    const std::size_t n = std::strlen(name);
-    for (int i = 0; i < w->field_count; ++i)
-        if (std::strncmp(w->fields[i].name, name, n) == 0) return &w->fields[i];
-    return nullptr;
-}
-
 void write_structure_table(const std::uint8_t* file_op) {
     NewTable t;
     dbf_new_header(t.header, 3);
@@ -113,7 +104,7 @@ void dbf_copy_structure_ext(const std::uint8_t* file_op, const std::uint8_t* ali
     write_structure_table(file_op);
     CurrentAreaKept kept;
     const int source = alias_to_area(alias_op);
-    const int a = open_in_free_area(&builtin_driver, file_text(file_op), "", 0);
+    const int a = open_in_free_area(nullptr, file_text(file_op), "", 0);
     if (a < 0) return;
     struct Closed {
         int a;
@@ -174,9 +165,7 @@ void dbf_copy_structure(int count, const std::uint8_t* alias_op, const std::uint
         }
     } else {
         for (int i = 0; i < count; ++i) {
-            const FieldTarget target = field_target(arg_op(refs[i]));
-            WorkArea* w = area_at(target.area);
-            AreaField* f = w && target.name ? field_by_prefix(w, target.name) : nullptr;
+            const AreaField* f = structure_field(arg_op(refs[i]));
             if (!f) continue;
             add_field(t, f->name, f->type, f->length, f->decimals);
             if (f->type == 'M') t.header[0] = 0x84;

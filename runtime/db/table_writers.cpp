@@ -217,7 +217,7 @@ void rtn_CMD_TOTAL(const VWord* args) {
         for (int i = 0; i < sw->field_count; ++i)
             if (sw->fields[i].type == 'N') job.totalled.emplace_back(sw->fields[i].name);
     sw->table->copy_structure(0, alias_op, file_op, nullptr);
-    job.target = open_in_free_area(sw->table, op_file(file_op), kCommandTableAlias, 1);
+    job.target = open_in_free_area(sw, op_file(file_op), kCommandTableAlias, 1);
     if (job.target < 0) return;
     AreaClosed closed{job.target};
     areas.current_area = source;
@@ -308,7 +308,7 @@ void rtn_CMD_JOIN(const VWord* args) {
     for (const auto& r : refs) ref_words.push_back(reinterpret_cast<VWord>(r.data()));
     ow->table->copy_structure(static_cast<int>(ref_words.size()), outer_op, file_op,
                               ref_words.empty() ? nullptr : ref_words.data());
-    job.target = open_in_free_area(ow->table, op_file(file_op), kCommandTableAlias, 1);
+    job.target = open_in_free_area(ow, op_file(file_op), kCommandTableAlias, 1);
     if (job.target < 0) return;
     AreaClosed closed{job.target};
     CommandUnits units;

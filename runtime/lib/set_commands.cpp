@@ -220,9 +220,7 @@ void rtn_CMD_STDEV(const VWord* args) {
     const std::uint8_t dev = letter.empty() ? 'S' : static_cast<std::uint8_t>(ascii_upper(letter[0]));
     if (set_state.b[SET_DEVICE] == 'F' && dev != 'F') channel_flush(kDeviceChannel);
     set_state.b[SET_DEVICE] = dev;
-    if (dev == 'P') {
-        prn_set_name(set_state.printer_name);
-    } else if (dev == 'F') {
+    if (dev == 'F') {
         const std::string name = trim_blanks(op_string(args[1]));
         refuse_long_name(name, args[1]);
         const std::string path = new_file_path(name);

@@ -38,21 +38,8 @@ for p in "${programs[@]}"; do
 done
 [ ${#names[@]} -gt 0 ] || { echo "no programs to damage"; exit 1; }
 
+. "$here/fuzz_lib.sh"
 seed=20250314
-rand() {  # R := the next number of a 31-bit linear congruential generator, below $1
-  seed=$(( (seed * 1103515245 + 12345) & 0x7FFFFFFF ))
-  R=$(( (seed >> 8) % $1 ))
-}
-# Applies "OFFSET HOW BYTE" triples to a file in place (HOW as in the comment at the top:
-# 0 the byte, 1 zero, 2 a flipped bit, 3 0xFF, 4 a zeroed 32-bit word).
-damage() {
-  perl -e 'open(my $f, "+<", shift) or die; binmode $f;
-    while (@ARGV) { my ($at, $how, $byte) = splice(@ARGV, 0, 3);
-      seek($f, $at, 0); read($f, my $old, 1); $old = ord($old);
-      my $new = $how == 0 ? chr($byte) : $how == 1 ? "\0" : $how == 2 ? chr($old ^ (1 << ($byte % 8)))
-              : $how == 3 ? "\xff" : "\0\0\0\0";
-      seek($f, $at, 0); print $f $new; }' "$@"
-}
 
 crashed=0 stopped=0
 for ((round = 1; round <= rounds; round++)); do

@@ -26,6 +26,10 @@ struct Channel {
     std::uint8_t* buffer = nullptr;  // arena block of kPrintBufferBytes, or none
     std::size_t fill = 0;
     char name[kSetNameMax] = "";     // the name it was opened under
+    // The next open starts the file empty: set when the channel is named (SET PRINTER TO,
+    // SET DEVICE TO FILE, the start of the run); every later open appends to it, so that
+    // what was printed before printing was switched off and on again stays.
+    bool fresh = true;
 };
 struct TranslateEntry {
     std::uint8_t ch;
@@ -107,9 +111,15 @@ void channel_open(int channel) {
     if (c.handle != kNoFile) return;
     const char* name = channel_name(channel);
     const std::string file = system_file_of(name);
-    int h = fh_open(file.c_str(), "c");
-    if (h <= 0) h = fh_open(file.c_str(), "w");
+    int h = c.fresh ? fh_open(file.c_str(), "c") : fh_open(file.c_str(), "w");
+    if (h == 0) h = fh_open(file.c_str(), "c");
+    else if (h < 0 && c.fresh) h = fh_open(file.c_str(), "w");
     if (h <= 0) rt_error(ERR_PRINTER_ACCESS);
+    if (!c.fresh && fh_seek(h, 2, 0) < 0) {
+        fh_close(h);
+        rt_error(ERR_PRINTER_ACCESS);
+    }
+    c.fresh = false;
     c.handle = h;
     keep_name(c.name, name);
     c.fill = 0;
@@ -137,14 +147,22 @@ void channel_close(int channel) {
 }
 
 void prn_set_name(const char* name) {
-    if (channel_is_open(kPrinterChannel) && std::strcmp(name, set_state.printer_name) != 0) channel_close(kPrinterChannel);
+    Channel& c = g.chan[kPrinterChannel];
+    const bool same_open = c.handle != kNoFile && std::strcmp(name, set_state.printer_name) == 0;
+    if (!same_open) {
+        channel_close(kPrinterChannel);
+        c.fresh = true;
+    }
     keep_name(set_state.printer_name, name);
 }
 
 void dev_set_name(const char* name) {
-    if (channel_is_open(kDeviceChannel)) {
-        if (std::strcmp(name, set_state.device_file_name) != 0) channel_close(kDeviceChannel);
-        else channel_flush(kDeviceChannel);
+    Channel& c = g.chan[kDeviceChannel];
+    if (c.handle != kNoFile && std::strcmp(name, set_state.device_file_name) == 0) {
+        channel_flush(kDeviceChannel);
+    } else {
+        channel_close(kDeviceChannel);
+        c.fresh = true;
     }
     keep_name(set_state.device_file_name, name);
 }

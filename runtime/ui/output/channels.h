@@ -5,8 +5,11 @@
 // Both print channels share one print head, PROW and PCOL, kept as unsigned bytes: every
 // byte written moves it (backspace one column back, line feed to column 0 of the next row,
 // form feed to row 0, carriage return to column 0, any other byte one column on), with the
-// arithmetic of bytes (the row after 255 is 0). A channel opens on its first use with
-// mode "c" (created empty), else "w"; a file (not a device name) gets a 4096-byte buffer.
+// arithmetic of bytes (the row after 255 is 0). A channel opens on its first use: the
+// first open after the channel was named (SET PRINTER TO, SET DEVICE TO FILE, or the start
+// of the run) creates the file empty, every later one appends to it, so that switching
+// printing off and on loses nothing already printed; a file (not a device name) gets a
+// 4096-byte buffer.
 // Text written to the printer channel goes through the TRANSLATE table; the device file
 // and the head movements do not.
 //
@@ -34,10 +37,11 @@ struct PrintHead {
 };
 extern PrintHead print_head;
 
-// SET PRINTER TO: a name other than the open one closes the printer channel; then the name
-// is kept for the next open.
+// SET PRINTER TO: unless the name is that of the open channel, the channel is closed and
+// its next open starts the file empty; the name is kept for the next open.
 void prn_set_name(const char* name);
-// SET DEVICE TO FILE: a different name closes the device channel, the same name flushes it.
+// SET DEVICE TO FILE: the name of the open channel flushes it; any other closes it, and its
+// next open starts the file empty.
 void dev_set_name(const char* name);
 // Opens a channel when it is closed (error 51 when it cannot be); the head goes to 0, 0.
 void channel_open(int channel);
