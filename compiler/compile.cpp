@@ -275,6 +275,12 @@ void compiler_report_error(int code, const char* text) {
     // The frontend's codes are their message numbers less 6000.
     const auto number = static_cast<MessageId>(6000u + static_cast<unsigned>(code));
     const FrontClass c = classify_front_code(code);
+    // An expression that stopped at a scanning error: the scanner's message is the
+    // statement's one, and the rest of the statement is skipped.
+    if (tok().type == TT_ERROR && (c == FrontClass::ErrorNoText || c == FrontClass::Error)) {
+        skip_to_end();
+        return;
+    }
     // At the end of the statement the message belongs to its line, and the line end has
     // no text to show.
     const bool ended = at_end(tok().type);
