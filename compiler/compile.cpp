@@ -244,7 +244,10 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
     const char* sig = nullptr;
     std::uint32_t f = 0;
     const std::string key = upper(name);
-    if (lookup_func(key.c_str(), &routine, &sig, &f)) {
+    bool unknown = lookup_func(key.c_str(), &routine, &sig, &f);
+    // A compatibility variant written by its routine name is that routine.
+    if (unknown && !lookup_func_variant(key.c_str(), &sig, &f)) unknown = false;
+    if (unknown) {
         // A procedure or function of some module: bound by name when it is loaded. Its
         // prototype, when one was declared, says its argument types.
         const Prototype* p = find_prototype(key);
