@@ -247,7 +247,10 @@ std::int32_t compiler_function_lookup(const char* name, const char** signature, 
     const char* sig = nullptr;
     std::uint32_t f = 0;
     const std::string key = upper(name);
-    if (lookup_func(key.c_str(), &routine, &sig, &f)) {
+    bool unknown = lookup_func(key.c_str(), &routine, &sig, &f);
+    // A compatibility variant written by its routine name is that routine.
+    if (unknown && !lookup_func_variant(key.c_str(), &sig, &f)) unknown = false;
+    if (unknown) {
         // A procedure or function of some module: bound by name when it is loaded. Its
         // prototype, when one was declared, says its argument types.
         const Prototype* p = find_prototype(key);
@@ -278,6 +281,12 @@ void compiler_report_error(int code, const char* text) {
     // The frontend's codes are their message numbers less 6000.
     const auto number = static_cast<MessageId>(6000u + static_cast<unsigned>(code));
     const FrontClass c = classify_front_code(code);
+    // An expression that stopped at a scanning error: the scanner's message is the
+    // statement's one, and the rest of the statement is skipped.
+    if (tok().type == TT_ERROR && (c == FrontClass::ErrorNoText || c == FrontClass::Error)) {
+        skip_to_end();
+        return;
+    }
     // At the end of the statement the message belongs to its line, and the line end has
     // no text to show.
     const bool ended = at_end(tok().type);

@@ -366,7 +366,10 @@ namespace {
 // A parameter slot: what a template's clause put there for the routine call.
 struct ParamSlot {
     char kind = 0;                // 'P' code unit, 'C' constant operand, 'I' immediate, 'F' routine
-    bool folded = false;
+    bool folded = false;          // 'P': the unit is one immediate (a small number or logical)
+    bool folded_known = false;    // the immediate's value and type are these:
+    bool folded_logical = false;
+    std::uint32_t folded_value = 0;
     std::uint8_t const_kind = 0;  // 'C': the operand kind
     std::uint32_t offset = 0;     // into the value area
     std::uint32_t length = 0;
@@ -571,7 +574,7 @@ private:
 
     // The code program.
     int run_program();
-    bool emit_arg(const CodeOp& op, bool& immediate);
+    bool emit_arg(const CodeOp& op, bool markable, bool& immediate);
     bool emit_default(char d, bool& immediate);
     void do_action(int action);
 
@@ -759,6 +762,17 @@ bool Engine::compile_value_unit(ParamSlot& s, char expected, bool fold) {
     }
     s.kind = 'P';
     s.folded = folded;
+    s.folded_known = false;
+    if (folded) {
+        // Kept as a constant too: a descriptor marks only its first eight arguments as
+        // immediates, so the same value behind them is passed as an operand.
+        std::uint8_t* unit = g_area + g_area_used;
+        if (unit_code_length(unit) == 5 && unit_code(unit)[0] == OP_PUSH1) {
+            s.folded_known = true;
+            s.folded_logical = req.expected == 'L';
+            s.folded_value = rd32(unit_code(unit) + 1);
+        }
+    }
     take_area(s, size);
     s.temps = unit_temps(g.area + s.offset);
     return true;
@@ -1027,7 +1041,8 @@ bool Engine::emit_default(char d, bool& immediate) {
     }
 }
 
-bool Engine::emit_arg(const CodeOp& op, bool& immediate) {
+// `markable`: the argument's position is one the descriptor can mark as an immediate.
+bool Engine::emit_arg(const CodeOp& op, bool markable, bool& immediate) {
     immediate = false;
     switch (op.sub) {
     case ARG_TEXT: check(emit_push_text_addr(op.text)); return true;
@@ -1050,6 +1065,17 @@ bool Engine::emit_arg(const CodeOp& op, bool& immediate) {
     case 'P':
         if (op.sub == ARG_INLINE) {
             check(emit_inline_unit(g.area + s.offset));
+        } else if (s.folded && s.folded_known && !markable) {
+            if (s.folded_logical) {
+                check(emit_push_logical_addr(s.folded_value != 0));
+            } else if (s.folded_value <= 0xFF) {
+                const std::uint8_t v = static_cast<std::uint8_t>(s.folded_value);
+                check(emit_push_operand_addr(OK_INT8, &v, 1));
+            } else {
+                std::uint8_t v[2];
+                wr16(v, static_cast<std::uint16_t>(s.folded_value));
+                check(emit_push_operand_addr(OK_INT16, v, 2));
+            }
         } else {
             check(append_unit(emit_builder(), g.area + s.offset));
             clear_last_op();
@@ -1119,7 +1145,7 @@ int Engine::run_program() {
                 marks[count] = {b.code.length, b.orefs.length, b.fixups.length};
             }
             bool immediate = false;
-            if (!emit_arg(op, immediate)) return 1;
+            if (!emit_arg(op, count < 8, immediate)) return 1;
             if (immediate && count < 8) fold_bits |= 1u << count;
             ++count;
             ++pc;

@@ -351,7 +351,7 @@ int compile_macro_value(char& t) {
                 const char* d = tok().text[0] == '.' ? tok().text + 1 : tok().text;
                 EMIT(emit_text_const(d, std::strlen(d)));
             } else {
-                return FE_INVALID_ELEMENT;
+                break;   // nothing to join: the dot ends the macro
             }
         } else if (ttype() == TT_NUMBER && tok().text[0] == '.') {
             EMIT(emit_text_const(tok().text + 1, std::strlen(tok().text + 1)));
@@ -980,6 +980,7 @@ int compile_name_operand(char& t) {
         while (ttype() == '&' || ttype() == '.') {
             bool amp = ttype() == '&';
             advance();
+            if (!amp && !is_word() && ttype() != TT_NUMBER) break;   // the dot ends the name
             if (!is_word() && ttype() != TT_NUMBER) return FE_SYNTAX;
             const char* s = tok().text[0] == '.' ? tok().text + 1 : tok().text;
             EMIT(emit_text_const(s, std::strlen(s)));

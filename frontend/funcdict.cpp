@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/hash_table.h"
 
@@ -12,7 +13,7 @@ namespace vok {
 const FuncDictEntry kBuiltinFuncs[] = {
     {"ABS", "_ABS", "NN", FF_IMMEDIATE | FF_WARN_DISCARD | FF_AVAILABLE | FF_COMMON | FF_ARGDESC | FF_WEB | FF_MOST},
     {nullptr, "ACOPY", "LII[nnn", FF_IMMEDIATE | FF_AVAILABLE | FF_COMMON | FF_ARGDESC | FF_COMPAT | FF_WEB | FF_MOST},
-    {nullptr, "ACHOICE", "NNNNNI[#cnniccc", FF_PCODE | FF_WARN_DISCARD | FF_AVAILABLE | FF_COMMON | FF_ARGDESC | FF_WEB | FF_MOST},
+    {nullptr, "ACHOICE", "NNNNNI[#cnnicccllcc", FF_PCODE | FF_WARN_DISCARD | FF_AVAILABLE | FF_COMMON | FF_ARGDESC | FF_WEB | FF_MOST},
     {nullptr, "ADDRESS", "*C", FF_WARN_DISCARD | FF_AVAILABLE | FF_COMMON | FF_WEB | FF_MOST},
     {nullptr, "ADECLARE", "L**", FF_AVAILABLE | FF_COMMON | FF_WEB | FF_MOST},
     {nullptr, "ADEL", "LIN[n", FF_IMMEDIATE | FF_AVAILABLE | FF_COMMON | FF_ARGDESC | FF_WEB | FF_MOST},
@@ -414,5 +415,19 @@ bool lookup_func(const char* name, const char** routine, const char** signature,
 }
 
 int lookup_func_row(const char* name) { return find(name).row; }
+
+bool lookup_func_variant(const char* name, const char** signature, std::uint32_t* flags) {
+    const std::size_t n = name ? std::strlen(name) : 0;
+    if (n < 2 || name[n - 1] != '_' || g_builtin_table < 0) return true;
+    const std::string stem(name, n - 1);
+    g_probe = stem.c_str();
+    const std::int32_t item = htab_find(g_builtin_table, 2 * g_builtin_rows);
+    g_probe = "";
+    // Only a routine name has the variant, and only on a row flagged for one.
+    if (item < 0 || !(item & 1) || !(g_builtin[item / 2].flags & FF_COMPAT)) return true;
+    if (signature) *signature = g_builtin[item / 2].signature;
+    if (flags) *flags = g_builtin[item / 2].flags & ~static_cast<std::uint32_t>(FF_COMPAT);
+    return false;
+}
 
 }  // namespace vok

@@ -64,4 +64,9 @@ bool lookup_func(const char* name, const char** routine, const char** signature,
 // The built-in row that a lookup found (-1 for none or a user-table hit); for tests.
 int lookup_func_row(const char* name);
 
+// A name that is the compatibility variant of a row with FF_COMPAT (its routine name with
+// "_" appended): the row's signature and its flags less FF_COMPAT, for a call of the
+// variant as written. True when the name is no such variant.
+bool lookup_func_variant(const char* name, const char** signature, std::uint32_t* flags);
+
 }  // namespace vok

@@ -501,10 +501,13 @@ std::uint8_t read_raw_token() {
     Token& t = *s.tok;
     if (s.pushed_back) {
         s.pushed_back = false;
-        return t.type;
+    } else {
+        t.type = lex_token(t.text, &t.subtype, &t.count);
+        ++s.token_number;
     }
-    t.type = lex_token(t.text, &t.subtype, &t.count);
-    ++s.token_number;
+    // Skip-line mode skips the rest of one line (a comment's body, the statement after a
+    // scanning error); the line end ends it, however the caller reads its tokens.
+    if (t.type == TT_EOL) s.skipline = false;
     return t.type;
 }
 
@@ -516,7 +519,6 @@ bool read_token() {
         Token& t = *s.tok;
         switch (type) {
         case TT_EOL:
-            s.skipline = false;
             next_line();
             if (s.continuation || join) {
                 join = false;

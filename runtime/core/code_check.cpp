@@ -58,16 +58,20 @@ enum Shape : std::uint8_t {
     SHAPE_DECL,       // a descriptor, then pairs of a reference and an initial value
     SHAPE_POINTERS,   // no descriptor: every word it reads is an operand address
     SHAPE_TOSTK,      // no words; pushes an operand address, as opcodes 26-28 do
+    SHAPE_VALUES,     // no descriptor: every word it reads is an immediate value
     SHAPE_VECALL,     // only behind opcode 10
 };
 
-// How a call is read: its shape and, for SHAPE_POINTERS, the words the routine reads.
+// How a call is read: its shape and, for SHAPE_POINTERS and SHAPE_VALUES, the words the
+// routine reads.
 struct Convention {
     Shape shape;
     unsigned required;
 };
 
-// The routines read as their callers arrange whose words the core takes as addresses.
+// The routines read as their callers arrange whose words the core takes as addresses, and
+// those whose leading immediates would pass for a descriptor (CLEAR GETS LOCAL pushes 1
+// and 0: one word counted behind a 1).
 struct NamedConvention {
     const char* name;
     Convention convention;
@@ -77,6 +81,7 @@ constexpr NamedConvention kCoreConventions[] = {
     {"CMD_PUBLIC", {SHAPE_DECL, 0}},      {"CMD_PARAM", {SHAPE_DESC, 0}},       {"PRM_CODEB", {SHAPE_DESC, 0}},
     {"KLR_RETURN", {SHAPE_POINTERS, 1}},  {"KXSTCODEB", {SHAPE_POINTERS, 2}},   {"TOSTK_KXRPN", {SHAPE_TOSTK, 0}},
     {"TOSTKA_KXRPN", {SHAPE_TOSTK, 0}},   {"TOSTKX_KXRPN", {SHAPE_TOSTK, 0}},   {"KXPSDVECALL", {SHAPE_VECALL, 0}},
+    {"CMD_CLEGET", {SHAPE_VALUES, 2}},
 };
 
 // The words a routine without a descriptor reads: one per position of its signature (the
@@ -241,12 +246,14 @@ bool Checker::call(const Convention& c, const Stack& s, std::size_t below, std::
     const Shape shape = c.shape;
     if (shape == SHAPE_TOSTK) return words <= 0;
     if (shape == SHAPE_VECALL) return false;
-    if (shape == SHAPE_POINTERS) {
+    if (shape == SHAPE_POINTERS || shape == SHAPE_VALUES) {
         // The words the routine reads: those of the call, and at least the required ones.
         const std::size_t read = words < 0 ? c.required : std::max<std::size_t>(c.required, words);
         if (read > avail) return false;
-        for (std::size_t i = 0; i < read; ++i)
-            if (!is_pointer(word(i))) return false;
+        for (std::size_t i = 0; i < read; ++i) {
+            const Word& w = word(i);
+            if (shape == SHAPE_POINTERS ? !is_pointer(w) : w.origin != W_IMM && w.origin != W_ANY) return false;
+        }
         return true;
     }
     // A descriptor is an immediate that counts the other words of the call. A call that

@@ -55,6 +55,7 @@ TEST_F(FuncDictFixture, Lookups) {
         {"SUBSTRING", nullptr, nullptr, 0},   // longer than the name
         {"", nullptr, nullptr, 0},
         {"substr", nullptr, nullptr, 0},      // names arrive upper-cased
+        {"CMONTH_", nullptr, nullptr, 0},     // a variant is no dictionary name
     };
     for (const Case& c : cases) {
         const char* routine = nullptr;
@@ -73,10 +74,60 @@ TEST_F(FuncDictFixture, Lookups) {
     }
 }
 
+// A compatibility variant, written by its routine name: the row's signature, and no
+// variant of its own.
+TEST_F(FuncDictFixture, Variants) {
+    const struct {
+        const char* name;
+        const char* signature;   // nullptr: no variant
+        std::uint32_t flags;
+    } cases[] = {
+        {"CMONTH_", "CD", 0xc9c}, {"_TYPE_", "CX", 0xc1c}, {"_MEMORY_", "N[n", 0xc9c},
+        {"TYPE_", nullptr, 0},      // the row's source name has no variant
+        {"SUBSTR_", nullptr, 0},    // a row without FF_COMPAT
+        {"CMONTH", nullptr, 0}, {"_", nullptr, 0}, {"", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const char* sig = nullptr;
+        std::uint32_t flags = 0;
+        const bool none = lookup_func_variant(c.name, &sig, &flags);
+        EXPECT_EQ(none, c.signature == nullptr) << c.name;
+        if (c.signature) {
+            EXPECT_STREQ(sig, c.signature) << c.name;
+            EXPECT_EQ(flags, c.flags) << c.name;
+        }
+    }
+}
+
 TEST_F(FuncDictFixture, EmptyUserTable) {
     ASSERT_FALSE(init_func_dict(kBuiltinFuncs, nullptr));
     EXPECT_TRUE(lookup_func("CMD_USE", nullptr, nullptr, nullptr));
     EXPECT_FALSE(lookup_func("UPPE", nullptr, nullptr, nullptr));
+}
+
+// The argument count of routines as their definitions give it, against the positions of
+// their dictionary rows: a call with more arguments than the row holds is warned about
+// (W6020) although the routine takes them.
+TEST(FuncDictTable, RowsHoldTheRoutinesArguments) {
+    const struct {
+        const char* routine;
+        int arguments;
+    } cases[] = {
+        {"ACHOICE", 17}, {"AUTOREC", 3},  {"AUTORUN", 3},  {"AUTOCLOSE", 0}, {"EDITING", 0},
+        {"GOTOGET", 1},  {"LASTKEY", 1},  {"MEMOLINE", 6}, {"MLCOUNT", 5},   {"MLPOS", 6},
+        {"NEXTKEY", 0},  {"READINSERT", 1}, {"UPDATED", 1}, {"VARREAD", 0},   {"XLASTKEY", 1},
+    };
+    if (!mem_arena) fmbuf_create(kArenaDefaultSize);
+    ASSERT_FALSE(init_func_dict(kBuiltinFuncs, nullptr));
+    for (const auto& c : cases) {
+        const int row = lookup_func_row(c.routine);
+        ASSERT_GE(row, 0) << c.routine;
+        int positions = 0;
+        for (const char* p = kBuiltinFuncs[row].signature + 1; *p && *p != ';'; ++p)
+            positions += *p != '[' && *p != '@';
+        EXPECT_EQ(positions, c.arguments) << c.routine << " " << kBuiltinFuncs[row].signature;
+    }
+    free_func_dict();
 }
 
 bool signature_well_formed(const char* s) {

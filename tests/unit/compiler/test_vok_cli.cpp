@@ -90,6 +90,16 @@ const std::vector<CliCase>& cli_cases() {
         {"debug_defines_ebug", {{"a.prg", "#ifdef EBUG\nx\n#endif\n"}}, "-DEBUG a.prg", 1, {"E1004"}, {}, {}},
         {"predefined_dos", {{"a.prg", "#ifndef __DOS\nx\n#endif\n#ifndef __CON32W\nx\n#endif\n? 1\n"}}, "a.prg", 0, {}, {"a.vok"}, {}},
         {"unterminated_string", {{"a.prg", "? \"abc\n"}}, "a.prg", 1, {"a.prg(1): error E3006  : unterminated string"}, {}, {"a.vok"}},
+        // After a scanning error the rest of its statement is skipped, and every later
+        // statement is compiled and reported on as after any other error.
+        {"errors_after_stray_character", {{"a.prg", "? \"one\"\nx = `\n? \"two\"\nFOO BAR\nIF .T.\n"}}, "a.prg", 1,
+         {"a.prg(2): error E3001  : syntax error : `\n  a.prg(4): error E1004  : unknown command ('=' expected) : BAR\n",
+          "W4007 : IF: missing ENDIF"}, {}, {"a.vok"}},
+        {"errors_after_unterminated_string", {{"a.prg", "x = \"abc\n? \"two\"\nFOO BAR\nIF .T.\n"}}, "a.prg", 1,
+         {"a.prg(1): error E3006  : unterminated string \n  a.prg(3): error E1004  : unknown command ('=' expected) : BAR\n",
+          "W4007 : IF: missing ENDIF"}, {}, {"a.vok"}},
+        {"errors_after_stray_character_in_condition", {{"a.prg", "IF x = `\n? 1\nENDIF\nFOO\n"}}, "a.prg", 1,
+         {"a.prg(1): error E3001  : syntax error : `\n  a.prg(4): error E1004  : unknown command ('=' expected) \n"}, {}, {"a.vok"}},
         {"over_long_line", {{"a.prg", "? \"" + std::string(40000, 'x') + "\"\n"}}, "a.prg", 1,
          {"a.prg(1): error E3001  : syntax error : \"" + std::string(248, 'x') + "\n"}, {}, {"a.vok"}},
         {"pause_after_errors", {{"a.prg", "x\n"}}, "-PAUSE a.prg", 1, {"E1004", "\n\npress any key to continue...\n"}, {}, {}},
