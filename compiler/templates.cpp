@@ -766,7 +766,7 @@ bool Engine::compile_value_unit(ParamSlot& s, char expected, bool fold) {
     if (folded) {
         // Kept as a constant too: a descriptor marks only its first eight arguments as
         // immediates, so the same value behind them is passed as an operand.
-        std::uint8_t* unit = g_area + g_area_used;
+        std::uint8_t* unit = g.area + g.area_used;
         if (unit_code_length(unit) == 5 && unit_code(unit)[0] == OP_PUSH1) {
             s.folded_known = true;
             s.folded_logical = req.expected == 'L';
