@@ -418,15 +418,15 @@ int lookup_func_row(const char* name) { return find(name).row; }
 
 bool lookup_func_variant(const char* name, const char** signature, std::uint32_t* flags) {
     const std::size_t n = name ? std::strlen(name) : 0;
-    if (n < 2 || name[n - 1] != '_' || g_builtin_table < 0) return true;
+    if (n < 2 || name[n - 1] != '_' || g.builtin_table < 0) return true;
     const std::string stem(name, n - 1);
-    g_probe = stem.c_str();
-    const std::int32_t item = htab_find(g_builtin_table, 2 * g_builtin_rows);
-    g_probe = "";
+    g.probe = stem.c_str();
+    const std::int32_t item = htab_find(g.builtin_table, 2 * g.builtin_rows);
+    g.probe = "";
     // Only a routine name has the variant, and only on a row flagged for one.
-    if (item < 0 || !(item & 1) || !(g_builtin[item / 2].flags & FF_COMPAT)) return true;
-    if (signature) *signature = g_builtin[item / 2].signature;
-    if (flags) *flags = g_builtin[item / 2].flags & ~static_cast<std::uint32_t>(FF_COMPAT);
+    if (item < 0 || !(item & 1) || !(g.builtin[item / 2].flags & FF_COMPAT)) return true;
+    if (signature) *signature = g.builtin[item / 2].signature;
+    if (flags) *flags = g.builtin[item / 2].flags & ~static_cast<std::uint32_t>(FF_COMPAT);
     return false;
 }
 
