@@ -133,13 +133,14 @@ const TargetCase kTargets[] = {
     // An element reference keeps its subscripts.
     {"a[1, i] := 2", TK_ASSIGN, "LDV k15;LDV @I;STNDX;TOSTKA;", ":="},
     // A macro names its variable at run time.
-    {"&v = 1", TK_ASSIGN, "LDV @&;LDCX \"V\";EXPNDMC;CALL STNAM_KXMAC;DROP 0;TOSTKA;", "="},
+    // A macro target is a scratch reference: handed over counted, so the drop releases it.
+    {"&v = 1", TK_ASSIGN, "LDV @&;LDCX \"V\";EXPNDMC;CALL STNAM_KXMAC;DROP 0;TOSTKX;", "="},
     // Aliases: M-> is a memory variable; any other alias names a field of that area.
     {"M->x WITH 1", TK_REPLACE, "LDV @X;TOSTKA;", "WITH"},
     {"cust->name WITH 1", TK_REPLACE, "LDCX \"CUST\";LDV k11;CALL KLR_STFIELD;DROP 0;TOSTKA;", "WITH"},
     {"cust.name WITH 1", TK_REPLACE, "LDCX \"CUST\";LDV k11;CALL KLR_STFIELD;DROP 0;TOSTKA;", "WITH"},
     {"cust->&f WITH 1", TK_REPLACE,
-     "LDCX \"CUST\";LDV @&;LDCX \"F\";EXPNDMC;CALL STNAM_KXMAC;DROP 0;CALL KLR_STFIELD;DROP 0;TOSTKA;", "WITH"},
+     "LDCX \"CUST\";LDV k11;LDCX \"F\";EXPNDMC;CALL STNAM_KXMAC;DROP 0;CALL KLR_STFIELD;DROP 0;TOSTKX;", "WITH"},
     // DECLARE takes elements only.
     {"a[3], b[4]", TK_DECLARE, "LDV k15;TOSTKA;", ","},
 };
