@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace vok {
 
 const MessageEntry compiler_messages[] = {
@@ -151,6 +153,8 @@ void internal_error_exit(const char* text) {
 
 void compiler_exit(int code) {
     out_flush();
+    // A module left half written on the way out goes; the one it was to replace stays.
+    fh_delete_work_files();
     if (g_exit_hook) g_exit_hook(code);
     std::fflush(nullptr);
     std::_Exit(code);

@@ -9,12 +9,15 @@
 #include "format/code_unit.h"
 #include "format/module_file.h"
 
+#include "platform/files.h"
+
 namespace vok {
 
 namespace {
 
 struct OpenModule {
     std::string name;
+    std::string work;                // the file written, put in the name's place when complete
     int handle = -1;
     std::uint8_t* buffer = nullptr;  // the write buffer, from the compiler's pool
     std::uint32_t fill = 0;
@@ -65,6 +68,10 @@ bool buffered_write(void*, std::uint64_t offset, const void* data, std::size_t n
 
 void release_module() {
     if (g.mod.handle >= 0) cf_close(g.mod.handle);
+    if (!g.mod.work.empty()) {
+        cf_delete(g.mod.work.c_str());
+        fh_work_file_drop(g.mod.work.c_str());
+    }
     cm_free(g.mod.buffer);
     g.mod = OpenModule{};
 }
@@ -82,10 +89,15 @@ const std::string& open_module_name() { return g.mod.name; }
 
 int add_module_unit(const std::string& module_name, const std::uint8_t* unit, std::uint32_t size) {
     if (g.mod.handle < 0) {
-        const int h = cf_open(module_name.c_str(), "c");
+        // The module is written beside its target and put in its place only when complete,
+        // so that a compile that cannot finish (a full disk) leaves the module that was there.
+        const std::string work = module_name + ".$$$";
+        const int h = cf_open(work.c_str(), "c");
         if (h <= 0) return ADD_CANNOT_CREATE;
+        fh_work_file_add(work.c_str());
         g.mod.handle = h;
         g.mod.name = module_name;
+        g.mod.work = work;
         // The header template goes to the file at once (the buffer does not exist yet), so
         // a module left by a stop on the way is recognisable by its kind byte 'o'.
         g.mod.writer = std::make_unique<ModuleWriter>(ModuleSink{nullptr, buffered_write});
@@ -110,6 +122,12 @@ int close_module_file(const std::vector<std::string>& extern_names) {
     bool ok = g.mod.writer->finish(g.mode) && flush_buffer();
     if (cf_close(g.mod.handle) != 0) ok = false;
     g.mod.handle = -1;
+    if (ok && fh_replace(g.mod.work.c_str(), g.mod.name.c_str())) {
+        fh_work_file_drop(g.mod.work.c_str());
+        g.mod.work.clear();
+    } else {
+        ok = false;
+    }
     release_module();
     return ok ? 0 : 1;
 }
