@@ -107,13 +107,15 @@ TEST_F(ModuleWriting, UnfinishedModuleIsMarkedOpen) {
     add_proc("one", 1);
     write_output(dir.path("a.vok"));
     EXPECT_EQ(open_module_name(), dir.path("a.vok"));
-    // While the module is open the header on disk still says "being written".
-    const std::vector<std::uint8_t> f = file(dir.path("a.vok"));
+    // While the module is open the header on disk still says "being written"; the file
+    // written is the work file beside the module, which takes its place when finished.
+    const std::vector<std::uint8_t> f = file(dir.path("a.vok") + ".$$$");
     ASSERT_GE(f.size(), 112u);
     EXPECT_EQ(f[0], 'o');
     EXPECT_EQ(f[111], 0);
     EXPECT_EQ(finish_module({}, false), 0);
     EXPECT_EQ(file(dir.path("a.vok"))[0], 'r');
+    EXPECT_TRUE(file(dir.path("a.vok") + ".$$$").empty());
 }
 
 TEST_F(ModuleWriting, WriterFailures) {
