@@ -30,11 +30,9 @@ cp good/FZ.DBF good/FZN.VTX good/FZA.VTX run/
 got=$(cd run && "$vokrun" -q fuzz_index -p use 2>&1 | tr -d '\r\n')
 case "$got" in done*) ;; *) echo "the undamaged files: $got"; exit 1 ;; esac
 
+# The fuzzing scripts' generator (rand); damage is this script's own, with page changes.
+. "$here/../e2e/fuzz_lib.sh"
 seed=20250316
-rand() {  # R := the next number of a 31-bit linear congruential generator, below $1
-  seed=$(( (seed * 1103515245 + 12345) & 0x7FFFFFFF ))
-  R=$(( (seed >> 8) % $1 ))
-}
 # Applies "OFFSET HOW BYTE" triples to a file in place (HOW as in the comment at the top:
 # 0 the byte, 1 zero, 2 a flipped bit, 3 0xFF, 4 a zeroed 32-bit word, 5 the page zeroed,
 # 6 the page's count set to BYTE * 257).
