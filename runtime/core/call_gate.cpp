@@ -125,8 +125,7 @@ void call_ref_args(int count, const VWord* words, std::uint8_t tag, std::uint32_
         return;
     }
     Callee target;
-    if (tag == 'D') target.routine = callable_at(value);
-    else if (tag == 'I' && link_hooks.proc_call && value <= 0x7FFFFFFFu) target.proc = static_cast<std::int32_t>(value);
+    if (tag == 'I' && link_hooks.proc_call && value <= 0x7FFFFFFFu) target.proc = static_cast<std::int32_t>(value);
     if (!target || target.routine == debug_marker()) rt_error_text(ERR_INTERNAL, "EXECFN");
     call_with_count(target, count, words);
 }
