@@ -75,9 +75,36 @@ int units_pos() {
     return p.empty() ? -1 : p.back();
 }
 
+// The fields whose sign is shown in the column before them, by the field's screen
+// position, with what that column showed before: a later edit or display of the same field
+// finds its own sign there and can give the column back.
+struct OuterSign {
+    int row, col;
+    std::uint8_t cell[4];
+};
+std::vector<OuterSign> outer_signs;
+
+OuterSign* outer_sign_at(int row, int col) {
+    for (OuterSign& o : outer_signs)
+        if (o.row == row && o.col == col) return &o;
+    return nullptr;
+}
+
+// Shows the minus sign in the column before the field, or gives the column back what it
+// showed.
+void set_sign_outside(bool on) {
+    if (on == E.sign_outside || E.col <= 0) return;
+    E.sign_outside = on;
+    const std::uint8_t minus[4] = {'-', 0, E.attr, 0};
+    con_write_cells(E.row, E.col - 1, E.row, E.col - 1, on ? minus : E.sign_cell);
+    OuterSign* o = outer_sign_at(E.row, E.col);
+    if (on && !o) outer_signs.push_back(OuterSign{E.row, E.col, {E.sign_cell[0], E.sign_cell[1], E.sign_cell[2], E.sign_cell[3]}});
+    if (!on && o) outer_signs.erase(outer_signs.begin() + (o - outer_signs.data()));
+}
+
 void int_read(std::string& digits, bool& negative) {
     digits.clear();
-    negative = false;
+    negative = E.sign_outside;
     for (int i = 0; i < E.point && i < size(); ++i) {
         const char c = E.text[static_cast<std::size_t>(i)];
         if (c == '-') negative = true;
@@ -87,12 +114,13 @@ void int_read(std::string& digits, bool& negative) {
     digits = nz == std::string::npos ? std::string("0") : digits.substr(nz);
 }
 
-// Room for an integer part of n digits (and a sign).
+// Room for an integer part of n digits (and a sign: a position before the first digit, or
+// the column before the field).
 bool int_fits(std::size_t n, bool negative) {
     const std::vector<int> p = int_positions();
     if (n > p.size()) return false;
     if (!negative) return true;
-    return p[p.size() - n] - 1 >= 0;
+    return p[p.size() - n] - 1 >= 0 || E.sign_room;
 }
 
 void int_write(const std::string& digits, bool negative) {
@@ -110,6 +138,7 @@ void int_write(const std::string& digits, bool negative) {
         E.text[static_cast<std::size_t>(firstd - 1)] = '-';
         E.first = firstd - 1;
     }
+    set_sign_outside(negative && firstd == 0 && E.sign_room);
 }
 
 void number_clear() {
@@ -144,8 +173,8 @@ void int_sign(bool minus) {
     int_read(digits, negative);
     if (minus) {
         if (negative || digits == "0") return;
-        // An integer part that fills the field leaves no position for the sign: the key is
-        // refused like a digit that does not fit.
+        // An integer part that fills the field, with no free column before it, leaves no
+        // position for the sign: the key is refused like a digit that does not fit.
         if (!int_fits(digits.size(), true)) {
             ring();
             return;
@@ -247,11 +276,24 @@ FieldEditor edit_state_save() { return field_editor; }
 void edit_state_restore(const FieldEditor& saved) { field_editor = saved; }
 
 int edit_start(int mode, int avail, const std::string& text, const std::string& tmpl, const PictureFlags& flags,
-               int type, bool no_mouse) {
+               int type, bool no_mouse, bool negative) {
     const int row = con_row(), col = con_col();
     const bool keep = mode == 2 && E.row == row && E.col == col && E.text.size() == text.size();
     const int keep_left = E.win_left;
+    // The column before the field: when this field's sign is shown there (and the screen
+    // still shows it), what it showed before the sign; otherwise what it shows now.
+    std::uint8_t before[4] = {' ', 0, 7, 0};
+    if (col > 0) con_read_cells(row, col - 1, row, col - 1, before);
+    OuterSign* own = outer_sign_at(row, col);
+    if (own && before[0] != '-') {
+        outer_signs.erase(outer_signs.begin() + (own - outer_signs.data()));
+        own = nullptr;
+    }
+    const bool own_sign = own != nullptr;
+    if (own) std::memcpy(before, own->cell, sizeof before);
     E = FieldEditor{};
+    std::memcpy(E.sign_cell, before, sizeof before);
+    E.sign_outside = own_sign;
     E.row = row;
     E.col = col;
     E.attr = con_attr();
@@ -302,6 +344,15 @@ int edit_start(int mode, int avail, const std::string& text, const std::string& 
     find_data_end();
     if (keep) E.win_left = keep_left;
     if (mode == 2) E.win_left = 0;
+    if (E.type == kEditNumber) {
+        const std::vector<int> p = int_positions();
+        E.sign_room = col > 0 && E.win_left == 0 && !p.empty() && p[0] == 0 && E.sign_cell[0] == ' ';
+        if (negative && !E.sign_room) {
+            for (char& c : E.text)
+                if (c >= '0' && c <= '9') c = '*';
+        }
+    }
+    set_sign_outside(negative && E.sign_room);
     // A character value whose @S width is above its length: the rest of it blanked.
     if (E.type == kEditText && E.flags.width > len) {
         for (int k = len; k < E.flags.width && col + k <= con_last_col(); ++k) {
@@ -330,6 +381,10 @@ int edit_start(int mode, int avail, const std::string& text, const std::string& 
 
 void edit_redraw(int count) {
     if (E.win_width <= 0) return;
+    if (E.sign_outside && count == 0 && E.col > 0) {
+        const std::uint8_t minus[4] = {'-', 0, E.attr, 0};
+        con_write_cells(E.row, E.col - 1, E.row, E.col - 1, minus);
+    }
     int from = E.win_left, to = E.win_left + E.win_width;
     if (count > 0) {
         from = E.pos;
@@ -586,6 +641,7 @@ int edit_exit_convert(int type, int length, EditValue& out) {
                 s += c;
             }
         }
+        if (E.sign_outside) s.insert(0, 1, '-');
         double v = 0;
         scan_number(s.data(), s.size(), '.', &v);
         out.number = v;

@@ -49,6 +49,11 @@ struct FieldEditor {
     int type = kEditText;
     int row = 0, col = 0;    // where the field starts on the screen
     std::uint8_t attr = 7;
+    // Numbers whose digits fill every integer position: the minus sign is shown in the
+    // screen column just before the field, when that column is free (a blank).
+    bool sign_room = false;     // that column may take the sign
+    bool sign_outside = false;  // the sign is shown there
+    std::uint8_t sign_cell[4] = {' ', 0, 7, 0};  // what the column showed before
 };
 
 extern FieldEditor field_editor;
@@ -59,9 +64,12 @@ void edit_state_restore(const FieldEditor& saved);
 
 // Begins an edit (mode 1) or redisplays the field for the last time (mode 2) at the
 // cursor, which becomes the field's position, in the current colour. `avail` limits the
-// window (0: the rest of the row). Returns the window width.
+// window (0: the rest of the row). `negative` marks a number given as the text of its
+// magnitude because its digits fill the template and leave no position for the sign: the
+// sign goes to the column before the field, or, when that column is not free, the field
+// shows the template's overflow (every digit a "*"). Returns the window width.
 int edit_start(int mode, int avail, const std::string& text, const std::string& tmpl, const PictureFlags& flags,
-               int type, bool no_mouse = true);
+               int type, bool no_mouse = true, bool negative = false);
 // Whether a printable key may go at the cursor: the key (its case changed where the
 // template says so), or -1 when refused (the bell rings under SET BELL).
 int edit_char_allowed(int key);

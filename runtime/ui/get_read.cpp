@@ -632,6 +632,7 @@ GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int
     PictureFlags fl;
     const std::string tmpl = picture_parse(reinterpret_cast<const std::uint8_t*>(pic.data()), pic.size(), cls, fl);
     std::string text;
+    bool negative = false;
     operand_eval(ref, KM_ANY_VALUE);
     if (number) {
         const double v = kind == OK_INT8 ? operand_state.value_acc.u8 : kind == OK_INT16 ? operand_state.value_acc.u16 : operand_state.value_acc.dbl;
@@ -640,6 +641,15 @@ GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int
         nf.f[9] = fl.f[9];
         if (mode == 2) nf.f[2] = fl.f[2];
         text = picture_format_number(v, tmpl, nf, 1);
+        // A negative number that overflows the template only by its sign is handed over as
+        // its magnitude: the field editor shows the sign before the field.
+        if (v < 0 && text.find('*') != std::string::npos) {
+            const std::string magnitude = picture_format_number(-v, tmpl, nf, 1);
+            if (magnitude.find('*') == std::string::npos) {
+                text = magnitude;
+                negative = true;
+            }
+        }
         s.type = kEditNumber;
         s.length = static_cast<int>(text.size());
     } else if (kind == OK_TEXTZ) {
@@ -656,7 +666,7 @@ GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int
     }
     const int left = con_last_col() + 1 - col;
     if (s.type != kEditText && static_cast<int>(text.size()) > left) s.editable = false;
-    s.width = edit_start(mode, avail, text, s.type == kEditText ? tmpl : tmpl, fl, s.type, true);
+    s.width = edit_start(mode, avail, text, s.type == kEditText ? tmpl : tmpl, fl, s.type, true, negative);
     return s;
 }
 
