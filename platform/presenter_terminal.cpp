@@ -8,9 +8,9 @@
 // order (red 1, green 2, blue 4); the background's high bit is a bright background, as a
 // PC console shows it, not blinking. Characters go through the code page 860 glyph table.
 //
-// Whatever way the process ends (close, exit(), a fatal signal), the terminal is given
-// back as it was; after a normal close the last screen is printed as plain text so that
-// it stays readable in the shell.
+// Whatever way the process ends (close, exit(), a signal that ends it), the terminal is
+// given back as it was and the last screen is printed as plain text so that it stays
+// readable in the shell.
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -97,9 +97,21 @@ void enter_terminal() {
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// The last screen as plain text, as a normal close leaves it. Safe inside a signal handler.
+void write_last_screen() {
+    char text[kConScreenTextMax];
+    write_raw(text, con_screen_text_to(0, false, text, sizeof text));
+}
+
+// A signal that ends the run gives the terminal back with the last screen printed, as a
+// normal close does, and then ends the run by that signal. The default action is put back
+// first, so that a fault while the screen is written ends the run at once.
 extern "C" void on_fatal_signal(int sig) {
-    leave_terminal();
     signal(sig, SIG_DFL);
+    if (g_raw) {
+        leave_terminal();
+        write_last_screen();
+    }
     raise(sig);
 }
 
@@ -213,8 +225,7 @@ public:
 
     void close() override {
         leave_terminal();
-        std::string text = con_screen_text(0, false);
-        write_raw(text.data(), text.size());
+        write_last_screen();
     }
 
     void suspend() override { leave_terminal(); }
