@@ -2,6 +2,7 @@
 // boxes and cell reads and writes, handing the model to the presenter, and screen dumps.
 #include "platform/console.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,10 @@ struct ConsoleLocal {
     ConPresenter* presenter = nullptr;
     std::int64_t last_present = 0;
     int dumps = 0;  // dumps written to the VOK_SCREEN file in this run
+    ConOutputFailure output_failure = nullptr;
+    int output_error = 0;      // errno of the first failed output write
+    int failed_fd = -1;        // the descriptor whose write failed: no more writes to it
+    bool screen_failed = false;  // the VOK_SCREEN file failed: no more dumps
 };
 ConsoleLocal g;
 
@@ -45,9 +50,14 @@ ConBuffer& sel() { return con_state.buf[con_state.selected]; }
 // rows as text, and with VOK_SCREEN_ATTRS=1 the attributes as two hex digits per cell.
 void dump_screen(const char* name) {
     const char* path = std::getenv("VOK_SCREEN");
-    if (!path || !*path) return;
+    if (!path || !*path || g.screen_failed) return;
     std::FILE* f = std::fopen(path, g.dumps++ == 0 ? "w" : "a");
-    if (!f) return;
+    const std::string what = std::string("the screen file \"") + path + "\"";
+    if (!f) {
+        g.screen_failed = true;
+        con_output_failed(what.c_str(), errno);
+        return;
+    }
     const ConBuffer& b = con_state.buf[con_state.shown];
     std::fprintf(f, "--- %s cursor %d,%d ---\n", name, b.cur_row, b.cur_col);
     std::string text = con_screen_text(con_state.shown, true);
@@ -60,7 +70,12 @@ void dump_screen(const char* name) {
             std::fputc('\n', f);
         }
     }
-    std::fclose(f);
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    if (std::fclose(f) != 0 || failed) {
+        g.screen_failed = true;
+        con_output_failed(what.c_str(), failed ? err : errno);
+    }
 }
 
 void blank_buffer(ConBuffer& b) {
@@ -164,15 +179,39 @@ void write_unopened(const std::uint8_t* s, std::size_t n) {
         else if (s[i] != 7)
             out += cp860_glyph(s[i]);
     }
-    std::size_t off = 0;
-    while (off < out.size()) {
-        ssize_t w = ::write(1, out.data() + off, out.size() - off);
-        if (w <= 0) break;
-        off += static_cast<std::size_t>(w);
-    }
+    con_output_write(1, out.data(), out.size());
 }
 
 }  // namespace
+
+// --- the program's output ------------------------------------------------------------
+
+void con_set_output_failure_action(ConOutputFailure action) { g.output_failure = action; }
+
+int con_output_error() { return g.output_error; }
+
+void con_output_failed(const char* what, int err) {
+    if (g.output_error) return;
+    g.output_error = err ? err : EIO;
+    if (g.output_failure) g.output_failure(what, g.output_error);
+}
+
+bool con_output_write(int fd, const void* bytes, std::size_t n) {
+    if (fd == g.failed_fd) return false;
+    const char* s = static_cast<const char*>(bytes);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, s, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            g.failed_fd = fd;
+            con_output_failed("the output", w < 0 ? errno : EIO);
+            return false;
+        }
+        s += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
 
 // --- opening and closing -------------------------------------------------------------
 

@@ -162,6 +162,21 @@ inline constexpr std::size_t kConRowTextMax = 3 * kConMaxCols;
 inline constexpr std::size_t kConScreenTextMax = kConRows * (kConRowTextMax + 1);
 std::size_t con_screen_text_to(int buffer, bool all_rows, char* out, std::size_t cap, int first_row = 0);
 
+// The program's output: what the headless presenter writes, the VOK_SCREEN dumps and the
+// text written while the console is not open. A write that fails (a full disk, a file that
+// cannot be made) is told to the failure action once, with what could not be written and
+// the errno, so that the run can end; from then on that output (the descriptor, or the
+// screen file) is not written, while the others still are. A closed
+// pipe ends the run by SIGPIPE before a write can fail.
+using ConOutputFailure = void (*)(const char* what, int err);
+void con_set_output_failure_action(ConOutputFailure action);
+// The errno of the first failed write of the output, 0 while none has failed.
+int con_output_error();
+// Writes all n bytes to fd; false (and the failure told) when they cannot be written.
+bool con_output_write(int fd, const void* bytes, std::size_t n);
+// Tells the failure action (the first time only) that the output named by `what` failed.
+void con_output_failed(const char* what, int err);
+
 // Presenters (presenter_headless.cpp, presenter_terminal.cpp). The headless one writes to
 // the file descriptor fd.
 ConPresenter* make_headless_presenter(int fd);

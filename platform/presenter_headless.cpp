@@ -8,6 +8,8 @@
 // count as written: when they scroll off, or at the end, they are not written again (a
 // later change to one of them is not shown).
 //
+// A write that fails is told to the console layer (con_output_write), which ends the run.
+//
 // A run ended from outside by SIGTERM, SIGHUP or SIGQUIT (a batch job stopped, its session
 // gone) writes the final screen too before it ends by the signal, as the terminal
 // presenter gives the terminal back on them: the rows held back are not lost.
@@ -23,6 +25,7 @@ namespace vok {
 
 namespace {
 
+// The signal handler's write: no report, only async-signal-safe calls.
 void write_all(int fd, const char* s, std::size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, s, n);
@@ -38,10 +41,13 @@ void write_all(int fd, const char* s, std::size_t n) {
 volatile std::sig_atomic_t g_final_fd = -1;
 volatile std::sig_atomic_t g_rows_out = 0;
 
-// The rows from first through last of buffer 0 (at most the screen's non-blank ones).
-void write_rows(int fd, int first) {
+// The rows from first through last of buffer 0 (at most the screen's non-blank ones);
+// `report` tells a failed write to the console layer, which a signal handler may not.
+void write_rows(int fd, int first, bool report) {
     char text[kConScreenTextMax];
-    write_all(fd, text, con_screen_text_to(0, false, text, sizeof text, first));
+    const std::size_t n = con_screen_text_to(0, false, text, sizeof text, first);
+    if (report) con_output_write(fd, text, n);
+    else write_all(fd, text, n);
 }
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
@@ -49,7 +55,7 @@ constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 extern "C" void on_stop_signal(int sig) {
     const int fd = g_final_fd;
     g_final_fd = -1;
-    if (fd >= 0) write_rows(fd, g_rows_out);
+    if (fd >= 0) write_rows(fd, g_rows_out, false);
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -87,20 +93,20 @@ public:
         }
         std::string line = con_row_text(row, cols);
         line += '\n';
-        write_all(fd_, line.data(), line.size());
+        con_output_write(fd_, line.data(), line.size());
     }
     void suspend() override {
         const int through = con_state.buf[0].cur_row;
         for (int r = g_rows_out; r <= through; ++r) {
             std::string line = con_row_text(con_state.buf[0].cells[r], con_state.last_col + 1);
             line += '\n';
-            write_all(fd_, line.data(), line.size());
+            con_output_write(fd_, line.data(), line.size());
         }
         if (through + 1 > g_rows_out) g_rows_out = through + 1;
     }
     void close() override {
         g_final_fd = -1;
-        write_rows(fd_, g_rows_out);
+        write_rows(fd_, g_rows_out, true);
     }
 
 private:

@@ -3,13 +3,16 @@
 
 #include "runtime/core/arrays.h"
 #include "runtime/core/macro.h"
+#include "runtime/core/startup.h"
 
 namespace vok {
 
-// Arrays reach the variable store and the value stack; macros reach code blocks and TYPE.
+// Arrays reach the variable store and the value stack; macros reach code blocks and TYPE;
+// the console layer reports a failed output write to the start-up, which ends the run.
 void core_install_hooks() {
     arrays_install_hooks();
     macro_install_hooks();
+    startup_install_hooks();
 }
 
 void runtime_install_hooks() {

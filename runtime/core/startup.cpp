@@ -2,6 +2,7 @@
 #include "platform/rt_error.h"
 #include "runtime/core/startup.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +42,15 @@ namespace {
 // Set by a start-up message: the start failed, and the process ends with status 1 so that
 // scripts and make see the failure (the usage text alone is no failure).
 constexpr int kStartFailedStatus = 1;
+// A run whose output could not be written ends with status 1 too, whatever its own status.
+constexpr int kOutputFailedStatus = 1;
 
 // The start-up's own state.
 struct Startup {
     std::uint8_t banner_shown = 0;
     std::uint8_t loading_col = 0;    // 0: no "Loading: " line started
     bool start_failed = false;
+    bool terminating = false;  // app_terminate is running
     std::string program_name;
     std::string after_close;
     std::vector<std::string> params;  // the -P parameters as tagged texts (kind 4, text, NUL)
@@ -387,16 +391,36 @@ void app_exit(bool use_code, int code) {
     app_terminate(use_code, code);
 }
 
+namespace {
+
+// The process's status: the run's own, unless its output could not be written.
+[[noreturn]] void end_process(bool use_code, int code) {
+    if (std::fflush(nullptr) != 0 && std::ferror(stdout)) con_output_failed("the output", errno);
+    std::_Exit(con_output_error() ? kOutputFailedStatus : use_code ? (code & 0xFF) : 0);
+}
+
+// The output cannot be written: said on standard error, and a run still going ends through
+// the closing steps (its tables closed as at any end); during the end the status changes.
+void on_output_failed(const char* what, int err) {
+    std::fprintf(stderr, "vokrun: cannot write %s: %s\n", what, std::strerror(err));
+    std::fflush(stderr);
+    if (g.terminating) return;
+    app_close_down();
+    app_terminate(true, kOutputFailedStatus);
+}
+
+}  // namespace
+
+void startup_install_hooks() { con_set_output_failure_action(on_output_failed); }
+
 void app_terminate(bool use_code, int code) {
     // An error raised by one of the steps below comes back here: end at once, with the
     // console given back.
-    static bool terminating = false;
-    if (terminating) {
+    if (g.terminating) {
         con_close();
-        std::fflush(nullptr);
-        std::_Exit(use_code ? (code & 0xFF) : 0);
+        end_process(use_code, code);
     }
-    terminating = true;
+    g.terminating = true;
     // The work files of a command that an error stopped go with the program.
     fh_delete_work_files();
     con_cursor_shape(con_state.startup_top, con_state.startup_bottom);
@@ -408,8 +432,7 @@ void app_terminate(bool use_code, int code) {
         std::fwrite(g.after_close.data(), 1, g.after_close.size(), stdout);
         g.after_close.clear();
     }
-    std::fflush(nullptr);
-    std::_Exit(use_code ? (code & 0xFF) : 0);
+    end_process(use_code, code);
 }
 
 void startup_reset() {

@@ -54,6 +54,9 @@ bool companion_load(const char* own_path);
 // Cursor shape back to the start-up one, the loader's tables and the routine-name index
 // released, the console closed, the arena freed, the process ended.
 [[noreturn]] void app_terminate(bool use_code, int code);
+// Installs the start-up's hook: a failed write of the program's output (the console
+// layer's report) is said on standard error and ends the run with status 1.
+void startup_install_hooks();
 // Text written to standard output once the console is closed (the early error message),
 // so that it is not lost with the terminal's alternate screen.
 void after_close_text(const char* text);
