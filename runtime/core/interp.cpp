@@ -387,7 +387,18 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             break;
         case OP_STNDX: stndx_kxrpn(rd32(ip + 1)); ip += op_size(OP_STNDX); break;
         case OP_EXPNDMC: expndmc_kxrpn(); ip += op_size(OP_EXPNDMC); break;
-        case OP_ADD: if (!rpn_fast::arith(BinOp::Add)) rtn_ADD_KXRPN(kNoWords); ip += op_size(OP_ADD); break;
+        case OP_ADD:
+            if (!rpn_fast::arith(BinOp::Add)) {
+                // `s := s + x` on a text: appended to the variable's block in place when it applies.
+                if ((!bounded || reinterpret_cast<std::uintptr_t>(ip) + 1 < uhi) && ip[1] == OP_ASSGNR &&
+                    append_assign_kxrpn()) {
+                    ip += op_size(OP_ADD) + op_size(OP_ASSGNR);
+                    break;
+                }
+                rtn_ADD_KXRPN(kNoWords);
+            }
+            ip += op_size(OP_ADD);
+            break;
         case OP_SUB: if (!rpn_fast::arith(BinOp::Sub)) rtn_SUB_KXRPN(kNoWords); ip += op_size(OP_SUB); break;
         case OP_MUL: if (!rpn_fast::arith(BinOp::Mul)) rtn_MUL_KXRPN(kNoWords); ip += op_size(OP_MUL); break;
         case OP_DIV: if (!rpn_fast::arith(BinOp::Div)) rtn_DIV_KXRPN(kNoWords); ip += op_size(OP_DIV); break;

@@ -191,6 +191,21 @@ void binary(BinOp op) {
     pop_kxrpn();
 }
 
+// ---- appends ----
+
+// Appends the text record r to the text of cell c in place (cell_append_text), as long as the
+// result stays below the longest concatenation; false, changing nothing, otherwise: the
+// general path then builds the text and raises what it raises.
+bool append_to_cell(VarCell* c, const ValueRecord* r) {
+    if (r->type != VT_CHR || c->kind != OK_TEXTZ || c->length < 0) return false;
+    const std::uint32_t n = r->length > 0 ? static_cast<std::uint32_t>(r->length) : 0;
+    if (std::uint64_t{static_cast<std::uint32_t>(c->length)} + n >= kMaxConcat) return false;
+    return cell_append_text(c, r->ptr, n);
+}
+
+// A name reference whose cell the quick lookups find (no element, alias or name text).
+bool plain_name_ref(const std::uint8_t* ref) { return ref[0] == OK_NAME || ref[0] == OK_MEMVAR || ref[0] == OK_BYREF; }
+
 // ---- comparisons ----
 
 
@@ -344,6 +359,12 @@ void compound(BinOp op) {
     bool same = false;
     if (r->type == VT_VAR && var_find(r->ptr) == 1) same = operand_state.value_acc.cell == target;
     resolve(r);
+    // A text appended to a text in a heap block grows the block in place.
+    if (op == BinOp::Add && append_to_cell(target, r)) {
+        rpn_free(r);
+        operand_state.value_acc.cell = target;
+        return;
+    }
 
     ValueRecord* x = rpn_new(VT_VAR);
     rpn_pop();
@@ -384,6 +405,32 @@ void compound(BinOp op) {
 }  // namespace
 
 // ---- exported helpers ----
+
+bool append_assign_kxrpn() {
+    RpnState& m = rpn_state;
+    if (m.depth < 3) return false;
+    ValueRecord* r = m.stack[m.depth - 1];
+    ValueRecord* l = m.stack[m.depth - 2];
+    ValueRecord* t = m.stack[m.depth - 3];
+    if (t->type != VT_VAR || l->type != VT_VAR || t->scratch || l->scratch) return false;
+    if (!plain_name_ref(t->ptr) || !plain_name_ref(l->ptr)) return false;
+    // The left operand must read the very cell the assignment writes (a field that comes
+    // first, a name without a variable: no cell here, the general path decides).
+    VarCell* c = var_name_cell(l->ptr);
+    if (!c || c->kind != OK_TEXTZ || c->storage != kStoreHeap || c != var_name_cell(t->ptr, true)) return false;
+    // The operands become values as the operator makes them; the left one then borrows the
+    // cell's text, and the operator's routine, should the append not apply, finds them so.
+    resolve(l);
+    resolve(r);
+    if (l->type != VT_CHR || l->owned || l->ptr != c->blk.ptr || l->length != c->length) return false;
+    if (!append_to_cell(c, r)) return false;
+    m.depth -= 3;
+    rpn_free(r);
+    rpn_free(l);
+    rpn_free(t);
+    operand_state.value_acc.cell = c;
+    return true;
+}
 
 const char* kind_type_name(std::uint8_t kind) {
     switch (kind) {

@@ -39,4 +39,11 @@ void rpn_binop(BinOp op, ValueRecord* left, ValueRecord* right);
 // The longest concatenation; reaching it is error 109 "string is too long".
 inline constexpr std::uint32_t kMaxConcat = 1024000;
 
+// The statement `s := s + x` at an ADD followed by ASSGNR, when the left operand is the text of
+// the very variable assigned, held in a heap block, and x is a text: x is appended to the
+// variable's block in place (with room to spare as it grows) and the three records leave the
+// stack, as the ADD and the ASSGNR together would leave things. False when that does not
+// apply: the two instructions then run as they are (the operands may have become values).
+bool append_assign_kxrpn();
+
 }  // namespace vok

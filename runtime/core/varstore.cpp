@@ -264,6 +264,37 @@ std::uint32_t heap_capacity(std::uint32_t n) {
     return (m - 1) / 32 * 32 + 32;
 }
 
+bool cell_append_text(VarCell* c, const std::uint8_t* p, std::uint32_t n) {
+    if (c->kind != OK_TEXTZ || c->storage != kStoreHeap || c->length < 0) return false;
+    if (n == 0) return true;
+    const std::uint32_t old = static_cast<std::uint32_t>(c->length);
+    // Far below the 32-bit range (the callers hold texts to the longest concatenation), so
+    // that the spare room cannot overflow.
+    if (old > 0x3FFFFFFFu || n > 0x3FFFFFFFu) return false;
+    const std::uint32_t total = old + n;
+    std::uint8_t* dst = c->blk.ptr;
+    if (total > c->blk.cap) {
+        std::uint32_t cap = heap_capacity(total + total / 2);
+        dst = heap_take(cap);
+        if (!dst) {
+            cap = heap_capacity(total);
+            dst = heap_take(cap);
+            if (!dst) return false;
+        }
+        // The appended bytes may be the old block's: they are copied before it goes.
+        std::memcpy(dst, c->blk.ptr, old);
+        std::memcpy(dst + old, p, n);
+        fmbuf_free(c->blk.ptr);
+        c->blk.ptr = dst;
+        c->blk.cap = cap;
+    } else {
+        std::memmove(dst + old, p, n);
+    }
+    if (c->blk.cap > total) dst[total] = 0;
+    c->length = static_cast<std::int32_t>(total);
+    return true;
+}
+
 void varstore_set_element_hook(ElementHook h) { var_tables.element = h; }
 void varstore_set_array_free_hook(ArrayFreeHook h) { g.array_free = h; }
 void varstore_set_field_hook(FieldReadHook h) { var_tables.field = h; }

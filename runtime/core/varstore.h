@@ -255,6 +255,13 @@ void scratch_release();
 
 // Heap text blocks: the capacity for n bytes (the larger of n and 64, rounded up to 32).
 std::uint32_t heap_capacity(std::uint32_t n);
+// Appends n bytes (which may lie in the cell's own block) to the text of a cell held in a heap
+// block: in the block while it has room, else in a new block with room for half as much again
+// (just the text's own capacity when the arena has no more), so that a text grown by appends
+// is copied a bounded number of times per byte. false, changing nothing, for a cell whose text
+// is not in a heap block, or when the arena has no block for the longer text (the caller's
+// general path then raises its error).
+bool cell_append_text(VarCell* c, const std::uint8_t* p, std::uint32_t n);
 
 // Seams for components built later. Arrays: resolving an element reference (kind 15) to
 // its cell (create: make a missing variable; errors 15, 102, 17 are the hook's), and

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/arrays.h"
 #include "runtime/core/core_limits.h"
@@ -180,6 +181,72 @@ TEST(VarStoreCells, ReshapeKeepsOrReplacesBlocks) {
     EXPECT_EQ(operand_state.value_acc.cell->storage, kStoreInline);
     EXPECT_EQ(text_of(x.data()), "short");
     (void)block;
+}
+
+TEST(VarStoreCells, AppendGrowsAHeapBlockWithRoomToSpare) {
+    vok::test::CoreFixture core;
+    auto x = ref_of(OK_NAME, "X");
+    auto cell = [&] {
+        cell_find(x.data());
+        return operand_state.value_acc.cell;
+    };
+    auto bytes = [](const char* t) { return reinterpret_cast<const std::uint8_t*>(t); };
+    set_text(x.data(), std::string(90, 'a'));
+    std::uint8_t* block = cell()->blk.ptr;
+    ASSERT_TRUE(cell_append_text(cell(), bytes("bcdefg"), 6));   // 96 of 96: in place
+    EXPECT_EQ(cell()->blk.ptr, block);
+    ASSERT_TRUE(cell_append_text(cell(), bytes("h"), 1));        // 97: half as much again
+    EXPECT_EQ(cell()->blk.cap, heap_capacity(97 + 48));
+    EXPECT_EQ(text_of(x.data()), std::string(90, 'a') + "bcdefgh");
+    // The cell's own text appended to itself, moving to a new block on the way.
+    const std::string twice = text_of(x.data()) + text_of(x.data());
+    ASSERT_TRUE(cell_append_text(cell(), cell()->blk.ptr, 97));
+    EXPECT_EQ(text_of(x.data()), twice);
+
+    // 100,000 appends of one byte move the text a few dozen times, not at every step.
+    int moves = 0;
+    for (int i = 0; i < 100000; ++i) {
+        std::uint8_t* before = cell()->blk.ptr;
+        ASSERT_TRUE(cell_append_text(cell(), bytes("z"), 1));
+        moves += cell()->blk.ptr != before;
+    }
+    EXPECT_EQ(cell()->length, 194 + 100000);
+    EXPECT_LT(moves, 30);
+    EXPECT_EQ(text_of(x.data()), twice + std::string(100000, 'z'));
+
+    // Texts in the cell or in an 80-byte block are left to the general path.
+    set_text(x.data(), "inline");
+    EXPECT_FALSE(cell_append_text(cell(), bytes("!"), 1));
+    set_text(x.data(), std::string(50, 'p'));
+    EXPECT_FALSE(cell_append_text(cell(), bytes("!"), 1));
+    EXPECT_EQ(text_of(x.data()), std::string(50, 'p'));
+}
+
+TEST(VarStoreCells, AppendInAFullArenaTakesTheExactBlockThenGivesUp) {
+    vok::test::CoreFixture core;
+    auto x = ref_of(OK_NAME, "X");
+    set_text(x.data(), std::string(1000, 'a'));   // a block of 1,024
+    cell_find(x.data());
+    VarCell* c = operand_state.value_acc.cell;
+    // Nothing free but 1,200 bytes: room for 1,100 exactly (1,120), not for the spare (1,664).
+    std::vector<void*> fill;
+    auto fill_to = [&](std::uint32_t left) {
+        while (fmbuf_largest_free() > left) {
+            void* p = fmbuf_alloc(fmbuf_largest_free() - left);
+            ASSERT_NE(p, nullptr);
+            fill.push_back(p);
+        }
+    };
+    fill_to(1200);
+    const std::string more(100, 'b');
+    ASSERT_TRUE(cell_append_text(c, reinterpret_cast<const std::uint8_t*>(more.data()), 100));
+    EXPECT_EQ(c->blk.cap, heap_capacity(1100));
+    fill_to(0);
+    std::uint8_t* block = c->blk.ptr;
+    EXPECT_FALSE(cell_append_text(c, reinterpret_cast<const std::uint8_t*>(more.data()), 100));
+    EXPECT_EQ(c->blk.ptr, block);
+    EXPECT_EQ(text_of(x.data()), std::string(1000, 'a') + more);
+    for (void* p : fill) fmbuf_free(p);
 }
 
 TEST(VarStoreCells, NullKeepsTheBlockAndReadsAsNull) {
