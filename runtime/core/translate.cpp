@@ -43,10 +43,12 @@ enum Kind : std::uint8_t {
     K_COMPARE,   // IF a rel b: a b CMP|CMPID jump
     K_ARITH,     // a op b, its value left on the stack
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
+    K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
 };
 
 struct TStep {
     Kind kind = K_GENERAL;
+    bool has_line = false;        // the line `line` is announced first (a LINE8 before it)
     std::uint8_t jump = 0;        // the conditional jump's opcode
     BinOp op = BinOp::Add;
     bool names = false;           // a name is read for its value: a field may come first
@@ -54,6 +56,11 @@ struct TStep {
     std::int32_t next = -1;       // the step behind the statement
     std::int32_t target = -1;     // the jump's step
     std::int32_t after_step = -1; // K_FOR: the step behind LDV i PRINCL
+    // The steps behind the statement, of its jump and K_FOR's behind LDV i PRINCL, once the
+    // list is complete.
+    const TStep* to_next = nullptr;
+    const TStep* to_target = nullptr;
+    const TStep* to_after = nullptr;
     const std::uint8_t* ip = nullptr;   // the instruction
     const std::uint8_t* iref = nullptr; // K_FOR: the counter's reference
     TVal t, a, b;
@@ -147,6 +154,11 @@ TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
     if (ip[0] == OP_JMP) {
         s.kind = K_JUMP;
         s.target = offset(ip + op_size(OP_JMP) + rds32(ip + 1));
+        return s;
+    }
+    if (fused::arith_op(ip[0], s.op)) {
+        s.kind = K_OPERATOR;
+        s.next = offset(ip + 1);
         return s;
     }
     if (!fused::is_ldv(ip[0]) && ip[0] != OP_LDI && ip[0] != OP_LDF) return s;
@@ -260,9 +272,9 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
 }
 
 // The step the compare of a with b under the step's jump leads to.
-VOK_HOT std::int32_t compare_jump(const TStep& s, const NumValue& a, const NumValue& b) {
+VOK_HOT const TStep* compare_jump(const TStep& s, const NumValue& a, const NumValue& b) {
     rpn_state.compare_flags = rpn_fast::compare_flags_of(rpn_fast::num_compare(&a, &b));
-    return fused::jump_taken(s.jump, rpn_state.compare_flags) ? s.target : s.next;
+    return fused::jump_taken(s.jump, rpn_state.compare_flags) ? s.to_target : s.to_next;
 }
 
 }  // namespace
@@ -303,6 +315,21 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         if ((next && s.next < 0) || (target && s.target < 0) || (s.kind == K_FOR && s.after_step < 0))
             s.kind = K_GENERAL;
     }
+    // A line announced before a statement: announced by the statement's step, which gives
+    // the general loop the statement itself when it does not take it.
+    for (TStep& s : t->steps) {
+        if (s.kind != K_LINE || t->steps[s.next].kind == K_LINE) continue;
+        const std::uint32_t line = s.line;
+        s = t->steps[s.next];
+        s.has_line = true;
+        s.line = line;
+    }
+    for (TStep& s : t->steps) {
+        const TStep* base = t->steps.data();
+        if (s.next >= 0) s.to_next = base + s.next;
+        if (s.target >= 0) s.to_target = base + s.target;
+        if (s.after_step >= 0) s.to_after = base + s.after_step;
+    }
     g_translations.push_back(std::move(t));
     return static_cast<std::uint32_t>(g_translations.size());
 }
@@ -316,6 +343,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
     const std::uint8_t* const code = t.code;
     const TStep* s = &steps[at[ip - code]];
     for (;;) {
+        if (s->has_line) linfo_line(s->line);
         switch (s->kind) {
             case K_GENERAL:
             general:
@@ -325,24 +353,24 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 continue;
             case K_LINE:
                 linfo_line(s->line);
-                s = &steps[s->next];
+                s = s->to_next;
                 continue;
             case K_JUMP:
-                s = &steps[s->target];
+                s = s->to_target;
                 continue;
             case K_ASSIGN:
                 if (!fused::room_for(2) || (s->names && fields_first()) || !assign(*s, nullptr)) goto general;
-                s = &steps[s->next];
+                s = s->to_next;
                 continue;
             case K_ASSIGN_OP:
                 if (!fused::room_for(3) || (s->names && fields_first()) || !assign(*s, &s->b)) goto general;
-                s = &steps[s->next];
+                s = s->to_next;
                 continue;
             case K_COMPARE: {
                 NumValue va, vb;
                 if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->a, va) || !eval(s->b, vb))
                     goto general;
-                s = &steps[compare_jump(*s, va, vb)];
+                s = compare_jump(*s, va, vb);
                 continue;
             }
             case K_ARITH: {
@@ -351,9 +379,13 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                     goto general;
                 rpn_fast::num_binop(s->op, &va, &vb);
                 rpn_fast::push_number(va);
-                s = &steps[s->next];
+                s = s->to_next;
                 continue;
             }
+            case K_OPERATOR:
+                if (!rpn_fast::arith(s->op)) goto general;
+                s = s->to_next;
+                continue;
             case K_FOR: {
                 if (!fused::room_for(2) || (s->names && fields_first())) goto general;
                 VarCell* c = row_cell(s->t.row);
@@ -363,10 +395,10 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 if (!eval(s->b, vb)) {
                     // Stepped, not tested: as after LDV and PRINCL.
                     ldv_kxrpn(s->iref);
-                    s = &steps[s->after_step];
+                    s = s->to_after;
                     continue;
                 }
-                s = &steps[compare_jump(*s, va, vb)];
+                s = compare_jump(*s, va, vb);
                 continue;
             }
         }
