@@ -492,6 +492,24 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
 
 }  // namespace
 
+bool pcode_one_argument_call(const std::uint8_t* ip) { return one_argument_shape(ip); }
+
+bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts) {
+    ProcEntry* e = one_argument_call(ip);
+    if (!e) return false;
+    // As the loop's own form of it (kTostkCall1) takes it.
+    PcodeState st{ip + 16, consts};
+    const void* r = rpn_fast::tostk_value();
+    vstack_put(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
+    vstack_put(1);
+    vstack_put(word_from_imm32(rd32(ip + 7)));
+    vstack_put(reinterpret_cast<VWord>(&st));
+    call_direct(*e, vstack_top());
+    vstack_drop(8);
+    if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
+    return true;
+}
+
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                                         const std::uint8_t* hi, std::uint32_t pool_len) {
     return run_loop<false, true>(ip, consts, lo, hi, pool_len);

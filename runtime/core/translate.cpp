@@ -44,12 +44,14 @@ enum Kind : std::uint8_t {
     K_ARITH,     // a op b, its value left on the stack
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
     K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
+    K_CALL1,     // TOSTK and the call of one argument behind it
+    K_RETURN,    // TOSTK and the RETURN behind it
 };
 
 struct TStep {
     Kind kind = K_GENERAL;
     bool has_line = false;        // the line `line` is announced first (a LINE8 before it)
-    std::uint8_t jump = 0;        // the conditional jump's opcode
+    bool taken[3] = {};           // the jump is taken after less, equal, greater
     BinOp op = BinOp::Add;
     bool names = false;           // a name is read for its value: a field may come first
     std::uint32_t line = 0;
@@ -138,6 +140,11 @@ const std::uint8_t* decode_operand(const std::uint8_t* p, std::uint8_t* consts, 
     return nullptr;
 }
 
+// The jump's outcome after each result of a compare, as the flags it leaves decide it.
+void set_jump(TStep& s, std::uint8_t jump) {
+    for (int c = -1; c <= 1; ++c) s.taken[c + 1] = fused::jump_taken(jump, rpn_fast::compare_flags_of(c));
+}
+
 // The statement at ip as a step, when it is one the steps take; the step's `next` and
 // `target` hold code offsets until the list is complete.
 TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
@@ -156,6 +163,15 @@ TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
         s.target = offset(ip + op_size(OP_JMP) + rds32(ip + 1));
         return s;
     }
+    if (ip[0] == OP_TOSTK && fused::return_shape(ip)) {
+        s.kind = K_RETURN;
+        return s;
+    }
+    if (ip[0] == OP_TOSTK && pcode_one_argument_call(ip)) {
+        s.kind = K_CALL1;
+        s.next = offset(ip + 20);
+        return s;
+    }
     if (fused::arith_op(ip[0], s.op)) {
         s.kind = K_OPERATOR;
         s.next = offset(ip + 1);
@@ -172,7 +188,7 @@ TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
         if (!q || f.b.form == TVal::Element || (q[0] != OP_CMP && q[0] != OP_CMPID) || !fused::is_jump(q[1])) return s;
         f.kind = K_FOR;
         f.iref = consts + rd32(ip + 1);
-        f.jump = q[1];
+        set_jump(f, q[1]);
         f.after_step = offset(ip + 6);
         f.next = offset(q + 1 + op_size(OP_JMP));
         f.target = f.next + rds32(q + 2);
@@ -187,7 +203,7 @@ TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
     if ((q[0] == OP_CMP || q[0] == OP_CMPID) && fused::is_jump(q[1])) {
         d.kind = K_COMPARE;
         d.names = d.names || first_read;
-        d.jump = q[1];
+        set_jump(d, q[1]);
         d.next = offset(q + 1 + op_size(OP_JMP));
         d.target = d.next + rds32(q + 2);
         return d;
@@ -273,8 +289,9 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
 
 // The step the compare of a with b under the step's jump leads to.
 VOK_HOT const TStep* compare_jump(const TStep& s, const NumValue& a, const NumValue& b) {
-    rpn_state.compare_flags = rpn_fast::compare_flags_of(rpn_fast::num_compare(&a, &b));
-    return fused::jump_taken(s.jump, rpn_state.compare_flags) ? s.to_target : s.to_next;
+    const int c = rpn_fast::num_compare(&a, &b);
+    rpn_state.compare_flags = rpn_fast::compare_flags_of(c);
+    return s.taken[c + 1] ? s.to_target : s.to_next;
 }
 
 }  // namespace
@@ -307,7 +324,7 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         return off >= 0 && static_cast<std::uint32_t>(off) < len ? t->at[off] : -1;
     };
     for (TStep& s : t->steps) {
-        const bool next = s.kind != K_GENERAL && s.kind != K_JUMP;
+        const bool next = s.kind != K_GENERAL && s.kind != K_JUMP && s.kind != K_RETURN;
         const bool target = s.kind == K_JUMP || s.kind == K_COMPARE || s.kind == K_FOR;
         if (next) s.next = step_of(s.next);
         if (target) s.target = step_of(s.target);
@@ -386,6 +403,13 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 if (!rpn_fast::arith(s->op)) goto general;
                 s = s->to_next;
                 continue;
+            case K_CALL1:
+                if (!pcode_call_one_argument(s->ip, consts)) goto general;
+                s = s->to_next;
+                continue;
+            case K_RETURN:
+                if (fused::return_value()) return;
+                goto general;
             case K_FOR: {
                 if (!fused::room_for(2) || (s->names && fields_first())) goto general;
                 VarCell* c = row_cell(s->t.row);
