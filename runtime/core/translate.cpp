@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -65,14 +66,24 @@ struct TStep {
     const TStep* to_after = nullptr;
     const std::uint8_t* ip = nullptr;   // the instruction
     const std::uint8_t* iref = nullptr; // K_FOR: the counter's reference
+    const struct TArgs* v = nullptr;    // the operands of a statement
+};
+
+// A statement's operands: its target (or K_FOR's counter) and its values. Kept apart from the
+// steps, for the steps that have them.
+struct TArgs {
     TVal t, a, b;
 };
+
+// A step while it is decoded, with its operands.
+struct Built : TStep, TArgs {};
 
 }  // namespace
 
 struct Translation {
     const std::uint8_t* code = nullptr;
     std::vector<TStep> steps;
+    std::deque<TArgs> args;          // the steps' operands (addresses stay)
     std::vector<std::int32_t> at;   // code offset -> step (-1 where no instruction starts)
 };
 
@@ -141,14 +152,14 @@ const std::uint8_t* decode_operand(const std::uint8_t* p, std::uint8_t* consts, 
 }
 
 // The jump's outcome after each result of a compare, as the flags it leaves decide it.
-void set_jump(TStep& s, std::uint8_t jump) {
+void set_jump(Built& s, std::uint8_t jump) {
     for (int c = -1; c <= 1; ++c) s.taken[c + 1] = fused::jump_taken(jump, rpn_fast::compare_flags_of(c));
 }
 
 // The statement at ip as a step, when it is one the steps take; the step's `next` and
 // `target` hold code offsets until the list is complete.
-TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
-    TStep s;
+Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
+    Built s;
     const std::uint8_t* ip = code + i;
     s.ip = ip;
     auto offset = [&](const std::uint8_t* p) { return static_cast<std::int32_t>(p - code); };
@@ -180,7 +191,7 @@ TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
     if (!fused::is_ldv(ip[0]) && ip[0] != OP_LDI && ip[0] != OP_LDF) return s;
     // The step and test of a FOR loop.
     if (fused::is_ldv(ip[0]) && ip[5] == OP_PRINCL) {
-        TStep f = s;
+        Built f = s;
         bool plain = false;
         if (!decode_name(consts + rd32(ip + 1), f.t, plain)) return s;
         f.names = plain;
@@ -195,7 +206,7 @@ TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
         return f;
     }
     // a b ..., then what follows them.
-    TStep d = s;
+    Built d = s;
     bool first_read = false;
     const std::uint8_t* p = decode_operand(ip, consts, d.a, first_read);
     const std::uint8_t* q = p ? decode_operand(p, consts, d.b, d.names) : nullptr;
@@ -216,7 +227,7 @@ TStep decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
     }
     // t := a, t := a op b: the first operand is the target.
     if (d.a.form == TVal::Number) return s;
-    TStep e = s;
+    Built e = s;
     decode_operand(ip, consts, e.t, e.names, true);
     if (q[0] == OP_ASSGNR) {
         e.kind = K_ASSIGN;
@@ -274,14 +285,14 @@ VOK_HOT bool eval(const TVal& o, NumValue& v) {
 // t := a, or t := a op b (b given): as fused::assign_numbers does it.
 VOK_HOT bool assign(const TStep& s, const TVal* b) {
     std::uint8_t* tref = nullptr;
-    if (s.t.form == TVal::Element && !(tref = element_ref(s.t))) return false;
+    if (s.v->t.form == TVal::Element && !(tref = element_ref(s.v->t))) return false;
     NumValue va, vb;
-    if (!eval(s.a, va)) return false;
+    if (!eval(s.v->a, va)) return false;
     if (b) {
         if (!eval(*b, vb)) return false;
         rpn_fast::num_binop(s.op, &va, &vb);
     }
-    VarCell* c = tref ? var_quick_element(tref, true) : row_cell(s.t.row);
+    VarCell* c = tref ? var_quick_element(tref, true) : row_cell(s.v->t.row);
     if (!c || !rpn_fast::cell_plain(c)) return false;
     rpn_fast::cell_store(c, va);
     return true;
@@ -316,7 +327,12 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     for (std::uint32_t i = 0; i < len; ++i) {
         if (!starts[i]) continue;
         t->at[i] = static_cast<std::int32_t>(t->steps.size());
-        t->steps.push_back(decode(code, i, consts));
+        Built b = decode(code, i, consts);
+        if (b.kind >= K_ASSIGN && b.kind <= K_FOR) {
+            t->args.push_back(b);
+            b.v = &t->args.back();
+        }
+        t->steps.push_back(b);
     }
     // Code offsets to steps: a statement ends, and a jump lands, on an instruction inside
     // the code (verified code); anything else leaves the instruction to the general loop.
@@ -380,19 +396,19 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 s = s->to_next;
                 continue;
             case K_ASSIGN_OP:
-                if (!fused::room_for(3) || (s->names && fields_first()) || !assign(*s, &s->b)) goto general;
+                if (!fused::room_for(3) || (s->names && fields_first()) || !assign(*s, &s->v->b)) goto general;
                 s = s->to_next;
                 continue;
             case K_COMPARE: {
                 NumValue va, vb;
-                if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->a, va) || !eval(s->b, vb))
+                if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
                     goto general;
                 s = compare_jump(*s, va, vb);
                 continue;
             }
             case K_ARITH: {
                 NumValue va, vb;
-                if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->a, va) || !eval(s->b, vb))
+                if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
                     goto general;
                 rpn_fast::num_binop(s->op, &va, &vb);
                 rpn_fast::push_number(va);
@@ -412,11 +428,11 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 goto general;
             case K_FOR: {
                 if (!fused::room_for(2) || (s->names && fields_first())) goto general;
-                VarCell* c = row_cell(s->t.row);
+                VarCell* c = row_cell(s->v->t.row);
                 if (!rpn_fast::cell_step(c, true)) goto general;
                 NumValue va, vb;
                 rpn_fast::cell_number(c, va);
-                if (!eval(s->b, vb)) {
+                if (!eval(s->v->b, vb)) {
                     // Stepped, not tested: as after LDV and PRINCL.
                     ldv_kxrpn(s->iref);
                     s = s->to_after;
