@@ -31,6 +31,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/rpn_fast.h"
 #include "runtime/core/startup.h"
+#include "runtime/core/translate.h"
 
 namespace vok {
 
@@ -114,9 +115,9 @@ void run_unit(std::uint8_t* unit, std::uint8_t* consts) {
 
 namespace {
 
-template <bool kChecked>
-void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo, const std::uint8_t* hi,
-              std::uint32_t pool_len);
+template <bool kChecked, bool kStep = false>
+const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
+                             const std::uint8_t* hi, std::uint32_t pool_len);
 [[gnu::always_inline]] inline void verified_level(const ProcEntry& e, std::uint8_t* unit);
 
 // A call of a loaded, verified procedure (its entry) with the stub's words on the argument
@@ -152,10 +153,12 @@ inline void code_form(const std::uint8_t* ip, std::uint8_t form) { *const_cast<s
 // The loop. Checked, every instruction and operand is held to the code bounds and the pool
 // (when they are known) as it executes; unchecked, the unit passed pcode_verify, which made
 // the same checks once for every instruction of the code, and only what can change while it
-// runs is looked at (the routine that an index names, a moved instruction pointer).
-template <bool kChecked>
-void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo, const std::uint8_t* hi,
-              std::uint32_t pool_len) {
+// runs is looked at (the routine that an index names, a moved instruction pointer). Stepping
+// (kStep), the loop returns after the instruction it was started at (and those it takes along
+// with it) with the instruction that runs next; at the end of the code it returns nullptr.
+template <bool kChecked, bool kStep>
+const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
+                             const std::uint8_t* hi, std::uint32_t pool_len) {
     const bool bounded = kChecked && lo != nullptr;
     const std::uintptr_t ulo = reinterpret_cast<std::uintptr_t>(lo);
     const std::uintptr_t uhi = bounded ? reinterpret_cast<std::uintptr_t>(hi) : ~std::uintptr_t{0};
@@ -242,7 +245,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
             break;
         }
         case OP_RET:
-            return;
+            return nullptr;
         case OP_CALLST:
         callst: {
             Routine r = callable_at(rd32(ip + 1));
@@ -356,7 +359,7 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         case fused::kTostkReturn:
         tostk_return:
             if (kChecked) invalid();
-            if (fused::return_value()) return;
+            if (fused::return_value()) return nullptr;
             goto tostk;
         case fused::kTostkCall1:
         tostk_call1:
@@ -494,10 +497,34 @@ void run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* 
         default:
             invalid();
         }
+        if constexpr (kStep) return ip;
     }
 }
 
 }  // namespace
+
+bool pcode_one_argument_call(const std::uint8_t* ip) { return one_argument_shape(ip); }
+
+bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts) {
+    ProcEntry* e = one_argument_call(ip);
+    if (!e) return false;
+    // As the loop's own form of it (kTostkCall1) takes it.
+    PcodeState st{ip + 16, consts};
+    const void* r = rpn_fast::tostk_value();
+    vstack_put(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
+    vstack_put(1);
+    vstack_put(word_from_imm32(rd32(ip + 7)));
+    vstack_put(reinterpret_cast<VWord>(&st));
+    call_direct(*e, vstack_top());
+    vstack_drop(8);
+    if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
+    return true;
+}
+
+const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
+                                        const std::uint8_t* hi, std::uint32_t pool_len) {
+    return run_loop<false, true>(ip, consts, lo, hi, pool_len);
+}
 
 void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                        const std::uint8_t* hi, std::uint32_t pool_len) {
@@ -617,7 +644,8 @@ ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
 namespace {
 // A verified unit's code at the open level: the prologue's parameters taken in one step, then
 // the loop behind it.
-[[gnu::always_inline]] inline void enter_verified(std::uint8_t* unit, const ParamPrologue& prologue) {
+[[gnu::always_inline]] inline void enter_verified(std::uint8_t* unit, const ParamPrologue& prologue,
+                                                  std::uint32_t translated = 0) {
     std::uint8_t* code = unit_code(unit);
     const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
     std::uint8_t* consts = code + pool;
@@ -639,17 +667,20 @@ namespace {
         }
         ip = code + prologue_end(prologue);
     }
-    run_loop<false>(ip, consts, code, code + rd32(unit + unit_hdr::text_offset), pool_length);
+    const std::uint8_t* hi = code + rd32(unit + unit_hdr::text_offset);
+    if (translated) translation_run(translation_at(translated), ip, consts, code, hi, pool_length);
+    else run_loop<false>(ip, consts, code, hi, pool_length);
 }
 
 inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
     // What the level needs of the entry is read now: a module loaded while the procedure runs
     // may move the table.
     const ParamPrologue prologue = e.prologue;
+    const std::uint32_t translated = e.translated;
     LineSave saved = linfo_save();
     linfo_set(0, e.source, 0);
     fase_set_consts(unit_pool(unit));
-    enter_verified(unit, prologue);
+    enter_verified(unit, prologue, translated);
     linfo_restore(saved);
     close_fase();
 }

@@ -45,6 +45,18 @@ void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::
 bool pcode_verify(std::uint8_t* unit);
 void run_unit_verified(std::uint8_t* unit);
 
+// The TOSTK at ip of a verified unit begins a call of one argument through the procedure stub
+// (TOSTK; PUSH0 1; PUSHV index; CALLST stub; DROP 8; POPSTK 1), and that call taken as the
+// loop takes it when the callee is loaded and verified: false, having done nothing, otherwise.
+bool pcode_one_argument_call(const std::uint8_t* ip);
+bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts);
+
+// Runs the instruction at ip of a verified unit's code (with the instructions the loop takes
+// along with it) as the loop would, on the loop's arguments; returns the instruction that runs
+// next, or nullptr when the code has returned.
+const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
+                                        const std::uint8_t* hi, std::uint32_t pool_len);
+
 // A verified procedure's code that begins by taking its parameters: an optional LINE8, then
 // PUSHD of each name (one to eight), PUSH0 of their count, CALL CMD_PARAM and the DROP of those
 // words. Found once when the unit is loaded; a call then announces the line and hands the

@@ -142,6 +142,7 @@ struct ProcEntry {
     ParamPrologue prologue;     // of a verified unit (in the bytes behind `verified`)
     std::uint32_t stamp;        // last use
     std::uint32_t uses;
+    std::uint32_t translated;   // the verified unit's translation (translate.h), 0 for none
     // Found in the unit once when it is loaded, for the calls: the name the level runs
     // under and the source name of its lines.
     const char* run_name;       // the unit's own name, or nullptr

@@ -1,0 +1,448 @@
+// The translated form of verified code (see translate.h).
+#include "runtime/core/translate.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "format/code_unit.h"
+#include "format/opcodes.h"
+#include "platform/bytes_le.h"
+#include "runtime/core/code_check.h"
+#include "runtime/core/fused_ops.h"
+#include "runtime/core/interp.h"
+#include "runtime/core/line_info.h"
+#include "runtime/core/rpn.h"
+#include "runtime/core/rpn_fast.h"
+#include "runtime/core/varstore.h"
+
+namespace vok {
+
+namespace {
+
+using rpn_fast::NumValue;
+
+// A number operand of a step, decoded.
+struct TVal {
+    enum Form : std::uint8_t { Number, Name, Element } form = Number;
+    bool index_name = false;     // Element: the index is a name (else the constant `index`)
+    std::uint16_t index = 0;     // Element: the constant index
+    std::uint32_t row = 0;       // Name: its symbol row; Element: the index name's row
+    std::uint32_t slot = 0;      // Element: the STNDX offset of the index
+    std::uint8_t* ref = nullptr; // Element: the element reference in the pool
+    NumValue k;                  // Number: the constant
+};
+
+enum Kind : std::uint8_t {
+    K_GENERAL,   // the general loop runs the instruction
+    K_LINE,      // LINE8
+    K_JUMP,      // JMP
+    K_ASSIGN,    // t := a
+    K_ASSIGN_OP, // t := a op b
+    K_COMPARE,   // IF a rel b: a b CMP|CMPID jump
+    K_ARITH,     // a op b, its value left on the stack
+    K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
+    K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
+    K_CALL1,     // TOSTK and the call of one argument behind it
+    K_RETURN,    // TOSTK and the RETURN behind it
+};
+
+struct TStep {
+    Kind kind = K_GENERAL;
+    bool has_line = false;        // the line `line` is announced first (a LINE8 before it)
+    bool taken[3] = {};           // the jump is taken after less, equal, greater
+    BinOp op = BinOp::Add;
+    bool names = false;           // a name is read for its value: a field may come first
+    std::uint32_t line = 0;
+    std::int32_t next = -1;       // the step behind the statement
+    std::int32_t target = -1;     // the jump's step
+    std::int32_t after_step = -1; // K_FOR: the step behind LDV i PRINCL
+    // The steps behind the statement, of its jump and K_FOR's behind LDV i PRINCL, once the
+    // list is complete.
+    const TStep* to_next = nullptr;
+    const TStep* to_target = nullptr;
+    const TStep* to_after = nullptr;
+    const std::uint8_t* ip = nullptr;   // the instruction
+    const std::uint8_t* iref = nullptr; // K_FOR: the counter's reference
+    const struct TArgs* v = nullptr;    // the operands of a statement
+};
+
+// A statement's operands: its target (or K_FOR's counter) and its values. Kept apart from the
+// steps, for the steps that have them.
+struct TArgs {
+    TVal t, a, b;
+};
+
+// A step while it is decoded, with its operands.
+struct Built : TStep, TArgs {};
+
+}  // namespace
+
+struct Translation {
+    const std::uint8_t* code = nullptr;
+    std::vector<TStep> steps;
+    std::deque<TArgs> args;          // the steps' operands (addresses stay)
+    std::vector<std::int32_t> at;   // code offset -> step (-1 where no instruction starts)
+};
+
+namespace {
+
+std::vector<std::unique_ptr<Translation>> g_translations;
+
+// ---- reading the code ----
+
+// A name reference of the pool whose symbol row is valid: false otherwise.
+bool decode_name(const std::uint8_t* ref, TVal& v, bool& plain) {
+    if (!fused::is_name_ref(ref[0])) return false;
+    const std::uint32_t h = rd32(ref + 1);
+    if ((h & 7) || h / 8 >= static_cast<std::uint32_t>(var_tables.used_rows)) return false;
+    v.form = TVal::Name;
+    v.row = h / 8;
+    plain = ref[0] != OK_MEMVAR;
+    return true;
+}
+
+// The operand whose load starts at p (as fused::parse_operand reads it), decoded; the
+// instruction behind it, or nullptr. `names` is set when a plain name is read for its value
+// (the target of an assignment is not; its element's index is).
+const std::uint8_t* decode_operand(const std::uint8_t* p, std::uint8_t* consts, TVal& v, bool& names,
+                                   bool target = false) {
+    fused::Operand o;
+    const std::uint8_t* end = fused::parse_operand(p, o);
+    if (!end) return nullptr;
+    bool plain = false;
+    switch (o.form) {
+        case fused::Operand::Int:
+            v.form = TVal::Number;
+            rpn_fast::set_int(&v.k, rd16(p + 1));
+            return end;
+        case fused::Operand::Double: {
+            const std::uint8_t* d = consts + rd32(p + 1);
+            if (d[0] != OK_DOUBLE) return nullptr;
+            v.form = TVal::Number;
+            rpn_fast::set_double(&v.k, rdf64(d + 1));
+            return end;
+        }
+        case fused::Operand::Name:
+            if (!decode_name(consts + rd32(p + 1), v, plain)) return nullptr;
+            names = names || (plain && !target);
+            return end;
+        case fused::Operand::Element: {
+            std::uint8_t* ref = consts + rd32(p + 1);
+            if (ref[0] != OK_ELEMENT) return nullptr;
+            const std::uint32_t slot = rd32(o.index + 6);
+            const std::uint32_t last = 6 + 4u * ref[5];
+            if (slot < 6 || slot + 4 > last || (slot - 6) % 4) return nullptr;
+            if (o.index[0] == OP_LDI) {
+                v.index = rd16(o.index + 1);
+            } else {
+                if (!decode_name(consts + rd32(o.index + 1), v, plain)) return nullptr;
+                v.index_name = true;
+                names = names || plain;
+            }
+            v.form = TVal::Element;
+            v.ref = ref;
+            v.slot = slot;
+            return end;
+        }
+    }
+    return nullptr;
+}
+
+// The jump's outcome after each result of a compare, as the flags it leaves decide it.
+void set_jump(Built& s, std::uint8_t jump) {
+    for (int c = -1; c <= 1; ++c) s.taken[c + 1] = fused::jump_taken(jump, rpn_fast::compare_flags_of(c));
+}
+
+// The statement at ip as a step, when it is one the steps take; the step's `next` and
+// `target` hold code offsets until the list is complete.
+Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
+    Built s;
+    const std::uint8_t* ip = code + i;
+    s.ip = ip;
+    auto offset = [&](const std::uint8_t* p) { return static_cast<std::int32_t>(p - code); };
+    if (ip[0] == OP_LINE8) {
+        s.kind = K_LINE;
+        s.line = ip[1];
+        s.next = offset(ip + op_size(OP_LINE8));
+        return s;
+    }
+    if (ip[0] == OP_JMP) {
+        s.kind = K_JUMP;
+        s.target = offset(ip + op_size(OP_JMP) + rds32(ip + 1));
+        return s;
+    }
+    if (ip[0] == OP_TOSTK && fused::return_shape(ip)) {
+        s.kind = K_RETURN;
+        return s;
+    }
+    if (ip[0] == OP_TOSTK && pcode_one_argument_call(ip)) {
+        s.kind = K_CALL1;
+        s.next = offset(ip + 20);
+        return s;
+    }
+    if (fused::arith_op(ip[0], s.op)) {
+        s.kind = K_OPERATOR;
+        s.next = offset(ip + 1);
+        return s;
+    }
+    if (!fused::is_ldv(ip[0]) && ip[0] != OP_LDI && ip[0] != OP_LDF) return s;
+    // The step and test of a FOR loop.
+    if (fused::is_ldv(ip[0]) && ip[5] == OP_PRINCL) {
+        Built f = s;
+        bool plain = false;
+        if (!decode_name(consts + rd32(ip + 1), f.t, plain)) return s;
+        f.names = plain;
+        const std::uint8_t* q = decode_operand(ip + 6, consts, f.b, f.names);
+        if (!q || f.b.form == TVal::Element || (q[0] != OP_CMP && q[0] != OP_CMPID) || !fused::is_jump(q[1])) return s;
+        f.kind = K_FOR;
+        f.iref = consts + rd32(ip + 1);
+        set_jump(f, q[1]);
+        f.after_step = offset(ip + 6);
+        f.next = offset(q + 1 + op_size(OP_JMP));
+        f.target = f.next + rds32(q + 2);
+        return f;
+    }
+    // a b ..., then what follows them.
+    Built d = s;
+    bool first_read = false;
+    const std::uint8_t* p = decode_operand(ip, consts, d.a, first_read);
+    const std::uint8_t* q = p ? decode_operand(p, consts, d.b, d.names) : nullptr;
+    if (!q) return s;
+    if ((q[0] == OP_CMP || q[0] == OP_CMPID) && fused::is_jump(q[1])) {
+        d.kind = K_COMPARE;
+        d.names = d.names || first_read;
+        set_jump(d, q[1]);
+        d.next = offset(q + 1 + op_size(OP_JMP));
+        d.target = d.next + rds32(q + 2);
+        return d;
+    }
+    if (fused::arith_op(q[0], d.op)) {
+        d.kind = K_ARITH;
+        d.names = d.names || first_read;
+        d.next = offset(q + 1);
+        return d;
+    }
+    // t := a, t := a op b: the first operand is the target.
+    if (d.a.form == TVal::Number) return s;
+    Built e = s;
+    decode_operand(ip, consts, e.t, e.names, true);
+    if (q[0] == OP_ASSGNR) {
+        e.kind = K_ASSIGN;
+        e.a = d.b;
+        e.names = e.names || d.names;
+        e.next = offset(q + 1);
+        return e;
+    }
+    p = decode_operand(p, consts, e.a, e.names);
+    q = p ? decode_operand(p, consts, e.b, e.names) : nullptr;
+    if (!q || !fused::arith_op(q[0], e.op) || q[1] != OP_ASSGNR) return s;
+    e.kind = K_ASSIGN_OP;
+    e.next = offset(q + 2);
+    return e;
+}
+
+// ---- running it ----
+
+// A field of the selected work area comes before a plain name (SET PRECEDENCE TO FIELDS):
+// as var_name_cell tests it.
+VOK_HOT bool fields_first() {
+    return var_area_open() && var_tables.field && var_tables.precedence && !var_tables.precedence();
+}
+
+VOK_HOT VarCell* row_cell(std::uint32_t row) {
+    const std::int32_t off = var_tables.rows[row].slot;
+    return off < 0 ? nullptr : &var_tables.slots[static_cast<std::uint32_t>(off) / kSlotStride].cell;
+}
+
+// The element reference with its index stored as STNDX stores it (fused::element_ref);
+// nullptr, having written nothing, when the index is no integer.
+VOK_HOT std::uint8_t* element_ref(const TVal& o) {
+    std::uint32_t index = o.index;
+    if (o.index_name) {
+        NumValue v;
+        if (!rpn_fast::cell_number(row_cell(o.row), v) || !rpn_fast::num_is_int(&v)) return nullptr;
+        index = v.v.i16;
+    }
+    wr32(o.ref + o.slot, index - 1u);
+    return o.ref;
+}
+
+VOK_HOT bool eval(const TVal& o, NumValue& v) {
+    switch (o.form) {
+        case TVal::Number: v = o.k; return true;
+        case TVal::Name: return rpn_fast::cell_number(row_cell(o.row), v);
+        case TVal::Element: {
+            const std::uint8_t* ref = element_ref(o);
+            return ref && rpn_fast::cell_number(var_quick_element(ref, false), v);
+        }
+    }
+    return false;
+}
+
+// t := a, or t := a op b (b given): as fused::assign_numbers does it.
+VOK_HOT bool assign(const TStep& s, const TVal* b) {
+    std::uint8_t* tref = nullptr;
+    if (s.v->t.form == TVal::Element && !(tref = element_ref(s.v->t))) return false;
+    NumValue va, vb;
+    if (!eval(s.v->a, va)) return false;
+    if (b) {
+        if (!eval(*b, vb)) return false;
+        rpn_fast::num_binop(s.op, &va, &vb);
+    }
+    VarCell* c = tref ? var_quick_element(tref, true) : row_cell(s.v->t.row);
+    if (!c || !rpn_fast::cell_plain(c)) return false;
+    rpn_fast::cell_store(c, va);
+    return true;
+}
+
+// The step the compare of a with b under the step's jump leads to.
+VOK_HOT const TStep* compare_jump(const TStep& s, const NumValue& a, const NumValue& b) {
+    const int c = rpn_fast::num_compare(&a, &b);
+    rpn_state.compare_flags = rpn_fast::compare_flags_of(c);
+    return s.taken[c + 1] ? s.to_target : s.to_next;
+}
+
+}  // namespace
+
+bool translate_enabled() {
+    static const bool on = [] {
+        const char* v = std::getenv("VOK_TRANSLATE");
+        return !(v && std::strcmp(v, "0") == 0);
+    }();
+    return on;
+}
+
+std::uint32_t translation_make(std::uint8_t* unit) {
+    const std::uint8_t* code = unit_code(unit);
+    const std::uint32_t len = unit_code_length(unit);
+    std::uint8_t* consts = unit_pool(unit);
+    std::vector<bool> starts;
+    if (!code_tiles(code, len, starts)) return 0;
+    auto t = std::make_unique<Translation>();
+    t->code = code;
+    t->at.assign(len, -1);
+    for (std::uint32_t i = 0; i < len; ++i) {
+        if (!starts[i]) continue;
+        t->at[i] = static_cast<std::int32_t>(t->steps.size());
+        Built b = decode(code, i, consts);
+        if (b.kind >= K_ASSIGN && b.kind <= K_FOR) {
+            t->args.push_back(b);
+            b.v = &t->args.back();
+        }
+        t->steps.push_back(b);
+    }
+    // Code offsets to steps: a statement ends, and a jump lands, on an instruction inside
+    // the code (verified code); anything else leaves the instruction to the general loop.
+    auto step_of = [&](std::int32_t off) {
+        return off >= 0 && static_cast<std::uint32_t>(off) < len ? t->at[off] : -1;
+    };
+    for (TStep& s : t->steps) {
+        const bool next = s.kind != K_GENERAL && s.kind != K_JUMP && s.kind != K_RETURN;
+        const bool target = s.kind == K_JUMP || s.kind == K_COMPARE || s.kind == K_FOR;
+        if (next) s.next = step_of(s.next);
+        if (target) s.target = step_of(s.target);
+        if (s.kind == K_FOR) s.after_step = step_of(s.after_step);
+        if ((next && s.next < 0) || (target && s.target < 0) || (s.kind == K_FOR && s.after_step < 0))
+            s.kind = K_GENERAL;
+    }
+    // A line announced before a statement: announced by the statement's step, which gives
+    // the general loop the statement itself when it does not take it.
+    for (TStep& s : t->steps) {
+        if (s.kind != K_LINE || t->steps[s.next].kind == K_LINE) continue;
+        const std::uint32_t line = s.line;
+        s = t->steps[s.next];
+        s.has_line = true;
+        s.line = line;
+    }
+    for (TStep& s : t->steps) {
+        const TStep* base = t->steps.data();
+        if (s.next >= 0) s.to_next = base + s.next;
+        if (s.target >= 0) s.to_target = base + s.target;
+        if (s.after_step >= 0) s.to_after = base + s.after_step;
+    }
+    g_translations.push_back(std::move(t));
+    return static_cast<std::uint32_t>(g_translations.size());
+}
+
+const Translation& translation_at(std::uint32_t number) { return *g_translations[number - 1]; }
+
+void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
+                     const std::uint8_t* hi, std::uint32_t pool_len) {
+    const TStep* const steps = t.steps.data();
+    const std::int32_t* const at = t.at.data();
+    const std::uint8_t* const code = t.code;
+    const TStep* s = &steps[at[ip - code]];
+    for (;;) {
+        if (s->has_line) linfo_line(s->line);
+        switch (s->kind) {
+            case K_GENERAL:
+            general:
+                ip = pcode_step_verified(s->ip, consts, lo, hi, pool_len);
+                if (!ip) return;
+                s = &steps[at[ip - code]];
+                continue;
+            case K_LINE:
+                linfo_line(s->line);
+                s = s->to_next;
+                continue;
+            case K_JUMP:
+                s = s->to_target;
+                continue;
+            case K_ASSIGN:
+                if (!fused::room_for(2) || (s->names && fields_first()) || !assign(*s, nullptr)) goto general;
+                s = s->to_next;
+                continue;
+            case K_ASSIGN_OP:
+                if (!fused::room_for(3) || (s->names && fields_first()) || !assign(*s, &s->v->b)) goto general;
+                s = s->to_next;
+                continue;
+            case K_COMPARE: {
+                NumValue va, vb;
+                if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
+                    goto general;
+                s = compare_jump(*s, va, vb);
+                continue;
+            }
+            case K_ARITH: {
+                NumValue va, vb;
+                if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
+                    goto general;
+                rpn_fast::num_binop(s->op, &va, &vb);
+                rpn_fast::push_number(va);
+                s = s->to_next;
+                continue;
+            }
+            case K_OPERATOR:
+                if (!rpn_fast::arith(s->op)) goto general;
+                s = s->to_next;
+                continue;
+            case K_CALL1:
+                if (!pcode_call_one_argument(s->ip, consts)) goto general;
+                s = s->to_next;
+                continue;
+            case K_RETURN:
+                if (fused::return_value()) return;
+                goto general;
+            case K_FOR: {
+                if (!fused::room_for(2) || (s->names && fields_first())) goto general;
+                VarCell* c = row_cell(s->v->t.row);
+                if (!rpn_fast::cell_step(c, true)) goto general;
+                NumValue va, vb;
+                rpn_fast::cell_number(c, va);
+                if (!eval(s->v->b, vb)) {
+                    // Stepped, not tested: as after LDV and PRINCL.
+                    ldv_kxrpn(s->iref);
+                    s = s->to_after;
+                    continue;
+                }
+                s = compare_jump(*s, va, vb);
+                continue;
+            }
+        }
+    }
+}
+
+}  // namespace vok

@@ -1,0 +1,36 @@
+// The translated form of a verified procedure's code.
+//
+// The first time a verified procedure runs, its code is read once into a list of steps, one
+// for each instruction: the statements of numbers that fused_ops.h takes in one step, a
+// line announcement, a jump; each with its operands decoded (the symbol row of a name, a
+// constant's number, an element's index slot) and with the step that runs next and the
+// jump's target known. The dispatch then runs the list without reading the instructions
+// again. A step takes its statement only while every part of it would have run through
+// the inline paths without leaving the fast case, and does nothing otherwise: the
+// instruction is then run by the general loop (pcode_step_verified), as is every
+// instruction that no step covers (calls, texts, macros, the rest), so that each result,
+// error, line and variable rule is the general path's own.
+//
+// VOK_TRANSLATE=0 in the environment turns the translation off: every procedure then runs on
+// the general loop alone.
+#pragma once
+#include <cstdint>
+
+namespace vok {
+
+struct Translation;
+
+// True unless VOK_TRANSLATE=0 (read once).
+bool translate_enabled();
+
+// The translation of a verified unit (made once; the unit's code never moves while it is
+// loaded), by the number the procedure table keeps for it: 0 is none.
+std::uint32_t translation_make(std::uint8_t* unit);
+const Translation& translation_at(std::uint32_t number);
+
+// Runs the translated code from ip (an instruction of its unit) until the code returns, on
+// the unit's constant area and bounds as the general loop takes them.
+void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
+                     const std::uint8_t* hi, std::uint32_t pool_len);
+
+}  // namespace vok
