@@ -22,7 +22,8 @@
 //     descriptor, immediates or pointers, as they were pushed: an argument descriptor
 //     counts the call's words and marks exactly the immediate ones, a declaration's initial
 //     value is "none" (-1 or 0) or an inline unit, an operand that a routine reads through a
-//     pointer was pushed as one.
+//     pointer was pushed as one; a routine read as its callers arrange gets the words they
+//     arrange (else the call is refused, see code_check).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -33,8 +34,11 @@ namespace vok {
 
 // True when the unit (already found self-consistent by unit_is_valid) holds code that may
 // run. `ext_name` gives the names of the module's external name numbers (still unbound in
-// the code).
-bool code_check(const std::uint8_t* unit, ExtNameFn ext_name, void* ctx);
+// the code). A call of a routine of the name table whose words do not have the shape the
+// routine reads does not fail the check: its call operand position is put in `refused`
+// (sorted), and the binding must make the call raise an error instead of entering the
+// routine.
+bool code_check(const std::uint8_t* unit, ExtNameFn ext_name, void* ctx, std::vector<std::uint32_t>* refused);
 
 // The instruction starts of `length` bytes of code; false when the instructions do not tile
 // it (an opcode that has no length, or an instruction or the data of opcode 8 running past

@@ -35,6 +35,9 @@ namespace {
 
 constexpr std::uint8_t* kNotLoaded = nullptr;
 
+// The deferred name of a refused call starts with a byte no name holds.
+const std::string kRefusedCall = "\x01";
+
 }  // namespace
 
 ProcTable proc_table;
@@ -462,8 +465,9 @@ std::uint8_t* phs_code(std::int32_t index) {
     // A unit that does not hold together is a damaged module, reported as such.
     UnitHeader h;
     unit_header_read(unit, h);
+    std::vector<std::uint32_t> refused;
     if (!unit_is_valid(unit, e.size) || h.consts_byte >= h.oref_offset - h.pool_offset ||
-        !code_check(unit, open_ext_name, nullptr)) {
+        !code_check(unit, open_ext_name, nullptr, &refused)) {
         arena_give(unit);
         damaged_module(path);
     }
@@ -472,7 +476,7 @@ std::uint8_t* phs_code(std::int32_t index) {
     unit_pool(unit)[h.consts_byte] = 0;
     kx_init_const(unit);
     const char* unresolved = nullptr;
-    int rc = phs_fixup(unit, open_ext_name, nullptr, &unresolved);
+    int rc = phs_fixup(unit, open_ext_name, nullptr, &unresolved, refused);
     if (rc == FIXUP_BAD_UNIT) {
         arena_give(unit);
         damaged_module(path);
@@ -492,7 +496,8 @@ std::uint8_t* phs_code(std::int32_t index) {
     return proc_use(e);
 }
 
-int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved) {
+int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved,
+              const std::vector<std::uint32_t>& refused) {
     std::uint8_t* code = unit + kUnitHeaderSize;
     const std::uint32_t length = unit_code_length(unit);
     const std::uint32_t n = unit_fixup_count(unit);
@@ -511,6 +516,18 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t pos = unit_fixup_pos(unit, i);
         const char* name = ext_name(ctx, rd32(code + pos));
+        if (std::binary_search(refused.begin(), refused.end(), pos)) {
+            if (run_state.run_mode != 'R') {
+                if (unresolved) *unresolved = name;
+                return FIXUP_UNRESOLVED;
+            }
+            // Bound as a deferred call whose binding, when it runs, raises the error.
+            std::uint8_t& op = code[pos - 1];
+            if (op != OP_CALL && op != OP_PUSHV) return FIXUP_BAD_UNIT;
+            op = op == OP_CALL ? OP_DEFCALL : OP_DEFVAL;
+            wr32(code + pos, late_add((kRefusedCall + name).c_str()));
+            continue;
+        }
         int routine = link_index_by_name(name);
         if (routine >= 0) {
             wr32(code + pos, static_cast<std::uint32_t>(routine));
@@ -605,6 +622,7 @@ void phs_bind(std::uint8_t* ip) {
     if (op != OP_DEFCALL && op != OP_DEFVAL && op != OP_DEFREF) rt_error_text(ERR_INTERNAL, "RUN2FIX");
     const char* name = late_name(rd32(ip + 1));
     if (!name) rt_error_text(ERR_PROC_NOT_FOUND, "");
+    if (name[0] == kRefusedCall[0]) rt_error_text(ERR_PROC_NOT_FOUND, name + 1);
     // The three kinds of target, in the order they are asked, with what each opcode becomes.
     struct Target {
         std::int32_t value;

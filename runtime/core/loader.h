@@ -10,6 +10,7 @@
 // a name that is neither yet becomes a deferred opcode holding a late-bound name index.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "format/module_file.h"
 #include "format/vm_types.h"
@@ -67,10 +68,13 @@ std::int32_t proc_capacity();  // entries the table has room for (tests, diagnos
 // module it came from: `ext_name(number)` gives the name, or null for a bad number. Every
 // number is checked before anything is rewritten. A routine of the name table gets its
 // callable index; in run mode 'R' other names go to the link hook, then the defer hook.
-// Outside run mode 'R' the first name that is not a routine is *unresolved.
+// Outside run mode 'R' the first name that is not a routine is *unresolved. The sites in
+// `refused` (sorted; the load check's refused calls) are bound to raise "procedure/function
+// not found" for their routine when they run (outside run mode 'R': *unresolved).
 enum FixupResult { FIXUP_OK = 0, FIXUP_BAD_UNIT = 1, FIXUP_UNRESOLVED = 2 };
 using ExtNameFn = const char* (*)(void* ctx, std::uint32_t number);
-int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved);
+int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved,
+              const std::vector<std::uint32_t>& refused = {});
 
 // Written into a call site whose name nothing can bind (a call-gate index that names nothing).
 inline constexpr std::uint32_t kUnboundCallable = 0xFFFFFFFFu;

@@ -106,9 +106,6 @@ def main():
                     line = ' '.join([word] + spell(seq, choice, value, depth))
                     if line not in lines:
                         lines.append(line)
-    # CLEAR GETS LOCAL is still refused by the load check (an open fault, tracked); the
-    # other forms of CLEAR are checked.
-    lines = [l for l in lines if l != 'CLEAR GETS LOCAL']
     with open(sys.argv[2], 'w', encoding='ascii') as f:
         f.write('\n'.join(lines) + '\n')
 

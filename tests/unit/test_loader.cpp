@@ -14,6 +14,7 @@
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/code_check.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
@@ -202,7 +203,7 @@ TEST_F(LoaderTest, UnitsOfTwoModulesReopenTheirFiles) {
 TEST_F(LoaderTest, CallSitesAreBoundToCallablesProceduresAndLateNames) {
     TestModule m;
     auto& p = m.proc("MAIN");
-    p.call("CMD_USE");        // 0: a routine
+    p.call("CMD_ZAP");        // 0: a routine
     p.call("SUB");            // 5: a procedure of the module
     p.ref("SUB");             // 10: a reference to it
     p.drop(1);                // 15: (a call reads no reference for its descriptor)
@@ -216,7 +217,7 @@ TEST_F(LoaderTest, CallSitesAreBoundToCallablesProceduresAndLateNames) {
     ASSERT_NE(c, nullptr);
     const std::uint32_t sub = static_cast<std::uint32_t>(phs_find("SUB"));
     EXPECT_EQ(c[0], OP_CALL);
-    EXPECT_EQ(rd32(c + 1), static_cast<std::uint32_t>(link_index_by_name("CMD_USE")));
+    EXPECT_EQ(rd32(c + 1), static_cast<std::uint32_t>(link_index_by_name("CMD_ZAP")));
     EXPECT_EQ(c[5], OP_CALLPROC);
     EXPECT_EQ(rd32(c + 6), sub);
     EXPECT_EQ(c[10], OP_REFI);
@@ -396,63 +397,76 @@ TEST_F(LoaderTest, DamagedUnitIsError87WithThePath) {
 }
 
 // Code whose words or operands the routines and the interpreter could not trust is refused
-// when its unit is read, as a damaged module; the same code in its sound form is taken.
+// when its unit is read, as a damaged module; the same code in its sound form is taken. A
+// call of a routine of the name table with words it does not read is no damage (a program
+// may name any routine): the unit is taken and the call is bound to fail when it runs.
 TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
+    enum Outcome { TAKEN, DAMAGED, CALL_REFUSED };
     const std::uint8_t text[] = {'a', 'b'};
     const std::uint8_t name[] = {'X'};
     struct Case {
         const char* what;
-        bool refused;
+        Outcome outcome;
         void (*build)(test::TestProc& p, const std::uint8_t* text, const std::uint8_t* name);
     };
     const Case cases[] = {
-        {"LEN of a text operand", false,
+        {"LEN of a text operand", TAKEN,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) { p.push_operand(OK_TEXTZ, t, 2).call("LEN").drop(1); }},
-        {"LEN of an immediate", true, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(0).call("LEN").drop(1); }},
-        {"LEN reading a word the call did not push", true,
+        {"LEN of an immediate", CALL_REFUSED, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(0).call("LEN").drop(1); }},
+        {"LEN reading a word the call did not push", CALL_REFUSED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.call("LEN").drop(0); }},
-        {"a descriptor counting the call's words", false,
+        {"a descriptor counting the call's words", TAKEN,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).push(1).call("SUBSTR").drop(2);
          }},
-        {"a descriptor counting more words than the call's", true,
+        {"a descriptor counting more words than the call's", CALL_REFUSED,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).push(3).call("SUBSTR").drop(2);
          }},
-        {"an operand marked immediate", true,
+        {"an operand marked immediate", CALL_REFUSED,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).push(0x101).call("SUBSTR").drop(2);
          }},
-        {"a declaration without an initial value", false,
+        {"a declaration without an initial value", TAKEN,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t* n) {
              p.push(0xFFFFFFFFu).push_operand(OK_NAME, n, 1).push(0x202).call("CMD_LOCAL").drop(3);
          }},
-        {"a declaration whose initial value is a number", true,
+        {"a declaration whose initial value is a number", CALL_REFUSED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t* n) {
              p.push(0xFFFFFFA1u).push_operand(OK_NAME, n, 1).push(0x202).call("CMD_LOCAL").drop(3);
          }},
-        {"a returned immediate", true,
+        {"a returned immediate", CALL_REFUSED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(4).value_call("KLR_RETURN").drop(1); }},
-        {"a returned operand", false,
+        {"a returned operand", TAKEN,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).value_call("KLR_RETURN").drop(1);
          }},
-        {"a call without its fix-up", true,
+        {"a call without its fix-up", DAMAGED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_CALL).imm32(0).drop(0); }},
-        {"a jump into an instruction", true,
+        {"a jump into an instruction", DAMAGED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_JMP).imm32(1).push(0); }},
-        {"a jump onto an instruction", false,
+        {"a jump onto an instruction", TAKEN,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_JMP).imm32(5).push(0).line(1); }},
-        {"a number loaded from a text operand", true,
+        {"a number loaded from a text operand", DAMAGED,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2);
              p.builder().code.base[p.code_length() - 5] = OP_LDF;
          }},
-        {"an opcode that only the binding writes", true,
+        {"an opcode that only the binding writes", DAMAGED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_CALLPROC).imm32(0); }},
-        {"paths that leave the stack at different depths", true,
+        {"paths that leave the stack at different depths", DAMAGED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_JEQ).imm32(5).push(0).drop(0); }},
-        {"a drop below the words pushed", true, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.drop(1); }},
+        {"a drop below the words pushed", DAMAGED, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.drop(1); }},
+        {"a command routine called as a function", CALL_REFUSED,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
+             p.push_operand(OK_TEXTZ, t, 2).push(1).call("CMD_CLOSE").drop(2);
+         }},
+        {"a command routine with the words of its command", TAKEN,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
+             p.push_operand(OK_TEXTZ, t, 2).push_operand(OK_TEXTZ, t, 2).call("CMD_CLOSE").drop(2);
+         }},
+        {"a machine routine no code calls", CALL_REFUSED,
+         [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(0).call("OPEN_FASE").drop(1); }},
     };
     for (const Case& c : cases) {
         proc_table_size(1);
@@ -461,10 +475,29 @@ TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
         c.build(m.proc("MAIN"), text, name);
         m.end_proc();
         ASSERT_EQ(load(write("code.vok", m)), MOD_OK) << c.what;
-        auto e = test::catch_vok_error([&] { phs_code(0); });
-        EXPECT_EQ(e.has_value(), c.refused) << c.what;
+        std::uint8_t* unit = nullptr;
+        auto e = test::catch_vok_error([&] { unit = phs_code(0); });
+        EXPECT_EQ(e.has_value(), c.outcome == DAMAGED) << c.what;
         if (e) {
             EXPECT_EQ(e->code, 87) << c.what;
+            continue;
+        }
+        // A refused call is left deferred: its binding, when it runs, raises error 49.
+        ASSERT_NE(unit, nullptr) << c.what;
+        const std::uint8_t* code = unit + kUnitHeaderSize;
+        std::vector<bool> starts;
+        ASSERT_TRUE(code_tiles(code, unit_code_length(unit), starts)) << c.what;
+        int deferred = 0;
+        for (std::uint32_t i = 0; i < starts.size(); ++i)
+            if (starts[i] && (code[i] == OP_DEFCALL || code[i] == OP_DEFVAL)) ++deferred;
+        EXPECT_EQ(deferred, c.outcome == CALL_REFUSED ? 1 : 0) << c.what;
+        if (c.outcome == CALL_REFUSED) {
+            for (std::uint32_t i = 0; i < starts.size(); ++i) {
+                if (!starts[i] || (code[i] != OP_DEFCALL && code[i] != OP_DEFVAL)) continue;
+                auto run = test::catch_vok_error([&] { phs_bind(const_cast<std::uint8_t*>(code + i)); });
+                ASSERT_TRUE(run) << c.what;
+                EXPECT_EQ(run->code, 49) << c.what;
+            }
         }
     }
 }
