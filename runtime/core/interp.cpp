@@ -147,6 +147,25 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
     return proc_direct_entry(rd32(ip + 7));
 }
 
+// The one-argument call at ip taken as TOSTK hands its argument, CALLST the call and DROP and
+// POPSTK give back the words and the record, when one_argument_call allows it; `st` is the
+// caller's state record the callee's level is handed. False, having done nothing, otherwise.
+[[gnu::always_inline]] inline bool call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st) {
+    ProcEntry* e = one_argument_call(ip);
+    if (!e) return false;
+    const void* r = rpn_fast::tostk_value();
+    vstack_put(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
+    vstack_put(1);
+    vstack_put(word_from_imm32(rd32(ip + 7)));
+    st.ip = ip + 16;
+    st.consts = consts;
+    vstack_put(reinterpret_cast<VWord>(&st));
+    call_direct(*e, vstack_top());
+    vstack_drop(8);
+    if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
+    return true;
+}
+
 // The in-memory forms of instructions (fused_ops.h) are written into the code here.
 inline void code_form(const std::uint8_t* ip, std::uint8_t form) { *const_cast<std::uint8_t*>(ip) = form; }
 
@@ -364,19 +383,7 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
         case fused::kTostkCall1:
         tostk_call1:
             if (kChecked) invalid();
-            // The one argument handed as TOSTK hands it, the call taken as CALLST takes it
-            // above, and the words and the record given back as DROP and POPSTK give them back.
-            if (ProcEntry* e = one_argument_call(ip)) {
-                const void* r = rpn_fast::tostk_value();
-                vstack_put(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
-                vstack_put(1);
-                vstack_put(word_from_imm32(rd32(ip + 7)));
-                st.ip = ip + 16;
-                st.consts = consts;
-                vstack_put(reinterpret_cast<VWord>(&st));
-                call_direct(*e, vstack_top());
-                vstack_drop(8);
-                if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
+            if (call_one_argument(ip, consts, st)) {
                 ip += 20;
                 break;
             }
@@ -506,19 +513,8 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
 bool pcode_one_argument_call(const std::uint8_t* ip) { return one_argument_shape(ip); }
 
 bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts) {
-    ProcEntry* e = one_argument_call(ip);
-    if (!e) return false;
-    // As the loop's own form of it (kTostkCall1) takes it.
-    PcodeState st{ip + 16, consts};
-    const void* r = rpn_fast::tostk_value();
-    vstack_put(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
-    vstack_put(1);
-    vstack_put(word_from_imm32(rd32(ip + 7)));
-    vstack_put(reinterpret_cast<VWord>(&st));
-    call_direct(*e, vstack_top());
-    vstack_drop(8);
-    if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
-    return true;
+    PcodeState st{ip, consts};
+    return call_one_argument(ip, consts, st);
 }
 
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,

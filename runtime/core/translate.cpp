@@ -246,24 +246,13 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
 
 // ---- running it ----
 
-// A field of the selected work area comes before a plain name (SET PRECEDENCE TO FIELDS):
-// as var_name_cell tests it.
-VOK_HOT bool fields_first() {
-    return var_area_open() && var_tables.field && var_tables.precedence && !var_tables.precedence();
-}
-
-VOK_HOT VarCell* row_cell(std::uint32_t row) {
-    const std::int32_t off = var_tables.rows[row].slot;
-    return off < 0 ? nullptr : &var_tables.slots[static_cast<std::uint32_t>(off) / kSlotStride].cell;
-}
-
 // The element reference with its index stored as STNDX stores it (fused::element_ref);
 // nullptr, having written nothing, when the index is no integer.
 VOK_HOT std::uint8_t* element_ref(const TVal& o) {
     std::uint32_t index = o.index;
     if (o.index_name) {
         NumValue v;
-        if (!rpn_fast::cell_number(row_cell(o.row), v) || !rpn_fast::num_is_int(&v)) return nullptr;
+        if (!rpn_fast::cell_number(var_row_cell(o.row), v) || !rpn_fast::num_is_int(&v)) return nullptr;
         index = v.v.i16;
     }
     wr32(o.ref + o.slot, index - 1u);
@@ -273,7 +262,7 @@ VOK_HOT std::uint8_t* element_ref(const TVal& o) {
 VOK_HOT bool eval(const TVal& o, NumValue& v) {
     switch (o.form) {
         case TVal::Number: v = o.k; return true;
-        case TVal::Name: return rpn_fast::cell_number(row_cell(o.row), v);
+        case TVal::Name: return rpn_fast::cell_number(var_row_cell(o.row), v);
         case TVal::Element: {
             const std::uint8_t* ref = element_ref(o);
             return ref && rpn_fast::cell_number(var_quick_element(ref, false), v);
@@ -292,7 +281,7 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
         if (!eval(*b, vb)) return false;
         rpn_fast::num_binop(s.op, &va, &vb);
     }
-    VarCell* c = tref ? var_quick_element(tref, true) : row_cell(s.v->t.row);
+    VarCell* c = tref ? var_quick_element(tref, true) : var_row_cell(s.v->t.row);
     if (!c || !rpn_fast::cell_plain(c)) return false;
     rpn_fast::cell_store(c, va);
     return true;
@@ -392,23 +381,23 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 s = s->to_target;
                 continue;
             case K_ASSIGN:
-                if (!fused::room_for(2) || (s->names && fields_first()) || !assign(*s, nullptr)) goto general;
+                if (!fused::room_for(2) || (s->names && var_fields_first()) || !assign(*s, nullptr)) goto general;
                 s = s->to_next;
                 continue;
             case K_ASSIGN_OP:
-                if (!fused::room_for(3) || (s->names && fields_first()) || !assign(*s, &s->v->b)) goto general;
+                if (!fused::room_for(3) || (s->names && var_fields_first()) || !assign(*s, &s->v->b)) goto general;
                 s = s->to_next;
                 continue;
             case K_COMPARE: {
                 NumValue va, vb;
-                if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
+                if (!fused::room_for(2) || (s->names && var_fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
                     goto general;
                 s = compare_jump(*s, va, vb);
                 continue;
             }
             case K_ARITH: {
                 NumValue va, vb;
-                if (!fused::room_for(2) || (s->names && fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
+                if (!fused::room_for(2) || (s->names && var_fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
                     goto general;
                 rpn_fast::num_binop(s->op, &va, &vb);
                 rpn_fast::push_number(va);
@@ -427,8 +416,8 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 if (fused::return_value()) return;
                 goto general;
             case K_FOR: {
-                if (!fused::room_for(2) || (s->names && fields_first())) goto general;
-                VarCell* c = row_cell(s->v->t.row);
+                if (!fused::room_for(2) || (s->names && var_fields_first())) goto general;
+                VarCell* c = var_row_cell(s->v->t.row);
                 if (!rpn_fast::cell_step(c, true)) goto general;
                 NumValue va, vb;
                 rpn_fast::cell_number(c, va);

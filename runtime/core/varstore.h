@@ -494,17 +494,25 @@ inline bool var_area_open() {
     return a < static_cast<unsigned>(var_tables.area_count) && var_tables.areas[a] != nullptr;
 }
 
+// True when a field of the current work area would come before a plain name's variable (SET
+// PRECEDENCE TO FIELDS). With no table in the selected area no name is a field: that test
+// goes first.
+inline bool var_fields_first() {
+    return var_area_open() && var_tables.field && var_tables.precedence && !var_tables.precedence();
+}
+
+// The cell that symbol row `row` (a valid row) names now, or nullptr when it has none.
+inline VarCell* var_row_cell(std::uint32_t row) {
+    const std::int32_t off = var_tables.rows[row].slot;
+    return off < 0 ? nullptr : &var_tables.slots[static_cast<std::uint32_t>(off) / kSlotStride].cell;
+}
+
 inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
-    // A field of the current work area would come before the variable (SET PRECEDENCE TO
-    // FIELDS). With no table in the selected area no name is a field: that test goes first.
-    if (!create && ref[0] != OK_MEMVAR && var_area_open() && var_tables.field && var_tables.precedence &&
-        !var_tables.precedence())
-        return nullptr;
+    if (!create && ref[0] != OK_MEMVAR && var_fields_first()) return nullptr;
     const std::uint32_t h = rd32(ref + 1);
     const std::uint32_t row = h / 8;
     if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
-    const std::int32_t off = var_tables.rows[row].slot;
-    return off < 0 ? nullptr : &var_tables.slots[static_cast<std::uint32_t>(off) / kSlotStride].cell;
+    return var_row_cell(row);
 }
 
 [[gnu::always_inline]] inline VarCell* var_quick_cell(const std::uint8_t* ref, bool create = false) {
