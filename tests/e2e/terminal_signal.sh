@@ -16,19 +16,22 @@ printf '%s\n' 'LOCAL i' 'FOR i := 1 TO 30' '   ? "line " + LTRIM(STR(i))' 'NEXT'
 "$vok" wait.prg > compile.log 2>&1 || { echo "compiling failed:"; cat compile.log; exit 1; }
 unset VOK_CONSOLE VOK_SCREEN VOK_KEYS VOK_CLOCK
 failed=0
+# A tmux server of its own for each case: a server being killed can still take the next
+# case's new session and drop it.
+base=$sock
 for case in TERM:15 HUP:1 QUIT:3; do
   sig=${case%:*} number=${case#*:}
+  sock="$base-$sig"
   rm -f started.txt pid status stty done
-  tmux -L "$sock" kill-server >/dev/null 2>&1
   tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 30 \
     "cd '$work' && ulimit -c 0; sh -c 'echo \$\$ > pid; exec \"$vokrun\" -q wait'; echo \"status=\$?\" > status; stty -a > stty; touch done; sleep 60"
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     [ -f started.txt ] && [ -s pid ] && break
     sleep 0.05
   done
   [ -f started.txt ] || fail "SIG$sig: the program did not start"
   kill -s "$sig" "$(cat pid)"
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     [ -f done ] && break
     sleep 0.05
   done
@@ -51,5 +54,6 @@ for case in TERM:15 HUP:1 QUIT:3; do
       echo "SIG$sig: terminal not restored: $flag is off"; failed=1
     fi
   done
+  tmux -L "$sock" kill-server >/dev/null 2>&1
 done
 exit $failed
