@@ -117,7 +117,7 @@ namespace {
 
 template <bool kChecked, bool kStep = false>
 const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
-                             const std::uint8_t* hi, std::uint32_t pool_len);
+                             const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops = nullptr);
 [[gnu::always_inline]] inline void verified_level(const ProcEntry& e, std::uint8_t* unit);
 
 // A call of a loaded, verified procedure (its entry) with the stub's words on the argument
@@ -173,11 +173,11 @@ inline void code_form(const std::uint8_t* ip, std::uint8_t form) { *const_cast<s
 // (when they are known) as it executes; unchecked, the unit passed pcode_verify, which made
 // the same checks once for every instruction of the code, and only what can change while it
 // runs is looked at (the routine that an index names, a moved instruction pointer). Stepping
-// (kStep), the loop returns after the instruction it was started at (and those it takes along
-// with it) with the instruction that runs next; at the end of the code it returns nullptr.
+// (kStep), the loop returns the first instruction it reaches whose offset from lo is marked in
+// `stops` (at the end of the code it returns nullptr).
 template <bool kChecked, bool kStep>
 const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
-                             const std::uint8_t* hi, std::uint32_t pool_len) {
+                             const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops) {
     const bool bounded = kChecked && lo != nullptr;
     const std::uintptr_t ulo = reinterpret_cast<std::uintptr_t>(lo);
     const std::uintptr_t uhi = bounded ? reinterpret_cast<std::uintptr_t>(hi) : ~std::uintptr_t{0};
@@ -504,7 +504,9 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
         default:
             invalid();
         }
-        if constexpr (kStep) return ip;
+        if constexpr (kStep) {
+            if (stops[ip - lo]) return ip;
+        }
     }
 }
 
@@ -518,8 +520,8 @@ bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts) {
 }
 
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
-                                        const std::uint8_t* hi, std::uint32_t pool_len) {
-    return run_loop<false, true>(ip, consts, lo, hi, pool_len);
+                                        const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops) {
+    return run_loop<false, true>(ip, consts, lo, hi, pool_len, stops);
 }
 
 void pcode_run_bounded(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,

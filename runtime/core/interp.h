@@ -51,11 +51,12 @@ void run_unit_verified(std::uint8_t* unit);
 bool pcode_one_argument_call(const std::uint8_t* ip);
 bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts);
 
-// Runs the instruction at ip of a verified unit's code (with the instructions the loop takes
-// along with it) as the loop would, on the loop's arguments; returns the instruction that runs
-// next, or nullptr when the code has returned.
+// Runs the code of a verified unit from ip as the loop would, on the loop's arguments, until
+// it reaches an instruction whose offset from lo has a nonzero byte in `stops` (after at least
+// the instruction at ip, with those the loop takes along with it); returns that instruction,
+// or nullptr when the code has returned.
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
-                                        const std::uint8_t* hi, std::uint32_t pool_len);
+                                        const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops);
 
 // A verified procedure's code that begins by taking its parameters: an optional LINE8, then
 // PUSHD of each name (one to eight), PUSH0 of their count, CALL CMD_PARAM and the DROP of those

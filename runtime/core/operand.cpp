@@ -355,7 +355,7 @@ const char* ref_name(const std::uint8_t* op) {
     default: rt_error(ERR_ARG_TYPE, op);
     }
     if (!name) name = "";
-    if (undecorate && (name[0] == '@' || name[0] == '#')) {
+    if (undecorate && name_is_decorated(name)) {
         const char* colon = std::strchr(name, ':');
         if (colon) {
             std::snprintf(g.ref_name, sizeof g.ref_name, "%s%s", colon + 1,

@@ -28,6 +28,7 @@ using rpn_fast::NumValue;
 struct TVal {
     enum Form : std::uint8_t { Number, Name, Element } form = Number;
     bool index_name = false;     // Element: the index is a name (else the constant `index`)
+    bool field_may = false;      // `row` is a plain name read for its value: a field may come first
     std::uint16_t index = 0;     // Element: the constant index
     std::uint32_t row = 0;       // Name: its symbol row; Element: the index name's row
     std::uint32_t slot = 0;      // Element: the STNDX offset of the index
@@ -85,6 +86,9 @@ struct Translation {
     std::vector<TStep> steps;
     std::deque<TArgs> args;          // the steps' operands (addresses stay)
     std::vector<std::int32_t> at;   // code offset -> step (-1 where no instruction starts)
+    // Code offset -> 1 where a step other than the general loop's starts: the general loop
+    // hands back there.
+    std::vector<std::uint8_t> stops;
 };
 
 namespace {
@@ -127,7 +131,8 @@ const std::uint8_t* decode_operand(const std::uint8_t* p, std::uint8_t* consts, 
         }
         case fused::Operand::Name:
             if (!decode_name(consts + rd32(p + 1), v, plain)) return nullptr;
-            names = names || (plain && !target);
+            v.field_may = plain && !target;
+            names = names || v.field_may;
             return end;
         case fused::Operand::Element: {
             std::uint8_t* ref = consts + rd32(p + 1);
@@ -140,6 +145,7 @@ const std::uint8_t* decode_operand(const std::uint8_t* p, std::uint8_t* consts, 
             } else {
                 if (!decode_name(consts + rd32(o.index + 1), v, plain)) return nullptr;
                 v.index_name = true;
+                v.field_may = plain;
                 names = names || plain;
             }
             v.form = TVal::Element;
@@ -194,7 +200,7 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
         Built f = s;
         bool plain = false;
         if (!decode_name(consts + rd32(ip + 1), f.t, plain)) return s;
-        f.names = plain;
+        f.names = f.t.field_may = plain;
         const std::uint8_t* q = decode_operand(ip + 6, consts, f.b, f.names);
         if (!q || f.b.form == TVal::Element || (q[0] != OP_CMP && q[0] != OP_CMPID) || !fused::is_jump(q[1])) return s;
         f.kind = K_FOR;
@@ -287,6 +293,20 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
     return true;
 }
 
+// True when a name the step reads for its value may be a field that comes first (with SET
+// PRECEDENCE TO FIELDS and a table in the selected area): a plain name that is no LOCAL or
+// STATIC one. The general path then decides.
+[[gnu::noinline]] bool reads_field(const TStep& s) {
+    for (const TVal* v : {&s.v->t, &s.v->a, &s.v->b})
+        if (v->field_may && !var_row_decorated(v->row)) return true;
+    return false;
+}
+
+// Whether the step's names must go the general way.
+[[gnu::always_inline]] inline bool fields_come_first(const TStep& s) {
+    return s.names && var_fields_first() && reads_field(s);
+}
+
 // The step the compare of a with b under the step's jump leads to.
 VOK_HOT const TStep* compare_jump(const TStep& s, const NumValue& a, const NumValue& b) {
     const int c = rpn_fast::num_compare(&a, &b);
@@ -346,6 +366,9 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         s.has_line = true;
         s.line = line;
     }
+    t->stops.assign(len, 0);
+    for (std::uint32_t i = 0; i < len; ++i)
+        if (t->at[i] >= 0 && t->steps[t->at[i]].kind != K_GENERAL) t->stops[i] = 1;
     for (TStep& s : t->steps) {
         const TStep* base = t->steps.data();
         if (s.next >= 0) s.to_next = base + s.next;
@@ -363,13 +386,14 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
     const TStep* const steps = t.steps.data();
     const std::int32_t* const at = t.at.data();
     const std::uint8_t* const code = t.code;
+    const std::uint8_t* const stops = t.stops.data();
     const TStep* s = &steps[at[ip - code]];
     for (;;) {
         if (s->has_line) linfo_line(s->line);
         switch (s->kind) {
             case K_GENERAL:
             general:
-                ip = pcode_step_verified(s->ip, consts, lo, hi, pool_len);
+                ip = pcode_step_verified(s->ip, consts, code, hi, pool_len, stops);
                 if (!ip) return;
                 s = &steps[at[ip - code]];
                 continue;
@@ -381,23 +405,23 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 s = s->to_target;
                 continue;
             case K_ASSIGN:
-                if (!fused::room_for(2) || (s->names && var_fields_first()) || !assign(*s, nullptr)) goto general;
+                if (!fused::room_for(2) || fields_come_first(*s) || !assign(*s, nullptr)) goto general;
                 s = s->to_next;
                 continue;
             case K_ASSIGN_OP:
-                if (!fused::room_for(3) || (s->names && var_fields_first()) || !assign(*s, &s->v->b)) goto general;
+                if (!fused::room_for(3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
                 s = s->to_next;
                 continue;
             case K_COMPARE: {
                 NumValue va, vb;
-                if (!fused::room_for(2) || (s->names && var_fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
+                if (!fused::room_for(2) || fields_come_first(*s) || !eval(s->v->a, va) || !eval(s->v->b, vb))
                     goto general;
                 s = compare_jump(*s, va, vb);
                 continue;
             }
             case K_ARITH: {
                 NumValue va, vb;
-                if (!fused::room_for(2) || (s->names && var_fields_first()) || !eval(s->v->a, va) || !eval(s->v->b, vb))
+                if (!fused::room_for(2) || fields_come_first(*s) || !eval(s->v->a, va) || !eval(s->v->b, vb))
                     goto general;
                 rpn_fast::num_binop(s->op, &va, &vb);
                 rpn_fast::push_number(va);
@@ -416,7 +440,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 if (fused::return_value()) return;
                 goto general;
             case K_FOR: {
-                if (!fused::room_for(2) || (s->names && var_fields_first())) goto general;
+                if (!fused::room_for(2) || fields_come_first(*s)) goto general;
                 VarCell* c = var_row_cell(s->v->t.row);
                 if (!rpn_fast::cell_step(c, true)) goto general;
                 NumValue va, vb;

@@ -9,7 +9,8 @@
 // the inline paths without leaving the fast case, and does nothing otherwise: the
 // instruction is then run by the general loop (pcode_step_verified), as is every
 // instruction that no step covers (calls, texts, macros, the rest), so that each result,
-// error, line and variable rule is the general path's own.
+// error, line and variable rule is the general path's own. The general loop goes on until it
+// reaches the start of a step of the list.
 //
 // VOK_TRANSLATE=0 in the environment turns the translation off: every procedure then runs on
 // the general loop alone.

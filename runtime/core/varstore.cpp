@@ -20,7 +20,6 @@ SlotLists slot_lists;
 
 namespace {
 
-constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
 constexpr std::uint32_t kItemsLimit = 2048000;  // the largest table the store takes at once
 constexpr std::uint32_t kFreeMark = 0xFFFFFFFFu;
 
@@ -252,7 +251,9 @@ bool field_read(const std::uint8_t* ref, int area) {
     const char* name;
     if (ref[0] == OK_NAMETEXT || ref[0] == OK_NAMETEXT_MOD) name = reinterpret_cast<const char*>(ref + 1);
     else name = sym_name(rd32(ref + 1));
-    if (!name) return false;
+    // A LOCAL or STATIC name read without an alias is its variable, whatever fields the
+    // current table has.
+    if (!name || (area < 0 && name_is_decorated(name))) return false;
     operand_state.value_acc.cell = nullptr;
     return var_tables.field(name, area);
 }
@@ -319,6 +320,7 @@ void vars_init(int n) {
     g.names_cap = 7u * n;
     g.names = static_cast<char*>(items_take(g.names_cap, 1));
     if (!g.names) no_memory();
+    var_tables.names = g.names;
     g.ws = static_cast<WslotRow*>(items_alloc(kMaxTempStrings, sizeof(WslotRow)));
     if (!g.ws) no_memory();
     for (int i = 0; i < kMaxTempStrings; ++i) g.ws[i] = {-1, 0, nullptr};
@@ -371,6 +373,7 @@ void vars_close() {
     items_free(g.layout_keep[1]);
     items_free_t(g.ws);
     items_free_t(g.names);
+    var_tables.names = nullptr;
     items_free_t(var_tables.rows);
     g.ready = false;
 }

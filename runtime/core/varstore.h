@@ -61,6 +61,8 @@ static_assert(sizeof(VarSlot) == 32);
 // empty) and the slot offset of its current variable (-1 when it has none); the other rows
 // pointing at the same slot (its owner, by-reference parameters sharing it, deleted names
 // still holding it) are linked through ref_prev and ref_next (row indexes, -1 at the ends).
+// A row's name offset when the row holds no name (a deleted one's, or the probe row).
+inline constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
 struct SymRow {
     std::uint32_t name;
     std::int32_t slot;
@@ -78,6 +80,7 @@ struct WorkArea;
 // machine find a variable without a call.
 struct VarTables {
     SymRow* rows = nullptr;     // n rows and the probe row
+    const char* names = nullptr; // the name pool the rows' name offsets point into
     VarSlot* slots = nullptr;
     int nslots = 0;             // N, the slots and rows of the table
     int used_rows = 0;          // rows ever used
@@ -140,6 +143,10 @@ SymHandle sym_intern(const char* name);                       // error 94 "Use W
 SymHandle sym_intern_n(const std::uint8_t* p, std::size_t n); // cut to 63, upper-cased
 SymHandle sym_find_text(const char* name);                    // kNoSym when unknown
 const char* sym_name(SymHandle h);                            // nullptr for a bad handle
+// A LOCAL or STATIC variable's name: "@" or "#", the procedure, ":" and the declared name
+// (characters source names cannot hold). Such a name is the procedure's own variable, never
+// a field of a table.
+inline bool name_is_decorated(const char* name) { return name[0] == '@' || name[0] == '#'; }
 SymHandle ref_symbol(const std::uint8_t* ref);                // kinds 11-17; else error 4
 // Removes a name (WIPEVAR): its row becomes free; the value stays in its slot.
 void sym_delete(SymHandle h);
@@ -501,6 +508,12 @@ inline bool var_fields_first() {
     return var_area_open() && var_tables.field && var_tables.precedence && !var_tables.precedence();
 }
 
+// True when symbol row `row` (a valid row) holds a LOCAL or STATIC name now.
+inline bool var_row_decorated(std::uint32_t row) {
+    const std::uint32_t at = var_tables.rows[row].name;
+    return at != kNoName && name_is_decorated(var_tables.names + at);
+}
+
 // The cell that symbol row `row` (a valid row) names now, or nullptr when it has none.
 inline VarCell* var_row_cell(std::uint32_t row) {
     const std::int32_t off = var_tables.rows[row].slot;
@@ -508,10 +521,10 @@ inline VarCell* var_row_cell(std::uint32_t row) {
 }
 
 inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
-    if (!create && ref[0] != OK_MEMVAR && var_fields_first()) return nullptr;
     const std::uint32_t h = rd32(ref + 1);
     const std::uint32_t row = h / 8;
     if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
+    if (!create && ref[0] != OK_MEMVAR && var_fields_first() && !var_row_decorated(row)) return nullptr;
     return var_row_cell(row);
 }
 
