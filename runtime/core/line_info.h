@@ -69,15 +69,19 @@ inline void linfo_arm() { line_info.countdown = 1; }
 // check (lines >= 1); an arming in between cuts it short.
 inline void linfo_idle(std::uint32_t lines) { line_info.countdown = lines; }
 // Opcodes 73/74: the line with its own source name (the base stays); dispatch when the
-// countdown runs out.
-inline void linfo_line_named(std::uint32_t line, const char* name) {
+// countdown runs out. True when it dispatched (the hooks may have run anything).
+inline bool linfo_line_named(std::uint32_t line, const char* name) {
     LineInfo& li = line_info;
     li.line = line;
     li.source = name;
-    if (--li.countdown == 0) [[unlikely]] linfo_dispatch();
+    if (--li.countdown == 0) [[unlikely]] {
+        linfo_dispatch();
+        return true;
+    }
+    return false;
 }
 // Opcodes 71/72: the line, the source name falls back to the base source name.
-inline void linfo_line(std::uint32_t line) { linfo_line_named(line, line_info.base_source); }
+inline bool linfo_line(std::uint32_t line) { return linfo_line_named(line, line_info.base_source); }
 // Sets the line, both source names and the step flag, without a dispatch (a step flag set
 // arms the next line).
 inline void linfo_set(std::uint32_t line, const char* name, std::uint8_t step) {

@@ -34,6 +34,10 @@ struct TVal {
     std::uint32_t slot = 0;      // Element: the STNDX offset of the index
     std::uint8_t* ref = nullptr; // Element: the element reference in the pool
     NumValue k;                  // Number: the constant
+    // The cell `row` named when the steps last looked (Name, and Element's index name),
+    // good while the store's epoch is still `epoch` (see Translations).
+    mutable std::uint64_t epoch = 0;
+    mutable VarCell* cell = nullptr;
 };
 
 enum Kind : std::uint8_t {
@@ -42,6 +46,7 @@ enum Kind : std::uint8_t {
     K_JUMP,      // JMP
     K_ASSIGN,    // t := a
     K_ASSIGN_OP, // t := a op b
+    K_UPDATE,    // t := t op b, t a name
     K_COMPARE,   // IF a rel b: a b CMP|CMPID jump
     K_ARITH,     // a op b, its value left on the stack
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
@@ -93,7 +98,24 @@ struct Translation {
 
 namespace {
 
-std::vector<std::unique_ptr<Translation>> g_translations;
+// The translations made, and the epoch of the names' cells: a count that goes up whenever
+// something other than the steps has run (the general loop, a call, a line's dispatch, the
+// start of a run), which alone can give a name another cell. The steps themselves change no
+// binding, so a cell a step looked up stays the name's cell until the count goes up.
+struct Translations {
+    std::vector<std::unique_ptr<Translation>> made;
+    std::uint64_t epoch = 1;
+};
+Translations g_translations;
+
+// The cell symbol row o.row names now.
+VOK_HOT VarCell* row_cell(const TVal& o) {
+    if (o.epoch != g_translations.epoch) {
+        o.cell = var_row_cell(o.row);
+        o.epoch = g_translations.epoch;
+    }
+    return o.cell;
+}
 
 // ---- reading the code ----
 
@@ -245,7 +267,7 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
     p = decode_operand(p, consts, e.a, e.names);
     q = p ? decode_operand(p, consts, e.b, e.names) : nullptr;
     if (!q || !fused::arith_op(q[0], e.op) || q[1] != OP_ASSGNR) return s;
-    e.kind = K_ASSIGN_OP;
+    e.kind = e.t.form == TVal::Name && e.a.form == TVal::Name && e.t.row == e.a.row ? K_UPDATE : K_ASSIGN_OP;
     e.next = offset(q + 2);
     return e;
 }
@@ -258,7 +280,7 @@ VOK_HOT std::uint8_t* element_ref(const TVal& o) {
     std::uint32_t index = o.index;
     if (o.index_name) {
         NumValue v;
-        if (!rpn_fast::cell_number(var_row_cell(o.row), v) || !rpn_fast::num_is_int(&v)) return nullptr;
+        if (!rpn_fast::cell_number(row_cell(o), v) || !rpn_fast::num_is_int(&v)) return nullptr;
         index = v.v.i16;
     }
     wr32(o.ref + o.slot, index - 1u);
@@ -268,7 +290,7 @@ VOK_HOT std::uint8_t* element_ref(const TVal& o) {
 VOK_HOT bool eval(const TVal& o, NumValue& v) {
     switch (o.form) {
         case TVal::Number: v = o.k; return true;
-        case TVal::Name: return rpn_fast::cell_number(var_row_cell(o.row), v);
+        case TVal::Name: return rpn_fast::cell_number(row_cell(o), v);
         case TVal::Element: {
             const std::uint8_t* ref = element_ref(o);
             return ref && rpn_fast::cell_number(var_quick_element(ref, false), v);
@@ -287,8 +309,19 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
         if (!eval(*b, vb)) return false;
         rpn_fast::num_binop(s.op, &va, &vb);
     }
-    VarCell* c = tref ? var_quick_element(tref, true) : var_row_cell(s.v->t.row);
+    VarCell* c = tref ? var_quick_element(tref, true) : row_cell(s.v->t);
     if (!c || !rpn_fast::cell_plain(c)) return false;
+    rpn_fast::cell_store(c, va);
+    return true;
+}
+
+// t := t op b for a name t: its cell is read and written once.
+VOK_HOT bool update(const TStep& s) {
+    VarCell* c = row_cell(s.v->t);
+    NumValue va, vb;
+    if (!rpn_fast::cell_number(c, va) || !eval(s.v->b, vb)) return false;
+    rpn_fast::num_binop(s.op, &va, &vb);
+    if (!rpn_fast::cell_plain(c)) return false;
     rpn_fast::cell_store(c, va);
     return true;
 }
@@ -300,11 +333,6 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
     for (const TVal* v : {&s.v->t, &s.v->a, &s.v->b})
         if (v->field_may && !var_row_decorated(v->row)) return true;
     return false;
-}
-
-// Whether the step's names must go the general way.
-[[gnu::always_inline]] inline bool fields_come_first(const TStep& s) {
-    return s.names && var_fields_first() && reads_field(s);
 }
 
 // The step the compare of a with b under the step's jump leads to.
@@ -366,6 +394,19 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         s.has_line = true;
         s.line = line;
     }
+    // A jump runs the step it jumps to in its place (announcing its own line first), unless
+    // both announce a line or the target is itself a jump or a line: the dispatch then goes
+    // straight on.
+    for (TStep& s : t->steps) {
+        if (s.kind != K_JUMP) continue;
+        const TStep& to = t->steps[s.target];
+        if (to.kind == K_JUMP || to.kind == K_LINE || (s.has_line && to.has_line)) continue;
+        const bool has_line = s.has_line || to.has_line;
+        const std::uint32_t line = s.has_line ? s.line : to.line;
+        s = to;
+        s.has_line = has_line;
+        s.line = line;
+    }
     t->stops.assign(len, 0);
     for (std::uint32_t i = 0; i < len; ++i)
         if (t->at[i] >= 0 && t->steps[t->at[i]].kind != K_GENERAL) t->stops[i] = 1;
@@ -375,11 +416,11 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         if (s.target >= 0) s.to_target = base + s.target;
         if (s.after_step >= 0) s.to_after = base + s.after_step;
     }
-    g_translations.push_back(std::move(t));
-    return static_cast<std::uint32_t>(g_translations.size());
+    g_translations.made.push_back(std::move(t));
+    return static_cast<std::uint32_t>(g_translations.made.size());
 }
 
-const Translation& translation_at(std::uint32_t number) { return *g_translations[number - 1]; }
+const Translation& translation_at(std::uint32_t number) { return *g_translations.made[number - 1]; }
 
 void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                      const std::uint8_t* hi, std::uint32_t pool_len) {
@@ -388,17 +429,34 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
     const std::uint8_t* const code = t.code;
     const std::uint8_t* const stops = t.stops.data();
     const TStep* s = &steps[at[ip - code]];
+    // Whether a field of the selected area comes before a plain name (var_fields_first): the
+    // steps themselves change neither the area nor SET PRECEDENCE, so it is asked once and
+    // known until something else has run.
+    int fields = -1;
+    auto fields_come_first = [&](const TStep& st) {
+        if (!st.names) return false;
+        if (fields < 0) fields = var_fields_first();
+        return fields && reads_field(st);
+    };
+    // Something other than the steps has run (or is about to start them): what the steps
+    // know of the names may be out of date.
+    auto others_ran = [&] {
+        fields = -1;
+        ++g_translations.epoch;
+    };
+    others_ran();
     for (;;) {
-        if (s->has_line) linfo_line(s->line);
+        if (s->has_line && linfo_line(s->line)) others_ran();
         switch (s->kind) {
             case K_GENERAL:
             general:
                 ip = pcode_step_verified(s->ip, consts, code, hi, pool_len, stops);
+                others_ran();
                 if (!ip) return;
                 s = &steps[at[ip - code]];
                 continue;
             case K_LINE:
-                linfo_line(s->line);
+                if (linfo_line(s->line)) others_ran();
                 s = s->to_next;
                 continue;
             case K_JUMP:
@@ -410,6 +468,10 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 continue;
             case K_ASSIGN_OP:
                 if (!fused::room_for(3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
+                s = s->to_next;
+                continue;
+            case K_UPDATE:
+                if (!fused::room_for(3) || fields_come_first(*s) || !update(*s)) goto general;
                 s = s->to_next;
                 continue;
             case K_COMPARE: {
@@ -432,16 +494,19 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 if (!rpn_fast::arith(s->op)) goto general;
                 s = s->to_next;
                 continue;
-            case K_CALL1:
-                if (!pcode_call_one_argument(s->ip, consts)) goto general;
+            case K_CALL1: {
+                const bool called = pcode_call_one_argument(s->ip, consts);
+                others_ran();
+                if (!called) goto general;
                 s = s->to_next;
                 continue;
+            }
             case K_RETURN:
                 if (fused::return_value()) return;
                 goto general;
             case K_FOR: {
                 if (!fused::room_for(2) || fields_come_first(*s)) goto general;
-                VarCell* c = var_row_cell(s->v->t.row);
+                VarCell* c = row_cell(s->v->t);
                 if (!rpn_fast::cell_step(c, true)) goto general;
                 NumValue va, vb;
                 rpn_fast::cell_number(c, va);
