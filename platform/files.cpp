@@ -242,16 +242,16 @@ bool fh_os_name(const char* name, char* out, std::size_t room, bool must_exist) 
     return true;
 }
 
-std::uint32_t fh_read(int h, std::uint32_t n, void* buffer) {
-    int fd = fd_of(h);
-    if (fd < 0) {
-        if (h != kNoFile) failed(EBADF);
-        return 0;
-    }
+namespace {
+
+// n bytes from fd into buffer in as many calls as it takes: at `offset` when it is 0 or more
+// (the file position stays where it is), else from the position. A failure is recorded.
+std::uint32_t read_bytes(int fd, void* buffer, std::uint32_t n, std::int64_t offset) {
     auto* b = static_cast<std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < n) {
-        ssize_t r = ::read(fd, b + done, n - done);
+        ssize_t r = offset < 0 ? ::read(fd, b + done, n - done)
+                               : ::pread(fd, b + done, n - done, static_cast<off_t>(offset + done));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) failed(errno);
         if (r <= 0) break;
@@ -260,16 +260,13 @@ std::uint32_t fh_read(int h, std::uint32_t n, void* buffer) {
     return done;
 }
 
-std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer) {
-    int fd = fd_of(h);
-    if (fd < 0 || !g.slots.writable[h - kFirstHandle]) {
-        if (h != kNoFile) failed(fd < 0 ? EBADF : EACCES);
-        return 0;
-    }
+// The same for writing; a write that takes nothing counts as a full disk.
+std::uint32_t write_bytes(int fd, const void* buffer, std::uint32_t n, std::int64_t offset) {
     const auto* b = static_cast<const std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < n) {
-        ssize_t r = ::write(fd, b + done, n - done);
+        ssize_t r = offset < 0 ? ::write(fd, b + done, n - done)
+                               : ::pwrite(fd, b + done, n - done, static_cast<off_t>(offset + done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             failed(r < 0 ? errno : ENOSPC);
@@ -278,6 +275,52 @@ std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer) {
         done += static_cast<std::uint32_t>(r);
     }
     return done;
+}
+
+// The descriptor of a handle to read (write: one opened for writing), or -1 with the failure
+// recorded (none for the no-file handle).
+int readable_fd(int h) {
+    const int fd = fd_of(h);
+    if (fd < 0 && h != kNoFile) failed(EBADF);
+    return fd;
+}
+int writable_fd(int h) {
+    const int fd = fd_of(h);
+    if (fd < 0 || !g.slots.writable[h - kFirstHandle]) {
+        if (h != kNoFile) failed(fd < 0 ? EBADF : EACCES);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::uint32_t fh_read(int h, std::uint32_t n, void* buffer) {
+    const int fd = readable_fd(h);
+    return fd < 0 ? 0 : read_bytes(fd, buffer, n, -1);
+}
+
+std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer) {
+    const int fd = writable_fd(h);
+    return fd < 0 ? 0 : write_bytes(fd, buffer, n, -1);
+}
+
+std::uint32_t fh_read_at(int h, std::int64_t offset, std::uint32_t n, void* buffer) {
+    if (offset < 0) {
+        if (h != kNoFile) failed(EINVAL);
+        return 0;
+    }
+    const int fd = readable_fd(h);
+    return fd < 0 ? 0 : read_bytes(fd, buffer, n, offset);
+}
+
+std::uint32_t fh_write_at(int h, std::int64_t offset, std::uint32_t n, const void* buffer) {
+    if (offset < 0) {
+        if (h != kNoFile) failed(EINVAL);
+        return 0;
+    }
+    const int fd = writable_fd(h);
+    return fd < 0 ? 0 : write_bytes(fd, buffer, n, offset);
 }
 
 std::int64_t fh_seek(int h, int whence, std::int64_t offset) {

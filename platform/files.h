@@ -43,6 +43,10 @@ int fh_open_exact(const char* name, const char* modes);
 // a number of a slot that is not open fails like a closed file (0 bytes, -1, EBADF).
 std::uint32_t fh_read(int h, std::uint32_t n, void* buffer);        // -> bytes read
 std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer); // -> bytes written
+// The same at a file offset, leaving the handle's position where it was (a negative offset
+// fails as a seek there would).
+std::uint32_t fh_read_at(int h, std::int64_t offset, std::uint32_t n, void* buffer);
+std::uint32_t fh_write_at(int h, std::int64_t offset, std::uint32_t n, const void* buffer);
 // whence 0 start, 1 current, 2 end (others count as 0) -> new position, -1 on failure.
 std::int64_t fh_seek(int h, int whence, std::int64_t offset);
 int fh_close(int h);                          // -> 0 or the system error code; slot freed

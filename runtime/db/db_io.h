@@ -1,6 +1,6 @@
-// Positioned reads and writes of the table, memo and index files: one seek and one transfer
-// through the file-handle table. Offsets are 64-bit (block and record numbers reach far
-// beyond 4 GB once multiplied out).
+// Positioned reads and writes of the table, memo and index files: one positioned transfer
+// through the file-handle table (the handle's position is not used). Offsets are 64-bit
+// (block and record numbers reach far beyond 4 GB once multiplied out).
 #pragma once
 #include <cstdint>
 
@@ -10,12 +10,10 @@ namespace vok {
 
 // -> the bytes transferred (0 when the position cannot be reached).
 inline std::uint32_t read_at(int h, std::int64_t offset, std::uint32_t n, void* buffer) {
-    if (fh_seek(h, 0, offset) != offset) return 0;
-    return fh_read(h, n, buffer);
+    return fh_read_at(h, offset, n, buffer);
 }
 inline std::uint32_t write_at(int h, std::int64_t offset, std::uint32_t n, const void* buffer) {
-    if (fh_seek(h, 0, offset) != offset) return 0;
-    return fh_write(h, n, buffer);
+    return fh_write_at(h, offset, n, buffer);
 }
 inline std::int64_t file_size(int h) { return fh_seek(h, 2, 0); }
 
