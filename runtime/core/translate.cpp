@@ -55,6 +55,9 @@ enum Kind : std::uint8_t {
     K_RETURN,    // TOSTK and the RETURN behind it
 };
 
+// The kinds of a statement's step, which have operands (TArgs).
+constexpr bool is_statement(Kind k) { return k >= K_ASSIGN && k <= K_FOR; }
+
 struct TStep {
     Kind kind = K_GENERAL;
     bool has_line = false;        // the line `line` is announced first (a LINE8 before it)
@@ -91,8 +94,9 @@ struct Translation {
     std::vector<TStep> steps;
     std::deque<TArgs> args;          // the steps' operands (addresses stay)
     std::vector<std::int32_t> at;   // code offset -> step (-1 where no instruction starts)
-    // Code offset -> 1 where a step other than the general loop's starts: the general loop
-    // hands back there.
+    // Code offset -> 1 where the step of a statement (t := a ... the FOR step), a call or a
+    // return starts: the general loop hands back there. Lines, jumps and operators it runs as
+    // fast itself.
     std::vector<std::uint8_t> stops;
 };
 
@@ -365,7 +369,7 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         if (!starts[i]) continue;
         t->at[i] = static_cast<std::int32_t>(t->steps.size());
         Built b = decode(code, i, consts);
-        if (b.kind >= K_ASSIGN && b.kind <= K_FOR) {
+        if (is_statement(b.kind)) {
             t->args.push_back(b);
             b.v = &t->args.back();
         }
@@ -409,7 +413,10 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     }
     t->stops.assign(len, 0);
     for (std::uint32_t i = 0; i < len; ++i)
-        if (t->at[i] >= 0 && t->steps[t->at[i]].kind != K_GENERAL) t->stops[i] = 1;
+        if (t->at[i] >= 0) {
+            const Kind k = t->steps[t->at[i]].kind;
+            t->stops[i] = is_statement(k) || k == K_CALL1 || k == K_RETURN;
+        }
     for (TStep& s : t->steps) {
         const TStep* base = t->steps.data();
         if (s.next >= 0) s.to_next = base + s.next;
