@@ -43,7 +43,9 @@ extern Levels levels;
 // by one operand pointer per argument; nullptr counts as no arguments). The 31st level
 // raises error 2 "Phase Overflow". The list must stay valid while the level is open.
 // Inline: every procedure call opens one.
-inline void open_fase(const char* name, const VWord* arg_list);
+// `first_only`: the caller knows that the one record handed since the last level opened, if
+// any, is the first argument (which the procedure binds first): there is nothing to own.
+inline void open_fase(const char* name, const VWord* arg_list, bool first_only = false);
 [[noreturn]] void fase_overflow();
 // The count of an ArgDesc: the most argument words a routine reads behind its descriptor.
 // The call gate hands it no more, so a descriptor that claims more is held to that.
@@ -109,9 +111,10 @@ int ref_aliases_live();
 // Back to no levels, empty stacks (tests; the runtime never does this).
 void fase_reset();
 
-inline void open_fase(const char* name, const VWord* arg_list) {
+inline void open_fase(const char* name, const VWord* arg_list, bool first_only) {
     if (levels.fase_depth >= kMaxLevels) fase_overflow();
-    tostk_own_pending(arg_list);
+    if (first_only) rpn_state.tostk_held = rpn_state.tostk_n;
+    else tostk_own_pending(arg_list);
     levels.fase[levels.fase_depth].proc_name = run_state.cur_proc_name;
     ++levels.fase_depth;
     Fase& f = levels.fase[levels.fase_depth];
