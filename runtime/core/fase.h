@@ -55,8 +55,10 @@ inline unsigned arg_count(VWord desc) {
 }
 
 // Releases the level's variables, closes it, pushes .F. as its result when no RETURN left
-// one, and restores cur_proc_name.
-void close_fase();
+// one, and restores cur_proc_name. Inline (below): every procedure call closes one.
+inline void close_fase();
+// close_fase for every level.
+void close_general();
 
 // The first step of close_fase: aliases, then PRIVATE saves newest first, then every slot
 // stamped with the closing level.
@@ -156,5 +158,38 @@ struct LevelSaves {
     int nalias = 0;
 };
 extern LevelSaves level_saves;
+
+// ---- the close of a level ----
+
+// True while the saved slot still holds the variable that was hidden: a slot freed
+// meanwhile (and perhaps given to another variable since) is not that variable any more.
+inline bool save_alive(const PrivSave& e) {
+    const VarSlot* saved = slot_at(e.slot);
+    return saved && saved->level != kFreeLevel && saved->gen == e.gen;
+}
+
+// The first step of release_level in steps that need no call, for the commonest level: no
+// alias open, its newest save the one of a parameter's held variable that only its name
+// reaches. Whatever else there is to do (more saves of the level, slots on its list, the .F.
+// result) the general close does after it.
+inline void close_fase() {
+    const std::uint8_t d = levels.fase_depth;
+    const int n = level_saves.npriv;
+    if (d == 0 || level_saves.nalias > 0 || n == 0) return close_general();
+    const PrivSave& e = level_saves.priv[n - 1];
+    const int i = e.made;
+    if (e.level < d || !slot_held(i, e.made_gen)) return close_general();
+    // A value that owns storage is ended by the general close (held_slot_end would free it
+    // the same way): without the call that freeing needs, this path keeps its registers.
+    const VarSlot& m = var_tables.slots[i];
+    if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
+    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : -1)) return close_general();
+    level_saves.npriv = n - 1;
+    if ((n > 1 && level_saves.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
+        return close_general();
+    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
+    levels.result_set = 0;
+    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
+}
 
 }  // namespace vok
