@@ -32,13 +32,6 @@ namespace {
 
 constexpr std::int32_t kNoSlot = -1;
 
-// True while the saved slot still holds the variable that was hidden: a slot freed
-// meanwhile (and perhaps given to another variable since) is not that variable any more.
-bool save_alive(const PrivSave& e) {
-    const VarSlot* saved = slot_at(e.slot);
-    return saved && saved->level != kFreeLevel && saved->gen == e.gen;
-}
-
 // The reference operand behind an argument: a VAR record's reference, or the operand.
 const std::uint8_t* as_ref(const std::uint8_t* op) {
     if (!op) rt_error(ERR_PARAM_TYPE);   // a word that was never pushed: the descriptor claims too much
@@ -514,9 +507,7 @@ inline void release_level(const std::uint8_t d) {
 
 void level_release() { release_level(levels.fase_depth); }
 
-namespace {
-// close_fase for every level.
-[[gnu::noinline]] void close_general() {
+void close_general() {
     const bool open = levels.fase_depth > 0;
     if (open) {
         release_level(levels.fase_depth);
@@ -526,31 +517,6 @@ namespace {
     levels.result_set = 0;
     // With no level open there is no saved name to go back to.
     if (open) run_state.cur_proc_name = levels.fase[levels.fase_depth].proc_name;
-}
-}  // namespace
-
-// The first step of release_level in steps that need no call, for the commonest level: no
-// alias open, its newest save the one of a parameter's held variable that only its name
-// reaches. Whatever else there is to do (more saves of the level, slots on its list, the .F.
-// result) the general close does after it.
-void close_fase() {
-    const std::uint8_t d = levels.fase_depth;
-    const int n = level_saves.npriv;
-    if (d == 0 || level_saves.nalias > 0 || n == 0) return close_general();
-    const PrivSave& e = level_saves.priv[n - 1];
-    const int i = e.made;
-    if (e.level < d || !slot_held(i, e.made_gen)) return close_general();
-    // A value that owns storage is ended by the general close (held_slot_end would free it
-    // the same way): without the call that freeing needs, this path keeps its registers.
-    const VarSlot& m = var_tables.slots[i];
-    if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
-    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : kNoSlot)) return close_general();
-    level_saves.npriv = n - 1;
-    if ((n > 1 && level_saves.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
-        return close_general();
-    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
-    levels.result_set = 0;
-    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
 }
 
 const char* proc_name_at(int level) {

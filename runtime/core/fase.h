@@ -43,7 +43,9 @@ extern Levels levels;
 // by one operand pointer per argument; nullptr counts as no arguments). The 31st level
 // raises error 2 "Phase Overflow". The list must stay valid while the level is open.
 // Inline: every procedure call opens one.
-inline void open_fase(const char* name, const VWord* arg_list);
+// `first_only`: the caller knows that the one record handed since the last level opened, if
+// any, is the first argument (which the procedure binds first): there is nothing to own.
+inline void open_fase(const char* name, const VWord* arg_list, bool first_only = false);
 [[noreturn]] void fase_overflow();
 // The count of an ArgDesc: the most argument words a routine reads behind its descriptor.
 // The call gate hands it no more, so a descriptor that claims more is held to that.
@@ -53,8 +55,10 @@ inline unsigned arg_count(VWord desc) {
 }
 
 // Releases the level's variables, closes it, pushes .F. as its result when no RETURN left
-// one, and restores cur_proc_name.
-void close_fase();
+// one, and restores cur_proc_name. Inline (below): every procedure call closes one.
+inline void close_fase();
+// close_fase for every level.
+void close_general();
 
 // The first step of close_fase: aliases, then PRIVATE saves newest first, then every slot
 // stamped with the closing level.
@@ -109,9 +113,10 @@ int ref_aliases_live();
 // Back to no levels, empty stacks (tests; the runtime never does this).
 void fase_reset();
 
-inline void open_fase(const char* name, const VWord* arg_list) {
+inline void open_fase(const char* name, const VWord* arg_list, bool first_only) {
     if (levels.fase_depth >= kMaxLevels) fase_overflow();
-    tostk_own_pending(arg_list);
+    if (first_only) rpn_state.tostk_held = rpn_state.tostk_n;
+    else tostk_own_pending(arg_list);
     levels.fase[levels.fase_depth].proc_name = run_state.cur_proc_name;
     ++levels.fase_depth;
     Fase& f = levels.fase[levels.fase_depth];
@@ -153,5 +158,38 @@ struct LevelSaves {
     int nalias = 0;
 };
 extern LevelSaves level_saves;
+
+// ---- the close of a level ----
+
+// True while the saved slot still holds the variable that was hidden: a slot freed
+// meanwhile (and perhaps given to another variable since) is not that variable any more.
+inline bool save_alive(const PrivSave& e) {
+    const VarSlot* saved = slot_at(e.slot);
+    return saved && saved->level != kFreeLevel && saved->gen == e.gen;
+}
+
+// The first step of release_level in steps that need no call, for the commonest level: no
+// alias open, its newest save the one of a parameter's held variable that only its name
+// reaches. Whatever else there is to do (more saves of the level, slots on its list, the .F.
+// result) the general close does after it.
+inline void close_fase() {
+    const std::uint8_t d = levels.fase_depth;
+    const int n = level_saves.npriv;
+    if (d == 0 || level_saves.nalias > 0 || n == 0) return close_general();
+    const PrivSave& e = level_saves.priv[n - 1];
+    const int i = e.made;
+    if (e.level < d || !slot_held(i, e.made_gen)) return close_general();
+    // A value that owns storage is ended by the general close (held_slot_end would free it
+    // the same way): without the call that freeing needs, this path keeps its registers.
+    const VarSlot& m = var_tables.slots[i];
+    if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
+    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : -1)) return close_general();
+    level_saves.npriv = n - 1;
+    if ((n > 1 && level_saves.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
+        return close_general();
+    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
+    levels.result_set = 0;
+    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
+}
 
 }  // namespace vok

@@ -342,14 +342,21 @@ VOK_HOT bool return_shape(const std::uint8_t* ip) {
 // Done here, the record stays where it is and the result is marked as set; true when the
 // procedure ends so. Taken only while every step would succeed (room on both stacks and for
 // one more VECALL record); otherwise, and for any other value, the instructions run one by one.
+// Room for the RETURN's steps: a place on the handed list, three words on the argument stack
+// and one more VECALL record.
+VOK_HOT bool return_room() {
+    return rpn_state.tostk_n < kValueStackSize && vstack_count() + 3 <= kVStackSize && vecall_depth() < kVecallDepth;
+}
+// The record on top is the procedure's result.
+VOK_HOT void return_set() { levels.result_set = 1; }
+
 VOK_HOT bool return_value() {
     RpnState& m = rpn_state;
-    if (m.depth < 1 || m.tostk_n >= kValueStackSize) return false;
-    if (vstack_count() + 3 > kVStackSize || vecall_depth() >= kVecallDepth) return false;
+    if (m.depth < 1 || !return_room()) return false;
     ValueRecord* r = m.stack[m.depth - 1];
     if (r->type == VT_VAR && (r->ptr[0] == OK_BYREF || !rpn_fast::take_value(r))) return false;
     if (r->type != VT_NUM && r->type != VT_LOG) return false;
-    levels.result_set = 1;
+    return_set();
     return true;
 }
 

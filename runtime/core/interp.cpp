@@ -122,11 +122,11 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
 
 // A call of a loaded, verified procedure (its entry) with the stub's words on the argument
 // stack (`args`: the PcodeState word, the index, the descriptor, the arguments): the stub's
-// steps, with the callee's loop run from the caller's.
-[[gnu::always_inline]] inline void call_direct(ProcEntry& e, const VWord* args) {
+// steps, with the callee's loop run from the caller's. `first_only` as for open_fase.
+[[gnu::always_inline]] inline void call_direct(ProcEntry& e, const VWord* args, bool first_only = false) {
     vecall_push();
     std::uint8_t* unit = proc_use(e);
-    open_fase(proc_run_name(e), args + 2);
+    open_fase(proc_run_name(e), args + 2, first_only);
     verified_level(e, unit);
     vecall_pop();
 }
@@ -154,13 +154,18 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
     ProcEntry* e = one_argument_call(ip);
     if (!e) return false;
     const void* r = rpn_fast::tostk_value();
-    vstack_put(reinterpret_cast<VWord>(r ? r : tostk_kxrpn()));
+    if (!r) r = tostk_kxrpn();
+    // The argument is the only record handed since the last level opened: the common case, in
+    // which the level has no text to own.
+    const RpnState& m = rpn_state;
+    const bool first_only = m.tostk_n == m.tostk_held + 1 && m.tostk[m.tostk_held] == r;
+    vstack_put(reinterpret_cast<VWord>(r));
     vstack_put(1);
     vstack_put(word_from_imm32(rd32(ip + 7)));
     st.ip = ip + 16;
     st.consts = consts;
     vstack_put(reinterpret_cast<VWord>(&st));
-    call_direct(*e, vstack_top());
+    call_direct(*e, vstack_top(), first_only);
     vstack_drop(8);
     if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
     return true;

@@ -53,6 +53,7 @@ enum Kind : std::uint8_t {
     K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
     K_CALL1,     // TOSTK and the call of one argument behind it
     K_RETURN,    // TOSTK and the RETURN behind it
+    K_RETURN_OF, // a, TOSTK and the RETURN behind them
 };
 
 // The kinds of a statement's step, which have operands (TArgs).
@@ -241,6 +242,12 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
     Built d = s;
     bool first_read = false;
     const std::uint8_t* p = decode_operand(ip, consts, d.a, first_read);
+    // RETURN a: not of a by-reference name, whose value the routines fetch.
+    if (p && p[0] == OP_TOSTK && fused::return_shape(p) && !(fused::is_ldv(ip[0]) && consts[rd32(ip + 1)] == OK_BYREF)) {
+        d.kind = K_RETURN_OF;
+        d.names = first_read;
+        return d;
+    }
     const std::uint8_t* q = p ? decode_operand(p, consts, d.b, d.names) : nullptr;
     if (!q) return s;
     if ((q[0] == OP_CMP || q[0] == OP_CMPID) && fused::is_jump(q[1])) {
@@ -369,7 +376,7 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         if (!starts[i]) continue;
         t->at[i] = static_cast<std::int32_t>(t->steps.size());
         Built b = decode(code, i, consts);
-        if (is_statement(b.kind)) {
+        if (is_statement(b.kind) || b.kind == K_RETURN_OF) {
             t->args.push_back(b);
             b.v = &t->args.back();
         }
@@ -381,7 +388,7 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         return off >= 0 && static_cast<std::uint32_t>(off) < len ? t->at[off] : -1;
     };
     for (TStep& s : t->steps) {
-        const bool next = s.kind != K_GENERAL && s.kind != K_JUMP && s.kind != K_RETURN;
+        const bool next = s.kind != K_GENERAL && s.kind != K_JUMP && s.kind != K_RETURN && s.kind != K_RETURN_OF;
         const bool target = s.kind == K_JUMP || s.kind == K_COMPARE || s.kind == K_FOR;
         if (next) s.next = step_of(s.next);
         if (target) s.target = step_of(s.target);
@@ -415,7 +422,7 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     for (std::uint32_t i = 0; i < len; ++i)
         if (t->at[i] >= 0) {
             const Kind k = t->steps[t->at[i]].kind;
-            t->stops[i] = is_statement(k) || k == K_CALL1 || k == K_RETURN;
+            t->stops[i] = is_statement(k) || k == K_CALL1 || k == K_RETURN || k == K_RETURN_OF;
         }
     for (TStep& s : t->steps) {
         const TStep* base = t->steps.data();
@@ -511,6 +518,16 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
             case K_RETURN:
                 if (fused::return_value()) return;
                 goto general;
+            case K_RETURN_OF: {
+                // The number the load and TOSTK would hand KLR_RETURN, pushed as the result.
+                NumValue va;
+                if (!fused::room_for(1) || !fused::return_room() || fields_come_first(*s) ||
+                    !eval(s->v->a, va))
+                    goto general;
+                rpn_fast::push_number(va);
+                fused::return_set();
+                return;
+            }
             case K_FOR: {
                 if (!fused::room_for(2) || fields_come_first(*s)) goto general;
                 VarCell* c = row_cell(s->v->t);
