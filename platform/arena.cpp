@@ -1,6 +1,7 @@
 // The memory arena: one heap block tiled by an address-ordered table of descriptors.
 #include "platform/arena.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +20,8 @@ struct Arena {
     std::uint32_t capacity = 0;
     std::uint32_t size = 0;
     std::uint32_t generation = 0;
+    // Every descriptor before this index is handed out: the first-fit search starts here.
+    std::uint32_t first_maybe_free = 0;
 };
 Arena g;
 
@@ -59,6 +62,7 @@ void fmbuf_create(std::uint32_t size) {
     g.size = size;
     g.capacity = capacity;
     g.count = 1;
+    g.first_maybe_free = 0;
     g.descs[0] = ArenaDesc{0, 0, size};
 }
 
@@ -69,13 +73,19 @@ void fmbuf_close() {
     g.descs = nullptr;
     mem_arena = nullptr;
     g.count = g.capacity = g.size = 0;
+    g.first_maybe_free = 0;
 }
 
 void* fmbuf_alloc(std::uint32_t bytes) {
     if (!mem_arena || bytes == 0) return nullptr;
-    for (std::uint32_t i = 0; i < g.count; ++i) {
+    bool free_before = false;   // a free descriptor (too small) lies between the start and i
+    for (std::uint32_t i = g.first_maybe_free; i < g.count; ++i) {
         ArenaDesc& d = g.descs[i];
-        if (d.used || d.size < bytes) continue;
+        if (d.used) continue;
+        if (d.size < bytes) {
+            free_before = true;
+            continue;
+        }
         if (d.size > bytes) {
             // The split needs one more descriptor; a full table refuses the request.
             if (g.count == g.capacity) return nullptr;
@@ -85,6 +95,7 @@ void* fmbuf_alloc(std::uint32_t bytes) {
             d.size = bytes;
         }
         d.used = 1;
+        if (!free_before) g.first_maybe_free = i + 1;
         return mem_arena + d.offset;
     }
     return nullptr;
@@ -94,9 +105,13 @@ void fmbuf_free(void* p) {
     auto* b = static_cast<std::uint8_t*>(p);
     // Compare as addresses only after checking that p lies in the arena at all.
     if (mem_arena && b >= mem_arena && b < mem_arena + g.size) {
-        std::uint32_t off = static_cast<std::uint32_t>(b - mem_arena);
-        for (std::uint32_t i = 0; i < g.count; ++i) {
-            if (g.descs[i].offset != off) continue;
+        const std::uint32_t off = static_cast<std::uint32_t>(b - mem_arena);
+        // The table is in address order: the block's descriptor is found by halving.
+        const ArenaDesc* end = g.descs + g.count;
+        const ArenaDesc* at = std::lower_bound(static_cast<const ArenaDesc*>(g.descs), end, off,
+                                               [](const ArenaDesc& d, std::uint32_t o) { return d.offset < o; });
+        if (at != end && at->offset == off) {
+            std::uint32_t i = static_cast<std::uint32_t>(at - g.descs);
             g.descs[i].used = 0;
             if (i > 0 && !g.descs[i - 1].used) {
                 g.descs[i - 1].size += g.descs[i].size;
@@ -107,6 +122,7 @@ void fmbuf_free(void* p) {
                 g.descs[i].size += g.descs[i + 1].size;
                 remove_desc(i + 1);
             }
+            if (i < g.first_maybe_free) g.first_maybe_free = i;
             return;
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/arena.h"
 #include "support/error_trap.h"
@@ -129,6 +130,54 @@ TEST_F(ArenaTest, ParagraphsAreSixteenBytes) {
     EXPECT_EQ(para_alloc(0x20000000u), nullptr);  // n x 16 beyond 32 bits
     para_free(p);
     EXPECT_EQ(para_avail(), 1000u);
+}
+
+// A long mixed run of requests and frees: every request gets the first free block in address
+// order that is large enough (as a scan of the table from its start finds it), or nothing when
+// that block needs a split and the descriptor table is full; and the table
+// stays in address order, tiling the arena with no two free neighbours.
+TEST_F(ArenaTest, EveryRequestTakesTheFirstBlockThatFits) {
+    fmbuf_create(64000);
+    std::vector<void*> held;
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int step = 0; step < 4000; ++step) {
+        if (held.empty() || next() % 3 != 0) {
+            const std::uint32_t bytes = 1 + next() % 700;
+            std::uint32_t expect = 0xFFFFFFFFu;
+            for (std::uint32_t i = 0; i < fmbuf_desc_count(); ++i)
+                if (!fmbuf_descs()[i].used && fmbuf_descs()[i].size >= bytes) {
+                    // A split that the full table cannot take refuses the request.
+                    const bool split = fmbuf_descs()[i].size > bytes;
+                    if (!split || fmbuf_desc_count() < fmbuf_desc_capacity()) expect = fmbuf_descs()[i].offset;
+                    break;
+                }
+            void* p = fmbuf_alloc(bytes);
+            if (expect == 0xFFFFFFFFu) {
+                EXPECT_EQ(p, nullptr) << "step " << step;
+                continue;
+            }
+            ASSERT_NE(p, nullptr) << "step " << step;
+            EXPECT_EQ(off(p), expect) << "step " << step;
+            held.push_back(p);
+        } else {
+            const std::size_t k = next() % held.size();
+            fmbuf_free(held[k]);
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        std::uint32_t at = 0;
+        for (std::uint32_t i = 0; i < fmbuf_desc_count(); ++i) {
+            const ArenaDesc& d = fmbuf_descs()[i];
+            ASSERT_EQ(d.offset, at) << "step " << step;
+            if (i > 0) {
+                ASSERT_FALSE(!d.used && !fmbuf_descs()[i - 1].used) << "step " << step;
+            }
+            at += d.size;
+        }
+        ASSERT_EQ(at, fmbuf_size()) << "step " << step;
+    }
+    for (void* p : held) fmbuf_free(p);
+    EXPECT_EQ(fmbuf_desc_count(), 1u);
 }
 
 }  // namespace
