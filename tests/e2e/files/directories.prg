@@ -34,7 +34,7 @@ r := CD("no_such_dir")
 ? "cd missing", r, CURDIR() == cHome
 r := CD(REPLICATE("a", 251))
 ? "cd too long", r
-? "diskspace", DISKSPACE() > 0, DISKSPACE(0) == DISKSPACE()
+? "diskspace", DISKSPACE() > 0, ABS(DISKSPACE(0) - DISKSPACE()) <= 64 * 1024 * 1024  && others may write meanwhile
 
 ? "attrib missing [" + ATTRIB("none.txt") + "]"
 h := FCREATE("ro.txt")
