@@ -197,10 +197,9 @@ VOK_HOT const std::uint8_t* loop_step(const std::uint8_t* ip, std::uint8_t* cons
     const std::uint8_t* ref = consts + rd32(ip + 1);
     if (!is_name_ref(ref[0])) return nullptr;
     VarCell* c = var_name_cell(ref);
-    if (!rpn_fast::cell_step(c, true)) return nullptr;
-    stepped = true;
     NumValue va;
-    cell_number(c, va);
+    if (!rpn_fast::cell_step(c, true, &va)) return nullptr;
+    stepped = true;
     return compare_jump(va, ip + 6, consts);
 }
 

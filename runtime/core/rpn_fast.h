@@ -159,19 +159,25 @@ VOK_HOT void cell_store(VarCell* c, const R& v) {
 
 // ++ or -- of a counter's cell while its number stays in its kind (an 8-bit or 16-bit
 // integer that would leave its range, or reach below 0, is left to the general path);
-// false, changing nothing, for anything else.
-VOK_HOT bool cell_step(VarCell* c, bool up) {
+// false, changing nothing, for anything else. With `now`, the new number is read back into it
+// (as cell_number reads it).
+VOK_HOT bool cell_step(VarCell* c, bool up, NumValue* now = nullptr) {
     if (!c || c->length < 0) return false;
     switch (c->kind) {
         case OK_INT8:
             if (up ? c->bytes[0] >= 254 : c->bytes[0] == 0) return false;
             c->bytes[0] = static_cast<std::uint8_t>(up ? c->bytes[0] + 1 : c->bytes[0] - 1);
+            if (now) set_int(now, c->bytes[0]);
             return true;
         case OK_INT16:
             if (up ? c->u16 >= 65534 : c->u16 == 0) return false;
             c->u16 = static_cast<std::uint16_t>(up ? c->u16 + 1 : c->u16 - 1);
+            if (now) set_int(now, c->u16);
             return true;
-        case OK_DOUBLE: c->dbl += up ? 1.0 : -1.0; return true;
+        case OK_DOUBLE:
+            c->dbl += up ? 1.0 : -1.0;
+            if (now) set_double(now, c->dbl);
+            return true;
         default: return false;
     }
 }

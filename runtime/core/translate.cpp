@@ -332,7 +332,7 @@ VOK_HOT bool update(const TStep& s) {
     NumValue va, vb;
     if (!rpn_fast::cell_number(c, va) || !eval(s.v->b, vb)) return false;
     rpn_fast::num_binop(s.op, &va, &vb);
-    if (!rpn_fast::cell_plain(c)) return false;
+    // A cell holding a number is a plain one.
     rpn_fast::cell_store(c, va);
     return true;
 }
@@ -531,9 +531,8 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
             case K_FOR: {
                 if (!fused::room_for(2) || fields_come_first(*s)) goto general;
                 VarCell* c = row_cell(s->v->t);
-                if (!rpn_fast::cell_step(c, true)) goto general;
                 NumValue va, vb;
-                rpn_fast::cell_number(c, va);
+                if (!rpn_fast::cell_step(c, true, &va)) goto general;
                 if (!eval(s->v->b, vb)) {
                     // Stepped, not tested: as after LDV and PRINCL.
                     ldv_kxrpn(s->iref);
