@@ -1,6 +1,7 @@
 * A program killed while it replaces key fields. "fill": a table of 5,000 records and its
 * indexes on the text and the numeric field. "replace S|E": opens them shared or
-* exclusively and replaces keys of records all over the table until it is killed.
+* exclusively and replaces keys of records all over the table until it is killed (the file
+* "started" tells that the replacements are under way).
 * "open": walks the text order and the numeric order and prints "clean" when each holds
 * every record once, in key order, "unordered" when every record once but a key out of
 * order with the table, else "wrong" (a refused index ends the program with its error).
@@ -35,6 +36,9 @@ IF cWhat == "replace"
       REPLACE NAME WITH STR(n * 31 % 99991, 12), AMT WITH n * 3 % 20011 - 10000
       IF cMode == "S"
          UNLOCK
+      ENDIF
+      IF n == 50
+         FCLOSE(FCREATE("started"))
       ENDIF
    ENDDO
 ENDIF

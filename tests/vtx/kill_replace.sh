@@ -22,10 +22,16 @@ refused=0
 for run in S:0.5 E:0.5 S:1.2 E:1.2; do
   mode=${run%%:*}
   delay=${run#*:}
-  rm -f KILLED.DBF KILLEDN.VTX KILLEDA.VTX
+  rm -f KILLED.DBF KILLEDN.VTX KILLEDA.VTX started
   "$vokrun" -q kill_replace -p fill >/dev/null || exit 1
   "$vokrun" -q kill_replace -p replace "$mode" >/dev/null 2>&1 &
   pid=$!
+  # The delay counts from the first replacements: on a loaded machine the program may take
+  # longer than the delay only to start.
+  for _ in $(seq 300); do
+    [ -f started ] && break
+    sleep 0.1
+  done
   sleep "$delay"
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null
