@@ -12,6 +12,8 @@
 #                   clock, whatever VOK_CLOCK the test was started with)
 #   small_disk NAME SIZE  mounts a tmpfs of SIZE (200k ...) on $work/NAME, unmounted when
 #                   the test ends; false, with a message, where none can be mounted (root only)
+#   wait_file NAME  waits until the file NAME exists (at most 30 seconds): a program run in the
+#                   background says so when it has got under way
 here=$(cd "$(dirname "$0")" && pwd)
 
 need_compiler() {
@@ -37,6 +39,14 @@ end_work() {
   local d
   for d in "${small_disks[@]}"; do umount "$d"; done
   rm -rf "$work"
+}
+
+wait_file() {
+  for _ in $(seq 300); do
+    [ -f "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 make_work() {

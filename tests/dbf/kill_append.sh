@@ -14,10 +14,13 @@ cp "$here/kill_fill.prg" "$here/kill_check.prg" .
 "$vok" kill_fill.prg >/dev/null && "$vok" kill_check.prg >/dev/null || exit 1
 status=0
 for mode in S E; do
-  rm -f NUMBERS.DBF
+  rm -f NUMBERS.DBF started
   "$vokrun" -q kill_check -p create >/dev/null
   "$vokrun" -q kill_fill -p "$mode" >/dev/null &
   pid=$!
+  # The second counts from the first appends: on a loaded machine the program may take
+  # longer than that only to start.
+  wait_file started
   sleep 1
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null

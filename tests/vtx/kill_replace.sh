@@ -28,10 +28,7 @@ for run in S:0.5 E:0.5 S:1.2 E:1.2; do
   pid=$!
   # The delay counts from the first replacements: on a loaded machine the program may take
   # longer than the delay only to start.
-  for _ in $(seq 300); do
-    [ -f started ] && break
-    sleep 0.1
-  done
+  wait_file started
   sleep "$delay"
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null
