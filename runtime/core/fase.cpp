@@ -30,8 +30,6 @@ LevelSaves level_saves;
 
 namespace {
 
-constexpr std::int32_t kNoSlot = -1;
-
 // The reference operand behind an argument: a VAR record's reference, or the operand.
 const std::uint8_t* as_ref(const std::uint8_t* op) {
     if (!op) rt_error(ERR_PARAM_TYPE);   // a word that was never pushed: the descriptor claims too much

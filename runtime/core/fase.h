@@ -161,6 +161,9 @@ extern LevelSaves level_saves;
 
 // ---- the close of a level ----
 
+// A slot offset that names no slot (a name with no variable).
+inline constexpr std::int32_t kNoSlot = -1;
+
 // True while the saved slot still holds the variable that was hidden: a slot freed
 // meanwhile (and perhaps given to another variable since) is not that variable any more.
 inline bool save_alive(const PrivSave& e) {
@@ -183,7 +186,7 @@ inline void close_fase() {
     // the same way): without the call that freeing needs, this path keeps its registers.
     const VarSlot& m = var_tables.slots[i];
     if (kOwningKinds >> (m.cell.kind & 31) & 1) return close_general();
-    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : -1)) return close_general();
+    if (!held_slot_end(e.sym / 8, i, save_alive(e) ? e.slot : kNoSlot)) return close_general();
     level_saves.npriv = n - 1;
     if ((n > 1 && level_saves.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
         return close_general();

@@ -31,7 +31,7 @@ for run in "2 500" "4 200"; do
     pids+=($!)
   done
   for id in $(seq 1 "$1"); do
-    for _ in $(seq 1 300); do [ -f "ready$id.flg" ] && break; sleep 0.1; done
+    wait_file "ready$id.flg"
   done
   : > go.flg
   for p in "${pids[@]}"; do wait "$p" || status=1; done
