@@ -671,7 +671,7 @@ namespace {
         ip = code + prologue_end(prologue);
     }
     const std::uint8_t* hi = code + rd32(unit + unit_hdr::text_offset);
-    if (translated) translation_run(translation_at(translated), ip, consts, code, hi, pool_length);
+    if (translated) translation_run(translation_at(translated), ip, consts, hi, pool_length);
     else run_loop<false>(ip, consts, code, hi, pool_length);
 }
 

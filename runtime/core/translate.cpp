@@ -436,8 +436,8 @@ std::uint32_t translation_make(std::uint8_t* unit) {
 
 const Translation& translation_at(std::uint32_t number) { return *g_translations.made[number - 1]; }
 
-void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
-                     const std::uint8_t* hi, std::uint32_t pool_len) {
+void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* hi,
+                     std::uint32_t pool_len) {
     const TStep* const steps = t.steps.data();
     const std::int32_t* const at = t.at.data();
     const std::uint8_t* const code = t.code;
