@@ -171,17 +171,31 @@ inline bool save_alive(const PrivSave& e) {
     return saved && saved->level != kFreeLevel && saved->gen == e.gen;
 }
 
-// The first step of release_level in steps that need no call, for the commonest level: no
-// alias open, its newest save the one of a parameter's held variable that only its name
-// reaches. Whatever else there is to do (more saves of the level, slots on its list, the .F.
-// result) the general close does after it.
+// The end of a close once the level d has nothing left: it is gone, its caller's name is back.
+inline void close_pop(std::uint8_t d) {
+    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
+    levels.result_set = 0;
+    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
+}
+
+// close_fase in steps that need no call, for the two commonest levels, with no alias open
+// and a result left: one that made nothing (no save, no slot), and one whose newest save is
+// the one of a parameter's held variable that only its name reaches, which release_level's
+// first step ends. Whatever else there is to do (more saves of the level, slots on its list,
+// the .F. result) the general close does.
 inline void close_fase() {
     const std::uint8_t d = levels.fase_depth;
     const int n = level_saves.npriv;
-    if (d == 0 || level_saves.nalias > 0 || n == 0) return close_general();
+    if (d == 0 || level_saves.nalias > 0) return close_general();
+    if (n == 0 || level_saves.priv[n - 1].level < d) {
+        // The level hid nothing (the saves go newest first, so none of the older ones is
+        // its): with no slot of its own either, and a result left, it only closes.
+        if (slot_lists.level_first[d] != -1 || !levels.result_set) return close_general();
+        return close_pop(d);
+    }
     const PrivSave& e = level_saves.priv[n - 1];
     const int i = e.made;
-    if (e.level < d || !slot_held(i, e.made_gen)) return close_general();
+    if (!slot_held(i, e.made_gen)) return close_general();
     // A value that owns storage is ended by the general close (held_slot_end would free it
     // the same way): without the call that freeing needs, this path keeps its registers.
     const VarSlot& m = var_tables.slots[i];
@@ -190,9 +204,7 @@ inline void close_fase() {
     level_saves.npriv = n - 1;
     if ((n > 1 && level_saves.priv[n - 2].level >= d) || slot_lists.level_first[d] != -1 || !levels.result_set)
         return close_general();
-    levels.fase_depth = static_cast<std::uint8_t>(d - 1);
-    levels.result_set = 0;
-    run_state.cur_proc_name = levels.fase[d - 1].proc_name;
+    close_pop(d);
 }
 
 }  // namespace vok
