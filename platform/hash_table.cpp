@@ -80,9 +80,17 @@ std::uint32_t probe(const HashTable& h, std::int32_t item) {
 std::uint32_t htab_hash(const void* key, std::uint32_t len, std::uint32_t count) {
     if (count == 0) return 0;
     const auto* b = static_cast<const std::uint8_t*>(key);
-    std::uint32_t h = 0;
-    for (std::uint32_t i = 0; i < len; ++i) h = (h * 256u + b[i]) % count;
-    return h;
+    // h = (h * 256 + byte) % count for each byte, with one division for up to six bytes: the
+    // remainder of the whole sum is the remainder of the steps, and a count below 2^16 keeps
+    // h * 256^6 plus six bytes inside 64 bits.
+    static_assert(kHashMaxBuckets <= 0x10000);
+    std::uint64_t h = 0;
+    for (std::uint32_t i = 0; i < len;) {
+        const std::uint32_t end = len - i > 6 ? i + 6 : len;
+        for (; i < end; ++i) h = h * 256u + b[i];
+        h %= count;
+    }
+    return static_cast<std::uint32_t>(h);
 }
 
 std::uint32_t htab_bucket_count_for(std::uint32_t n) {

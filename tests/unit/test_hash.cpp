@@ -50,11 +50,15 @@ TEST(HashSizing, HashOfBytes) {
     EXPECT_EQ(htab_hash("", 0, 11), 0u);
     EXPECT_EQ(htab_hash("A", 1, 11), 65u % 11);
     EXPECT_EQ(htab_hash("AB", 2, 11), ((65u % 11) * 256 + 66) % 11);
-    EXPECT_EQ(htab_hash("\xff\xff\xff\xff\xff", 5, 49999), [] {
-        std::uint32_t h = 0;
-        for (int i = 0; i < 5; ++i) h = (h * 256 + 255) % 49999;
-        return h;
-    }());
+    // Every length and count against the byte-by-byte definition, the largest bytes included.
+    std::uint8_t key[40];
+    for (std::size_t i = 0; i < sizeof key; ++i) key[i] = static_cast<std::uint8_t>(i % 3 ? 255 - i : 0x80 + i);
+    for (std::uint32_t count : {1u, 2u, 11u, 643u, 10007u, 49999u})
+        for (std::uint32_t len = 0; len <= sizeof key; ++len) {
+            std::uint32_t h = 0;
+            for (std::uint32_t i = 0; i < len; ++i) h = (h * 256 + key[i]) % count;
+            EXPECT_EQ(htab_hash(key, len, count), h) << count << " " << len;
+        }
 }
 
 TEST_F(HashTest, OpenRefusesWhatItCannotServe) {
