@@ -3,6 +3,7 @@
 #include "runtime/core/codeblocks.h"
 
 #include <cstring>
+#include <vector>
 
 #include "format/code_unit.h"
 #include "platform/bytes_le.h"
@@ -60,12 +61,55 @@ void release(CodeBlockEntry& e) {
     if (ws != kNoWslot) wslot_free(ws);
 }
 
-// A unit copied into a temporary string of its own size and bound there.
-std::uint8_t* own_copy(const std::uint8_t* unit, std::int32_t& wslot) {
+// The bound images of the last units own_copy bound. Binding interns every name of a unit,
+// and a command such as REPLACE registers the one unit of its WITH expression again for every
+// record it runs on: the image bound the first time is copied instead, while the unit's bytes
+// are still the ones it was bound from and no name has left the symbol table since (a row
+// freed by then may hold another name). Kept outside the arena: what MEMORY() reports and
+// where memory runs out stay as they are.
+struct BoundImage {
+    const std::uint8_t* origin = nullptr;
+    std::uint64_t generation = 0;
+    std::vector<std::uint8_t> unbound, bound;
+};
+struct BoundImages {
+    static constexpr unsigned kCount = 8;
+    static constexpr std::uint32_t kMaxSize = 1024;   // larger units are bound every time
+    BoundImage e[kCount];
+    unsigned next = 0;   // the one replaced next
+};
+BoundImages g_images;
+
+const BoundImage* bound_image(const std::uint8_t* unit, std::uint32_t size) {
+    for (const BoundImage& im : g_images.e)
+        if (im.origin == unit && im.generation == sym_generation() && im.unbound.size() == size &&
+            std::memcmp(im.unbound.data(), unit, size) == 0)
+            return &im;
+    return nullptr;
+}
+
+void keep_image(const std::uint8_t* unit, const std::uint8_t* bound, std::uint32_t size) {
+    if (size > BoundImages::kMaxSize) return;
+    BoundImage& im = g_images.e[g_images.next];
+    g_images.next = (g_images.next + 1) % BoundImages::kCount;
+    im.origin = unit;
+    im.generation = sym_generation();
+    im.unbound.assign(unit, unit + size);
+    im.bound.assign(bound, bound + size);
+}
+
+// A unit copied into a temporary string of its own size and bound there. `keep`: the unit
+// may come again (a unit of the loaded code, not one compiled for this registration).
+std::uint8_t* own_copy(const std::uint8_t* unit, std::int32_t& wslot, bool keep) {
     const std::uint32_t size = unit_size(unit);
     WslotBlock b = wslot_new(size);
-    std::memcpy(b.ptr, unit, size);
-    kx_init_const(b.ptr);
+    if (const BoundImage* im = keep ? bound_image(unit, size) : nullptr) {
+        std::memcpy(b.ptr, im->bound.data(), size);
+    } else {
+        std::memcpy(b.ptr, unit, size);
+        kx_init_const(b.ptr);
+        if (keep) keep_image(unit, b.ptr, size);
+    }
     wslot = b.handle;
     return b.ptr;
 }
@@ -84,7 +128,7 @@ std::uint8_t* compile_again(const std::uint8_t* unit, std::int32_t& wslot) {
     std::uint8_t* fresh = g.compile_again(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length), &compiled);
     if (!fresh) rt_error(ERR_MACRO);
     fresh[0] = UNIT_PCODE;
-    std::uint8_t* copy = own_copy(fresh, wslot);
+    std::uint8_t* copy = own_copy(fresh, wslot, false);
     wslot_free(compiled);
     return copy;
 }
@@ -128,7 +172,7 @@ int cb_register(std::uint8_t* unit) {
         kx_init_const(unit);
         return commit(h, unit, kNoWslot, nullptr, unit);
     case UNIT_NATIVE_OWN: case UNIT_PCODE: {
-        std::uint8_t* kept = holds_macro(unit) ? compile_again(unit, ws) : own_copy(unit, ws);
+        std::uint8_t* kept = holds_macro(unit) ? compile_again(unit, ws) : own_copy(unit, ws, true);
         return commit(h, kept, ws, nullptr, unit);
     }
     default: {   // 0x80, 0x81

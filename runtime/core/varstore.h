@@ -152,6 +152,9 @@ SymHandle ref_symbol(const std::uint8_t* ref);                // kinds 11-17; el
 void sym_delete(SymHandle h);
 // Rows in use (names interned and not deleted).
 int sym_count();
+// Counts the times a name left the symbol table (a deleted name, the store made or closed):
+// while it stays the same, every name interned since it was read still has its handle.
+std::uint64_t sym_generation();
 
 // Cells.
 // Finds the reference's cell; true when found (value_acc.cell is it).
