@@ -4,11 +4,11 @@
 // table is open there and calls the area's driver operations.
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
+#include "runtime/core/call_gate.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routine_args.h"
@@ -35,24 +35,31 @@ int command_area(const std::uint8_t* alias_op) {
 const DriverTable& table_of(int a) { return *area_in_use(a)->table; }
 
 // The field/value pairs of a REPLACE, their value units registered for the command's time.
+// A fixed table: the pairs come in the routine's words, of which there are at most
+// kGateMaxWords (a descriptor that claims more is held to that).
 struct ReplaceList {
-    std::vector<FieldTarget> fields;
-    std::vector<int> values;
+    static constexpr std::size_t kMaxPairs = kGateMaxWords / 2;
+    FieldTarget fields[kMaxPairs];
+    int values[kMaxPairs];
+    std::size_t count = 0;
     ReplaceList() = default;
     ReplaceList(const ReplaceList&) = delete;
     ReplaceList& operator=(const ReplaceList&) = delete;
     ~ReplaceList() {
-        for (int h : values) free_unit(h);
+        for (std::size_t i = 0; i < count; ++i) free_unit(values[i]);
     }
     // Pairs of field reference and value unit from args[first] on.
     void take(const VWord* args, unsigned first, unsigned pairs) {
+        const unsigned room = static_cast<unsigned>(kGateMaxWords) > first ? (kGateMaxWords - first) / 2 : 0;
+        if (pairs > room) pairs = room;
         for (unsigned i = 0; i < pairs; ++i) {
             const std::uint8_t* ref = arg_op(args[first + 2 * i]);
             const FieldTarget f = field_target(ref);
             if (!f.name) rt_error(ERR_ARG_TYPE, ref);
-            values.push_back(register_unit(args[first + 1 + 2 * i]));
-            if (values.back() < 0) rt_error(ERR_BLOCK_OVERFLOW);
-            fields.push_back(f);
+            const int h = register_unit(args[first + 1 + 2 * i]);
+            if (h < 0) rt_error(ERR_BLOCK_OVERFLOW);
+            values[count] = h;
+            fields[count++] = f;
         }
     }
 };
@@ -78,9 +85,9 @@ void run_replacements(void* context) {
 // Every pair of the list on the current record of its area, in runs of the same area.
 void apply_replacements(void* context) {
     const auto* list = static_cast<const ReplaceList*>(context);
-    for (std::size_t i = 0; i < list->fields.size();) {
+    for (std::size_t i = 0; i < list->count;) {
         ReplaceRun run{list, i, i, list->fields[i].area};
-        while (run.to < list->fields.size() && list->fields[run.to].area == run.area) ++run.to;
+        while (run.to < list->count && list->fields[run.to].area == run.area) ++run.to;
         WorkArea* w = area_in_use(run.area);
         if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
         w->table->replace_frame(run.area, run_replacements, &run);
@@ -218,7 +225,7 @@ void rtn_CMD_REPL_X(const VWord* args) {
     CommandUnits conditions;
     const int while_block = conditions.add(args[3]);
     const int for_block = conditions.add(args[4]);
-    if (list.fields.empty()) return;
+    if (list.count == 0) return;
     const int a = list.fields[0].area;
     area_in_use(a);
     std::uint8_t room[9];
