@@ -198,6 +198,20 @@ VOK_HOT bool num_is_int(const R* r) { return r->subtype == kNumInt; }
 template <class R>
 VOK_HOT double num_value(const R* r) { return num_is_int(r) ? static_cast<double>(r->v.i16) : r->v.dbl; }
 
+// fmod(x, y). Two whole numbers below 2^53 (the common a % b) take the integer remainder,
+// which is the same number (the sign of x, a zero as signed as x), without fmod's loop.
+VOK_HOT double num_rem(double x, double y) {
+    constexpr double kWhole = 9007199254740992.0;   // 2^53
+    if (y != 0 && x > -kWhole && x < kWhole && y > -kWhole && y < kWhole) {
+        const auto a = static_cast<std::int64_t>(x), b = static_cast<std::int64_t>(y);
+        if (static_cast<double>(a) == x && static_cast<double>(b) == y) {
+            const std::int64_t m = a % b;
+            return m != 0 ? static_cast<double>(m) : std::copysign(0.0, x);
+        }
+    }
+    return std::fmod(x, y);
+}
+
 // l op r on two NUM records, the result in l. Numbers stay 16-bit integers only while the
 // operation keeps them whole and in range; a negative result is always a double, and no
 // integer is ever divided by zero.
@@ -223,7 +237,7 @@ VOK_HOT void num_binop(BinOp op, R* l, const R* r) {
             if (ints && b != 0 && a % b == 0) return set_int(l, a / b);
             return set_double(l, num_value(l) / num_value(r));
         case BinOp::Exp: return set_double(l, std::pow(num_value(l), num_value(r)));
-        case BinOp::Rem: return set_double(l, std::fmod(num_value(l), num_value(r)));
+        case BinOp::Rem: return set_double(l, num_rem(num_value(l), num_value(r)));
         case BinOp::Unv: return;
     }
 }

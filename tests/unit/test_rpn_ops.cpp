@@ -12,6 +12,7 @@
 #include "runtime/core/interp.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/rpn_fast.h"
 #include "runtime/core/rpn_ops.h"
 #include "runtime/core/varstore.h"
 #include "runtime/core/set_state.h"
@@ -120,6 +121,25 @@ TEST_F(RpnOps, DivisionByZeroTakesTheDoublePath) {
     r = binop(rtn_REM_KXRPN, V::i(5), V::i(0));
     EXPECT_TRUE(std::isnan(r->v.dbl));
     pop_kxrpn();
+}
+
+// The remainder of whole numbers taken without fmod is fmod's own result, bit for bit: the
+// dividend's sign, a zero signed as the dividend, and fmod itself beyond 2^53 and for fractions.
+TEST(RpnRemainder, SameAsFmod) {
+    const double big = 9007199254740992.0;   // 2^53
+    const double cases[][2] = {
+        {7, 3}, {-7, 3}, {7, -3}, {-7, -3}, {6, 3}, {-6, 3}, {0, 5}, {-0.0, 5}, {5, 1},
+        {1999993 * 7919.0, 200003}, {big - 1, 7}, {-(big - 1), 7}, {big, 7}, {big * 4, 3},
+        {7.5, 2}, {7, 2.5}, {-7.25, 0.5}, {1e300, 3}, {3, 1e300}, {5, 0}, {-5, 0}, {0, 0},
+    };
+    for (const auto& c : cases) {
+        const double want = std::fmod(c[0], c[1]), got = rpn_fast::num_rem(c[0], c[1]);
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(got)) << c[0] << " % " << c[1];
+        } else {
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << c[0] << " % " << c[1] << ": " << got;
+        }
+    }
 }
 
 TEST_F(RpnOps, Negation) {
