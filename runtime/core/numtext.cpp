@@ -108,6 +108,22 @@ void fixed_digits(double v, int decimals, FixedDigits& out) {
     out.finite = true;
     bool neg = std::signbit(v);
     double a = std::fabs(v);
+    // A whole number below 10^15 (counters, keys, amounts without a fraction) has just its
+    // own digits, at most 15 of them, with nothing to round to the requested places and no
+    // binary noise to clean: the digits are written at once.
+    if (decimals >= 0 && a != 0 && a < 1e15) {
+        const auto whole = static_cast<std::uint64_t>(a);
+        if (static_cast<double>(whole) == a) {
+            char rev[16];
+            int n = 0;
+            for (std::uint64_t u = whole; u != 0; u /= 10) rev[n++] = static_cast<char>('0' + u % 10);
+            for (int i = 0; i < n; ++i) out.digits[i] = rev[n - 1 - i];
+            std::memset(out.digits + n, '0', static_cast<std::size_t>(out.frac_len));
+            out.int_len = n;
+            out.negative = neg;
+            return;
+        }
+    }
     Decimal d{};
     if (a != 0) decimal_of(a, d);
     // Keep the digits up to the requested place: e + decimals of them.

@@ -1,6 +1,7 @@
 // Number text: rounding of halves, the zero sign, negative decimals, large and small
 // magnitudes, STR's width rules and the number scanner's grammar.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +95,24 @@ TEST(RoundDecimal, ReadsTheRoundedTextBack) {
     };
     for (const auto& c : cases) EXPECT_EQ(round_decimal(c.v, c.dec), c.r) << c.v;
     EXPECT_FALSE(std::signbit(round_decimal(-0.001, 2)));
+}
+
+// Whole numbers are written digit for digit, as the exact decimal printf gives them, on both
+// sides of 10^15 (below it they take a shorter way) and with any number of places.
+TEST(FixedDigits, WholeNumbersHaveTheirOwnDigits) {
+    const double values[] = {1, 9, 10, 65535, 65536, 200003, 1583681281, 4294967296.0, 123456789012345.0,
+                             999999999999999.0, 1e15, 1e15 + 2, 4503599627370497.0};
+    for (double v : values)
+        for (double sv : {v, -v})
+            for (int dec : {0, 1, 2, 5}) {
+                char want[64];
+                std::snprintf(want, sizeof want, "%.*f", dec, sv);
+                FixedDigits f;
+                fixed_digits(sv, dec, f);
+                char got[kFixedTextMax];
+                const int n = fixed_to_text(f, '.', got);
+                EXPECT_EQ(std::string(got, n), want) << sv << " " << dec;
+            }
 }
 
 TEST(FormatStr, WidthDecimalsAndFill) {
