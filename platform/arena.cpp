@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/rt_error.h"
 
@@ -27,7 +28,7 @@ Arena g;
 
 // Removes descriptor i; the table closes up.
 void remove_desc(std::uint32_t i) {
-    for (std::uint32_t k = i; k + 1 < g.count; ++k) g.descs[k] = g.descs[k + 1];
+    std::memmove(g.descs + i, g.descs + i + 1, (g.count - i - 1) * sizeof(ArenaDesc));
     --g.count;
 }
 
@@ -89,7 +90,7 @@ void* fmbuf_alloc(std::uint32_t bytes) {
         if (d.size > bytes) {
             // The split needs one more descriptor; a full table refuses the request.
             if (g.count == g.capacity) return nullptr;
-            for (std::uint32_t k = g.count; k > i + 1; --k) g.descs[k] = g.descs[k - 1];
+            std::memmove(g.descs + i + 2, g.descs + i + 1, (g.count - i - 1) * sizeof(ArenaDesc));
             ++g.count;
             g.descs[i + 1] = ArenaDesc{0, d.offset + bytes, d.size - bytes};
             d.size = bytes;
