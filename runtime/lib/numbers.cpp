@@ -9,6 +9,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/rpn_fast.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/set_state.h"
 
@@ -18,7 +19,7 @@ namespace vok {
 
 double mod_divisor_sign(double a, double b) {
     if (b == 0) return a;
-    double r = std::fmod(a, b);
+    double r = rpn_fast::num_rem(a, b);
     if (r != 0 && ((r < 0) != (b < 0))) r += b;
     return r;
 }
