@@ -10,7 +10,7 @@
 // instruction is then run by the general loop (pcode_step_verified), as is every
 // instruction that no step covers (calls, texts, macros, the rest), so that each result,
 // error, line and variable rule is the general path's own. The general loop goes on until it
-// reaches the start of a step of the list.
+// reaches the start of a statement's step, a call or a return.
 //
 // VOK_TRANSLATE=0 in the environment turns the translation off: every procedure then runs on
 // the general loop alone.
