@@ -15,8 +15,8 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
-#include "runtime/db/vtx_sort.h"
+#include "runtime/db/dbf/builtin_driver.h"
+#include "runtime/db/dbf/vtx_sort.h"
 
 using namespace vok;
 

@@ -9,7 +9,7 @@
 
 namespace vok {
 
-// The hooks each floor sets (runtime/core/hook_wiring.cpp, runtime/ui/output/output_hooks.cpp,
+// The hooks each floor sets (runtime/core/hook_wiring.cpp, runtime/output/output_hooks.cpp,
 // runtime/lib/lib_hooks.cpp, runtime/db/db_hooks.cpp).
 void core_install_hooks();
 void output_install_hooks();

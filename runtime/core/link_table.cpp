@@ -31,7 +31,7 @@ namespace row_of {
 #define VOK_ROUTINE(ID, NAME, ARGS, STATE) \
     inline constexpr RoutineArgs ID##_args = RoutineArgs::ARGS; \
     inline constexpr bool ID##_built = RoutineState::STATE == RoutineState::BUILT;
-#include "runtime/core/routines.def"
+#include "format/routines.def"
 }  // namespace row_of
 
 const LinkEntry link_table[kLinkEntries + 1] = {
@@ -39,7 +39,7 @@ const LinkEntry link_table[kLinkEntries + 1] = {
 #define VOK_ALIAS(ID, NAME) {NAME, rtn_##ID, row_of::ID##_args, row_of::ID##_built},
 #define VOK_MARKER(NAME) {NAME, debug_marker(), RoutineArgs::CALLER, false},
 #define VOK_UNREACHED(NAME) {NAME, prompt_second_entry, RoutineArgs::CALLER, false},
-#include "runtime/core/routines.def"
+#include "format/routines.def"
     {"", nullptr, RoutineArgs::CALLER, false},
 };
 

@@ -41,7 +41,7 @@ inline constexpr int kLinkEntries = 0
 #define VOK_ALIAS(ID, NAME) +1
 #define VOK_MARKER(NAME) +1
 #define VOK_UNREACHED(NAME) +1
-#include "runtime/core/routines.def"
+#include "format/routines.def"
     ;
 
 // kLinkEntries entries and the ending entry.
@@ -57,7 +57,7 @@ enum LinkIndex : std::uint32_t {
 #define VOK_ALIAS(ID, NAME) VOK_LINK_CAT(LINK_ALIAS_ROW_, __LINE__),
 #define VOK_MARKER(NAME) LINK_MARKER,
 #define VOK_UNREACHED(NAME) VOK_LINK_CAT(LINK_UNREACHED_ROW_, __LINE__),
-#include "runtime/core/routines.def"
+#include "format/routines.def"
     LINK_END
 };
 static_assert(LINK_END == kLinkEntries);

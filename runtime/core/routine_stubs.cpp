@@ -16,7 +16,7 @@ namespace {
 #define VOK_STAND_IN_STUB(ID, NAME) \
     void rtn_##ID(const VWord*) { not_available(NAME " not available"); }
 #define VOK_ROUTINE(ID, NAME, ARGS, STATE) VOK_STAND_IN_##STATE(ID, NAME)
-#include "runtime/core/routines.def"
+#include "format/routines.def"
 #undef VOK_STAND_IN_BUILT
 #undef VOK_STAND_IN_STUB
 

@@ -6,6 +6,6 @@
 namespace vok {
 
 #define VOK_ROUTINE(ID, NAME, ARGS, STATE) void rtn_##ID(const VWord* args);
-#include "runtime/core/routines.def"
+#include "format/routines.def"
 
 }  // namespace vok

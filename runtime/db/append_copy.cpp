@@ -20,7 +20,7 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/command_units.h"
 #include "runtime/db/db_names.h"
 #include "runtime/db/scope_walker.h"

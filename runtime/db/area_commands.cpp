@@ -14,7 +14,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/db_limits.h"
-#include "runtime/db/qdrv_bridge.h"
+#include "runtime/db/qdrv/qdrv_bridge.h"
 
 namespace vok {
 

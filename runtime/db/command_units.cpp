@@ -1,5 +1,5 @@
 // What the scoped database commands share.
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/command_units.h"
 
 #include "platform/bytes_le.h"
@@ -11,7 +11,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/qdrv_bridge.h"
+#include "runtime/db/qdrv/qdrv_bridge.h"
 
 namespace vok {
 

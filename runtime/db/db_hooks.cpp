@@ -4,7 +4,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/qdrv_bridge.h"
+#include "runtime/db/qdrv/qdrv_bridge.h"
 #include "runtime/db/work_area.h"
 
 namespace vok {

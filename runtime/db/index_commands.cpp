@@ -12,7 +12,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/vtx_index.h"
+#include "runtime/db/dbf/vtx_index.h"
 
 namespace vok {
 

@@ -20,9 +20,9 @@
 #include "runtime/db/command_units.h"
 #include "runtime/db/scope_walker.h"
 #include "runtime/db/text_files.h"
-#include "runtime/ui/output/channels.h"
-#include "runtime/ui/output/colors.h"
-#include "runtime/ui/output/output.h"
+#include "runtime/output/channels.h"
+#include "runtime/output/colors.h"
+#include "runtime/output/output.h"
 
 namespace vok {
 

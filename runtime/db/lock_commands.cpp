@@ -1,5 +1,5 @@
 // RLOCK, FLOCK, UNLOCK and the record lock of the interactive commands (see locks.h).
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/locks.h"
 
 #include <cstdint>

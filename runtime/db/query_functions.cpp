@@ -25,9 +25,9 @@
 #include "runtime/core/value_text.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/db_limits.h"
-#include "runtime/db/dbf_format.h"
+#include "runtime/db/dbf/dbf_format.h"
 #include "runtime/db/record_commands.h"
 #include "runtime/lib/array_tables.h"
 

@@ -14,7 +14,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/command_units.h"
-#include "runtime/db/vtx_index.h"
+#include "runtime/db/dbf/vtx_index.h"
 
 namespace vok {
 

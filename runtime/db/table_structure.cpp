@@ -16,9 +16,9 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/command_units.h"
-#include "runtime/db/dbf_format.h"
+#include "runtime/db/dbf/dbf_format.h"
 
 namespace vok {
 

@@ -18,7 +18,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/command_units.h"
 #include "runtime/db/navigation.h"
 #include "runtime/db/record_commands.h"

@@ -13,8 +13,10 @@
 // at end of file (the phantom record after the last).
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "format/vm_types.h"
+#include "runtime/core/set_state.h"
 #include "runtime/db/db_limits.h"
 
 namespace vok {
@@ -173,6 +175,15 @@ extern Areas areas;
 inline WorkArea* area_at(int a) { return a >= 0 && a < kWorkAreas ? areas.work_areas[a] : nullptr; }
 // The area's record; error 42 "no database table in use" when it is free.
 WorkArea* area_in_use(int a);
+
+// The field of that name (compared in full), or nullptr.
+inline AreaField* find_field(WorkArea* w, const char* name) {
+    for (int i = 0; i < w->field_count; ++i)
+        if (std::strcmp(w->fields[i].name, name) == 0) return &w->fields[i];
+    return nullptr;
+}
+// True for a shared area while NETWORK is on: the byte locks and the header rules apply.
+inline bool network_shared(const WorkArea* w) { return w->open_mode == 'S' && set_state.on(SET_NETWORK); }
 
 // Copies at most max bytes of text (n long) to out and ends it with a NUL.
 void copy_cut(char* out, const char* text, std::size_t n, std::size_t max);

@@ -25,7 +25,7 @@
 #include "runtime/debugger/debug_windows.h"
 #include "runtime/debugger/text_ui.h"
 #include "runtime/ui/inkey.h"
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 
 namespace vok {
 

@@ -14,7 +14,7 @@
 #include "runtime/debugger/debug_windows.h"
 #include "runtime/debugger/source_viewer.h"
 #include "runtime/debugger/text_ui.h"
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 
 namespace vok {
 

@@ -22,7 +22,7 @@
 #include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 
 namespace vok {
 

@@ -18,8 +18,8 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
-#include "runtime/ui/output/channels.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/channels.h"
+#include "runtime/output/colors.h"
 
 namespace vok {
 

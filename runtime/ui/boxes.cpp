@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 #include "runtime/ui/screen.h"
 
 namespace vok {

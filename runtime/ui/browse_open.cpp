@@ -21,10 +21,10 @@
 #include "runtime/db/navigation.h"
 #include "runtime/db/work_area.h"
 #include "runtime/ui/boxes.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 #include "runtime/ui/field_editor.h"
 #include "runtime/ui/inkey.h"
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 #include "runtime/ui/screen.h"
 
 namespace vok {

@@ -9,7 +9,7 @@
 #include "runtime/core/date_text.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/set_state.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 
 namespace vok {
 

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "runtime/ui/edit_keys.h"
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 
 namespace vok {
 

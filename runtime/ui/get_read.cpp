@@ -19,11 +19,11 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/value_text.h"
 #include "runtime/core/varstore.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 #include "runtime/ui/edit_keys.h"
 #include "runtime/ui/field_editor.h"
 #include "runtime/ui/inkey.h"
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 
 namespace vok {
 

@@ -22,7 +22,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/varstore.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 
 namespace vok {
 

@@ -22,7 +22,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/ui/boxes.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 #include "runtime/ui/field_editor.h"
 #include "runtime/ui/get_read.h"
 #include "runtime/ui/inkey.h"

@@ -20,7 +20,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 #include "runtime/ui/get_read.h"
 #include "runtime/ui/inkey.h"
 #include "runtime/ui/light_bar.h"

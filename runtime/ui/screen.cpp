@@ -14,7 +14,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/ui/boxes.h"
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 #include "runtime/ui/get_read.h"
 
 namespace vok {

@@ -5,7 +5,7 @@
 #
 #   routine_calls_check.sh VOKRUN VOK
 #
-# The names are read from runtime/core/routines.def (every row: routines, further names,
+# The names are read from format/routines.def (every row: routines, further names,
 # the marker and the unreached entry), so a new row is called too. For each name one program
 # is made with these calls, with 0 to 4 arguments and among them every kind (number, text,
 # date, logical, array, code block, NIL, by reference):
@@ -22,7 +22,7 @@ vokrun=$1
 vok=${2:-}
 . "$(dirname "$0")/../lib.sh"
 need_compiler
-table="$here/../../runtime/core/routines.def"
+table="$here/../../format/routines.def"
 [ -f "$table" ] || { echo "no routine table at $table"; exit 1; }
 
 make_work routine-calls

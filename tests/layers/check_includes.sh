@@ -6,17 +6,22 @@
 #   frontend            format, platform
 #   compiler            frontend, format, platform
 #   runtime/core        frontend, format, platform
-#   runtime/ui/output   runtime/core and below (channels, colours, output, PICTURE: what
-#                       the library and the database engine print through)
-#   runtime/lib         runtime/ui/output, runtime/core, include/vok and below
-#   runtime/db          runtime/lib, runtime/ui/output, runtime/core, include/vok and below
-#   runtime/ui          runtime/db, runtime/lib, runtime/ui/output, runtime/core,
-#                       include/vok and below
+#   runtime/output      runtime/core and below (channels, colours, output, PICTURE: what
+#                       the library, the database and the screens print through)
+#   runtime/lib         runtime/output, runtime/core, include/vok and below
+#   runtime/db          the database floor: the command layer and the driver contract
+#                       (work_area.h) in runtime/db, the built-in driver in runtime/db/dbf,
+#                       the bridge to outside drivers in runtime/db/qdrv. Each uses
+#                       runtime/lib, runtime/output, runtime/core, include/vok and below.
+#                       The command layer may include both drivers; a driver may include
+#                       the command layer and the contract, never the other driver: the two
+#                       meet only in the driver table.
+#   runtime/ui          runtime/db (the command layer and the contract, never a driver),
+#                       runtime/lib, runtime/output, runtime/core, include/vok and below
 #   runtime/debugger    runtime/ui and everything below it
 #   include/vok         nothing (the C interface extension libraries see)
 #
-# A sub-folder is a floor of its own: runtime/ui may include runtime/ui/output, not the
-# reverse. The tests and benchmarks stand above the programs' code and nothing includes
+# The tests and benchmarks stand above the programs' code and nothing includes
 # them: tests/unit/support may use any layer of the runtime, the unit tests and benchmarks
 # also the support, the compiler's tests the compiler side and the runtime's core (they read
 # its routine list to check every template's routine is in it), the tests' extension
@@ -33,17 +38,20 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 
 lower_runtime="runtime/core frontend format platform"
-runtime_all="runtime/debugger runtime/ui runtime/db runtime/lib runtime/ui/output $lower_runtime include/vok"
+below_db="runtime/lib runtime/output $lower_runtime include/vok"
+runtime_all="runtime/debugger runtime/ui runtime/db runtime/db/dbf runtime/db/qdrv $below_db"
 declare -A allowed=(
   [platform]="platform"
   [format]="format platform"
   [frontend]="frontend format platform"
   [compiler]="compiler frontend format platform"
   [runtime/core]="$lower_runtime"
-  [runtime/ui/output]="runtime/ui/output $lower_runtime"
-  [runtime/lib]="runtime/lib runtime/ui/output $lower_runtime include/vok"
-  [runtime/db]="runtime/db runtime/lib runtime/ui/output $lower_runtime include/vok"
-  [runtime/ui]="runtime/ui runtime/db runtime/lib runtime/ui/output $lower_runtime include/vok"
+  [runtime/output]="runtime/output $lower_runtime"
+  [runtime/lib]="runtime/lib runtime/output $lower_runtime include/vok"
+  [runtime/db]="runtime/db runtime/db/dbf runtime/db/qdrv $below_db"
+  [runtime/db/dbf]="runtime/db/dbf runtime/db $below_db"
+  [runtime/db/qdrv]="runtime/db/qdrv runtime/db $below_db"
+  [runtime/ui]="runtime/ui runtime/db $below_db"
   [runtime/debugger]="$runtime_all"
   [include/vok]="include/vok"
   [tests/unit/support]="tests/unit/support $runtime_all"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 
 namespace vok {
 namespace {

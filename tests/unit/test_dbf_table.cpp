@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "support/lib_calls.h"
 
 namespace vok {

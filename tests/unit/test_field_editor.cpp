@@ -8,7 +8,7 @@
 #include "platform/console.h"
 #include "runtime/core/set_state.h"
 #include "runtime/ui/field_editor.h"
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 #include "support/error_trap.h"
 
 namespace vok {

@@ -47,7 +47,7 @@ const DeclaredRow kDeclaredRows[] = {
 #define VOK_ALIAS(ID, NAME) {RowKind::ALIAS, NAME},
 #define VOK_MARKER(NAME) {RowKind::MARKER, NAME},
 #define VOK_UNREACHED(NAME) {RowKind::UNREACHED, NAME},
-#include "runtime/core/routines.def"
+#include "format/routines.def"
 };
 
 TEST(LinkTableShape, EntriesDuplicatesAndMarker) {

@@ -13,7 +13,7 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/varstore.h"
 #include "runtime/core/set_state.h"
-#include "runtime/ui/output/output.h"
+#include "runtime/output/output.h"
 #include "support/lib_calls.h"
 #include "support/pcode_asm.h"
 

@@ -1,7 +1,7 @@
 // The driver bridge through the tests' own driver (tests/unit/qdrv_lib): loading once per
 // name and its errors, the open and its flags and query, field values by type code, stores,
 // seeks over hidden records, appends, locks, orders and the errors a driver reports.
-#include "runtime/db/qdrv_bridge.h"
+#include "runtime/db/qdrv/qdrv_bridge.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

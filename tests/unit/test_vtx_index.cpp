@@ -18,11 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "platform/arena.h"
 #include "platform/files.h"
-#include "runtime/db/vtx_index.h"
-#include "runtime/db/vtx_sort.h"
+#include "runtime/db/dbf/vtx_index.h"
+#include "runtime/db/dbf/vtx_sort.h"
 #include "support/lib_calls.h"
 #include "support/vtx_check.h"
 

@@ -855,12 +855,12 @@ TEST(Templates, DeclaredAgainKeepsThePlainName) {
     EXPECT_NE(l.find("LDV k15;LDV @@T:N;"), std::string::npos) << l;
 }
 
-// The routines of the runtime's table (runtime/core/routines.def), by name.
+// The routines of the runtime's table (format/routines.def), by name.
 std::set<std::string> runtime_routines() {
     std::set<std::string> names;
 #define VOK_ROUTINE(ID, NAME, ARGS, STATE) names.insert(NAME);
 #define VOK_ALIAS(ID, NAME) names.insert(NAME);
-#include "runtime/core/routines.def"
+#include "format/routines.def"
     return names;
 }
 

@@ -11,7 +11,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/db/work_area.h"
 #include "runtime/debugger/text_ui.h"
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 
 namespace vok::test {
 

@@ -10,7 +10,7 @@
 
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
-#include "runtime/db/vtx_index.h"
+#include "runtime/db/dbf/vtx_index.h"
 
 namespace vok {
 

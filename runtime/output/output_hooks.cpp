@@ -1,7 +1,7 @@
 // The output floor's hooks (see runtime/core/hook_wiring.h).
 #include "runtime/core/hook_wiring.h"
 
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 
 namespace vok {
 

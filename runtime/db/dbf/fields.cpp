@@ -16,8 +16,8 @@
 #include "platform/text.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/operand.h"
-#include "runtime/db/builtin_driver.h"
-#include "runtime/db/dbt_file.h"
+#include "runtime/db/dbf/builtin_driver.h"
+#include "runtime/db/dbf/dbt_file.h"
 
 namespace vok {
 
@@ -35,12 +35,6 @@ FieldsLocal g;
 bool logical_true(std::uint8_t b) { return b == 'T' || b == 'Y' || b == 'S' || b == 1; }
 
 }  // namespace
-
-AreaField* find_field(WorkArea* w, const char* name) {
-    for (int i = 0; i < w->field_count; ++i)
-        if (std::strcmp(w->fields[i].name, name) == 0) return &w->fields[i];
-    return nullptr;
-}
 
 int field_get(int a, const char* name) {
     WorkArea* w = area_at(a);

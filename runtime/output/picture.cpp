@@ -1,5 +1,5 @@
 // PICTURE formatting and TRANSFORM (see picture.h).
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/picture.h"
 
 #include <cstring>
 

@@ -1,8 +1,7 @@
 // The bridge to outside database drivers (see qdrv_bridge.h and include/vok/qdrv.h).
 #include "runtime/db/command_units.h"
 #include "platform/code_placement.h"
-#include "runtime/db/builtin_driver.h"
-#include "runtime/db/qdrv_bridge.h"
+#include "runtime/db/qdrv/qdrv_bridge.h"
 
 #include <cstdio>
 #include <cstring>

@@ -23,10 +23,10 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
-#include "runtime/db/db_io.h"
-#include "runtime/db/dbf_format.h"
-#include "runtime/db/dbt_file.h"
+#include "runtime/db/dbf/builtin_driver.h"
+#include "runtime/db/dbf/db_io.h"
+#include "runtime/db/dbf/dbf_format.h"
+#include "runtime/db/dbf/dbt_file.h"
 #include "runtime/db/work_buffer.h"
 
 namespace vok {

@@ -34,8 +34,6 @@ void add_field(NewTable& t, const char* name, char type, std::uint8_t length, st
 // 72 when an open area uses that file or it cannot be created, 20 on a short write.
 void write_new_table(const std::uint8_t* name_op, const NewTable& t);
 
-// True for a shared area while NETWORK is on: the byte locks and the header rules apply.
-bool network_shared(const WorkArea* w);
 // The header lock, nested (only on network-shared areas; retried until granted).
 void header_lock(WorkArea* w);
 void header_unlock(WorkArea* w);
@@ -97,8 +95,6 @@ std::int32_t rec_record_count(int a);
 
 int field_get(int a, const char* name);
 void field_put(int a, const char* name, const std::uint8_t* value_op);
-// The field of that name (compared in full), or nullptr.
-AreaField* find_field(WorkArea* w, const char* name);
 // A number into an 'N' field of the given width and decimals: false when its integer part
 // does not fit. kind is 1, 2 (whole value `whole`) or 3 (the double `value`).
 bool format_number_field(std::uint8_t* out, int width, int decimals, std::uint8_t kind, std::uint32_t whole,

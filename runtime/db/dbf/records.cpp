@@ -14,12 +14,12 @@
 #include "platform/rt_error.h"
 #include "runtime/core/codeblocks.h"
 #include "runtime/core/set_state.h"
-#include "runtime/db/builtin_driver.h"
-#include "runtime/db/db_io.h"
-#include "runtime/db/dbf_format.h"
-#include "runtime/db/dbt_file.h"
+#include "runtime/db/dbf/builtin_driver.h"
+#include "runtime/db/dbf/db_io.h"
+#include "runtime/db/dbf/dbf_format.h"
+#include "runtime/db/dbf/dbt_file.h"
 #include "runtime/db/relations.h"
-#include "runtime/db/vtx_index.h"
+#include "runtime/db/dbf/vtx_index.h"
 
 namespace vok {
 

@@ -18,10 +18,10 @@
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/set_state.h"
-#include "runtime/db/builtin_driver.h"
-#include "runtime/db/db_io.h"
-#include "runtime/db/vtx_index.h"
-#include "runtime/db/vtx_sort.h"
+#include "runtime/db/dbf/builtin_driver.h"
+#include "runtime/db/dbf/db_io.h"
+#include "runtime/db/dbf/vtx_index.h"
+#include "runtime/db/dbf/vtx_sort.h"
 
 namespace vok {
 

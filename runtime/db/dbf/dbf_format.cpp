@@ -1,5 +1,5 @@
 // The DBF table file: header and field descriptors (the layout is in dbf_format.h).
-#include "runtime/db/dbf_format.h"
+#include "runtime/db/dbf/dbf_format.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // The printer, device-file and alternate-file channels (see channels.h).
-#include "runtime/ui/output/channels.h"
+#include "runtime/output/channels.h"
 
 #include <cstring>
 #include <string>

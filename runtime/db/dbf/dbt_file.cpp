@@ -1,6 +1,6 @@
 // DBT memo files and the memo cache (the layout is in dbt_file.h).
-#include "runtime/db/builtin_driver.h"
-#include "runtime/db/dbt_file.h"
+#include "runtime/db/dbf/builtin_driver.h"
+#include "runtime/db/dbf/dbt_file.h"
 
 #include <cstring>
 #include <string>
@@ -9,7 +9,7 @@
 #include "platform/rt_error.h"
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
-#include "runtime/db/db_io.h"
+#include "runtime/db/dbf/db_io.h"
 
 namespace vok {
 

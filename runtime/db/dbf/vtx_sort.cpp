@@ -1,5 +1,5 @@
 // The index builder's sort (see vtx_sort.h).
-#include "runtime/db/vtx_sort.h"
+#include "runtime/db/dbf/vtx_sort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/rt_error.h"
-#include "runtime/db/db_io.h"
+#include "runtime/db/dbf/db_io.h"
 
 namespace vok {
 

@@ -13,8 +13,8 @@
 #include "platform/bytes_le.h"
 #include "platform/code_placement.h"
 #include "platform/rt_error.h"
-#include "runtime/db/db_io.h"
-#include "runtime/db/vtx_index.h"
+#include "runtime/db/dbf/db_io.h"
+#include "runtime/db/dbf/vtx_index.h"
 
 namespace vok {
 

@@ -1,5 +1,5 @@
 // Colour texts and the current colour set (see colors.h).
-#include "runtime/ui/output/colors.h"
+#include "runtime/output/colors.h"
 
 #include "platform/console.h"
 #include "platform/rt_error.h"

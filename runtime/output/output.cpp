@@ -1,5 +1,5 @@
 // Output of the print and SAY commands (see output.h).
-#include "runtime/ui/output/output.h"
+#include "runtime/output/output.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,9 +16,9 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/value_text.h"
 #include "runtime/core/routine_args.h"
-#include "runtime/ui/output/channels.h"
-#include "runtime/ui/output/colors.h"
-#include "runtime/ui/output/picture.h"
+#include "runtime/output/channels.h"
+#include "runtime/output/colors.h"
+#include "runtime/output/picture.h"
 
 namespace vok {
 

@@ -18,12 +18,12 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/array_arg.h"
-#include "runtime/db/builtin_driver.h"
-#include "runtime/db/db_io.h"
+#include "runtime/db/dbf/builtin_driver.h"
+#include "runtime/db/dbf/db_io.h"
 #include "runtime/db/db_names.h"
-#include "runtime/db/dbf_format.h"
-#include "runtime/db/dbt_file.h"
-#include "runtime/db/vtx_index.h"
+#include "runtime/db/dbf/dbf_format.h"
+#include "runtime/db/dbf/dbt_file.h"
+#include "runtime/db/dbf/vtx_index.h"
 
 namespace vok {
 
@@ -162,8 +162,6 @@ int take_lock(int a, char state, std::int32_t n, std::uint32_t offset, std::uint
 }
 
 }  // namespace
-
-bool network_shared(const WorkArea* w) { return w->open_mode == 'S' && set_state.on(SET_NETWORK); }
 
 // ---- the shared header ----
 

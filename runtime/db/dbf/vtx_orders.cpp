@@ -21,11 +21,11 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/text_match.h"
 #include "runtime/db/area_commands.h"
-#include "runtime/db/builtin_driver.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/command_units.h"
-#include "runtime/db/db_io.h"
-#include "runtime/db/dbt_file.h"
-#include "runtime/db/vtx_index.h"
+#include "runtime/db/dbf/db_io.h"
+#include "runtime/db/dbf/dbt_file.h"
+#include "runtime/db/dbf/vtx_index.h"
 
 namespace vok {
 
