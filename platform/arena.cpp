@@ -8,6 +8,17 @@
 
 #include "platform/rt_error.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// The sanitizer build marks the arena's free space unaddressable, so that a read of a block
+// after it was freed (or past its end) is reported where it happens, as for the heap.
+#define ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define ARENA_POISON(p, n) ((void)(p), (void)(n))
+#define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace vok {
 
 std::uint8_t* mem_arena = nullptr;
@@ -30,6 +41,12 @@ Arena g;
 void remove_desc(std::uint32_t i) {
     std::memmove(g.descs + i, g.descs + i + 1, (g.count - i - 1) * sizeof(ArenaDesc));
     --g.count;
+}
+
+// A request rounded up to the alignment every block keeps; 0 when that passes 32 bits.
+std::uint32_t aligned_size(std::uint32_t bytes) {
+    if (bytes > UINT32_MAX - (kArenaAlign - 1)) return 0;
+    return (bytes + kArenaAlign - 1) & ~(kArenaAlign - 1);
 }
 
 }  // namespace
@@ -65,10 +82,12 @@ void fmbuf_create(std::uint32_t size) {
     g.count = 1;
     g.first_maybe_free = 0;
     g.descs[0] = ArenaDesc{0, 0, size};
+    ARENA_POISON(mem_arena, size);
 }
 
 void fmbuf_close() {
     ++g.generation;
+    if (mem_arena) ARENA_UNPOISON(mem_arena, g.size);
     std::free(g.descs);
     std::free(mem_arena);
     g.descs = nullptr;
@@ -79,6 +98,11 @@ void fmbuf_close() {
 
 void* fmbuf_alloc(std::uint32_t bytes) {
     if (!mem_arena || bytes == 0) return nullptr;
+    // Every block starts on a multiple of kArenaAlign: sizes are rounded up to it, so the
+    // blocks that follow stay aligned. Only the arena's last block may be shorter than its
+    // rounded request (an arena whose size is not a multiple); it is then taken whole.
+    const std::uint32_t need = aligned_size(bytes);
+    if (need == 0) return nullptr;
     bool free_before = false;   // a free descriptor (too small) lies between the start and i
     for (std::uint32_t i = g.first_maybe_free; i < g.count; ++i) {
         ArenaDesc& d = g.descs[i];
@@ -87,16 +111,17 @@ void* fmbuf_alloc(std::uint32_t bytes) {
             free_before = true;
             continue;
         }
-        if (d.size > bytes) {
+        if (d.size > need) {
             // The split needs one more descriptor; a full table refuses the request.
             if (g.count == g.capacity) return nullptr;
             std::memmove(g.descs + i + 2, g.descs + i + 1, (g.count - i - 1) * sizeof(ArenaDesc));
             ++g.count;
-            g.descs[i + 1] = ArenaDesc{0, d.offset + bytes, d.size - bytes};
-            d.size = bytes;
+            g.descs[i + 1] = ArenaDesc{0, d.offset + need, d.size - need};
+            d.size = need;
         }
         d.used = 1;
         if (!free_before) g.first_maybe_free = i + 1;
+        ARENA_UNPOISON(mem_arena + d.offset, bytes);
         return mem_arena + d.offset;
     }
     return nullptr;
@@ -114,6 +139,7 @@ void fmbuf_free(void* p) {
         if (at != end && at->offset == off) {
             std::uint32_t i = static_cast<std::uint32_t>(at - g.descs);
             g.descs[i].used = 0;
+            ARENA_POISON(mem_arena + off, g.descs[i].size);
             if (i > 0 && !g.descs[i - 1].used) {
                 g.descs[i - 1].size += g.descs[i].size;
                 remove_desc(i);

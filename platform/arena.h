@@ -4,8 +4,10 @@
 // The arena is tiled by a table of block descriptors kept in address order (no gaps, two
 // free neighbours never stay apart). A request is served first fit; a block bigger than the
 // request is split, which needs one more descriptor: when the table is full the request
-// fails even though the block would fit. Sizes are plain byte counts; paragraph callers
-// (para_*) ask for multiples of 16, and only they get 16-aligned blocks.
+// fails even though the block would fit. Every block starts at a multiple of 16 bytes from
+// the arena's start (which is aligned for any object): a request is rounded up to 16, so
+// any record can be placed at the start of any block. Paragraph callers (para_*) ask for
+// multiples of 16.
 //
 // Failures are results (nullptr) for the allocators; the callers raise error 97 with a tag
 // of their own. Freeing a pointer that is not the start of a block raises error 96 "FMBUF".
@@ -25,6 +27,7 @@ struct ArenaDesc {
 inline constexpr std::uint32_t kArenaDefaultSize = 4000000;   // VOKMEMORY missing or 0
 inline constexpr std::uint32_t kArenaMaxSize = 0xFFFFFFF0u;   // offsets and sizes are 32-bit
 inline constexpr std::uint32_t kArenaBytesPerDesc = 200;      // table capacity = size / 200
+inline constexpr std::uint32_t kArenaAlign = 16;              // every block starts on a multiple
 
 // The arena's byte block (null while no arena exists).
 extern std::uint8_t* mem_arena;

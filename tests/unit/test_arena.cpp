@@ -41,6 +41,7 @@ TEST_F(ArenaTest, InitReadsTheEnvironmentAndSizesTheTable) {
     unsetenv("VOKMEMORY");
 }
 
+// Requests are rounded up to 16 bytes: every block starts on a multiple of 16.
 TEST_F(ArenaTest, FirstFitSplitsAndTilesTheArena) {
     fmbuf_create(10000);
     void* a = fmbuf_alloc(100);
@@ -48,16 +49,16 @@ TEST_F(ArenaTest, FirstFitSplitsAndTilesTheArena) {
     void* c = fmbuf_alloc(300);
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(off(a), 0u);
-    EXPECT_EQ(off(b), 100u);
-    EXPECT_EQ(off(c), 300u);
+    EXPECT_EQ(off(b), 112u);
+    EXPECT_EQ(off(c), 320u);
     EXPECT_EQ(fmbuf_desc_count(), 4u);
     fmbuf_free(a);
     // The freed first block is found first for a request that fits it.
     void* d = fmbuf_alloc(50);
     EXPECT_EQ(d, a);
-    // A request that does not fit the 50-byte rest goes behind c.
+    // A request that does not fit the 48-byte rest goes behind c.
     void* e = fmbuf_alloc(60);
-    EXPECT_EQ(off(e), 600u);
+    EXPECT_EQ(off(e), 624u);
     std::uint32_t total = 0;
     for (std::uint32_t i = 0; i < fmbuf_desc_count(); ++i) {
         EXPECT_EQ(fmbuf_descs()[i].offset, total);
@@ -80,13 +81,15 @@ TEST_F(ArenaTest, FreeingTheMiddleOfThreeMergesWithFreeNeighbours) {
     fmbuf_free(b);
     ASSERT_EQ(fmbuf_desc_count(), 3u);
     EXPECT_EQ(fmbuf_descs()[0].used, 0);
-    EXPECT_EQ(fmbuf_descs()[0].size, 300u);
+    EXPECT_EQ(fmbuf_descs()[0].size, 336u);
     EXPECT_EQ(fmbuf_descs()[1].used, 1);
     fmbuf_free(keep);
     EXPECT_EQ(fmbuf_desc_count(), 1u);
     EXPECT_EQ(fmbuf_largest_free(), 10000u);
 }
 
+// The last block of an arena whose size is not a multiple of 16 is taken whole by a request
+// that fits it unrounded.
 TEST_F(ArenaTest, FullTableRefusesASplitButNotAnExactFit) {
     fmbuf_create(600);  // a table of three descriptors
     ASSERT_EQ(fmbuf_desc_capacity(), 3u);
@@ -95,10 +98,10 @@ TEST_F(ArenaTest, FullTableRefusesASplitButNotAnExactFit) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(fmbuf_desc_count(), 3u);
     EXPECT_EQ(fmbuf_alloc(10), nullptr);      // would need a fourth descriptor
-    EXPECT_EQ(fmbuf_largest_free(), 400u);
-    void* rest = fmbuf_alloc(400);            // exact fit: no split
+    EXPECT_EQ(fmbuf_largest_free(), 376u);
+    void* rest = fmbuf_alloc(376);            // exact fit: no split
     ASSERT_NE(rest, nullptr);
-    EXPECT_EQ(off(rest), 200u);
+    EXPECT_EQ(off(rest), 224u);
     EXPECT_EQ(fmbuf_largest_free(), 0u);
     EXPECT_EQ(para_avail(), 0u);
 }
@@ -128,16 +131,17 @@ TEST_F(ArenaTest, ParagraphsAreSixteenBytes) {
     EXPECT_EQ(para_avail(), (16000u - 160u) / 16u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
     EXPECT_EQ(para_alloc(0x20000000u), nullptr);  // n x 16 beyond 32 bits
+    EXPECT_EQ(fmbuf_alloc(0xFFFFFFF9u), nullptr);  // rounded up beyond 32 bits
     para_free(p);
     EXPECT_EQ(para_avail(), 1000u);
 }
 
 // A long mixed run of requests and frees: every request gets the first free block in address
 // order that is large enough (as a scan of the table from its start finds it), or nothing when
-// that block needs a split and the descriptor table is full; and the table
-// stays in address order, tiling the arena with no two free neighbours.
+// that block needs a split and the descriptor table is full; every block starts on a multiple
+// of 16; and the table stays in address order, tiling the arena with no two free neighbours.
 TEST_F(ArenaTest, EveryRequestTakesTheFirstBlockThatFits) {
-    fmbuf_create(64000);
+    fmbuf_create(64005);   // the last block is not a multiple of 16
     std::vector<void*> held;
     std::uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
@@ -148,7 +152,7 @@ TEST_F(ArenaTest, EveryRequestTakesTheFirstBlockThatFits) {
             for (std::uint32_t i = 0; i < fmbuf_desc_count(); ++i)
                 if (!fmbuf_descs()[i].used && fmbuf_descs()[i].size >= bytes) {
                     // A split that the full table cannot take refuses the request.
-                    const bool split = fmbuf_descs()[i].size > bytes;
+                    const bool split = fmbuf_descs()[i].size > ((bytes + 15) & ~15u);
                     if (!split || fmbuf_desc_count() < fmbuf_desc_capacity()) expect = fmbuf_descs()[i].offset;
                     break;
                 }
@@ -159,6 +163,7 @@ TEST_F(ArenaTest, EveryRequestTakesTheFirstBlockThatFits) {
             }
             ASSERT_NE(p, nullptr) << "step " << step;
             EXPECT_EQ(off(p), expect) << "step " << step;
+            EXPECT_EQ(off(p) % 16, 0u) << "step " << step;
             held.push_back(p);
         } else {
             const std::size_t k = next() % held.size();
