@@ -168,6 +168,9 @@ void rtn_CMD_SKIP(const VWord* args) {
             }
         }
     }
+    // A count beyond every table (-1e308 reads as the least 64-bit number, whose negation
+    // does not exist) is held to the largest magnitude: the walk stops at the end anyway.
+    if (n < -INT64_MAX) n = -INT64_MAX;
     static const std::uint8_t kNil[1] = {OK_NIL};
     const int a = command_area(lib_argc(args) >= 2 ? arg_op(args[2]) : kNil);
     const DriverTable& t = table_of(a);

@@ -1,6 +1,8 @@
-* GOTO beyond any record number, SKIP at the ends, and SELECT WINDOW.
+* GOTO beyond any record number, SKIP at the ends and by counts beyond any table (the
+* least 64-bit number among them), and SELECT WINDOW.
 LOCAL aN := {"ID"}, aT := {"N"}, aL := {3}, aD := {0}
-LOCAL i
+LOCAL i, aC := {-1e308, -9.3e18, -2 ^ 63, 2 ^ 63, 1e308}
+LOCAL aW := {"-1e308", "-9.3e18", "-2^63", "2^63", "1e308"}
 CREATE three FIELDS aN, aT, aL, aD
 USE three
 FOR i := 1 TO 3
@@ -19,5 +21,10 @@ SKIP 100
 ? "past end:", RECNO(), EOF()
 SKIP -100
 ? "back to top:", RECNO(), BOF()
+FOR i := 1 TO LEN(aC)
+   GO 2
+   SKIP aC[i]
+   ? "skip " + aW[i] + ":", RECNO(), BOF(), EOF()
+NEXT
 SELECT WINDOW 1
 ? "window selected:", SELECT(), ALIAS()
