@@ -102,14 +102,13 @@ void now_texts(std::string& date, std::string& time) {
     time.assign(t, tn);
 }
 
-// The screen in the pieces the teletype is given.
-std::vector<std::string> screen_pieces(int code, const void* operand) {
+// The screen in the pieces the teletype is given; `text` is the operand's text.
+std::vector<std::string> screen_pieces(int code, const std::string& text) {
     std::vector<std::string> out;
     char head[32];
     std::snprintf(head, sizeof head, "\r\n\r\n** ERROR R%04d: ", code & 0xFF);
     out.emplace_back(head);
     out.emplace_back(err_message(code));
-    std::string text = operand_text(operand);
     if (!text.empty()) out.push_back(": " + text);
     out.emplace_back("\r\n");
 
@@ -193,6 +192,11 @@ std::string operand_text(const void* operand) {
         operand_state.null_strict = 0;
         operand_eval(p, KM_ANY_VALUE);
         operand_state.null_strict = strict;
+        // An array has no value text: it is shown by its name.
+        if (operand_state.value_acc.kind == OK_NAMETEXT) {
+            const std::uint8_t* ref = varref_kxrpn(reinterpret_cast<const ValueRecord*>(p));
+            return ref ? operand_text(ref) : "";
+        }
         return acc_text();
     }
     default: return "";
@@ -201,7 +205,7 @@ std::string operand_text(const void* operand) {
 
 std::string error_screen_text(int code, const void* operand) {
     std::string s;
-    for (const std::string& piece : screen_pieces(code, operand)) s += piece;
+    for (const std::string& piece : screen_pieces(code, operand_text(operand))) s += piece;
     return s;
 }
 
@@ -210,14 +214,28 @@ void rt_error(int code, const void* operand) {
         HookGuard guard;
         error_state.hook(code, operand);
     }
+    // An error raised while the operand of another was being read for its text (the
+    // operand is the very value that failed) reports that other error, without a text:
+    // reading the operand again would only raise it again.
+    if (error_state.taking_text) {
+        error_state.taking_text = false;
+        code = error_state.text_of_code;
+        operand = nullptr;
+    }
     code &= 0xFF;
     // Raised while the screen is written or the exit path runs: end at once.
     if (error_state.err_stage >= 3) app_terminate(true, code);
 
+    // The operand's text is taken once and first: closing the work areas frees what it
+    // may point into (an index's condition, a field of a table).
+    error_state.taking_text = true;
+    error_state.text_of_code = code;
+    const std::string text = operand_text(operand);
+    error_state.taking_text = false;
+
     if (error_state.err_stage == 0 && !skips_user_error(code)) {
         error_state.err_stage = 1;
         if (run_state.app_running) {
-            std::string text = operand_text(operand);
             if (!user_error_hook(code, err_message(code), text.c_str())) {
                 app_close_down();
                 rt_error_exit(code);
@@ -228,7 +246,7 @@ void rt_error(int code, const void* operand) {
         error_state.err_stage = 2;
         if (run_state.app_running) app_close_down();
     }
-    std::vector<std::string> pieces = screen_pieces(code, operand);
+    std::vector<std::string> pieces = screen_pieces(code, text);
     error_state.err_stage = 3;
     // The program's own screen takes the error screen, also when the debugger's screen
     // was the one drawn on: closing the console shows buffer 0, and the screen must be there.
@@ -264,6 +282,7 @@ void rt_error_exit(int code) {
 void err_reset() {
     error_state.err_stage = 0;
     error_state.in_hook = false;
+    error_state.taking_text = false;
 }
 
 }  // namespace vok

@@ -30,6 +30,8 @@ struct ErrorState {
     std::uint8_t err_stage = 0;
     ErrorHook hook = nullptr;   // what rt_error_set_hook installed
     bool in_hook = false;       // the hook is running; an error inside it takes the plain path
+    bool taking_text = false;   // the operand of error text_of_code is being read for its text
+    int text_of_code = 0;
 };
 extern ErrorState error_state;
 

@@ -147,7 +147,9 @@ int operand_eval(const std::uint8_t* op, KindMask mask) {
         break;
     case OK_VALUE:
         load_kxrpn(const_cast<ValueRecord*>(reinterpret_cast<const ValueRecord*>(op)));
-        if ((bit = loaded_bit(operand_state.value_acc.kind)) == 0) rt_error(ERR_INTERNAL, op);
+        // A VAR that names an array reads as one, as the reference itself would.
+        if (operand_state.value_acc.kind == OK_NAMETEXT) bit = KM_ARRAY;
+        else if ((bit = loaded_bit(operand_state.value_acc.kind)) == 0) rt_error(ERR_INTERNAL, op);
         break;
     default:
         rt_error(ERR_INTERNAL, op);
