@@ -9,6 +9,7 @@
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
+#include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
@@ -420,6 +421,7 @@ void arr_store_acc(VarCell* c) {
         const std::uint32_t h = rd32(d);
         reshape_or_fail(c, OK_CODEBLOCK, 4);
         c->handle = h;
+        cb_note_stored(h);
         break;
     }
     case OK_NIL: reshape_or_fail(c, OK_NIL, 0); break;

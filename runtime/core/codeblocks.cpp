@@ -45,20 +45,34 @@ int free_entry() {
 
 int commit(int h, std::uint8_t* unit, std::int32_t wslot, std::uint8_t* consts, const std::uint8_t* origin) {
     if (h == g.handed) ++g.handed;
-    g.e[h] = {0, unit, wslot, consts, origin, 0, false};
+    g.e[h] = {0, unit, wslot, consts, origin, 0, false, false, false};
     ++g.live;
     return h;
 }
 
 void release(CodeBlockEntry& e) {
     const std::int32_t ws = e.wslot;
+    std::uint8_t* const unit = e.unit;
     e.unit = nullptr;
     e.wslot = kNoWslot;
     e.consts = nullptr;
     e.origin = nullptr;
     e.free_pending = false;
     --g.live;
-    if (ws != kNoWslot) wslot_free(ws);
+    if (ws == kNoWslot) return;
+    // An owned copy takes the blocks registered from its code with it; while one of them
+    // runs, the copy's memory stays.
+    if (cb_move_out(unit, unit_size(unit))) wslot_free(ws);
+    else wslot_forget(ws);
+}
+
+// True when a record on the value stack holds the block.
+bool on_value_stack(int h) {
+    for (int i = 0, n = rpn_depth(); i < n; ++i) {
+        const ValueRecord* r = rpn_at(i);
+        if (r->type == VT_CODEBLOCK && r->v.handle == static_cast<std::uint32_t>(h)) return true;
+    }
+    return false;
 }
 
 // The bound images of the last units own_copy bound. Binding interns every name of a unit,
@@ -157,7 +171,7 @@ void cb_get_macro_hooks(CbHasMacro& has_macro, CbCompileAgain& compile_again_hoo
 }
 
 void cb_reset() {
-    for (auto& e : g.e) e = {0, nullptr, kNoWslot, nullptr, nullptr, 0, false};
+    for (auto& e : g.e) e = {0, nullptr, kNoWslot, nullptr, nullptr, 0, false, false, false};
     g.handed = 0;
     g.live = 0;
 }
@@ -255,10 +269,22 @@ void cb_free(int h) {
 
 bool cb_move_out(const std::uint8_t* unit, std::uint32_t size) {
     auto inside = [unit, size](const std::uint8_t* p) { return p && p >= unit && p < unit + size; };
-    for (int h = 0; h < g.handed; ++h)
-        if (inside(g.e[h].unit) && g.e[h].busy) return false;
+    // A literal written in the code (a copy's origin lies there), or a block running on it.
+    auto literal_of = [&](const CodeBlockEntry& e) { return e.literal && (inside(e.origin) || inside(e.unit)); };
+    for (int h = 0; h < g.handed; ++h) {
+        const CodeBlockEntry& e = g.e[h];
+        if (e.unit && e.busy && (inside(e.unit) || literal_of(e))) return false;
+    }
     for (int h = 0; h < g.handed; ++h) {
         CodeBlockEntry& e = g.e[h];
+        if (!e.unit) continue;
+        if (literal_of(e)) {
+            if (!e.stored && !on_value_stack(h)) {
+                release(e);
+                continue;
+            }
+            e.literal = false;
+        }
         if (!inside(e.unit)) continue;
         const WslotBlock b = wslot_new(size);
         std::memcpy(b.ptr, unit, size);
@@ -268,6 +294,10 @@ bool cb_move_out(const std::uint8_t* unit, std::uint32_t size) {
         e.wslot = b.handle;
     }
     return true;
+}
+
+void cb_note_stored(std::uint32_t h) {
+    if (h < static_cast<std::uint32_t>(g.handed) && g.e[h].unit) g.e[h].stored = true;
 }
 
 const CodeBlockEntry* cb_entry(int h) { return h >= 0 && h < kMaxCodeBlocks ? &g.e[h] : nullptr; }
@@ -285,7 +315,11 @@ void rtn_KXSTCODEB(const VWord* args) {
     const std::uint32_t h = rd32(constant + 1);
     const bool bound = h < static_cast<std::uint32_t>(g.handed) && g.e[h].unit && !g.e[h].free_pending &&
                        g.e[h].origin == unit;
-    if (!bound) wr32(constant + 1, static_cast<std::uint32_t>(cb_register_or_raise(unit, 97)));
+    if (!bound) {
+        const int fresh = cb_register_or_raise(unit, 97);
+        g.e[fresh].literal = true;
+        wr32(constant + 1, static_cast<std::uint32_t>(fresh));
+    }
     ldcb_kxrpn(constant);
 }
 

@@ -37,6 +37,8 @@ struct CodeBlockEntry {
     const std::uint8_t* origin;  // the unit that was registered (a copy's original)
     std::uint32_t busy;          // evaluations of it running
     bool free_pending;           // freed while running: released when the last one ends
+    bool literal;                // a code-block literal, registered from the code it is written in
+    bool stored;                 // its value was put in a variable or an array element
 };
 
 // Registers a unit: its handle 0..kMaxCodeBlocks-1, or -1 when the table is full. A unit
@@ -61,11 +63,19 @@ TextArg cb_text(int handle);
 void cb_free(int handle);
 // The kept source text of a unit; empty for nullptr or -1 and for a unit without one.
 TextArg unit_text(const std::uint8_t* unit);
-// Blocks used in place inside [unit, unit + size) (a block written in a macro's text runs
-// on the macro unit's constants) are each given a copy of that unit in a temporary string
-// of their own, which freeing the block releases; so the unit's memory can go. False, with
-// nothing changed, when such a block is running: then the unit must stay.
+// The code in [unit, unit + size) is about to go (a macro unit after its run, the copy of a
+// block being freed). The code-block literals written in it (registered at their first
+// use, from that code) go with it, unless a value may still name them: one
+// that was stored in a variable or an array element, or that lies on the value stack (a
+// macro's result). Such a block stays; one used in place (a block written in a macro's
+// text runs on the macro unit's constants) is given a copy of that unit in a temporary
+// string of its own, which freeing the block releases. So code compiled at run time leaves
+// no registration behind, however often it runs. False, with nothing changed, when a block
+// registered from the code is running: then the unit must stay. A block that stays is no
+// longer the code's: it lives until it is freed.
 bool cb_move_out(const std::uint8_t* unit, std::uint32_t size);
+// Notes that a value naming the block was stored where it can outlive the code that made it.
+void cb_note_stored(std::uint32_t handle);
 
 // Inspection: the entry of a handle (nullptr outside the table), the live entries, and
 // the handles handed out so far.

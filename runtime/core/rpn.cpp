@@ -9,6 +9,7 @@
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/codeblocks.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/operand.h"
@@ -688,7 +689,11 @@ void assign(bool keep, ValueRecord* target, ValueRecord* value) {
         break;
     case VT_DAT: c = cell_make(ref, OK_DATE, 8); std::memcpy(c->bytes, value->v.bytes, 8); break;
     case VT_PTR: c = cell_make(ref, OK_PROCREF, 5); std::memcpy(c->bytes, value->v.bytes, 5); break;
-    case VT_CODEBLOCK: c = cell_make(ref, OK_CODEBLOCK, 4); c->handle = value->v.handle; break;
+    case VT_CODEBLOCK:
+        c = cell_make(ref, OK_CODEBLOCK, 4);
+        c->handle = value->v.handle;
+        cb_note_stored(c->handle);
+        break;
     case VT_DTIME: c = cell_make(ref, OK_DATETIME, 8); std::memcpy(c->bytes, value->v.bytes, 8); break;
     case VT_BIN: {
         // The bytes may lie in the target's own block: copy them out first.
