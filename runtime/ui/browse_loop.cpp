@@ -361,7 +361,12 @@ bool write_cell(BrowseState& st) {
     if (!st.editing) return true;
     EditValue v;
     const int r = edit_exit_convert(st.edit_type, st.edit_length, v);
-    if (r == 2) return false;
+    if (r == 2) {
+        // The conversion clears the changed flag; the text still needs converting at the
+        // next key that leaves the cell, so that key is held here too.
+        field_editor.changed = true;
+        return false;
+    }
     st.editing = false;
     const BrowseColumn c = st.cols[static_cast<std::size_t>(st.cur)];
     if (r == 1 && area_of(st)) {
