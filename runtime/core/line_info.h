@@ -100,9 +100,10 @@ inline LineSave linfo_save() {
 }
 // The base source name is restored too: a caller whose current line came from another file
 // (an included one) still falls back to its own source name at its next plain line. A step
-// flag that comes back (a step over the call) arms the caller's next line.
+// flag that comes back (a step over the call) arms the caller's next line, and so does one
+// still pending when the unit returns (a step at its RETURN stops at the caller's next line).
 inline void linfo_restore(const LineSave& s) {
-    linfo_set(s.line, s.source, s.step);
+    linfo_set(s.line, s.source, static_cast<std::uint8_t>(s.step | line_info.step));
     line_info.base_source = s.base_source;
 }
 void linfo_stop_request();

@@ -190,6 +190,13 @@ TEST_F(LineInfoTest, WhatArmsTheHooksCutsAQuietStretchShort) {
              linfo_restore(caller);
          },
          {"check:m:1", "enter:m:3", "check:m:4"}},
+        {"a step still pending when the callee returns",
+         [] {
+             const LineSave caller = linfo_save();  // the caller ran on, not stepping
+             linfo_set(0, "callee", 1);             // the step answered at the callee's RETURN
+             linfo_restore(caller);
+         },
+         {"check:m:1", "enter:m:3", "check:m:4"}},
         {"a step at once", [] { linfo_step(); }, {"check:m:1", "enter:m:2", "check:m:3"}},
         {"a key stuffed", [] { kbd_push_key('k', 0x25); }, {"check:m:1", "check:m:3"}},
     };
