@@ -19,6 +19,13 @@ namespace {
 
 const VWord kNoArguments[1] = {0};
 
+// The companion module, as the module path offset its procedures carry in the table.
+struct CompanionLocal {
+    bool loaded = false;
+    std::uint32_t module = 0;
+};
+CompanionLocal g;
+
 // A NUL-ended text operand (kind 4) of at most `max` characters, built in `buf`.
 const std::uint8_t* text_operand(std::uint8_t* buf, std::size_t room, const char* text, std::size_t max) {
     std::size_t n = text ? std::strlen(text) : 0;
@@ -31,6 +38,22 @@ const std::uint8_t* text_operand(std::uint8_t* buf, std::size_t room, const char
 }
 
 }  // namespace
+
+void companion_loaded(std::int32_t first_entry) {
+    g.loaded = first_entry >= 0 && first_entry < proc_count();
+    if (g.loaded) g.module = proc_table.entries[first_entry].module;
+}
+
+bool companion_line_running() {
+    const char* source = line_info.base_source;
+    if (!g.loaded || !source) return false;
+    // A running procedure's lines carry its entry's source name, so the pointer tells.
+    for (std::uint32_t i = 0; i < proc_table.count; ++i) {
+        const ProcEntry& e = proc_table.entries[i];
+        if (e.module == g.module && e.unit != nullptr && e.source == source) return true;
+    }
+    return false;
+}
 
 bool companion_try(const char* name, const VWord* args, CompanionResult* result) {
     const std::int32_t index = phs_find(name);

@@ -38,6 +38,13 @@ bool companion_try(const char* name, const VWord* args, CompanionResult* result 
 // "\r\n\r\n *** ERROR: procedure/function not found : NAME\r\n\r\n" and status 49.
 void companion_call(const char* name, const VWord* args);
 
+// The start-up loaded the companion module: its procedures are the table's entries from
+// first_entry on (a later module may replace some of them).
+void companion_loaded(std::int32_t first_entry);
+// Whether the running line belongs to a procedure of the companion module (the debugger
+// steps over them: the user has no source for them).
+bool companion_line_running();
+
 // The error routine's USERERROR call: false when USERERROR returned .F. (no error screen).
 // The source name, line and procedure name are the current ones.
 bool user_error_hook(int code, const char* message, const char* operand_text);

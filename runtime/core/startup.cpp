@@ -241,12 +241,14 @@ bool companion_load(const char* argv0) {
     }
     int code = 1;
     const char* text = nullptr;
+    const std::int32_t first = proc_count();
     mod_load(path.c_str(), &code, &text, redefinition_warning);
     if (code != 0) {
         std::string operand = path + " " + (text ? text : "");
         startup_message("Error Loading Module", operand.c_str());
         return true;
     }
+    companion_loaded(first);
     run_state.app_running = 1;
     return false;
 }

@@ -12,6 +12,7 @@
 #include "platform/key_input.h"
 #include "platform/process.h"
 #include "platform/rt_error.h"
+#include "runtime/core/companion.h"
 #include "runtime/core/debugger_attach.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/keyboard.h"
@@ -261,6 +262,9 @@ void kdb_set_armed(std::uint8_t bits, bool on) {
 
 std::uint8_t kdb_manage(const char* source, std::uint32_t line) {
     if (kdb_attach.busy) return KDB_GO;
+    // The companion module's procedures are stepped over: the stop waits for the next line
+    // of the program's own code.
+    if (companion_line_running()) return KDB_STEP_INTO;
     kdb_to_line_clear_at(source, line);
     kdb_attach.busy = 1;
     const KdbRunMode mode = kdb_enter(source ? source : "", line);

@@ -9,6 +9,7 @@
 #include "platform/code_placement.h"
 #include "platform/text.h"
 #include "runtime/debugger/debug_windows.h"
+#include "runtime/debugger/status_window.h"
 
 namespace vok {
 
@@ -182,27 +183,38 @@ void kdb_draw_menu_bar() {
     kdb_menu_bar(g);
 }
 
+namespace {
+
+// The column of the source window's bottom right corner, where the status line ends: left
+// of the status panel while that is open.
+int status_right() { return kdb_status.open ? kKdbPanelLeft : kdb_screen.right; }
+
+}  // namespace
+
 void kdb_draw_position(std::uint32_t line, int col) {
     char text[kKdbNumberRoom];
     std::snprintf(text, sizeof text, "%05u:%03d %c", static_cast<unsigned>(line), std::clamp(col, 0, 999),
                   kdb_stop.animate ? 'A' : ' ');
     const int len = static_cast<int>(std::strlen(text));
-    kdb_write_at(kdb_screen.status_row, kdb_screen.right - len, kdb_colour(KC_STATUS), text);
+    kdb_write_at(kdb_screen.status_row, status_right() - len, kdb_colour(KC_STATUS), text);
 }
 
 void kdb_draw_status_line() {
     const KdbScreen& s = kdb_screen;
     const std::uint8_t colour = kdb_colour(KC_STATUS);
+    const int right = status_right();
     // "Prog:" and the name, upper case; a long name keeps its tail.
-    const int room = std::max(0, s.right - s.left - 20);
+    const int room = std::max(0, right - s.left - 20);
     const char* name = kdb_view_file();
     const int len = static_cast<int>(std::strlen(name));
     char text[kKdbNameMax + 16];
     int n = std::snprintf(text, sizeof text, " Prog: %s ", name + std::max(0, len - room));
     n = std::min<int>(n, static_cast<int>(sizeof text) - 1);
     for (int i = 7; i < n; ++i) text[i] = cp_upper(text[i]);
-    H().blank_box(s.status_row, s.left + 1, s.status_row, s.right - 1, colour);
-    kdb_write_n_at(s.status_row, s.left + 1, colour, text, static_cast<std::size_t>(std::min(n, s.right - s.left - 1)));
+    H().blank_box(s.status_row, s.left + 1, s.status_row, right - 1, colour);
+    kdb_write_n_at(s.status_row, s.left + 1, colour, text, static_cast<std::size_t>(std::min(n, right - s.left - 1)));
+    // The corner: the panel's opening and closing move it.
+    kdb_char_at(s.status_row, right, kdb_colour(KC_FRAME), static_cast<std::uint8_t>(s.frame[4]));
     kdb_draw_position(kdb_view_line(), kdb_view_col());
 }
 
@@ -313,6 +325,9 @@ KdbRunMode run_stop(const char* source, std::uint32_t line) {
     do {
         kdb_draw_position(kdb_view_line(), kdb_view_col());
         kdb_view_place_cursor();
+        // Drawing moved the terminal's cursor: it goes back to the source window even when
+        // the window's cursor stayed where it was (a page moves the text, not the row).
+        kdb_forget_synced_cursor();
         kdb_sync_cursor();
         key_step();
     } while (!kdb_stop.leave);

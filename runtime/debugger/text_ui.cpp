@@ -68,8 +68,10 @@ TextUiLocal g;
 
 void kdb_select_buffer(int n) {
     H().select_buffer(n);
-    kdb_ui.synced_row = kdb_ui.synced_col = 255;
+    kdb_forget_synced_cursor();
 }
+
+void kdb_forget_synced_cursor() { kdb_ui.synced_row = kdb_ui.synced_col = 255; }
 
 void kdb_sync_cursor() {
     const std::uint8_t row = *H().cur_row, col = *H().cur_col;

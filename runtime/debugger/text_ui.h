@@ -144,6 +144,7 @@ void kdb_release(void* p);
 
 // --- cursor and keys -------------------------------------------------------------------
 void kdb_select_buffer(int n);        // and forget the synced cursor
+void kdb_forget_synced_cursor();      // the next sync moves the console cursor
 void kdb_sync_cursor();
 void kdb_beep();
 bool kdb_key_waiting();

@@ -86,7 +86,7 @@ check "breakpoint after the busy loop" steps "$nine_down$f9$f5" \
 check "To Line after the busy loop" steps "$nine_down$f7" \
   "$stop|line(10), proc BUSY|"
 check "watch point that turns true in the loop" watch "$f10${esc}r$up${cr}x > 450$cr$f5" \
-  "$(seq -s '|' -f '%g.00' 1 449)|$stop|line(11), proc USERERROR|"
+  "$(seq -s '|' -f '%g.00' 1 449)|$stop|line(4), proc WATCH|"
 check "Alt+D stuffed into the type-ahead buffer" stuffs "$f5" \
   "stuffing|$stop|line(5), proc STUFFS|"
 check "Alt+D behind another key" behind "$f5" \

@@ -45,7 +45,7 @@ void set_pos(int r, int c) { con_set_pos(r, c); }
 void nothing() {}
 void beep(int, int) {
     ++fake_host->beeps;
-    fake_host->last_message = fake_host->row(24);
+    fake_host->last_message = fake_host->row(24, 1, 78);  // inside the frame's corners
     std::string& m = fake_host->last_message;
     while (!m.empty() && m.back() == ' ') m.pop_back();
     m.erase(0, std::min(m.size(), m.find_first_not_of(' ')));
