@@ -45,6 +45,9 @@ struct MemoScreen {
     bool restart = false;
     bool command = false;  // @...EDIT MEMO: stores into its target, shows the status line
     const std::uint8_t* target = nullptr;  // the command form's target variable
+    // What the status row held before a marker, a prompt or a message was written over it
+    // (empty while nothing is kept): put back once the command is done.
+    std::string under_status;
 };
 
 struct MemoEditLocal {
@@ -106,6 +109,21 @@ void place_cursor(MemoScreen& s) {
 
 int status_row(const MemoScreen& s) { return s.top - (s.framed ? 2 : 1); }
 
+// Before a command writes on the status row (outside the window): keep what it holds.
+void keep_status_row(MemoScreen& s, int row) {
+    if (row < 0 || !s.under_status.empty()) return;
+    s.under_status = screen_region_save(row, s.left, row, s.right);
+}
+
+// The command is done: what the status row held comes back.
+void put_back_status_row(MemoScreen& s) {
+    if (s.under_status.empty()) return;
+    const int row = std::max(0, status_row(s));
+    screen_region_restore(row, s.left, row, s.right, reinterpret_cast<const std::uint8_t*>(s.under_status.data()),
+                          s.under_status.size());
+    s.under_status.clear();
+}
+
 // The command form's status line when it has no user function: line, column and position,
 // right-aligned in the window's width on the row above the window (or its frame).
 void show_status(MemoScreen& s) {
@@ -141,6 +159,7 @@ void marker(MemoEditor&, const char* text, int col) {
     if (!g.screen || g.screen->has_proc) return;
     const int row = status_row(*g.screen);
     if (row < 0) return;
+    keep_status_row(*g.screen, row);
     put_text(row, g.screen->left + col, text, g.screen->status_attr);
 }
 
@@ -150,6 +169,7 @@ bool prompt(MemoEditor&, const char* label, std::string& answer, std::size_t max
     if (!g.screen) return false;
     const int row = std::max(0, status_row(*g.screen));
     const int width = g.screen->right - g.screen->left + 1;
+    keep_status_row(*g.screen, row);
     std::string field = answer;
     for (;;) {
         std::string line = std::string(label) + field;
@@ -219,6 +239,7 @@ void show_message(MemoEditor& e, int mode) {
         return;
     }
     const int row = std::max(0, status_row(s));
+    keep_status_row(s, row);
     std::string text = mode == 5 ? "Espaco insuficiente para edicao..." : "String nao Localizada...";
     text.resize(static_cast<std::size_t>(s.right - s.left + 1), ' ');
     put_text(row, s.left, text, s.status_attr);
@@ -385,6 +406,7 @@ std::string save_text(MemoScreen& s) {
 Leave run_edit(MemoScreen& s) {
     MemoEditor& e = s.ed;
     for (;;) {
+        put_back_status_row(s);
         if (e.redraw) draw_window(s);
         show_status(s);
         place_cursor(s);
