@@ -49,6 +49,8 @@ struct PromptList {
     int last = 0;              // its last prompt
     int current = 0;           // absolute prompt number, 0 none
     int message_width = 0;     // width of the last message shown
+    int message_row = -1;      // the row it was shown on (-1: none yet)
+    int earlier_width = 0;     // the last menu's message width on this menu's message row
     Prompt items[kMaxPrompts];
 };
 PromptList g;
@@ -85,6 +87,11 @@ void paint(const Prompt& p, bool lit) {
 // message before it left.
 void show_message(const Prompt& p) {
     if (!p.has_message && g.message_width == 0) return;
+    // The first message of a menu also blanks what the last menu wrote on the row.
+    if (p.has_message && !p.message.empty()) {
+        if (g.message_width < g.earlier_width) g.message_width = g.earlier_width;
+        g.earlier_width = 0;
+    }
     const int screen_width = con_last_col() + 1;
     std::string text = p.has_message ? p.message : "";
     if (text.size() > static_cast<std::size_t>(screen_width)) text.resize(static_cast<std::size_t>(screen_width));
@@ -98,7 +105,8 @@ void show_message(const Prompt& p) {
         offset = (width - len) / 2;
     }
     line.replace(static_cast<std::size_t>(offset), text.size(), text);
-    put_text(set_state.b[SET_MESSAGE], start, line, p.message_attr);
+    g.message_row = set_state.b[SET_MESSAGE];
+    put_text(g.message_row, start, line, p.message_attr);
 }
 
 std::uint8_t upper_az(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
@@ -257,6 +265,9 @@ void rtn_CMD_MENU(const VWord* args) {
     read_set_current_var(std::vector<std::uint8_t>(ref, ref + ref_size(ref)));
     const int base = g.base;
     g.last = g.count;
+    // A menu shown again on the row an earlier menu wrote its message on blanks the whole
+    // of that message with its first one, not only as much as its own messages take.
+    g.earlier_width = g.message_row == set_state.b[SET_MESSAGE] ? g.message_width : 0;
     g.message_width = 0;
     const std::uint8_t saved_cursor = set_state.b[SET_CURSOR];
     if (set_state.on(SET_MOUSE)) cursor_switch(true);
