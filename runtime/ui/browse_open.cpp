@@ -368,6 +368,9 @@ void set_up_rows(BrowseState& st) {
     st.data_top = inner_top + st.head_rows + 1;
     st.data_bottom = inner_bottom - (st.has_footings ? st.foot_rows + 1 : 0);
     if (st.data_bottom < st.data_top) st.data_bottom = st.data_top;
+    // A window too low for a data row below its headings shows that row on the screen's
+    // last row (over the headings), never below the screen.
+    if (st.data_top > con_last_row()) st.data_top = st.data_bottom = con_last_row();
 }
 
 // --- painting -----------------------------------------------------------------------------
@@ -602,6 +605,9 @@ void browse_open(const BrowseArgs& args, int mode) {
     st.left = slot_number(args.slot[kBrLeft], 0);
     st.bottom = slot_number(args.slot[kBrBottom], con_last_row());
     st.right = slot_number(args.slot[kBrRight], con_last_col());
+    // A window that starts below or right of the screen starts on its last row or column.
+    st.top = std::min(st.top, con_last_row());
+    st.left = std::min(st.left, con_last_col());
     screen_rect_clamp(st.top, st.left, st.bottom, st.right);
     if (st.bottom < st.top) st.bottom = st.top;
     if (st.right < st.left) st.right = st.left;
@@ -650,6 +656,16 @@ int register_unit(VWord w) {
     const std::uint8_t* p = arg_op(w);
     if (p[0] < 0x80) return -1;
     return cb_register_cmd(const_cast<std::uint8_t*>(p));
+}
+
+// Whether an argument names a variable, a field or an element (operand kinds 11-17).
+bool is_reference(const std::uint8_t* op) { return op[0] >= OK_ALIASED && op[0] <= OK_BYREF; }
+
+// Whether an argument's value is of one of two kinds.
+bool value_is(const std::uint8_t* op, std::uint8_t k1, std::uint8_t k2) {
+    if (operand_eval(op, KM_ANY_VALUE) != 0) return false;
+    const std::uint8_t k = operand_state.value_acc.kind;
+    return k == k1 || k == k2;
 }
 
 // A procedure named by a DBEDIT argument: a non-empty text gives its ProcRef (error 49
@@ -705,6 +721,14 @@ void rtn_DBEDIT(const VWord* args) {
     // A pictures or headings text applies to every column only in BROWSE.
     for (int s : {kBrPictures, kBrHeadings})
         if (a.slot[s] && !array_of(a.slot[s])) a.slot[s] = nullptr;
+    // The separators, footings, frame and colours take a text or a reference, the editable
+    // slot a logical or a reference; a value of another kind (a .T. in a separator's
+    // place) gives the slot's default. A reference is taken, and its value checked when
+    // the slot is read.
+    for (int s : {kBrHeadSep, kBrColSep, kBrFootSep, kBrFootings, kBrFrame, kBrColours})
+        if (a.slot[s] && !is_reference(a.slot[s]) && !value_is(a.slot[s], OK_TEXTZ, OK_TEXTC)) a.slot[s] = nullptr;
+    if (a.slot[kBrEditable] && !is_reference(a.slot[kBrEditable]) && !value_is(a.slot[kBrEditable], OK_LOGICAL, OK_LOGICAL))
+        a.slot[kBrEditable] = nullptr;
     a.has_user = named_proc(a.slot[kBrUserFunc], a.user, false);
     a.has_while_ref = named_proc(a.slot[kBrWhile], a.while_ref, true);
     a.has_for_ref = named_proc(a.slot[kBrFor], a.for_ref, true);
