@@ -8,9 +8,18 @@
 // order (red 1, green 2, blue 4); the background's high bit is a bright background, as a
 // PC console shows it, not blinking. Characters go through the code page 860 glyph table.
 //
+// The screen has 25 rows. A terminal with fewer is asked to grow to 25 (xterm's window
+// size request; terminals that cannot resize ignore it). While it stays smaller, it shows
+// a band of the screen's rows that follows the cursor: the row where the user types is
+// always in view. Where the cursor leaves a choice, the band starts at the top row, unless
+// the top row is blank and the bottom one is not.
+//
+// The cursor's shape goes out as the terminal's cursor-shape sequence: an underline for
+// the small PC cursor, a block for the half and full ones (the editors' insert mode).
+//
 // Whatever way the process ends (close, exit(), a signal that ends it), the terminal is
-// given back as it was and the last screen is printed as plain text so that it stays
-// readable in the shell.
+// given back as it was (its own cursor shape, and its size when it was asked to grow) and
+// the last screen is printed as plain text so that it stays readable in the shell.
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +46,9 @@ volatile std::sig_atomic_t g_raw = 0;     // terminal currently in our mode
 volatile std::sig_atomic_t g_resized = 0; // SIGWINCH seen: redraw everything
 
 constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
+// The size request that gives the terminal its rows back (empty while none was asked).
+char g_size_back[32] = {};
+volatile std::sig_atomic_t g_size_back_len = 0;
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
 
 void write_raw(const char* s, std::size_t n) {
@@ -54,6 +66,14 @@ void leave_terminal() {
     g_raw = 0;
     write_raw(kLeave, sizeof kLeave - 1);
     if (g_have_tty) tcsetattr(0, TCSAFLUSH, &g_saved_tty);
+}
+
+// Puts back the size the terminal had before it was asked for 25 rows. Safe inside a
+// signal handler.
+void give_size_back() {
+    const int n = g_size_back_len;
+    g_size_back_len = 0;
+    if (n > 0) write_raw(g_size_back, static_cast<std::size_t>(n));
 }
 
 // While SET CANCEL is on, Ctrl-C is the terminal's interrupt key: the kernel sends SIGINT
@@ -110,6 +130,7 @@ extern "C" void on_fatal_signal(int sig) {
     signal(sig, SIG_DFL);
     if (g_raw) {
         leave_terminal();
+        give_size_back();
         write_last_screen();
     }
     raise(sig);
@@ -117,7 +138,10 @@ extern "C" void on_fatal_signal(int sig) {
 
 extern "C" void on_winch(int) { g_resized = 1; }
 
-extern "C" void at_process_exit() { leave_terminal(); }
+extern "C" void at_process_exit() {
+    leave_terminal();
+    give_size_back();
+}
 
 void install_handlers() {
     static bool installed = false;
@@ -156,6 +180,15 @@ void append_goto(std::string& out, int row, int col) {
 
 bool same(const ConCell& a, const ConCell& b) { return a.ch == b.ch && (a.attr & 0xFF) == (b.attr & 0xFF); }
 
+bool blank_row(const ConBuffer& b, int row, int cols) {
+    for (int c = 0; c < cols; ++c)
+        if (b.cells[row][c].ch != ' ' && b.cells[row][c].ch != 0) return false;
+    return true;
+}
+
+// DECSCUSR: 1 a blinking block, 3 a blinking underline.
+int cursor_style(const ConBuffer& b) { return b.cursor_size > 25 ? 1 : 3; }
+
 class TerminalPresenter final : public ConPresenter {
 public:
     TerminalPresenter() {
@@ -164,6 +197,7 @@ public:
         break_set_switch_action(on_break_switch);
         enter_terminal();
         measure();
+        ask_for_rows();
     }
     ~TerminalPresenter() override { leave_terminal(); }
 
@@ -185,16 +219,24 @@ public:
         const int cols = con_state.last_col + 1;
         const int rows = term_rows_ < kConRows ? term_rows_ : kConRows;
         const int shown_cols = cols < term_cols_ ? cols : term_cols_;
+        const int top = band_top(b, rows, shown_cols);
+        if (top != top_) {
+            top_ = top;
+            force = true;
+            out += "\x1b[0m\x1b[2J";
+            sgr_ = -1;
+        }
         for (int r = 0; r < rows; ++r) {
+            const ConCell* row = b.cells[r + top];
             int first = 0, last = shown_cols - 1;
             if (valid_ && !force) {
-                while (first < shown_cols && same(b.cells[r][first], mirror_[r][first])) ++first;
+                while (first < shown_cols && same(row[first], mirror_[r][first])) ++first;
                 if (first == shown_cols) continue;
-                while (last > first && same(b.cells[r][last], mirror_[r][last])) --last;
+                while (last > first && same(row[last], mirror_[r][last])) --last;
             }
             append_goto(out, r, first);
             for (int c = first; c <= last; ++c) {
-                const ConCell& cell = b.cells[r][c];
+                const ConCell& cell = row[c];
                 if ((cell.attr & 0xFF) != sgr_) {
                     sgr_ = cell.attr & 0xFF;
                     append_sgr(out, sgr_);
@@ -205,10 +247,10 @@ public:
         }
         valid_ = true;
         // The cursor: position, visibility and shape, sent when they change.
-        const int shape = b.cursor_size >= 100 ? 1 : 3;  // blinking block or underline
+        const int shape = cursor_style(b);
         if (force || b.cur_row != cur_row_ || b.cur_col != cur_col_ || b.cursor_visible != cur_vis_ ||
             shape != cur_shape_ || !out.empty()) {
-            append_goto(out, b.cur_row, b.cur_col);
+            append_goto(out, b.cur_row - top, b.cur_col);
             if (force || shape != cur_shape_) {
                 out += "\x1b[";
                 out += std::to_string(shape);
@@ -225,6 +267,7 @@ public:
 
     void close() override {
         leave_terminal();
+        give_size_back();
         write_last_screen();
     }
 
@@ -247,7 +290,37 @@ private:
         if (cols_ == 0) cols_ = term_cols_ < kConMaxCols ? term_cols_ : kConMaxCols;
     }
 
+    // A terminal of fewer rows than the screen is asked for them once; the answer (when
+    // there is one) comes as a size change.
+    void ask_for_rows() {
+        if (term_rows_ >= kConRows || !g_raw) return;
+        const std::string grow = "\x1b[8;" + std::to_string(kConRows) + ";" + std::to_string(term_cols_) + "t";
+        const std::string back = "\x1b[8;" + std::to_string(term_rows_) + ";" + std::to_string(term_cols_) + "t";
+        if (back.size() >= sizeof g_size_back) return;
+        std::memcpy(g_size_back, back.data(), back.size());
+        g_size_back_len = static_cast<std::sig_atomic_t>(back.size());
+        write_raw(grow.data(), grow.size());
+    }
+
+    // The first screen row the terminal shows: 0 when all rows fit; else the band keeps
+    // the visible cursor's row, and then the top row unless only the bottom one shows
+    // something.
+    static int band_top(const ConBuffer& b, int rows, int cols) {
+        const int most = kConRows - rows;
+        if (most <= 0) return 0;
+        int lo = 0, hi = most;  // the tops that keep the cursor's row in view
+        if (b.cursor_visible) {
+            lo = b.cur_row - rows + 1 > 0 ? b.cur_row - rows + 1 : 0;
+            hi = b.cur_row < most ? b.cur_row : most;
+        }
+        int top = blank_row(b, 0, cols) && !blank_row(b, kConRows - 1, cols) ? most : 0;
+        if (top < lo) top = lo;
+        if (top > hi) top = hi;
+        return top;
+    }
+
     ConCell mirror_[kConRows][kConMaxCols]{};
+    int top_ = 0;   // the first screen row shown
     bool valid_ = false;
     int sgr_ = -1;
     int cols_ = 0;  // fixed when the console opens

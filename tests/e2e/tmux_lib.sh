@@ -4,6 +4,7 @@
 # when the test ends), and defines:
 #   tty_start W H PROG   runs "vokrun -q PROG" in a W x H pane, with no headless settings
 #   wait_for PATTERN     waits up to ten seconds for the pane to show PATTERN
+#   wait_file FILE       waits up to five seconds for the program to write FILE
 #   send KEYS...         types keys into the pane
 #   fail MESSAGE         prints the message and the pane, and ends the test as failed
 . "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
@@ -19,6 +20,13 @@ tty_start() {
 wait_for() {
   for _ in $(seq 1 200); do
     tmux -L "$sock" capture-pane -p | grep -q "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+wait_file() {
+  for _ in $(seq 1 100); do
+    [ -f "$1" ] && return 0
     sleep 0.05
   done
   return 1
