@@ -17,6 +17,8 @@ const std::uint8_t kOpFalse[] = {OK_LOGICAL, 0};
 
 VWord word_of(const std::uint8_t* op) { return reinterpret_cast<VWord>(op); }
 
+bool g_closing = false;
+
 }  // namespace
 
 Routine built_routine(const char* name) {
@@ -47,7 +49,10 @@ void close_all_tables(RoutineFinder find) {
     }
 }
 
+bool closing_begun() { return g_closing; }
+
 void quit_shutdown_with(RoutineFinder find) {
+    g_closing = true;
     const VWord none[1] = {0};   // an argument descriptor of no arguments
     // A keystroke recording still running gets its header's count and is closed.
     if (Routine stop = find("AUTOCLOSE")) {

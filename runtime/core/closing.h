@@ -19,5 +19,8 @@ void close_all_tables(RoutineFinder find = built_routine);
 // (the debugger), each only when it is there.
 void quit_shutdown();
 void quit_shutdown_with(RoutineFinder find);
+// True once the closing sequence has begun: the program ends, and what it closes is closed
+// whatever else was under way (a QUIT or an error inside an index build's key, say).
+bool closing_begun();
 
 }  // namespace vok

@@ -409,14 +409,40 @@ TEST_F(VtxIndex, TornAndOlderFormFilesAreRefusedUntilRebuilt) {
     set_byte("I.VTX", 14, 0);
     EXPECT_EQ(use(), 0);
     builtin_driver.close_indexes(0);
+    EXPECT_EQ(mark("I.VTX", 0), 0x92);
     create("I", "VAL(K)");
     EXPECT_EQ(mark("I.VTX", 14), 1);
+    // Numeric keys in their form have a signature of their own, which a program knowing
+    // only the older form refuses.
+    EXPECT_EQ(mark("I.VTX", 0), 0x93);
     builtin_driver.close_indexes(0);
     set_byte("I.VTX", 14, 0);
     EXPECT_EQ(use(), 84);
     builtin_driver.reindex(0);
     builtin_driver.close_indexes(0);
     EXPECT_EQ(use(), 0);
+    builtin_driver.close_indexes(0);
+    // Under the character signature (written by such a program, or by a build before the
+    // numeric signature) a numeric index is refused until REINDEX writes its own again;
+    // a character index under the numeric signature likewise.
+    set_byte("I.VTX", 0, static_cast<char>(0x92));
+    EXPECT_EQ(use(), 84);
+    builtin_driver.reindex(0);
+    EXPECT_EQ(mark("I.VTX", 0), 0x93);
+    builtin_driver.close_indexes(0);
+    EXPECT_EQ(use(), 0);
+    builtin_driver.close_indexes(0);
+    create("I", "K");
+    builtin_driver.close_indexes(0);
+    set_byte("I.VTX", 0, static_cast<char>(0x93));
+    EXPECT_EQ(use(), 84);
+    builtin_driver.reindex(0);
+    EXPECT_EQ(mark("I.VTX", 0), 0x92);
+    builtin_driver.close_indexes(0);
+    EXPECT_EQ(use(), 0);
+    builtin_driver.close_indexes(0);
+    set_byte("I.VTX", 0, static_cast<char>(0x94));
+    EXPECT_EQ(use(), 36);
 }
 
 // Mutated index files are refused with the system's errors, never read wrongly.

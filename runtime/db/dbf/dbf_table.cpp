@@ -356,6 +356,7 @@ void dbf_flush_table(int a) {
 void dbf_close_table(int a) {
     WorkArea* w = area_at(a);
     if (!w) return;
+    build_refuse_nested(a);
     dbf_flush_table(a);
     vtx_close_indexes(a);
     pool_leave(w);

@@ -27,6 +27,7 @@
 #include "runtime/db/dbf/db_io.h"
 #include "runtime/db/dbf/dbf_format.h"
 #include "runtime/db/dbf/dbt_file.h"
+#include "runtime/db/dbf/vtx_index.h"
 #include "runtime/db/work_buffer.h"
 
 namespace vok {
@@ -186,6 +187,7 @@ void reopen_area(WorkArea* w, const std::string& memo) {
 
 void dbf_zap(int a) {
     WorkArea* w = area_in_use(a);
+    build_refuse_nested(a);
     dbf_flush_table(a);
     memo_put_back(w);
     pool_leave(w);
@@ -211,6 +213,7 @@ void dbf_zap(int a) {
 void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mode) {
     const int a = alias_to_area(alias_op);
     WorkArea* w = area_in_use(a);
+    build_refuse_nested(-1);
     if (w->open_mode != 'E') raise_area_error(ERR_NEEDS_EXCLUSIVE, w);
     if (w->read_only) raise_area_error(ERR_CANNOT_UPDATE, w);
     bool keep = mode == 'J';

@@ -392,6 +392,7 @@ bool rec_skip_hidden(int a, int direction) {
 
 bool rec_append_blank(int a) {
     WorkArea* w = open_area(a);
+    build_refuse_nested(a);
     memo_put_back(w);
     const bool shared = network_shared(w);
     if (shared) {

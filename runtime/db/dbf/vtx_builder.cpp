@@ -17,6 +17,7 @@
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
+#include "runtime/core/closing.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/dbf/db_io.h"
@@ -28,6 +29,13 @@ namespace vok {
 namespace {
 
 constexpr int kWriterPages = 63;
+
+// The index work under way (none: nullptr), see build_refuse_nested.
+struct Building {
+    const IndexOrder* order = nullptr;
+    int area = -1;
+};
+Building g_building;
 
 // Pages written in page-number order, up to kWriterPages at a time (fewer when memory is
 // short).
@@ -140,10 +148,20 @@ struct SortMemory {
 
 }  // namespace
 
+IndexWork::IndexWork(const IndexOrder* o) : outer_order(g_building.order), outer_area(g_building.area) { now(o); }
+IndexWork::~IndexWork() { g_building = {outer_order, outer_area}; }
+void IndexWork::now(const IndexOrder* o) { g_building = {o, o->area}; }
+
+void build_refuse_nested(int a) {
+    if (!g_building.order || closing_begun()) return;
+    if (a < 0 || a == g_building.area) raise_order_error(ERR_INDEX_IN_USE, g_building.order);
+}
+
 void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
     const std::int32_t count = static_cast<std::int32_t>(record_count_of(w));
     if (count == 0) return;
     const int a = w->area;
+    IndexWork work(o);
     cache_drop(o, false);
     const bool unique_build = unique || set_state.on(SET_UNIQUE) || o->header.unique;
     const int kl = o->header.key_length;
@@ -167,8 +185,12 @@ void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
     pool_join(w, true);
     std::uint8_t it[kVtxKeyMax + 4];
     for (;;) {
-        if (order_for_holds(w, o)) {
-            order_key_value(w, o, it);
+        const std::int32_t at = w->recno;
+        const bool holds = order_for_holds(w, o);
+        if (holds) order_key_value(w, o, it);
+        // A key that moved the record (GO, SKIP in a user function) does not move the walk.
+        if (w->recno != at) rec_go_record(at, a);
+        if (holds) {
             // The record number high byte first: equal keys then sort by record number.
             const auto r = static_cast<std::uint32_t>(w->recno);
             it[kl] = static_cast<std::uint8_t>(r >> 24);

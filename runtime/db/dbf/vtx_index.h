@@ -13,9 +13,12 @@
 // The changing mark (offset 13) is set in the file before the first page of a batch of
 // changes is written and cleared when the pages have been flushed and the header written
 // again: a program killed in between leaves a file whose tree may be torn, and opening
-// refuses it until it is rebuilt. The key form (offset 14) is 1 in files whose numeric
-// keys are in that form; a numeric index without it was written in the older form (the
-// double low byte first, not in numeric order) and is refused the same way.
+// refuses it until it is rebuilt. An index of numeric keys in that form has a signature of
+// its own (0x93), so that a program that knows only the older form (the double low byte
+// first, not in numeric order) refuses it instead of adding keys in its own form; the key
+// form byte (offset 14) is 1 in it too. A numeric index under the character signature was
+// written in the older form, or touched by such a program, and is refused the same way
+// until it is rebuilt.
 //
 // The components: vtx_pages.cpp (the page cache shared by every order), vtx_tree.cpp
 // (search, movement, insertion and deletion), vtx_orders.cpp (opening, closing, the
@@ -29,7 +32,8 @@
 namespace vok {
 
 inline constexpr int kVtxPage = 1024;
-inline constexpr std::uint8_t kVtxSignature = 0x92;
+inline constexpr std::uint8_t kVtxSignature = 0x92;        // character and date keys
+inline constexpr std::uint8_t kVtxNumberSignature = 0x93;  // numeric keys (number_key_bytes)
 inline constexpr std::uint8_t kVtxOldSignature = 0x90;
 inline constexpr int kVtxHeaderBytes = 15;     // the fields, marks included
 inline constexpr std::uint8_t kVtxKeyForm = 1;  // numeric keys in numeric byte order
@@ -78,7 +82,9 @@ struct IndexOrder {
     std::int32_t for_cond;
     std::uint8_t lock_count;
     std::uint8_t refused;                    // torn or in the older key form: rebuild first
-    std::uint32_t walk_steps;                // SKIPs forward since the walk began
+    std::uint32_t walk_steps;                // SKIPs one way since the walk began
+    std::int32_t walk_at;                    // the record the last SKIP reached, negative backward
+    std::uint8_t unbuilt;                    // made by INDEX ON, its build not done: closing deletes it
     VtxHeader header;
     std::uint8_t area;
     std::uint8_t index;                      // 0-14 in the area
@@ -207,6 +213,25 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context);
 // Fills the order's empty file from every record of the table; the caller writes the
 // header afterwards.
 void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique);
+// While an index is opened, created, emptied or built, the key and FOR expressions it
+// evaluates (a user function among them) may not change that table or its orders, nor
+// start another build: the driver's operations that would (closing or reopening the
+// table, opening, creating, closing, emptying or rebuilding an index, SET ORDER, PACK,
+// ZAP, APPEND, REPLACE) call build_refuse_nested first, with their area, or -1 for an
+// operation that builds in any area. It raises error 46 "index already in use" with the
+// tag of the index being worked on; nothing outside such work, nor once the program has
+// begun to close down. IndexWork marks the work for as long as it lives (nested marks
+// name the innermost order and give the outer one back).
+struct IndexWork {
+    explicit IndexWork(const IndexOrder* o);
+    ~IndexWork();
+    void now(const IndexOrder* o);   // the order the work has come to
+    IndexWork(const IndexWork&) = delete;
+    IndexWork& operator=(const IndexWork&) = delete;
+    const IndexOrder* outer_order;
+    int outer_area;
+};
+void build_refuse_nested(int a);
 // Recreates the order's file empty (error 58 with the tag when it cannot); with building,
 // marked as not yet built (see write_fresh_file).
 void empty_order(IndexOrder* o, bool building);

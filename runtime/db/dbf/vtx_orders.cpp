@@ -168,13 +168,24 @@ void free_order(WorkArea* w, IndexOrder* o) {
     para_free(o);
 }
 
+// Gives up an order without writing it. A file that INDEX ON made and did not finish
+// building (a UNIQUE violation, a full disk, an error in the key) goes with it: the next
+// USE finds no index rather than a torn one.
+void discard_order(WorkArea* w, IndexOrder* o) {
+    const bool unbuilt = o->unbuilt;
+    const std::string path = o->file_name;
+    cache_drop(o, true);
+    free_order(w, o);
+    if (unbuilt) fh_delete(path.c_str());
+}
+
 // Reads and checks the header of an open file: refused as corrupt when its fields cannot
 // describe a tree of this file.
 void read_header(IndexOrder* o) {
     std::uint8_t b[kVtxHeaderBytes];
     if (read_at(o->handle, 0, kVtxHeaderBytes, b) != kVtxHeaderBytes) raise_order_error(ERR_INDEX_HEADER, o);
     if (b[0] == kVtxOldSignature) raise_order_error(ERR_OLD_INDEX, o);
-    if (b[0] != kVtxSignature) raise_order_error(ERR_INDEX_HEADER, o);
+    if (b[0] != kVtxSignature && b[0] != kVtxNumberSignature) raise_order_error(ERR_INDEX_HEADER, o);
     VtxHeader h;
     vtx_header_read(b, h);
     const std::int64_t pages = file_size(o->handle) / kVtxPage - 1;
@@ -193,6 +204,8 @@ void read_header(IndexOrder* o) {
 constexpr std::uint8_t kRefused = 1;
 constexpr std::uint8_t kRefusedUnpositioned = 2;
 
+std::uint8_t signature_for(bool number) { return number ? kVtxNumberSignature : kVtxSignature; }
+
 // Opens the file of an order for reading and writing; a file another program holds is
 // tried again, one second apart. 0 when it does not exist.
 int open_file(IndexOrder* o) {
@@ -209,13 +222,14 @@ void create_file(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
     const int h = fh_open(o->file_name, "c");
     if (h <= 0) raise_order_error(ERR_INDEX_CREATE, o);
     o->handle = h;
-    const int kl = key_length_for(w, o);
+    bool number = false;
+    const int kl = key_length_for(w, o, &number);
     o->handle = 0;
     if (kl < kVtxKeyMin || kl > kVtxKeyMax) {
         fh_close(h);
         raise_order_error(ERR_INDEX_KEY_LENGTH, o);
     }
-    o->header = VtxHeader{kVtxSignature, static_cast<std::uint8_t>(unique || set_state.on(SET_UNIQUE) ? 1 : 0), 1,
+    o->header = VtxHeader{signature_for(number), static_cast<std::uint8_t>(unique || set_state.on(SET_UNIQUE) ? 1 : 0), 1,
                           static_cast<std::uint16_t>(vtx_keys_per_page(kl)), static_cast<std::uint8_t>(kl), 0, 0,
                           kVtxKeyForm};
     write_fresh_file(o, h, ERR_WRITE, true);
@@ -244,11 +258,13 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
     tree_clear_position(o);
     w->orders[slot] = o;
     try {
+        IndexWork work(o);
         int h = open_file(o);
         if (h == 0) {
             if (!present(key_op)) raise_order_error(ERR_INDEX_NOT_FOUND, o);
             o->key = register_operand(key_op, o);
             if (present(for_op)) o->for_cond = register_operand(for_op, o);
+            o->unbuilt = 1;
             create_file(w, o, unique);
             created = true;
             h = open_file(o);
@@ -272,26 +288,29 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
             }
         }
         if (unique && !o->header.unique) raise_order_error(ERR_INDEX_NOT_UNIQUE, o);
-        bool number = false;
+        bool number = o->header.signature == kVtxNumberSignature;
         if (!created && key_length_for(w, o, &number) != o->header.key_length)
             raise_order_error(ERR_INDEX_KEY_LENGTH, o);
-        // A torn file, or numeric keys in the older form: the order is opened, so that
-        // REINDEX can rebuild it, but every other use of it is refused (error 84). On a
-        // shared table the mark may belong to a program changing the index right now:
-        // it is checked under the index lock instead (order_lock).
-        if ((o->header.changing && !network_shared(w)) || (number && o->header.key_form != kVtxKeyForm))
+        // A torn file, numeric keys in the older form, or a signature that does not fit the
+        // key's type: the order is opened, so that REINDEX can rebuild it, but every other
+        // use of it is refused (error 84). On a shared table the mark may belong to a
+        // program changing the index right now: it is checked under the index lock instead
+        // (order_lock).
+        if ((o->header.changing && !network_shared(w)) || o->header.signature != signature_for(number) ||
+            (number && o->header.key_form != kVtxKeyForm))
             o->refused = kRefusedUnpositioned;
         o->header.changing = 0;
         if (!o->refused) cache_read(o, o->header.root);  // the root page must be readable and plausible
         tree_clear_position(o);
         if (created) {
+            o->unbuilt = 1;
             build_order(w, o, unique);
             order_write_header(o);
+            o->unbuilt = 0;
             rec_go_top(a);
         }
     } catch (...) {
-        cache_drop(o, true);
-        free_order(w, o);
+        discard_order(w, o);
         throw;
     }
     pool_leave(w);
@@ -307,9 +326,8 @@ void order_settle(IndexOrder* o) {
 }
 
 void close_order(WorkArea* w, IndexOrder* o) {
-    order_settle(o);
-    cache_drop(o, true);
-    free_order(w, o);
+    if (!o->unbuilt) order_settle(o);
+    discard_order(w, o);
 }
 
 // Puts the order's position on the current record: false when the record has no entry.
@@ -500,12 +518,14 @@ void orders_flush(WorkArea* w) {
 int vtx_open_index(int a, const char* file, int len, const std::uint8_t* key_op, const std::uint8_t* for_op,
                    std::uint8_t unique) {
     WorkArea* w = area_in_use(a);
+    build_refuse_nested(a);
     return open_order(a, index_path(w, file, static_cast<std::size_t>(len)), key_op, for_op, unique, false);
 }
 
 int vtx_create_index(int a, const char* file, const char* tag, const std::uint8_t* key_op, const std::uint8_t* for_op,
                      std::uint8_t unique) {
     WorkArea* w = area_in_use(a);
+    build_refuse_nested(-1);
     const char* name = file && *file ? file : tag;
     const std::string path = index_path(w, name, std::strlen(name));
     if (in_use_anywhere(path)) raise_text_error(ERR_INDEX_IN_USE, path.c_str());
@@ -518,6 +538,7 @@ int vtx_create_index(int a, const char* file, const char* tag, const std::uint8_
 void vtx_close_indexes(int a) {
     WorkArea* w = area_at(a);
     if (!w) return;
+    build_refuse_nested(a);
     for (int i = 0; i < kMaxOrders; ++i)
         if (IndexOrder* o = order_of(w, i)) close_order(w, o);
     w->indexes_present = 0;
@@ -536,6 +557,7 @@ int vtx_order_count(int a) {
 
 void vtx_set_order(int a, const std::uint8_t* op) {
     WorkArea* w = area_in_use(a);
+    build_refuse_nested(a);
     std::int64_t n = 0;
     switch (op[0]) {
     case OK_NIL: break;
@@ -651,6 +673,17 @@ void vtx_seek_key(int a, const std::uint8_t* key, int length) {
 
 namespace {
 
+// One SKIP of a walk (direction +1 forward, -1 backward). A walk meets each entry once:
+// more steps than the file's pages can hold entries mean a damaged tree that leads the walk
+// round (error 43), whether the steps go from entry to entry or from records the tree does
+// not find to the entry after them. A step from another record than the last step reached
+// (after a GOTO, or the other way) begins a new walk.
+void count_walk_step(WorkArea* w, IndexOrder* o, int direction) {
+    if (w->recno * direction != o->walk_at) o->walk_steps = 0;
+    if (++o->walk_steps > static_cast<std::uint64_t>(o->header.next_free) * o->header.keys_per_page + 1)
+        rt_error(ERR_INDEX_OVERFLOW);
+}
+
 // The first (direction +1) or last (-1) key of the active order, skipping hidden records
 // away from that end; end of file (with BOF) for an empty order.
 void order_go_end(int a, int direction) {
@@ -695,22 +728,17 @@ int order_skip_next(int a) {
     std::uint32_t r;
     {
         IndexAccess access(w, o);
-        // A walk forward meets each entry once: more steps than the file's pages can hold
-        // entries means a damaged tree that leads the walk round (error 43).
-        if (position_on_record(w, o)) {
-            if (++o->walk_steps > static_cast<std::uint64_t>(o->header.next_free) * o->header.keys_per_page)
-                rt_error(ERR_INDEX_OVERFLOW);
-            r = tree_next(o);
-        } else {
-            o->walk_steps = 0;
-            r = tree_position_record(o);  // a record without an entry: the entry after it
-        }
+        count_walk_step(w, o, +1);
+        if (position_on_record(w, o)) r = tree_next(o);
+        else r = tree_position_record(o);  // a record without an entry: the entry after it
     }
     if (r == 0) {
+        o->walk_at = 0;
         rec_go_eof(a);
         return 1;
     }
     rec_go_record(record_in_table(w, o, r), a);
+    o->walk_at = w->recno;
     return 0;
 }
 
@@ -720,15 +748,17 @@ int order_skip_prev(int a) {
     std::uint32_t r;
     {
         IndexAccess access(w, o);
+        count_walk_step(w, o, -1);
         position_on_record(w, o);
         r = tree_prev(o);
     }
-    o->walk_steps = 0;
     if (r == 0) {
+        o->walk_at = 0;
         w->bof = 1;
         return 1;
     }
     rec_go_record(record_in_table(w, o, r), a);
+    o->walk_at = -w->recno;
     return 0;
 }
 
@@ -775,6 +805,7 @@ void orders_add_record(WorkArea* w) {
 
 void vtx_replace_frame(int a, void (*update)(void*), void* context) {
     WorkArea* w = area_in_use(a);
+    build_refuse_nested(a);
     if (w->eof || w->current == w->blank) raise_area_error(ERR_FIELD_UNAVAILABLE, w);
     if (record_lock_missing(w)) raise_area_error(ERR_RECORD_LOCK_REQUIRED, w);
     const std::uint32_t rl = record_length(w);
@@ -868,6 +899,9 @@ const char* vtx_order_file(int a, int order_index) {
 // ---- emptying (shared with the builder) ----
 
 void empty_order(IndexOrder* o, bool building) {
+    // The signature follows the key's type, taken before the file is given up.
+    bool number = false;
+    if (WorkArea* w = area_at(o->area)) key_length_for(w, o, &number);
     cache_drop(o, false);
     fh_close(o->handle);
     o->handle = 0;
@@ -877,6 +911,7 @@ void empty_order(IndexOrder* o, bool building) {
     o->header.root = 0;
     o->header.changing = 0;
     o->header.key_form = kVtxKeyForm;
+    o->header.signature = signature_for(number);
     o->refused = 0;
     write_fresh_file(o, h, ERR_WRITE, building);
     fh_close(h);
@@ -890,14 +925,19 @@ void empty_order(IndexOrder* o, bool building) {
 
 void vtx_empty_indexes(int a) {
     WorkArea* w = area_in_use(a);
+    build_refuse_nested(a);
     for (int i = 0; i < kMaxOrders; ++i)
-        if (IndexOrder* o = order_of(w, i)) empty_order(o, false);
+        if (IndexOrder* o = order_of(w, i)) {
+            IndexWork work(o);
+            empty_order(o, false);
+        }
 }
 
 // Every order is emptied and rebuilt with no order active (an order not yet rebuilt has no
 // entry for the current record); then the active order is set back and put on the record.
 void vtx_reindex(int a) {
     WorkArea* w = area_in_use(a);
+    build_refuse_nested(-1);
     const std::uint8_t active_order = w->active_order;
     struct Restore {
         WorkArea* w;
@@ -906,7 +946,10 @@ void vtx_reindex(int a) {
     } restore{w, active_order};
     w->active_order = 0;
     for (int i = 0; i < kMaxOrders; ++i)
-        if (IndexOrder* o = order_of(w, i)) empty_order(o, true);
+        if (IndexOrder* o = order_of(w, i)) {
+            IndexWork work(o);
+            empty_order(o, true);
+        }
     for (int i = 0; i < kMaxOrders; ++i)
         if (IndexOrder* o = order_of(w, i)) {
             build_order(w, o, o->header.unique);

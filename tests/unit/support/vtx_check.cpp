@@ -66,7 +66,7 @@ VtxReport vtx_check(const std::string& path) {
         r.fault = "file size " + std::to_string(file.size());
         return r;
     }
-    if (file[0] != 0x92) {
+    if (file[0] != 0x92 && file[0] != 0x93) {   // character or date keys; numeric keys
         r.fault = "signature";
         return r;
     }
