@@ -14,6 +14,7 @@
 #include "compiler/preprocessor.h"
 #include "compiler/proc_image.h"
 #include "compiler/module_writer.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace vok {
@@ -350,6 +351,7 @@ bool next_source_file(CompileContext& ctx) {
 }
 
 void run_compiler(int argc, char** argv) {
+    fh_startup();
     if (argc > kMaxArguments) fatal_exit("too many arguments in command line");
     out_text("Vok xBase compiler, Linux 64-bit edition, version 1.0\n");
     if (!proc_image_init()) fatal_exit("insufficient memory: object");

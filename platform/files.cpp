@@ -14,6 +14,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -229,6 +231,9 @@ int open_named(const char* name, const char* modes, bool fold) {
 bool fits(const std::string& s, std::size_t room) { return s.size() + 1 <= room; }
 
 }  // namespace
+
+void fh_startup() { std::signal(SIGXFSZ, SIG_IGN); }
+void fh_before_exec() { std::signal(SIGXFSZ, SIG_DFL); }
 
 int fh_open(const char* name, const char* modes) { return open_named(name, modes, true); }
 int fh_open_exact(const char* name, const char* modes) { return open_named(name, modes, false); }
@@ -631,6 +636,12 @@ MadeName make_file_name(const char* text, std::size_t length, const char* defaul
 
 // ---- EXEC ----
 
+bool fh_regular(int h) {
+    struct stat st {};
+    const int fd = fd_of(h);
+    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool fh_is_file(const char* name) {
     struct stat st {};
     return name && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
@@ -650,6 +661,7 @@ void exec_command_text(const char* text, std::size_t length) {
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    fh_before_exec();
     ::execvp(argv[0], argv.data());
     // Only reached when the program could not be started.
 }
@@ -669,7 +681,7 @@ int fh_error_number() {
     case ENOMEM: return 8;
     case EWOULDBLOCK: return 32;
     case EEXIST: case ENOTEMPTY: return 80;
-    case ENOSPC: case EDQUOT: return 112;
+    case ENOSPC: case EDQUOT: case EFBIG: return 112;
     default: return 31;   // a failure of no other class
     }
 }

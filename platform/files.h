@@ -30,6 +30,13 @@ inline constexpr std::size_t kTempNameRoom = 261;   // fh_temp's name buffer: 26
 inline constexpr std::size_t kPathElemRoom = 256;   // path_list_next's element: 255 + NUL
 inline constexpr std::size_t kMadeNameRoom = 128;   // make_file_name's buffers
 
+// The file layer's process settings, made once at start-up: a write past a file-size limit
+// (ulimit -f) fails with EFBIG, which counts as a full disk, instead of ending the process
+// by SIGXFSZ. A program started from here gets the signal's default back.
+void fh_startup();
+// The same default for the process itself, just before it replaces itself by another program.
+void fh_before_exec();
+
 // Opens a file: -> handle number, 0 when the file does not exist (and 'C' is not the first
 // letter), -1 on any other failure (missing directory, sharing or access refusal, a
 // directory). Mode letters in either case: a first 'C' creates (truncating an existing file)
@@ -101,6 +108,10 @@ MadeName make_file_name(const char* text, std::size_t length, const char* defaul
 // (or, with must_exist, when no such file exists).
 bool fh_os_name(const char* name, char* out, std::size_t room, bool must_exist);
 
+// True when an open handle is a regular file: a FIFO, a device or a socket is not (a read
+// of one may never end or never answer). Readers of data files (a memory-variable file, an
+// import file, a keystroke macro) refuse what is not one, as USE refuses such a table.
+bool fh_regular(int h);
 // True when the name, exactly as given (no case folding, no "\" rule), is a regular file
 // or a symbolic link to one.
 bool fh_is_file(const char* name);

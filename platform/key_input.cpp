@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,9 +54,16 @@ void choose_source() {
     if (g_in.source != Source::Unset) return;
     const char* path = std::getenv("VOK_KEYS");
     if (path && *path) {
-        std::ifstream f(path, std::ios::binary);
+        // Opened only when it is a regular file: a FIFO would hold the start until something
+        // writes to it, a device would never end.
+        struct stat st {};
+        const bool regular = ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+        std::ifstream f;
+        if (regular) f.open(path, std::ios::binary);
         std::string error;
-        if (!f) {
+        if (!regular && ::stat(path, &st) == 0) {
+            error = std::string("key script: not a regular file \"") + path + "\"";
+        } else if (!f) {
             error = std::string("key script: cannot read \"") + path + "\"";
         } else {
             std::stringstream ss;

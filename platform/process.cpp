@@ -113,6 +113,7 @@ ChildOutcome proc_run(const char* const* argv, int limit_ms, ChildHooks hooks) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGXFSZ);   // ignored here (fh_startup), not in the child
     sigemptyset(&none);
     ::posix_spawnattr_setsigdefault(&attr, &defaults);
     ::posix_spawnattr_setsigmask(&attr, &none);

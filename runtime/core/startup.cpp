@@ -218,6 +218,7 @@ void show_usage() {
 
 void vm_init(int names) {
     fmbuf_init();
+    fh_startup();
     con_open();
     vars_init(names);
     rpn_init();

@@ -19,6 +19,7 @@
 #include "runtime/core/routine_args.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/rpn_ops.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/command_units.h"
@@ -163,11 +164,15 @@ void export_record(void* context) {
 
 // ---- text import ----
 
-// Reads a text file through the work buffer, byte by byte.
+// Reads a text file through the work buffer, byte by byte. A line longer than the longest
+// text (zeros for ever, a sparse file of gigabytes) is no line of an import file: error 59
+// "read file error" with the file's name, instead of reading it to its end.
 struct TextReader {
     int handle;
     WorkBuffer* buffer;
+    const std::uint8_t* file_op;
     std::uint32_t at = 0, end = 0;
+    std::uint32_t line_bytes = 0;
     bool exhausted = false;
 
     // The current byte, or -1 at the end of the file.
@@ -184,7 +189,11 @@ struct TextReader {
         return buffer->data[at];
     }
     void next() {
-        if (peek() >= 0) ++at;
+        const int c = peek();
+        if (c < 0) return;
+        ++at;
+        line_bytes = c == '\n' ? 0 : line_bytes + 1;
+        if (line_bytes > kMaxConcat) rt_error(ERR_FILE_READ, file_op);
     }
     // The end of the import: the end of the file or a 0x1A byte.
     bool finished() {
@@ -300,14 +309,19 @@ void import_text(int target, const std::uint8_t* file_op, char format, char deli
         for (int i = 0; i < w->field_count; ++i) fields.push_back({w->fields[i].name, w->fields[i].type, w->fields[i].length});
     }
     const std::string path = text_file_path(file_op, kTableNameMax, true);
-    const int h = path.empty() ? 0 : fh_open(path.c_str(), "rs");
+    int h = path.empty() ? 0 : fh_open(path.c_str(), "rs");
+    // A FIFO or a device is no import file: its read may never answer or never end.
+    if (h > 0 && !fh_regular(h)) {
+        fh_close(h);
+        h = 0;
+    }
     if (h <= 0) rt_error(ERR_FILE_OPEN, file_op);
     struct Closed {
         int h;
         ~Closed() { fh_close(h); }
     } closed{h};
     WorkBuffer buffer;
-    TextReader r{h, &buffer};
+    TextReader r{h, &buffer, file_op};
     while (!r.finished()) {
         if (w->table->append_blank(target)) return;
         for (std::size_t i = 0; i < fields.size() && !r.finished() && r.peek() != '\n'; ++i) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/bytes_le.h"
+#include "platform/arena.h"
 #include "platform/files.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
@@ -330,14 +331,26 @@ void restore(const VWord* args, bool layout4) {
     if (!additive) release_matching('A', "*");
     const std::string name = file_arg(arg_op(args[2]));
     const std::string path = find_existing_file(name);
-    const int h = path.empty() ? 0 : fh_open(path.c_str(), "r");
+    int h = path.empty() ? 0 : fh_open(path.c_str(), "r");
+    // A FIFO or a device is no memory-variable file: its read may never answer or never end.
+    if (h > 0 && !fh_regular(h)) {
+        fh_close(h);
+        h = 0;
+    }
     if (h <= 0) rt_error_text(ERR_FILE_OPEN, name.c_str());
+    // The variables of a file must fit into the arena: a longer file (zeros for ever, a
+    // sparse file of gigabytes) is no file SAVE could have written, and is not read on.
+    const std::size_t limit = fmbuf_size();
     std::vector<std::uint8_t> image;
     std::uint8_t buf[8192];
     for (;;) {
         const std::uint32_t got = fh_read(h, sizeof buf, buf);
         if (got == 0) break;
         image.insert(image.end(), buf, buf + got);
+        if (image.size() > limit) {
+            fh_close(h);
+            rt_error_text(ERR_FILE_READ, name.c_str());
+        }
     }
     fh_close(h);
     mem_restore_image(image, layout4, make_public, name.c_str());

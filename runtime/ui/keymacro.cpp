@@ -18,6 +18,11 @@ namespace vok {
 
 namespace {
 
+// The most empty polls one 'C' record counts: a day of polls 5 ms apart. A longer idle
+// wait is recorded as several records (replayed alike); a record that counts more is no
+// record of a run, and its replay is refused instead of waiting for weeks.
+constexpr std::uint32_t kIdlePollsMax = 17'280'000;
+
 struct MacroRecord {
     std::uint8_t kind = 0;   // 'K', 'C', 'S'; 0 none
     std::uint8_t b1 = 0;     // 'K' the ASCII byte; 'C' the answer
@@ -106,7 +111,7 @@ std::uint16_t record_key_read(const KeyPair* k) {
 bool record_key_ready(const bool* answer) {
     const bool a = answer && *answer;
     // Polls that found no key in a row are one record.
-    if (!a && g.pending.kind == 'C' && g.pending.b1 == 0 && g.pending.count < UINT32_MAX) {
+    if (!a && g.pending.kind == 'C' && g.pending.b1 == 0 && g.pending.count < kIdlePollsMax) {
         ++g.pending.count;
         return a;
     }
@@ -202,6 +207,7 @@ bool replay_key_ready(const bool*) {
     }
     g.current = r;
     if (r.kind == 'C') {
+        if (r.count > kIdlePollsMax) mismatch("AUTOCHECK: action mismatch");
         take_idle_polls();
         return r.b1 != 0;
     }
@@ -267,7 +273,8 @@ bool keymacro_replay_start(const char* name, int speed) {
     const int h = fh_open(file.c_str(), "RS");
     if (h <= 0) return false;
     std::uint8_t signature = 0;
-    if (fh_read(h, 1, &signature) != 1 || signature != kKeyMacroSignature || fh_seek(h, 0, kKeyMacroHeader) < 0) {
+    // A FIFO or a device is no macro file: its read may never answer.
+    if (!fh_regular(h) || fh_read(h, 1, &signature) != 1 || signature != kKeyMacroSignature || fh_seek(h, 0, kKeyMacroHeader) < 0) {
         fh_close(h);
         return false;
     }

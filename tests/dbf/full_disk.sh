@@ -2,7 +2,8 @@
 # A program appends (APPEND BLANK, REPLACE, COMMIT) until a write fails: it stops with
 # error 20, and the table ends at its counted records and their end mark, with no part of
 # the record that failed after them. Shared and exclusive, against a file-size limit
-# (RLIMIT_FSIZE, SIGXFSZ ignored) and against a full 200 KB tmpfs when one can be mounted
+# (RLIMIT_FSIZE, with SIGXFSZ left at its default: vokrun ignores it itself and takes the
+# refused write for a full disk) and against a full 200 KB tmpfs when one can be mounted
 # (root only: skipped with a message otherwise). Skipped (77) without python3-dbfread.
 #
 #   full_disk.sh VOKRUN VOK
@@ -23,7 +24,7 @@ fill_and_check() {
   local dir=$1 limit=$2 mode=$3 what=$4
   rm -f "$dir/NUMBERS.DBF"
   cp full_disk.vok "$dir/"
-  (cd "$dir" && trap '' XFSZ && eval "$limit" && "$vokrun" -q full_disk -p "$mode" >"$work/out.txt" 2>&1)
+  (cd "$dir" && eval "$limit" && "$vokrun" -q full_disk -p "$mode" >"$work/out.txt" 2>&1)
   local rc=$?
   if [ "$rc" != 20 ] || ! grep -q "write error" out.txt; then
     echo "$what: expected error 20 (write error), got status $rc:"; cat out.txt

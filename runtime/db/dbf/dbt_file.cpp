@@ -7,6 +7,7 @@
 
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
+#include "runtime/core/rpn_ops.h"
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/dbf/db_io.h"
@@ -104,6 +105,9 @@ bool memo_text_at(int handle, std::uint64_t block, std::string& text) {
         }
         text.append(reinterpret_cast<const char*>(piece), got);
         at += got;
+        // No text is longer than the longest a program can make: a file that goes on
+        // without an end byte (zeros for ever, a sparse file of gigabytes) is corrupt.
+        if (text.size() > kMaxConcat) return false;
     }
 }
 

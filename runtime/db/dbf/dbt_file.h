@@ -52,7 +52,7 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
 void memo_put_back(WorkArea* w);
 
 // The text that starts at a block of a memo file (empty for block 0): false when it has no
-// end before the end of the file.
+// end before the end of the file or within the longest text (kMaxConcat bytes).
 bool memo_text_at(int handle, std::uint64_t block, std::string& text);
 // The block number a memo field's bytes hold (0: empty), and a block number into them.
 // Error 78 for bytes that are no block number.

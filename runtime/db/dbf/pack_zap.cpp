@@ -13,6 +13,7 @@
 // ones, each in one step. Until that moment the table and its memo file are exactly the
 // old ones; a failure before it leaves them untouched. The area then opens the new files,
 // its indexes are rebuilt, and the backups go unless they are to be kept.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -54,14 +55,15 @@ std::string memo_name_of(const std::string& table) {
     return memo;
 }
 
-// Copies the whole file behind an open handle into a new file; error 20 with the new name
-// when it cannot be created or written.
-void copy_file_to(int from, const std::string& name, WorkBuffer& buffer) {
+// Copies the file behind an open handle, up to limit bytes or its end, into a new file;
+// error 20 with the new name when it cannot be created or written.
+void copy_file_to(int from, const std::string& name, WorkBuffer& buffer, std::int64_t limit) {
     const int out = fh_open(name.c_str(), "c");
     if (out <= 0) raise_text_error(ERR_WRITE, name.c_str());
     std::int64_t at = 0;
-    for (;;) {
-        const std::uint32_t n = read_at(from, at, buffer.size, buffer.data);
+    while (at < limit) {
+        const auto want = static_cast<std::uint32_t>(std::min<std::int64_t>(buffer.size, limit - at));
+        const std::uint32_t n = read_at(from, at, want, buffer.data);
         if (n == 0) break;
         if (fh_write(out, n, buffer.data) != n) {
             fh_close(out);
@@ -225,8 +227,18 @@ void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mo
     const bool has_memo = w->memo_handle > 0;
     const std::string backup = beside_name(w->file_name, '_');
     const std::string backup_memo = has_memo ? memo_name_of(backup) : std::string();
-    copy_file_to(w->handle, backup, buffer);
-    if (has_memo) copy_file_to(w->memo_handle, backup_memo, buffer);
+    // The backups hold what the headers describe (the table's records and end mark, the memo
+    // file's blocks up to its next free one and the end byte there), never more: a file
+    // whose tail reads on (a link to /dev/zero, a sparse file of gigabytes) is not copied
+    // to its end.
+    const std::int64_t table_bytes = static_cast<std::int64_t>(dbf_header_length(w->header)) +
+                                     static_cast<std::int64_t>(dbf_count(w->header)) * dbf_record_length(w->header) + 1;
+    copy_file_to(w->handle, backup, buffer, table_bytes);
+    if (has_memo) {
+        std::uint8_t next[4] = {};
+        const std::int64_t blocks = read_at(w->memo_handle, 0, 4, next) == 4 ? std::max<std::uint32_t>(rd32(next), 1) : 1;
+        copy_file_to(w->memo_handle, backup_memo, buffer, blocks * kMemoBlock + 1);
+    }
     const std::string memo = has_memo ? memo_name_of(w->file_name) : std::string();
     {
         const std::string packed = beside_name(w->file_name, '$');
