@@ -1,6 +1,6 @@
 # Top-level commands. `make demo` builds the two programs and the companion module and runs
 # the demo program; `make test` builds the optimised and the sanitizer builds, runs every
-# test in both and ends with one line, "N passed, M failed", for both.
+# test in both and ends with one line, "N passed, M failed, K skipped", for both.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
