@@ -126,7 +126,8 @@ void open_source(CompileContext& ctx) {
     }
     if (r) {
         print_message('F', static_cast<unsigned>(r), g.pp_state.error_file.c_str(), g.pp_state.error_line);
-        if (r == PP_CANNOT_OPEN || r == PP_INVALID_DIRECTIVE || r == PP_REDEFINED || r == MSG_PP_INCLUDE_NOT_FOUND)
+        if (r == PP_CANNOT_OPEN || r == PP_INVALID_DIRECTIVE || r == PP_REDEFINED || r == PP_NOT_IN_CP860 ||
+            r == MSG_PP_INCLUDE_NOT_FOUND)
             out_printf(": %s", g.pp_state.error_text.c_str());
         out_text("\r\n\r\n");
         compiler_exit(kExitCompilerFatal);
@@ -256,6 +257,17 @@ void add_source_files(CompileContext& ctx, const char* given) {
     }
 }
 
+namespace {
+
+// An option the compiler cannot take ends the run as a failure, before any file is
+// compiled: `vok -x a.prg && vokrun a` must not run a module left from before.
+[[noreturn]] void option_error(const char* what, const char* option) {
+    out_printf("\n** Error F2308: %s option \"%s\"\n", what, option);
+    compiler_exit(kExitFatal);
+}
+
+}  // namespace
+
 bool parse_options(CompileContext& ctx, int argc, char** argv) {
     ctx = CompileContext{};
     message_state().warning_level = 2;
@@ -283,10 +295,7 @@ bool parse_options(CompileContext& ctx, int argc, char** argv) {
         } else if (word_is(t, "VSP")) {
             ctx.vsp = true;
         } else if (word_is(t, "LINK") || word_is(t, "MAIN")) {
-            if (i + 1 >= argc) {
-                out_printf("\n** Error F2308: incomplete option \"%s\"\n", a);
-                return false;
-            }
+            if (i + 1 >= argc) option_error("incomplete", a);
             std::string name = cut(argv[++i], kOptionNameCut);
             set_extension(name, "vok");
             if (word_is(t, "LINK")) {
@@ -312,8 +321,7 @@ bool parse_options(CompileContext& ctx, int argc, char** argv) {
             if (level > 3) fatal_exit("value out of range in option -W [0-3]");
             message_state().warning_level = static_cast<int>(level);
         } else {
-            out_printf("\n** Error F2308: invalid option \"%s\"\n", a);
-            return false;
+            option_error("invalid", a);
         }
     }
     pp_add_define("__DOS");

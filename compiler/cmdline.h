@@ -42,7 +42,8 @@ struct CompileContext {
 CompileContext& compile_context();
 
 // Sets the defaults and reads the arguments (argv[0] is the program). Returns false when
-// the run ends here (help, an invalid or incomplete option); fatal conditions exit.
+// the run ends here after the help text; an invalid or incomplete option ends the run with
+// exit code 2, as the other fatal conditions do.
 bool parse_options(CompileContext& ctx, int argc, char** argv);
 // Adds the files a name or wildcard pattern stands for (".prg" by default).
 void add_source_files(CompileContext& ctx, const char* name);

@@ -457,13 +457,16 @@ void begin_proc_code() {
     compile_proc_body();
 }
 
-void compile_main_proc() {
+// `empty`: the source holds no statement; the procedure still has a line (its last), where
+// a run under the debugger stops as at any program's first line.
+void compile_main_proc(bool empty = false) {
     const std::string name = main_proc_name(run.ctx->source_name);
     check_proc_defined(name.c_str());
     host_callbacks().on_compiler_event(EV_MAIN_BEGIN, name.c_str(), run.ctx->file_start_flags, nullptr);
     g.main_started = true;
     set_swap_mode(true);
     start_proc_lines();
+    if (empty) statement_line();
     compile_proc_body();
 }
 
@@ -1044,6 +1047,12 @@ void compile_statement(bool exit_allowed, std::int32_t loop_target) {
         compile_assignment();
         return;
     }
+    if (t.type == TT_WORD && peek_element_assign()) {
+        // A command word that names an array here (aT[i] := x): its element is assigned.
+        current_token().subtype = ST_ELEMENT;
+        compile_assignment();
+        return;
+    }
     if (kw == KW_DO) {
         keywords_on();
         cmdword_off();
@@ -1178,6 +1187,14 @@ void compile_source(CompileContext& ctx) {
         const Token& t = tok();
         if (type == TT_EOL) continue;
         if (type == TT_EOF) {
+            // A source without a procedure (empty, or comments and directives only) is
+            // the program that does nothing: its main procedure is a bare return, so that
+            // it writes a module that runs, as any other source does.
+            if (g.defined.empty()) {
+                unread_token();
+                compile_main_proc(true);
+                continue;
+            }
             std::string next_main;
             if (host_callbacks().on_compiler_event(EV_SOURCE_END, nullptr, 0, &next_main) == 1) break;
             // A further source (-M) continues in the same module. Its implicit main

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "compiler/cmem.h"
+#include "platform/glyphs_cp860.h"
 #include "platform/hash_table.h"
 #include "platform/text.h"
 
@@ -201,8 +202,57 @@ bool read_whole(int h, std::vector<std::uint8_t>& out) {
     return size == 0 || cf_read(h, out.data(), out.size()) == size;
 }
 
+// The code point of a well-formed UTF-8 sequence of n bytes.
+unsigned utf8_code_point(const std::uint8_t* p, std::size_t n) {
+    static const std::uint8_t kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    unsigned c = p[0] & kLeadBits[n];
+    for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (p[i] & 0x3F);
+    return c;
+}
+
+// A source saved by a Linux editor is UTF-8; the system's texts are code page 860. A file
+// that is well-formed UTF-8 and holds a character beyond ASCII is read as UTF-8: each such
+// character becomes its code page 860 byte, and one the code page lacks is the fatal 5011
+// naming it, on its line. Any other file is taken byte for byte (it is code page 860
+// already). Result 0 or the failure.
+int source_to_cp860(const std::string& name) {
+    std::vector<std::uint8_t>& d = g.pp.data;
+    bool beyond_ascii = false;
+    for (std::size_t i = 0; i < d.size();) {
+        const std::size_t n = utf8_sequence(d.data() + i, d.size() - i);
+        if (n == 0) return 0;
+        beyond_ascii = beyond_ascii || n > 1;
+        i += n;
+    }
+    if (!beyond_ascii) return 0;
+    std::vector<std::uint8_t> out;
+    out.reserve(d.size());
+    unsigned line = 1;
+    for (std::size_t i = 0; i < d.size();) {
+        const std::size_t n = utf8_sequence(d.data() + i, d.size() - i);
+        if (n == 1) {
+            if (d[i] == '\n' || (d[i] == '\r' && (i + 1 == d.size() || d[i + 1] != '\n'))) ++line;
+            out.push_back(d[i]);
+        } else {
+            const int b = cp860_from_utf8(d.data() + i, n);
+            if (b < 0) {
+                char code[16];
+                std::snprintf(code, sizeof code, " (U+%04X)", utf8_code_point(d.data() + i, n));
+                g.pp.file = name;
+                g.pp.line = line;
+                return fail(PP_NOT_IN_CP860, std::string(d.begin() + i, d.begin() + i + n) + code);
+            }
+            out.push_back(static_cast<std::uint8_t>(b));
+        }
+        i += n;
+    }
+    d.swap(out);
+    return 0;
+}
+
 // Opens a file for reading at a position and line, and emits its marker lines.
-// Result 0, or -1 when the file cannot be opened (the caller reports it).
+// Result 0, -1 when the file cannot be opened (the caller reports it), or the failure of
+// its text (source_to_cp860).
 int open_file(const std::string& name, std::size_t pos, unsigned line) {
     g.pp.data.clear();
     if (name.empty() || name.find('"') != std::string::npos) return -1;  // no marker could name it
@@ -217,6 +267,7 @@ int open_file(const std::string& name, std::size_t pos, unsigned line) {
     static const std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
     if (g.pp.data.size() >= 3 && std::equal(kByteOrderMark, kByteOrderMark + 3, g.pp.data.begin()))
         g.pp.data.erase(g.pp.data.begin(), g.pp.data.begin() + 3);
+    if (const int r = source_to_cp860(name)) return r;
     g.pp.file = name;
     g.pp.pos = pos <= g.pp.data.size() ? pos : g.pp.data.size();
     g.pp.line = line;
@@ -509,10 +560,16 @@ int directive_include(bool active) {
     if (!active) return end_directive_line();
     if (next_token() != T_STRING || s.pos - s.tok_start < 3) return fail(PP_INVALID_DIRECTIVE, "INCLUDE");
     const std::string name(reinterpret_cast<const char*>(s.data.data()) + s.tok_start + 1, s.pos - s.tok_start - 2);
+    // The line end read below counts the line; a failure belongs to the #include's own.
+    const unsigned directive_line = s.line;
+    const auto fail_here = [&](int code, const std::string& text) {
+        s.line = directive_line;
+        return fail(code, text);
+    };
     if (!expect_line_end()) return fail(PP_INVALID_DIRECTIVE, "INCLUDE");
     if (int r = emit("\r\n")) return r;
-    if (s.inc_count == kPpMaxIncludes) return fail(PP_INCLUDE_DEPTH, name);
-    if (s.inc_names_used + s.file.size() + 1 >= kPpIncludeNamePool) return fail(PP_INCLUDE_NAMES, name);
+    if (s.inc_count == kPpMaxIncludes) return fail_here(PP_INCLUDE_DEPTH, name);
+    if (s.inc_names_used + s.file.size() + 1 >= kPpIncludeNamePool) return fail_here(PP_INCLUDE_NAMES, name);
     IncludeEntry& e = s.incs[s.inc_count++];
     e.name = static_cast<std::uint32_t>(s.inc_names_used);
     std::memcpy(s.inc_names + s.inc_names_used, s.file.c_str(), s.file.size() + 1);
@@ -533,7 +590,7 @@ int directive_include(bool active) {
         --s.inc_count;
         s.inc_names_used = e.name;
         s.file = parent;
-        return fail(PP_CANNOT_OPEN, tried);
+        return fail_here(PP_CANNOT_OPEN, tried);
     }
     return r;
 }
@@ -567,7 +624,7 @@ int process_lines(bool active) {
                 const IncludeEntry e = s.incs[--s.inc_count];
                 s.inc_names_used = e.name;
                 const std::string parent(s.inc_names + e.name);
-                if (open_file(parent, e.pos, e.line) < 0) return fail(PP_CANNOT_OPEN, parent);
+                if (const int r = open_file(parent, e.pos, e.line)) return r > 0 ? r : fail(PP_CANNOT_OPEN, parent);
                 continue;
             }
             return emit("\x1A", 1);
@@ -673,8 +730,8 @@ int pp_open(const char* file_name, PreprocessorState& state) {
         if (!pool_add(" ", 2)) return fail(PP_DEFINE_QUANTITY, name);
         s.defs[index].value = value;
     }
-    if (open_file(file_name, 0, 1) < 0) {
-        if (state.error) return state.error;
+    if (const int r = open_file(file_name, 0, 1)) {
+        if (r > 0 || state.error) return state.error ? state.error : r;
         return fail(PP_CANNOT_OPEN, file_name);
     }
     if (int r = process_lines(true)) return r;

@@ -470,11 +470,39 @@ void rescan_token() { g.scan->pos = g.scan->tok_start; }
 
 std::uint64_t scan_offset() { return g.scan->base + g.scan->pos; }
 
-bool peek_assign_op() {
-    Scanner& s = *g.scan;
-    int a = peekc(s, 0);
+namespace {
+bool assign_op_at(Scanner& s, std::uint32_t k) {
+    const int a = peekc(s, k);
     if (a == '=') return true;
-    return std::strchr("+-*/%^:|", a) && a != 0 && peekc(s, 1) == '=';
+    return std::strchr("+-*/%^:|", a) && a != 0 && peekc(s, k + 1) == '=';
+}
+}  // namespace
+
+bool peek_assign_op() { return assign_op_at(*g.scan, 0); }
+
+bool peek_element_assign() {
+    Scanner& s = *g.scan;
+    std::uint32_t k = 0;
+    if (peekc(s, k) != '[') return false;
+    // Subscripts in brackets, one group after another ([i][j] or [i, j]), within the line;
+    // a quoted text inside is passed over whole.
+    while (peekc(s, k) == '[') {
+        int depth = 0;
+        do {
+            const int c = peekc(s, k++);
+            if (c == '\r' || c == '\n' || c == kEofByte || k > kMarkLookahead) return false;
+            if (c == '"' || c == '\'') {
+                for (int d = peekc(s, k++); d != c; d = peekc(s, k++))
+                    if (d == '\r' || d == '\n' || d == kEofByte || k > kMarkLookahead) return false;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                --depth;
+            }
+        } while (depth > 0);
+    }
+    while (peekc(s, k) == ' ' || peekc(s, k) == '\t') ++k;
+    return assign_op_at(s, k);
 }
 
 void scan_from_text(char* buffer, std::uint32_t size) {

@@ -170,6 +170,10 @@ void rescan_token();
 // Input offset of the read position (bytes consumed since init_scanner).
 std::uint64_t scan_offset();
 bool peek_assign_op();
+// True when subscripts in brackets stand at the read position, directly behind the word
+// read, and an assignment operator follows them: the statement assigns an element of an
+// array whose name is also a command word (aT[i] := "N", TYPE[1] = "C").
+bool peek_element_assign();
 void scan_from_text(char* buffer, std::uint32_t size);
 std::uint32_t text_scan_pos();
 

@@ -294,4 +294,26 @@ int cp860_from_utf8(const unsigned char* bytes, std::size_t n) {
     return -1;
 }
 
+std::size_t utf8_sequence(const unsigned char* bytes, std::size_t avail) {
+    if (avail == 0) return 0;
+    const unsigned char b = bytes[0];
+    if (b < 0x80) return 1;
+    // The lead byte gives the length and the range of the second byte (which rules out
+    // overlong forms, surrogates and code points beyond U+10FFFF); the rest are 80-BF.
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) n = 2;
+    else if (b == 0xE0) n = 3, lo = 0xA0;
+    else if (b == 0xED) n = 3, hi = 0x9F;
+    else if (b >= 0xE1 && b <= 0xEF) n = 3;
+    else if (b == 0xF0) n = 4, lo = 0x90;
+    else if (b >= 0xF1 && b <= 0xF3) n = 4;
+    else if (b == 0xF4) n = 4, hi = 0x8F;
+    else return 0;
+    if (avail < n || bytes[1] < lo || bytes[1] > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((bytes[i] & 0xC0) != 0x80) return 0;
+    return n;
+}
+
 }  // namespace vok

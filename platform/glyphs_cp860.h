@@ -16,4 +16,9 @@ std::string cp860_to_utf8(const unsigned char* bytes, std::size_t n);
 // the code page has no such character.
 int cp860_from_utf8(const unsigned char* bytes, std::size_t n);
 
+// The length of the well-formed UTF-8 character at bytes (avail bytes present): 1 for
+// ASCII, 2-4 for a longer sequence; 0 when the bytes are no such character (a stray
+// continuation byte, a cut or overlong sequence, a surrogate, beyond U+10FFFF).
+std::size_t utf8_sequence(const unsigned char* bytes, std::size_t avail);
+
 }  // namespace vok

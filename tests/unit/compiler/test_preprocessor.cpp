@@ -190,7 +190,7 @@ const FailCase kFailCases[] = {
     {"include_junk_after_name", "#include \"x.ch\" junk\n", PP_INVALID_DIRECTIVE, "INCLUDE", 1},
     {"include_name_too_short", "#include \"\"\n", PP_INVALID_DIRECTIVE, "INCLUDE", 1},
     {"include_not_a_text", "#include x.ch\n", PP_INVALID_DIRECTIVE, "INCLUDE", 1},
-    {"include_missing", "\n#include \"nothere.ch\"\n", PP_CANNOT_OPEN, "nothere.ch", 3},
+    {"include_missing", "\n#include \"nothere.ch\"\n", PP_CANNOT_OPEN, "nothere.ch", 2},
 };
 
 TEST_F(Preprocessor, FailCases) {

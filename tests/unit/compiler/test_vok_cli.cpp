@@ -52,9 +52,24 @@ const SourceFile kGood{"a.prg", "? 1\n"};
 const std::vector<CliCase>& cli_cases() {
     static const std::vector<CliCase> cases = {
         {"no_arguments", {}, "", 0, {"\nSyntax:  Vok [-options] [-help]  prg1 prg2...prgN  {*,?=Ok | .PRG}\n\n"}, {}, {}},
-        {"invalid_option_compiles_nothing", {kGood}, "-x a.prg", 0, {"\n** Error F2308: invalid option \"-x\"\n"}, {}, {"a.vok"}},
-        {"incomplete_link", {kGood}, "a.prg -LINK", 0, {"\n** Error F2308: incomplete option \"-LINK\"\n"}, {}, {"a.vok"}},
-        {"incomplete_main", {kGood}, "a.prg -main", 0, {"incomplete option \"-main\""}, {}, {"a.vok"}},
+        {"invalid_option_compiles_nothing", {kGood}, "-x a.prg", 2, {"\n** Error F2308: invalid option \"-x\"\n"}, {}, {"a.vok"}},
+        {"incomplete_link", {kGood}, "a.prg -LINK", 2, {"\n** Error F2308: incomplete option \"-LINK\"\n"}, {}, {"a.vok"}},
+        {"incomplete_main", {kGood}, "a.prg -main", 2, {"incomplete option \"-main\""}, {}, {"a.vok"}},
+        // An option error is a failure, so that `vok x.prg && vokrun x` never runs a module
+        // left from an earlier compile.
+        {"option_error_keeps_old_module_unrun", {kGood, {"a.vok", "old"}}, "-nolines a.prg", 2,
+         {"\n** Error F2308: invalid option \"-nolines\"\n"}, {"a.vok"}, {}},
+        // A source without statements is the program that does nothing: it gets a module.
+        {"comments_only_writes_a_module", {{"a.prg", "* note\n// more\n#define X 1\n"}}, "a.prg", 0, {}, {"a.vok"}, {}},
+        {"empty_source_writes_a_module", {{"a.prg", ""}}, "a.prg", 0, {}, {"a.vok"}, {}},
+        // A UTF-8 source is read as UTF-8: a character that code page 860 lacks (the glyphs
+        // of its control bytes among them) is named, on its line and in its file.
+        {"utf8_character_not_in_cp860", {{"a.prg", "? \"ação\"\n? \"5 \u20ac\"\n"}}, "a.prg", 3,
+         {"\n  a.prg(2): fatal error F5011 : character not in code page 860 : \u20ac (U+20AC)\n\n"}, {}, {"a.vok"}},
+        {"utf8_control_glyph_not_taken", {{"a.prg", "* ação\n\n? \"\u263a\"\n"}}, "a.prg", 3,
+         {"a.prg(3): fatal error F5011 : character not in code page 860 : \u263a (U+263A)"}, {}, {"a.vok"}},
+        {"utf8_include_not_in_cp860", {{"a.prg", "#include \"b.ch\"\n"}, {"b.ch", "#define E \"\u20ac\"\n"}}, "a.prg", 3,
+         {"b.ch(1): fatal error F5011 : character not in code page 860 : \u20ac (U+20AC)"}, {}, {"a.vok"}},
         {"warning_level_out_of_range", {kGood}, "-W4 a.prg", 2,
          {"\nfatal error F2308 : value out of range in option -W [0-3] \n\n"}, {}, {"a.vok"}},
         {"web_reads_as_level_0", {kGood}, "-web a.prg", 0, {"a.prg\n"}, {"a.vok"}, {}},
@@ -82,8 +97,14 @@ const std::vector<CliCase>& cli_cases() {
          {"\nfatal error F2308 : cannot write to output file \n\n"}, {}, {}, "trap '' XFSZ; ulimit -f 2;"},
         {"ppo_file", {{"a.prg", "#define A 1\n? A && c\n"}}, "-ppo a.prg", 0, {}, {"a.ppo", "a.vok"}, {}},
         {"ppo_cannot_be_created", {{"a.prg", "? 1\n"}, {"a.ppo/x", ""}}, "-PPO a.prg", 2, {"fatal error F2308 : a.ppo: could not create \n"}, {}, {}},
-        {"missing_include", {{"a.prg", "? 1\n#include \"nothere.ch\"\n"}}, "a.prg", 3,
+        // A missing include file is reported on the #include's own line, in the file that
+        // holds it, with or without a line end behind it.
+        {"missing_include", {{"a.prg", "? 1\n#include \"nothere.ch\"\n? 2\n"}}, "a.prg", 3,
+         {"\n  a.prg(2): fatal error F5001 : could not open file : nothere.ch\n\n"}, {}, {"a.vok"}},
+        {"missing_include_on_last_line", {{"a.prg", "? 1\n\n#include \"nothere.ch\""}}, "a.prg", 3,
          {"\n  a.prg(3): fatal error F5001 : could not open file : nothere.ch\n\n"}, {}, {"a.vok"}},
+        {"missing_include_in_include", {{"a.prg", "? 1\n#include \"b.ch\"\n"}, {"b.ch", "#define X 1\n\n#include \"none.ch\"\n"}},
+         "a.prg", 3, {"\n  b.ch(3): fatal error F5001 : could not open file : none.ch\n\n"}, {}, {"a.vok"}},
         {"include_along_vokinclude", {{"a.prg", "#include \"defs.ch\"\n? ONE\n"}, {"inc/defs.ch", "#define ONE 1\n"}}, "a.prg", 0,
          {}, {"a.vok"}, {}, "VOKINCLUDE=inc"},
         {"preprocessor_redefinition", {{"a.prg", "#define X 1\n"}}, "-DX a.prg", 3, {"fatal error F5010 : constant redefined : X\n"}, {}, {}},
