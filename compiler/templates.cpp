@@ -4,6 +4,7 @@
 #include "compiler/templates.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -522,6 +523,15 @@ private:
         }
     }
 
+    // A file name written as a raw word may begin as a path does: "/" or "\" (from the
+    // root), "." or ".." (from the current directory). Such a token starts the raw word of
+    // a raw-word parameter, where it would otherwise be an option or a syntax error.
+    bool path_start(std::uint32_t n) {
+        if (!h_.compatibility || !(t_.params[n].kind & (PK_RAW | PK_RAW_COMMA | PK_RAW_LINE))) return false;
+        const Token& t = tok();
+        return (t.type == TT_MULOP && t.subtype == '/') || t.type == '\\' || t.type == '.';
+    }
+
     std::uint32_t sibling(std::uint32_t i) const {
         const SyntaxElem& e = t_.syntax[i];
         if (e.type == EL_OPT) return e.link + 1;
@@ -568,7 +578,20 @@ private:
     }
     bool compile_param(std::uint32_t n);
     bool compile_value_unit(ParamSlot& s, char expected, bool fold);
-    bool compile_raw_word(ParamSlot& s, const ParamDef& d);
+    bool compile_raw_word(ParamSlot& s, std::uint32_t n, const ParamDef& d);
+    // A raw word that runs to the end of the line stops before a clause word that the
+    // syntax has after its parameter (SET INDEX TO a, b IN x): it is read word by word,
+    // the words joined by one blank, and the scanner is left at the clause word.
+    bool has_later_clause(std::uint32_t n) const {
+        bool after = false;
+        for (const SyntaxElem& e : t_.syntax) {
+            if (e.type == EL_PARAM && e.arg == n) after = true;
+            else if (after && e.type == EL_CLAUSE && e.arg != static_cast<std::uint32_t>(kClauseComma)) return true;
+        }
+        return false;
+    }
+    bool later_clause(std::uint32_t n, const char* piece) const;
+    bool read_raw_line_before_clause(std::uint32_t n);
     bool compile_target_slot(ParamSlot& s, int target_kind);
     bool default_target(int target_kind);
 
@@ -591,7 +614,7 @@ Engine::Take Engine::try_elem(std::uint32_t i) {
     const char c = token_class();
     switch (e.type) {
     case EL_PARAM:
-        if (matched_[i] || c != 'N') return NO;
+        if (matched_[i] || (c != 'N' && !path_start(e.arg))) return NO;
         if (!compile_param(e.arg)) return FAIL;
         matched_[i] = 1;
         return TOOK_PLAIN;
@@ -778,16 +801,61 @@ bool Engine::compile_value_unit(ParamSlot& s, char expected, bool fold) {
     return true;
 }
 
-bool Engine::compile_raw_word(ParamSlot& s, const ParamDef& d) {
+bool Engine::later_clause(std::uint32_t n, const char* piece) const {
+    std::string word = piece;
+    for (char& c : word) c = ascii_upper(c);
+    const int k = lookup_keyword(word.c_str());
+    if (k == 255) return false;
+    bool after = false;
+    for (const SyntaxElem& e : t_.syntax) {
+        if (e.type == EL_PARAM && e.arg == n) after = true;
+        else if (after && e.type == EL_CLAUSE && e.arg == static_cast<std::uint32_t>(k)) return true;
+    }
+    return false;
+}
+
+bool Engine::read_raw_line_before_clause(std::uint32_t n) {
+    std::string text;
+    const std::size_t room = current_scanner().setup.token_limit > 3 ? current_scanner().setup.token_limit - 3 : 0;
+    for (;;) {
+        rawword_on();
+        rawcomma_on();
+        mark_scan();
+        const std::uint8_t t = read_raw_token();
+        rawword_off();
+        rawcomma_off();
+        const std::size_t len = std::strlen(tok().text);
+        const std::string piece = t == TT_STRING ? std::string(tok().text + 1, len >= 2 ? len - 2 : 0) : std::string();
+        if (t != TT_STRING || later_clause(n, piece.c_str())) {
+            rewind_scan();
+            break;
+        }
+        if (!text.empty()) text += ' ';
+        text += piece;
+    }
+    if (text.empty() || text.size() > room) return false;
+    Token& t = tok();
+    t.type = TT_STRING;
+    t.subtype = 0;
+    std::snprintf(t.text, room + 3, "\"%s\"", text.c_str());
+    return true;
+}
+
+bool Engine::compile_raw_word(ParamSlot& s, std::uint32_t n, const ParamDef& d) {
     rescan_token();
-    rawword_on();
-    if (d.kind & PK_RAW_COMMA) rawcomma_on();
-    if (d.kind & PK_RAW_LINE) rawline_on();
-    read_raw_token();
-    rawword_off();
-    rawcomma_off();
-    rawline_off();
-    if (tok().type != TT_STRING) return fail(MSG_SYNTAX_ERROR, true), false;
+    bool ok = true;
+    if ((d.kind & PK_RAW_LINE) && has_later_clause(n)) {
+        ok = read_raw_line_before_clause(n);
+    } else {
+        rawword_on();
+        if (d.kind & PK_RAW_COMMA) rawcomma_on();
+        if (d.kind & PK_RAW_LINE) rawline_on();
+        read_raw_token();
+        rawword_off();
+        rawcomma_off();
+        rawline_off();
+    }
+    if (!ok || tok().type != TT_STRING) return fail(MSG_SYNTAX_ERROR, true), false;
     const std::size_t len = std::strlen(tok().text);
     s.text.assign(tok().text + 1, len >= 2 ? len - 2 : 0);
     std::uint32_t size = 0;
@@ -931,7 +999,7 @@ bool Engine::compile_param(std::uint32_t n) {
         if (opens_expr) {
             ok = compile_value_unit(s, 'A', false);
         } else if (t.type == TT_WORD || t.type == '&') {
-            ok = compile_raw_word(s, d);
+            ok = compile_raw_word(s, n, d);
         } else if (t.type == TT_NUMBER && std::strspn(t.text, "0123456789") == std::strlen(t.text) &&
                    std::strlen(t.text) <= 3 && std::atoi(t.text) <= 255) {
             s.kind = 'C';
@@ -944,7 +1012,7 @@ bool Engine::compile_param(std::uint32_t n) {
             return fail(MSG_SYNTAX_ERROR, true), false;
         }
     } else if (h_.compatibility && (d.kind & (PK_RAW | PK_RAW_COMMA | PK_RAW_LINE))) {
-        ok = opens_expr ? compile_value_unit(s, 'A', false) : compile_raw_word(s, d);
+        ok = opens_expr ? compile_value_unit(s, 'A', false) : compile_raw_word(s, n, d);
         if (ok && opens_expr && s.text.empty() && t.type == TT_STRING) s.text = "";
     } else {
         switch (kind) {

@@ -650,6 +650,11 @@ const ListingCase kForms[] = {
      set_switch(SET_DELETED, 1)},
     {"SET INDEX TO a, b",
      "PUSHD \"\";PUSHD \"a, b\";PUSHV CMD_STIND;CALLST KXPSDVECALL;DROP 8;"},
+    // The file list runs to the end of the line, or to the IN clause behind it.
+    {"SET INDEX TO a, b IN x",
+     "PUSHD \"x\";PUSHD \"a, b\";PUSHV CMD_STIND;CALLST KXPSDVECALL;DROP 8;"},
+    {"SET INDEX TO a IN 2",
+     "PUSHD #2;PUSHD \"a\";PUSHV CMD_STIND;CALLST KXPSDVECALL;DROP 8;"},
     {"SET ORDER TO TAG name IN 2",
      "PUSHD #2;PUSHD \"name\";PUSHV CMD_STORD;CALLST KXPSDVECALL;DROP 8;"},
     {"SET DEVICE TO FILE out.txt",
@@ -714,6 +719,14 @@ TEST(Templates, RawWordsFollowTheMode) {
         {"SELECT 7", false, "PUSHD #7"},
         {"SELECT cust", false, "LDV @CUST"},
         {"SET DATE TO &cFmt", true, "LDCX \"&cFmt\";CALL EXPNDSTRMC_KXRPN"},
+        // File names that begin as a path does: from the root, from the current directory.
+        {"USE /data/cust", true, "PUSHD \"/data/cust\""},
+        {"USE \\data\\cust", true, "PUSHD \"\\data\\cust\""},
+        {"USE ../x ALIAS y", true, "PUSHD \"../x\""},
+        {"USE ./x", true, "PUSHD \"./x\""},
+        {"SET PATH TO /data", true, "PUSHD \"/data\""},
+        {"SORT TO /tmp/s ON a /D", true, "PUSHD \"/tmp/s\""},
+        {"COPY TO ../o FOR .T.", true, "PUSHD \"../o\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.statement) + (c.compatibility ? "" : " -EXTENDED"));
