@@ -106,7 +106,9 @@ void list_command(const VWord* args) {
     const int while_block = units.add(args[kListWhile]);
     const int for_block = units.add(args[kListFor]);
     const std::uint8_t* colour = arg_op(args[kListColour]);
-    if ((colour[0] == OK_TEXTZ || colour[0] == OK_TEXTC) && arg_text(colour).length > 0) con_set_attr(color_first(colour));
+    // The colour and the file may be texts the program computes ("(cName)", "&cName"): read
+    // as values, an empty text meaning none.
+    if (arg_text(colour).length > 0) con_set_attr(color_first(colour));
     CurrentAreaKept kept;
     const int a = alias_to_area(arg_op(args[kListAlias]));
     areas.current_area = a;
@@ -128,7 +130,7 @@ void list_command(const VWord* args) {
         prn_open();
     }
     const std::uint8_t* file_op = arg_op(args[kListFile]);
-    if ((file_op[0] == OK_TEXTZ || file_op[0] == OK_TEXTC) && arg_text(file_op).length > 0) {
+    if (arg_text(file_op).length > 0) {
         const std::string path = text_file_path(file_op, kListFileNameMax, false);
         restore.file = fh_open(path.c_str(), "c");
         if (restore.file <= 0) rt_error(ERR_FILE_OPEN, file_op);
