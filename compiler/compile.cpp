@@ -693,7 +693,7 @@ bool call_routine(const char* routine, std::uint32_t words) {
     std::uint32_t form = 0;
     const std::int32_t id = compiler_routine_lookup(routine, &form);
     if (emit_call(id, form != 0, words)) {
-        if (words > 63) return false;
+        if (words > static_cast<std::uint32_t>(kMaxCallWords)) return false;
         too_big();
     }
     if (temps) check_emit(emit_drop_temps(temps));

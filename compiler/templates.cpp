@@ -1196,7 +1196,7 @@ void Engine::do_action(int action) {
 // descriptor. A call with more arguments than the segment marks or the argument drop can
 // hold is refused; its arguments are never left in the wrong order.
 int Engine::run_program() {
-    SegmentMark marks[kCompilerSegmentMarks];
+    SegmentMark marks[kMaxCallWords];
     int count = 0;
     std::uint32_t fold_bits = 0;
     bool desc_once = false;
@@ -1207,7 +1207,7 @@ int Engine::run_program() {
         const CodeOp& op = t_.code[pc];
         switch (op.op) {
         case OPC_ARG: {
-            if (count >= kCompilerSegmentMarks) {
+            if (count >= kMaxCallWords) {
                 too_many = true;
             } else {
                 marks[count] = {b.code.length, b.orefs.length, b.fixups.length};
@@ -1231,7 +1231,7 @@ int Engine::run_program() {
         case OPC_CALL: {
             const bool desc = t_.descriptor || desc_once;
             const std::uint32_t words = static_cast<std::uint32_t>(count) + (desc ? 1u : 0u);
-            if (too_many || words > 63) {
+            if (too_many || words > static_cast<std::uint32_t>(kMaxCallWords)) {
                 msg('I', MSG_TOO_MANY_ARGS);
                 return 1;
             }

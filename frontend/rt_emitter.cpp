@@ -192,8 +192,7 @@ void patch_jump_here(std::int32_t disp_pos) {
 }
 
 bool emit_call(std::int32_t number, bool marked, std::uint32_t nargs) {
-    // The drop after the call counts bytes of 4-byte words in one byte.
-    if (nargs > 63 || number < 0) return true;
+    if (nargs > static_cast<std::uint32_t>(kMaxCallWords) || number < 0) return true;
     std::uint32_t pos = here();
     if (g.em.pcode_call_form && g.em.swap && marked) {
         std::uint32_t form = 0;
@@ -202,7 +201,15 @@ bool emit_call(std::int32_t number, bool marked, std::uint32_t nargs) {
     } else if (op_fixup(OP_CALL, number, LO_CALL)) {
         return true;
     }
-    if (emit_code_byte(B(), OP_DROP) || emit_code_byte(B(), static_cast<std::uint8_t>(nargs * 4))) return true;
+    // A drop counts bytes of 4-byte words in one byte, 63 words at most: more words are
+    // dropped by drops one after another, which together are the call's words.
+    constexpr std::uint32_t kDropWords = 63;
+    std::uint32_t left = nargs;
+    do {
+        const std::uint32_t n = left > kDropWords ? kDropWords : left;
+        if (emit_code_byte(B(), OP_DROP) || emit_code_byte(B(), static_cast<std::uint8_t>(n * 4))) return true;
+        left -= n;
+    } while (left > 0);
     track(LO_CALL, pos);
     return false;
 }

@@ -460,8 +460,10 @@ bool Checker::step(const Region& r, std::uint32_t pos, Stack& s) {
     const std::uint8_t* at = r.code + pos;
     const std::uint8_t op = at[0];
     const std::uint32_t next = pos + kOpcodeTable[op].size;
-    // The words of a call are the ones the drop behind it removes.
-    const std::int64_t words = next + 2 <= r.length && r.code[next] == OP_DROP ? r.code[next + 1] / 4 : -1;
+    // The words of a call are the ones the drops behind it remove (a call of more than 63
+    // words has several).
+    std::int64_t words = -1;
+    for (std::uint32_t d = next; d + 2 <= r.length && r.code[d] == OP_DROP; d += 2) words = (words < 0 ? 0 : words) + r.code[d + 1] / 4;
     switch (op) {
     case OP_PUSH0: case OP_PUSH1: case OP_PUSHV: s.push_back({W_IMM, true, rd32(at + 1)}); break;
     case OP_PUSHD: case OP_TOSTK: case OP_TOSTKA: case OP_TOSTKX: s.push_back({W_PTR, true, 0}); break;

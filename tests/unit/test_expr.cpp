@@ -552,8 +552,8 @@ TEST_F(EmitFixture, RefusedOperations) {
     EXPECT_TRUE(emit_compound_assign('?'));
     EXPECT_TRUE(emit_load_const(OK_VALUE, nullptr, 0));
     EXPECT_EQ(emit_jump_if('?', 0), -1);
-    EXPECT_TRUE(emit_call(1, false, 64));   // the drop count would not fit its byte
-    EXPECT_FALSE(emit_call(1, false, 63));
+    EXPECT_TRUE(emit_call(1, false, kMaxCallWords + 1));   // more than the call gate hands on
+    EXPECT_FALSE(emit_call(1, false, kMaxCallWords));      // dropped by two drops
     EXPECT_EQ(map_jump_opcode('x'), 0);
     EXPECT_EQ(invert_jump_opcode(OP_JMP), 0);
     // a full code section is reported, never overrun

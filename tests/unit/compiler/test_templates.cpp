@@ -790,10 +790,11 @@ TEST(Templates, MalformedCommands) {
     }
 }
 
-// A call holds at most 63 argument words (the drop after it counts bytes in one byte). A
-// template call with more is refused with its message; the arguments are never passed in
-// a wrong order.
-TEST(Templates, CallsBeyondTheArgumentLimitAreRefused) {
+// A call holds at most 90 argument words, the most the runtime's gate hands a routine;
+// one drop takes back 63 of them, so a call of more words is followed by a second drop.
+// REPLACE takes its 40 pairs with a scope, WHILE and FOR (85 words) in one call, the
+// arguments in source order.
+TEST(Templates, CallsOfManyWordsTakeSeveralDrops) {
     auto replace = [](int pairs, const char* tail) {
         std::string s = "REPLACE";
         for (int i = 0; i < pairs; ++i) s += (i ? ", f" : " f") + std::to_string(i) + " WITH " + std::to_string(i);
@@ -802,25 +803,24 @@ TEST(Templates, CallsBeyondTheArgumentLimitAreRefused) {
     const struct {
         int pairs;
         const char* tail;
-        const char* messages;
-        const char* calls;
+        const char* drops;
     } cases[] = {
-        {31, "", "", "CMD_REPL_S CMD_QUIT "},            // 62 operands and the descriptor
-        {32, "", "L1 E6020\n", "CMD_QUIT "},
-        {29, " FOR x", "", "CMD_REPL_X CMD_QUIT "},      // scope pair, WHILE, FOR, 58, descriptor
-        {30, " FOR x", "L1 E6020\n", "CMD_QUIT "},
-        {40, " ALL", "L1 E6020\n", "CMD_QUIT "},
+        {31, "", "CALLST KXPSDVECALL;DROP 252;"},                          // 62 operands and the descriptor
+        {32, "", "CALLST KXPSDVECALL;DROP 252;DROP 8;"},                   // 65 words
+        {40, "", "CALLST KXPSDVECALL;DROP 252;DROP 72;"},                  // 81 words
+        {40, " ALL FOR x WHILE y", "CALLST KXPSDVECALL;DROP 252;DROP 88;"},   // 85 words
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.pairs) + c.tail);
         const Compiled r = compile_text(replace(c.pairs, c.tail));
-        EXPECT_EQ(r.messages, c.messages);
-        EXPECT_EQ(calls_of(r.listing), c.calls);
+        EXPECT_EQ(r.messages, "");
+        EXPECT_EQ(calls_of(r.listing), std::string(c.tail[0] ? "CMD_REPL_X" : "CMD_REPL_S") + " CMD_QUIT ");
+        EXPECT_NE(joined(r.listing).find(c.drops), std::string::npos) << joined(r.listing);
     }
-    // The 31 pairs arrive in source order: the first field is the last one pushed.
-    const std::string l = joined(compile_text(replace(31, "")).listing);
-    EXPECT_LT(l.find("LDV @F30"), l.find("LDV @F0;"));
-    EXPECT_NE(l.find("PUSH0 62;"), std::string::npos);
+    // The pairs arrive in source order: the first field is the last one pushed.
+    const std::string l = joined(compile_text(replace(40, "")).listing);
+    EXPECT_LT(l.find("LDV @F39"), l.find("LDV @F0;"));
+    EXPECT_NE(l.find("PUSH0 80;"), std::string::npos);
 }
 
 // The parameters of one statement share a 40,960-byte value area: a parameter that does
