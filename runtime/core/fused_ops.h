@@ -165,6 +165,7 @@ VOK_HOT bool arith_op(std::uint8_t op, BinOp& out) {
         case OP_SUB: out = BinOp::Sub; return true;
         case OP_MUL: out = BinOp::Mul; return true;
         case OP_DIV: out = BinOp::Div; return true;
+        case OP_REM: out = BinOp::Rem; return true;
         default: return false;
     }
 }
