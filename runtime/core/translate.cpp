@@ -50,6 +50,7 @@ enum Kind : std::uint8_t {
     K_COMPARE,   // IF a rel b: a b CMP|CMPID jump
     K_ARITH,     // a op b, its value left on the stack
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
+    K_FOR_STEP,  // LDV i k CPADD k CMPZR jump ... b CMP jump: the same with STEP k, k a constant
     K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
     K_CALL1,     // TOSTK and the call of one argument behind it
     K_RETURN,    // TOSTK and the RETURN behind it
@@ -57,7 +58,8 @@ enum Kind : std::uint8_t {
 };
 
 // The kinds of a statement's step, which have operands (TArgs).
-constexpr bool is_statement(Kind k) { return k >= K_ASSIGN && k <= K_FOR; }
+constexpr bool is_statement(Kind k) { return k >= K_ASSIGN && k <= K_FOR_STEP; }
+constexpr bool is_for(Kind k) { return k == K_FOR || k == K_FOR_STEP; }
 
 struct TStep {
     Kind kind = K_GENERAL;
@@ -68,18 +70,19 @@ struct TStep {
     std::uint32_t line = 0;
     std::int32_t next = -1;       // the step behind the statement
     std::int32_t target = -1;     // the jump's step
-    std::int32_t after_step = -1; // K_FOR: the step behind LDV i PRINCL
+    std::int32_t after_step = -1; // K_FOR: the step behind LDV i PRINCL; K_FOR_STEP: behind CPADD
     // The steps behind the statement, of its jump and K_FOR's behind LDV i PRINCL, once the
     // list is complete.
     const TStep* to_next = nullptr;
     const TStep* to_target = nullptr;
     const TStep* to_after = nullptr;
     const std::uint8_t* ip = nullptr;   // the instruction
-    const std::uint8_t* iref = nullptr; // K_FOR: the counter's reference
+    const std::uint8_t* iref = nullptr; // K_FOR, K_FOR_STEP: the counter's reference
     const struct TArgs* v = nullptr;    // the operands of a statement
 };
 
-// A statement's operands: its target (or K_FOR's counter) and its values. Kept apart from the
+// A statement's operands: its target (or K_FOR's counter; K_FOR_STEP's step is `a`) and its
+// values. Kept apart from the
 // steps, for the steps that have them.
 struct TArgs {
     TVal t, a, b;
@@ -189,6 +192,52 @@ void set_jump(Built& s, std::uint8_t jump) {
     for (int c = -1; c <= 1; ++c) s.taken[c + 1] = fused::jump_taken(jump, rpn_fast::compare_flags_of(c));
 }
 
+// The step and test of FOR i := ... TO b STEP k with a constant k, as the compiler writes it:
+//   LDV i, k, CPADD, k, CMPZR, JGE positive,
+//   b, CMP, JLT out, JMP body,                 (k below zero)
+//   positive: b, CMP, JGT out, body: ...       (k zero or above)
+// The sign of k picks the test when the code is read; the step then adds k to i and runs
+// that test. False when the code has another shape.
+bool decode_for_step(const std::uint8_t* code, const std::uint8_t* ip, std::uint8_t* consts, Built& f) {
+    auto offset = [&](const std::uint8_t* p) { return static_cast<std::int32_t>(p - code); };
+    bool plain = false;
+    if (!decode_name(consts + rd32(ip + 1), f.t, plain)) return false;
+    f.names = f.t.field_may = plain;
+    bool constant_names = false;
+    const std::uint8_t* p = decode_operand(ip + 5, consts, f.a, constant_names);
+    if (!p || f.a.form != TVal::Number || p[0] != OP_CPADD) return false;
+    const std::uint8_t* k = p + 1;
+    TVal again;
+    const std::uint8_t* z = decode_operand(k, consts, again, constant_names);
+    if (!z || z - k != p - (ip + 5) || std::memcmp(k, ip + 5, static_cast<std::size_t>(z - k)) != 0) return false;
+    if (z[0] != OP_CMPZR || !fused::is_jump(z[1])) return false;
+    // CMPZR's flags for k: the jump behind it is taken or not, once and for all.
+    const NumValue zero = [] {
+        NumValue v;
+        rpn_fast::set_int(&v, 0);
+        return v;
+    }();
+    const bool positive =
+        fused::jump_taken(z[1], rpn_fast::compare_flags_of(rpn_fast::num_compare(&f.a.k, &zero)));
+    const std::uint8_t* behind = z + 1 + op_size(OP_JMP);
+    const std::uint8_t* test = positive ? behind + rds32(z + 2) : behind;
+    const std::uint8_t* q = decode_operand(test, consts, f.b, f.names);
+    if (!q || f.b.form == TVal::Element || (q[0] != OP_CMP && q[0] != OP_CMPID) || !fused::is_jump(q[1])) return false;
+    set_jump(f, q[1]);
+    const std::uint8_t* after_test = q + 1 + op_size(OP_JMP);
+    f.target = offset(after_test) + rds32(q + 2);
+    if (positive) {
+        f.next = offset(after_test);
+    } else {
+        if (after_test[0] != OP_JMP) return false;
+        f.next = offset(after_test + op_size(OP_JMP)) + rds32(after_test + 1);
+    }
+    f.kind = K_FOR_STEP;
+    f.iref = consts + rd32(ip + 1);
+    f.after_step = offset(k);
+    return true;
+}
+
 // The statement at ip as a step, when it is one the steps take; the step's `next` and
 // `target` hold code offsets until the list is complete.
 Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
@@ -237,6 +286,10 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
         f.next = offset(q + 1 + op_size(OP_JMP));
         f.target = f.next + rds32(q + 2);
         return f;
+    }
+    if (fused::is_ldv(ip[0])) {
+        Built f = s;
+        if (decode_for_step(code, ip, consts, f)) return f;
     }
     // a b ..., then what follows them.
     Built d = s;
@@ -353,6 +406,16 @@ VOK_HOT const TStep* compare_jump(const TStep& s, const NumValue& a, const NumVa
     return s.taken[c + 1] ? s.to_target : s.to_next;
 }
 
+// The test of a FOR step whose counter now holds `now`: the step the compare with the limit
+// leads to. A limit that is no number leaves the test to the general loop, as though the
+// counter had been stepped by its own instructions (LDV i and PRINCL, or k and CPADD).
+VOK_HOT const TStep* for_test(const TStep& s, const NumValue& now) {
+    NumValue limit;
+    if (eval(s.v->b, limit)) return compare_jump(s, now, limit);
+    ldv_kxrpn(s.iref);
+    return s.to_after;
+}
+
 }  // namespace
 
 bool translate_enabled() {
@@ -389,11 +452,11 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     };
     for (TStep& s : t->steps) {
         const bool next = s.kind != K_GENERAL && s.kind != K_JUMP && s.kind != K_RETURN && s.kind != K_RETURN_OF;
-        const bool target = s.kind == K_JUMP || s.kind == K_COMPARE || s.kind == K_FOR;
+        const bool target = s.kind == K_JUMP || s.kind == K_COMPARE || is_for(s.kind);
         if (next) s.next = step_of(s.next);
         if (target) s.target = step_of(s.target);
-        if (s.kind == K_FOR) s.after_step = step_of(s.after_step);
-        if ((next && s.next < 0) || (target && s.target < 0) || (s.kind == K_FOR && s.after_step < 0))
+        if (is_for(s.kind)) s.after_step = step_of(s.after_step);
+        if ((next && s.next < 0) || (target && s.target < 0) || (is_for(s.kind) && s.after_step < 0))
             s.kind = K_GENERAL;
     }
     // A line announced before a statement: announced by the statement's step, which gives
@@ -530,16 +593,20 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
             }
             case K_FOR: {
                 if (!fused::room_for(2) || fields_come_first(*s)) goto general;
+                NumValue va;
+                if (!rpn_fast::cell_step(row_cell(s->v->t), true, &va)) goto general;
+                s = for_test(*s, va);
+                continue;
+            }
+            case K_FOR_STEP: {
+                if (!fused::room_for(2) || fields_come_first(*s)) goto general;
                 VarCell* c = row_cell(s->v->t);
-                NumValue va, vb;
-                if (!rpn_fast::cell_step(c, true, &va)) goto general;
-                if (!eval(s->v->b, vb)) {
-                    // Stepped, not tested: as after LDV and PRINCL.
-                    ldv_kxrpn(s->iref);
-                    s = s->to_after;
-                    continue;
-                }
-                s = compare_jump(*s, va, vb);
+                NumValue va;
+                if (!rpn_fast::cell_number(c, va)) goto general;
+                rpn_fast::num_binop(BinOp::Add, &va, &s->v->a.k);
+                // A cell holding a number is a plain one.
+                rpn_fast::cell_store(c, va);
+                s = for_test(*s, va);
                 continue;
             }
         }
