@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# A program appends (APPEND BLANK, REPLACE, COMMIT) until a write fails: it stops with
-# error 20, and the table ends at its counted records and their end mark, with no part of
-# the record that failed after them. Shared and exclusive, against a file-size limit
-# (RLIMIT_FSIZE, with SIGXFSZ left at its default: vokrun ignores it itself and takes the
-# refused write for a full disk) and against a full 200 KB tmpfs when one can be mounted
+# A program appends (APPEND BLANK, REPLACE of a number, an indexed name and a memo text,
+# COMMIT) until a write fails: it stops with error 20, and the table ends at its counted
+# records and their end mark, with no part of the record that failed after them; every
+# record holds its memo text, and the index holds exactly the counted records (or, when
+# a page of the change had reached the file, is refused until REINDEX mends it). Shared
+# and exclusive, against a file-size limit (RLIMIT_FSIZE, with SIGXFSZ left at its
+# default: vokrun ignores it itself and takes the refused write for a full disk) and
+# against a full 200 KB tmpfs when one can be mounted
 # (root only: skipped with a message otherwise). Skipped (77) without python3-dbfread.
 #
 #   full_disk.sh VOKRUN VOK
@@ -22,7 +25,7 @@ status=0
 # limit), then checks what it left.
 fill_and_check() {
   local dir=$1 limit=$2 mode=$3 what=$4
-  rm -f "$dir/NUMBERS.DBF"
+  rm -f "$dir/NUMBERS.DBF" "$dir/NUMBERS.DBT" "$dir/NUMBERSN.VTX"
   cp full_disk.vok "$dir/"
   (cd "$dir" && eval "$limit" && "$vokrun" -q full_disk -p "$mode" >"$work/out.txt" 2>&1)
   local rc=$?
@@ -33,9 +36,17 @@ fill_and_check() {
   fi
   "$py" -W ignore "$here/full_disk_check.py" "$dir/NUMBERS.DBF" || { echo "$what"; status=1; return; }
   local got
-  got=$(cd "$dir" && "$vokrun" -q full_disk -p check | tr -d '\r' | sed '/^$/d')
+  got=$(cd "$dir" && "$vokrun" -q full_disk -p check 2>&1 | tr -d '\r' | sed '/^$/d' | head -1)
   case "$got" in
     "bad 0 records "*) echo "$what: $got";;
+    *R0084*)
+      # The index could not be set back exactly (a page of the change had reached the
+      # file): it is refused, and REINDEX mends it.
+      got=$(cd "$dir" && "$vokrun" -q full_disk -p rebuild 2>&1 | tr -d '\r' | sed '/^$/d' | head -1)
+      case "$got" in
+        "bad 0 records "*) echo "$what: index refused, after REINDEX: $got";;
+        *) echo "$what: after REINDEX the table reads back as: $got"; status=1;;
+      esac;;
     *) echo "$what: the table reads back as: $got"; status=1;;
   esac
 }

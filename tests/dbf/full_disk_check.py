@@ -3,8 +3,9 @@
     full_disk_check.py TABLE
 
 The file ends with the counted records and one 0x1A (no torn record after them), every
-record holds its own number, and dbfread, which reads to the end of the file, reads
-exactly the counted records.
+record holds its own number and memo text, and dbfread, which reads to the end of the
+file, reads exactly the counted records (a shared table may end with the failed append's
+blank record, marked deleted).
 """
 import struct
 import sys
@@ -26,12 +27,19 @@ def main():
         fail("%d records end at byte %d, the file has %d bytes ending %r" % (count, end, len(data), data[-4:]))
     if count < 100:
         fail("only %d records were written" % count)
-    records = dbfread.DBF(path, load=True).records
-    if len(records) != count:
+    table = dbfread.DBF(path, load=True)
+    records = table.records
+    # On a shared table the blank record of the failed append stays, marked deleted
+    # (other programs' records may follow it); it must be the last and hold nothing.
+    deleted = table.deleted
+    if deleted and (len(deleted) != 1 or data[end - record_length] != 0x2A or
+                    data[end - record_length + 1:end].strip(b" ")):
+        fail("deleted records: %r" % deleted)
+    if len(records) + len(deleted) != count:
         fail("dbfread reads %d of %d records" % (len(records), count))
     for n, r in enumerate(records, 1):
-        if r["ID"] != n:
-            fail("record %d holds %r" % (n, r["ID"]))
+        if r["ID"] != n or r["NOTE"] != ("%8d" % n) * 30:
+            fail("record %d holds %r, %r" % (n, r["ID"], r["NOTE"]))
 
 
 main()

@@ -2,10 +2,10 @@
 # A program killed while it replaces indexed keys (shared: each change written through
 # under the index lock; exclusive: pages written back as the cache evicts them) leaves
 # indexes that opening refuses (error 84, rebuild) or that answer right, never ones that
-# answer wrongly; REINDEX then rebuilds them and they check clean. On a shared table the
-# kill may fall between the index change and the record's write: that one record's entry
-# is then under its new key while the table still holds the old one ("unordered"); the
-# tree itself checks clean.
+# answer wrongly; REINDEX then rebuilds them and they check clean. The changing mark
+# reaches the file before the record and leaves it only after the record and the pages:
+# a kill between the index change and the record's write leaves a refused index, never
+# one entry under a key the table does not hold.
 #
 #   kill_replace.sh VOKRUN VOK VTX_CHECK
 set -u
@@ -40,11 +40,6 @@ for run in S:0.5 E:0.5 S:1.2 E:1.2; do
   echo "$mode $delay: $got, rebuilt: $rebuilt"
   case "$mode:$got" in
     *:refused|*:clean) ;;
-    S:unordered)
-      for f in KILLEDN.VTX KILLEDA.VTX; do
-        r=$("$check" "$f" 5000)
-        case "$r" in clean*|"fault: changing mark") ;; *) echo "$f: $r"; status=1 ;; esac
-      done ;;
     *) status=1 ;;
   esac
   [ "$rebuilt" = clean ] || status=1

@@ -1,6 +1,6 @@
 * Shared index writers. "create": the table and its index on the text field. "write N":
 * writer N appends 150 records and rewrites the key of each one it appended, through the
-* shared table and index. "check": every record is found by SEEK of its own key, and the
+* shared table and index. "read N": walks and seeks meanwhile. "check": every record is found by SEEK of its own key, and the
 * walk in index order meets every record once, in key order.
 PARAMETERS cWhat, cWho
 LOCAL aN := {"WHO", "NAME"}, aT := {"C", "C"}, aL := {2, 12}, aD := {0, 0}
@@ -18,6 +18,24 @@ IF cWhat == "write"
       REPLACE WHO WITH cWho, NAME WITH "t" + cWho + STRZERO(i, 4)
       REPLACE NAME WITH cWho + STRZERO(1000 - i, 4)
    NEXT
+   QUIT
+ENDIF
+IF cWhat == "read"
+   * A reader: walks and seeks through the shared index until the file "done" exists,
+   * each walk in key order (a change made meanwhile moves a record, never the order).
+   USE writers SHARED INDEX writersn
+   DO WHILE !FILE("done")
+      nSeen := 0
+      cLast := ""
+      GO TOP
+      DO WHILE !EOF()
+         nSeen := nSeen + 1
+         cLast := NAME
+         SKIP
+      ENDDO
+      SEEK cWho
+      SEEK "t" + cWho
+   ENDDO
    QUIT
 ENDIF
 USE writers EXCLUSIVE INDEX writersn

@@ -72,6 +72,19 @@ void repoint_fields(WorkArea* w);
 void read_window(WorkArea* w, std::int32_t n);
 // Writes the window when it holds changes (error 20 on a short write).
 void write_back(WorkArea* w);
+// A write of the area failed (a full disk): called before the error is raised, it gives up
+// what is not in the file yet, so that nothing written afterwards (the program's close
+// among it) puts it there: a change in progress is undone, and an appended record not yet
+// written leaves the table and every index (an index that cannot be set back exactly is
+// left marked, refused until REINDEX). The file ends at its counted records again.
+void write_failed(WorkArea* w);
+// The record image a change starts from, while the change runs (replace_frame).
+void change_begin(WorkArea* w, const std::uint8_t* old_image, std::uint8_t was_dirty);
+// The change has reached the indexes' pages in memory.
+void change_in_indexes();
+void change_end();
+// The appended record of the area not yet written (0: none).
+std::int32_t appended_in_flight(const WorkArea* w);
 // The shared read-ahead pool; an index build creates it with a smaller test allocation.
 void pool_join(WorkArea* w, bool index_build = false);
 void pool_leave(WorkArea* w);

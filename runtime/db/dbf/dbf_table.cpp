@@ -203,7 +203,10 @@ void header_write(WorkArea* w) {
     }
     const bool ok = write_at(w->handle, 0, kDbfHeaderSize, w->header) == kDbfHeaderSize;
     header_unlock(w);
-    if (!ok) raise_area_error(ERR_WRITE, w);
+    if (!ok) {
+        write_failed(w);
+        raise_area_error(ERR_WRITE, w);
+    }
 }
 
 // ---- record and file locks ----

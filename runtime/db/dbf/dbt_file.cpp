@@ -2,8 +2,11 @@
 #include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/dbf/dbt_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
@@ -70,7 +73,24 @@ std::string memo_image(const std::uint8_t* text, std::uint32_t length, std::uint
     return image;
 }
 
+// The texts this program has written since their records were last written, by area and
+// first block: only these may be rewritten in place, since no record in the file points to
+// them yet. A committed text is never overwritten before the record that points to its
+// replacement is in the file.
+struct FreshTexts {
+    std::vector<std::pair<int, std::uint64_t>> blocks;
+    bool has(int area, std::uint64_t block) const {
+        return std::find(blocks.begin(), blocks.end(), std::make_pair(area, block)) != blocks.end();
+    }
+};
+FreshTexts fresh;
+
 }  // namespace
+
+void memo_records_written(const WorkArea* w) {
+    if (fresh.blocks.empty()) return;
+    std::erase_if(fresh.blocks, [w](const auto& e) { return e.first == w->area; });
+}
 
 bool memo_write_empty(int h) {
     std::uint8_t image[kMemoBlock + 1] = {};
@@ -148,12 +168,17 @@ MemoText memo_read(WorkArea* w, AreaField& f) {
 
 void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32_t length) {
     memo_read(w, f);
-    // In place only while the text and both end bytes stay within the blocks it owns.
-    if (f.memo_length > 0 && std::uint64_t{length} + 2 <= f.memo_bytes) {
+    // In place only over a text no record in the file points to yet, while the text and
+    // both end bytes stay within its blocks. An empty text over a committed one empties
+    // the field and leaves the old blocks alone.
+    const bool own = f.memo_offset > 0 && fresh.has(w->area, f.memo_offset / kMemoBlock);
+    if (own && std::uint64_t{length} + 2 <= f.memo_bytes) {
         const std::string image = memo_image(text, length, f.memo_bytes);
         if (write_at(w->memo_handle, static_cast<std::int64_t>(f.memo_offset), static_cast<std::uint32_t>(image.size()),
-                     image.data()) != image.size())
+                     image.data()) != image.size()) {
+            write_failed(w);
             rt_error(ERR_WRITE);
+        }
     } else if (length > 0) {
         memo_lock(w, false);
         std::uint8_t head[4];
@@ -179,8 +204,14 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
         // The text first, then the pointer that makes its blocks used.
         ok = ok && write_at(w->memo_handle, 0, 4, head) == 4;
         memo_lock(w, true);
-        if (!ok) rt_error(ERR_WRITE);
+        if (!ok) {
+            write_failed(w);
+            rt_error(ERR_WRITE);
+        }
         store_block_number(f, next);
+        fresh.blocks.emplace_back(w->area, next);
+    } else if (f.memo_offset > 0) {
+        std::memset(f.data, ' ', f.length);
     }
     memo_put_back(w);
 }

@@ -9,8 +9,10 @@
 // A new memo file is 513 bytes: next free block 1, the zeros, and 0x1A at offset 512; every
 // text appended later is followed, after its padding, by one more 0x1A at the start of the
 // next free block (which the next appended text overwrites). A text of length L takes
-// ceil((L + 1) / 512) blocks. Blocks are never reused: a text that no longer fits its blocks
-// is written anew at the end, and its old blocks stay until PACK.
+// ceil((L + 1) / 512) blocks. A changed text is written anew at the end, and its old
+// blocks stay until PACK: the record in the file keeps pointing at its committed text until
+// the record with the new pointer is written (a program killed in between loses nothing).
+// Only a text written since its record was last written is rewritten in place.
 //
 // The memo field in the record (10 bytes) holds the first block number as decimal text,
 // right-aligned with spaces; spaces or 0 mean an empty memo.
@@ -42,11 +44,14 @@ struct MemoText {
 };
 MemoText memo_read(WorkArea* w, AreaField& f);
 
-// Stores a text into memo field f of the current record: over its own blocks when it fits,
-// else appended at the next free block (the field gets the new block number); a next free
-// block beyond the end of the file is error 78. The field must have been read just before
+// Stores a text into memo field f of the current record: over its blocks when they hold a
+// text not yet committed (see above) and it fits, else appended at the next free block (the
+// field gets the new block number); an empty text empties the field. A next free block
+// beyond the end of the file is error 78. The field must have been read just before
 // (memo_read). Puts the area's memo cache back.
 void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32_t length);
+// The area's records have been written: the texts they point to are committed.
+void memo_records_written(const WorkArea* w);
 
 // Frees every cached memo text of the area.
 void memo_put_back(WorkArea* w);

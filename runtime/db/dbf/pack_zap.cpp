@@ -193,6 +193,8 @@ void dbf_zap(int a) {
     dbf_flush_table(a);
     memo_put_back(w);
     pool_leave(w);
+    // The indexes are emptied after the table: until then they say they are changing.
+    if (w->indexes_present) orders_mark_changing(w);
     const std::uint32_t hl = dbf_header_length(w->header);
     dbf_set_count(w->header, 0);
     dbf_stamp_today(w->header);
@@ -248,7 +250,10 @@ void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mo
         out.table_handle = 0;
         if (out.memo_handle > 0) fh_close(out.memo_handle);
         out.memo_handle = 0;
-        // The memo file first: its old texts stay in the backup until the table follows.
+        // The indexes are rebuilt after the new table is in place: until then they say
+        // they are changing. The memo file goes first: its old texts stay in the backup
+        // until the table follows.
+        if (w->indexes_present) orders_mark_changing(w);
         if (has_memo && !fh_replace(out.memo.c_str(), memo.c_str())) raise_text_error(ERR_WRITE, memo.c_str());
         if (!fh_replace(out.table.c_str(), w->file_name)) raise_area_error(ERR_WRITE, w);
         out.placed = true;

@@ -38,6 +38,21 @@ struct ReadAheadPool {
 };
 ReadAheadPool g;
 
+// What a failed write gives up (write_failed): per area the appended record not yet in the
+// file (0: none), and the record image a change in progress started from.
+struct InFlight {
+    std::int32_t appended[kWorkAreas] = {};
+    // On a shared table: the blank record this area appended (the file holds it, other
+    // programs may have appended after it) while its values are not yet written.
+    std::int32_t shared_blank[kWorkAreas] = {};
+    WorkArea* changing = nullptr;
+    const std::uint8_t* old_image = nullptr;
+    std::uint8_t was_dirty = 0;
+    bool in_indexes = false;
+    bool failing = false;
+};
+InFlight flight;
+
 WorkArea* open_area(int a) { return area_in_use(a); }
 
 std::int64_t record_offset(const WorkArea* w, std::int32_t n) {
@@ -161,7 +176,7 @@ namespace {
 // records the file's header counts and, of those only this area has appended, the ones
 // that are wholly in the file; the lost ones leave the area's count. The end mark takes
 // the place of the cut bytes and needs no new room.
-void cut_back(WorkArea* w) {
+void cut_back(WorkArea* w, std::int64_t own) {
     header_lock(w);
     std::uint8_t h[kDbfHeaderSize];
     const std::int64_t size = file_size(w->handle);
@@ -169,7 +184,9 @@ void cut_back(WorkArea* w) {
         const std::int64_t hl = dbf_header_length(w->header);
         const std::int64_t rl = record_length(w);
         const std::int64_t whole = size > hl ? (size - hl) / rl : 0;
-        const std::int64_t keep = std::max<std::int64_t>(dbf_count(h), std::min<std::int64_t>(whole, record_count_of(w)));
+        const std::int64_t mine = std::min<std::int64_t>(whole, own);
+        // Another program's records stay; an exclusive table counts only its own.
+        const std::int64_t keep = network_shared(w) ? std::max<std::int64_t>(dbf_count(h), mine) : mine;
         const std::int64_t end = hl + keep * rl;
         const std::uint8_t mark = kDbfEndOfFile;
         if (size > end && fh_truncate(w->handle, end) == 0) write_at(w->handle, end, 1, &mark);
@@ -187,14 +204,65 @@ void cut_back(WorkArea* w) {
 }  // namespace
 
 void write_back(WorkArea* w) {
+    memo_records_written(w);
     if (!w->dirty) return;
     if (w->header_state == 0) w->header_state = 1;
     if (write_at(w->handle, w->buffer_offset, w->buffer_bytes, w->buffer) != w->buffer_bytes) {
-        cut_back(w);
+        write_failed(w);
         raise_area_error(ERR_WRITE, w);
     }
     w->dirty = 0;
+    flight.appended[w->area] = 0;
+    flight.shared_blank[w->area] = 0;
 }
+
+void write_failed(WorkArea* w) {
+    if (!w || flight.failing) return;
+    flight.failing = true;
+    struct Done {
+        ~Done() { flight.failing = false; }
+    } done;
+    // A change in progress is undone: the record is as it was before it.
+    bool indexes = false;
+    if (flight.changing == w) {
+        std::memcpy(w->current, flight.old_image, record_length(w));
+        w->dirty = flight.was_dirty;
+        indexes = flight.in_indexes;
+        flight.changing = nullptr;
+    }
+    const std::int32_t appended = flight.appended[w->area];
+    flight.appended[w->area] = 0;
+    // A shared table's blank record cannot leave the table (records of other programs
+    // may follow it): it is marked deleted, in place.
+    const std::int32_t blank = flight.shared_blank[w->area];
+    flight.shared_blank[w->area] = 0;
+    if (blank > 0 && blank == w->recno && !w->eof && !w->dirty) {
+        const auto mark = static_cast<std::uint8_t>(set_state.set_delmark);
+        if (write_at(w->handle, record_offset(w, blank), 1, &mark) == 1) w->current[0] = mark;
+    }
+    if (appended == 0 && !w->dirty) {
+        if (indexes) orders_give_up(w);
+        return;
+    }
+    // The window is given up, the appended record with it, and the indexes follow.
+    const std::int64_t own = appended > 0 ? appended - 1 : record_count_of(w);
+    orders_give_up(w);
+    cut_back(w, own);
+    at_end(w);
+}
+
+void change_begin(WorkArea* w, const std::uint8_t* old_image, std::uint8_t was_dirty) {
+    flight.changing = w;
+    flight.old_image = old_image;
+    flight.was_dirty = was_dirty;
+    flight.in_indexes = false;
+}
+
+void change_in_indexes() { flight.in_indexes = true; }
+
+void change_end() { flight.changing = nullptr; }
+
+std::int32_t appended_in_flight(const WorkArea* w) { return flight.appended[w->area]; }
 
 // ---- the read-ahead pool ----
 
@@ -394,6 +462,13 @@ bool rec_append_blank(int a) {
     WorkArea* w = open_area(a);
     build_refuse_nested(a);
     memo_put_back(w);
+    // The index maintenance byte is taken before the header lock, in the order every
+    // reader takes them (a SEEK beyond the count refreshes the header under the byte).
+    maintenance_take(w);
+    struct Release {
+        WorkArea* w;
+        ~Release() { maintenance_release(w); }
+    } release{w};
     const bool shared = network_shared(w);
     if (shared) {
         header_lock(w);
@@ -424,7 +499,10 @@ bool rec_append_blank(int a) {
         // The records written so far become live in the file before the new one exists:
         // a program killed while it appends leaves a table that opens with them.
         if (had_window && !shared) {
-            if (write_at(w->handle, 0, kDbfHeaderSize, w->header) != kDbfHeaderSize) raise_area_error(ERR_WRITE, w);
+            if (write_at(w->handle, 0, kDbfHeaderSize, w->header) != kDbfHeaderSize) {
+                write_failed(w);
+                raise_area_error(ERR_WRITE, w);
+            }
         }
         w->first_buffered = w->last_buffered = n;
         w->buffer_offset = record_offset(w, n);
@@ -440,11 +518,19 @@ bool rec_append_blank(int a) {
     stand_on(w, n);
     std::memset(w->current, ' ', rl);
     w->dirty = 1;
+    flight.appended[w->area] = n;
     repoint_fields(w);
-    orders_add_record(w);
+    {
+        // The new record and the header that counts it are written before the indexes
+        // that name it are cleared of their mark.
+        OrdersHeld held{w};
+        if (w->indexes_present) held.hold_all();
+        orders_add_record(w);
+        if (shared) dbf_flush_table(a);
+    }
     if (shared) {
-        dbf_flush_table(a);
         header_unlock(w);
+        flight.shared_blank[a] = n;
     }
     return false;
 }

@@ -10,15 +10,18 @@
 // number; a number's key is its double in an 8-byte form whose byte order is numeric order
 // (number_key_bytes).
 //
-// The changing mark (offset 13) is set in the file before the first page of a batch of
-// changes is written and cleared when the pages have been flushed and the header written
-// again: a program killed in between leaves a file whose tree may be torn, and opening
-// refuses it until it is rebuilt. An index of numeric keys in that form has a signature of
-// its own (0x93), so that a program that knows only the older form (the double low byte
-// first, not in numeric order) refuses it instead of adding keys in its own form; the key
-// form byte (offset 14) is 1 in it too. A numeric index under the character signature was
-// written in the older form, or touched by such a program, and is refused the same way
-// until it is rebuilt.
+// The changing mark (offset 13) is set in the file at the first change of a page in memory
+// since the header was last written clean, so before any record write that the index does
+// not reflect yet, and cleared only when every changed page and then the header have been
+// written (after the records they reflect): a program killed in between leaves a file
+// whose tree may be torn or behind its table, and every use refuses it (error 84) until
+// REINDEX rebuilds it. A file being built (INDEX ON, REINDEX, PACK) holds its header with
+// the key text and the mark before any page is written. An index of numeric keys in that
+// form has a signature of its own (0x93), so that a program that knows only the older form
+// (the double low byte first, not in numeric order) refuses it instead of adding keys in
+// its own form; the key form byte (offset 14) is 1 in it too. A numeric index under the
+// character signature was written in the older form, or touched by such a program, and is
+// refused the same way until it is rebuilt.
 //
 // The components: vtx_pages.cpp (the page cache shared by every order), vtx_tree.cpp
 // (search, movement, insertion and deletion), vtx_orders.cpp (opening, closing, the
@@ -82,6 +85,9 @@ struct IndexOrder {
     std::int32_t for_cond;
     std::uint8_t lock_count;
     std::uint8_t refused;                    // torn or in the older key form: rebuild first
+    std::uint8_t fresh;                      // opened, not yet positioned
+    std::uint8_t batch_written;              // a page of the marked batch is in the file
+    std::uint8_t batch_others;               // the marked batch holds more than one record's change
     std::uint32_t walk_steps;                // SKIPs one way since the walk began
     std::int32_t walk_at;                    // the record the last SKIP reached, negative backward
     std::uint8_t unbuilt;                    // made by INDEX ON, its build not done: closing deletes it
@@ -121,6 +127,8 @@ void cache_flush(IndexOrder* o);
 // Flushes the order and frees its slots; with release, frees the slot array when no slot
 // is in use.
 void cache_drop(IndexOrder* o, bool release);
+// Frees the order's slots without writing them (their changes are given up).
+void cache_drop_unwritten(IndexOrder* o);
 // The use counter back to 0 (the driver's init).
 void cache_reset_counter();
 // Slots of the array (0 when it does not exist), for tests.
@@ -170,21 +178,41 @@ bool order_for_holds(WorkArea* w, IndexOrder* o);
 // The header of the order written to its file with the changing mark cleared (error 20 on
 // a short write); the caller has written the changed pages first.
 void order_write_header(IndexOrder* o);
-// The changing mark set in the file, once per batch: before the first page is written
-// since the header was last written.
+// The changing mark set in the file, once per batch: at the first change of a page since
+// the header was last written clean.
 void order_mark_changing(IndexOrder* o);
 // The index lock of one order and the index maintenance byte of an area (both nested;
 // they do something only on shared areas in network mode).
-void order_lock(WorkArea* w, IndexOrder* o);
+// order_lock is false (nothing held, the order refused) when the file holds the mark.
+bool order_lock(WorkArea* w, IndexOrder* o);
 void order_unlock(WorkArea* w, IndexOrder* o);
 void maintenance_take(WorkArea* w);
 void maintenance_release(WorkArea* w);
 // Writes the changed headers and pages of every order of the area (flush_table).
 void orders_flush(WorkArea* w);
+// The changing mark written into every order's file of the area, before a change of the
+// table that the indexes will follow only by being emptied or rebuilt (ZAP, PACK).
+void orders_mark_changing(WorkArea* w);
+// The index locks of a shared area's orders held past one change, until the table has
+// been flushed: the pages and the header that clears the changing mark are written only
+// after the record they reflect (the holder's end releases them, which settles them).
+struct OrdersHeld {
+    WorkArea* w;
+    IndexOrder* held[kMaxOrders] = {};
+    int count = 0;
+    ~OrdersHeld();
+    void hold(IndexOrder* o);
+    void hold_all();
+};
 // The append's part: false when a UNIQUE order already holds the blank record's key
 // (the unique-violation byte set); otherwise the new record's keys go in afterwards.
 bool orders_accept_blank(WorkArea* w);
 void orders_add_record(WorkArea* w);
+// The area's unwritten records were given up (write_failed): each order whose changes in
+// memory are only those of the appended record is set back to its file (pages dropped, the
+// header read again and written clean); any other with changes in memory is left marked
+// and refused.
+void orders_give_up(WorkArea* w);
 // Movement in the active order (used by the record movement of records.cpp).
 void order_go_top(int a);
 void order_go_bottom(int a);

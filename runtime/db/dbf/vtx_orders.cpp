@@ -89,25 +89,21 @@ std::string text_of(int handle) {
     return s;
 }
 
-// A new or emptied file: the header page with the texts and an empty leaf page 0. A file
-// that is about to be built gets a zero signature, which its header gets only when the
-// build is done: a program killed before leaves a file that opening refuses.
-void write_fresh_file(IndexOrder* o, int h, int error, bool building) {
+// A new or emptied file: the header page with the texts and an empty leaf page 0, in one
+// write over what the file held, which is cut behind them afterwards (so that the key text
+// is never missing from a file that existed). A file that is about to be built holds the
+// changing mark until the build writes its header: a program killed before leaves a file
+// that is refused until REINDEX rebuilds it from its key text.
+bool write_fresh_file(IndexOrder* o, int h, bool building) {
     std::uint8_t page[2 * kVtxPage] = {};
+    o->header.changing = building ? 1 : 0;
     vtx_header_write(o->header, page);
-    if (building) page[0] = 0;
     const std::string key = text_of(o->key), cond = o->for_cond >= 0 ? text_of(o->for_cond) : std::string();
-    if (key.size() + cond.size() + 2 > static_cast<std::size_t>(kVtxTextsRoom)) {
-        fh_close(h);
-        raise_order_error(ERR_INDEX_HEADER, o);
-    }
+    if (key.size() + cond.size() + 2 > static_cast<std::size_t>(kVtxTextsRoom)) raise_order_error(ERR_INDEX_HEADER, o);
     std::memcpy(page + kVtxTextsAt, key.data(), key.size());
     std::memcpy(page + kVtxTextsAt + key.size() + 1, cond.data(), cond.size());
     page_empty_leaf(page + kVtxPage);
-    if (write_at(h, 0, sizeof page, page) != sizeof page) {
-        fh_close(h);
-        raise_order_error(error, o);
-    }
+    return write_at(h, 0, sizeof page, page) == sizeof page && fh_truncate(h, sizeof page) == 0;
 }
 
 // The key's value on the current record as bytes.
@@ -232,8 +228,11 @@ void create_file(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
     o->header = VtxHeader{signature_for(number), static_cast<std::uint8_t>(unique || set_state.on(SET_UNIQUE) ? 1 : 0), 1,
                           static_cast<std::uint16_t>(vtx_keys_per_page(kl)), static_cast<std::uint8_t>(kl), 0, 0,
                           kVtxKeyForm};
-    write_fresh_file(o, h, ERR_WRITE, true);
-    fh_close(h);
+    struct Close {
+        int h;
+        ~Close() { fh_close(h); }
+    } close{h};
+    if (!write_fresh_file(o, h, true)) raise_order_error(ERR_WRITE, o);
 }
 
 // Opens (or creates and builds) one order: its entry index.
@@ -296,12 +295,15 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
         // use of it is refused (error 84). On a shared table the mark may belong to a
         // program changing the index right now: it is checked under the index lock instead
         // (order_lock).
-        if ((o->header.changing && !network_shared(w)) || o->header.signature != signature_for(number) ||
-            (number && o->header.key_form != kVtxKeyForm))
+        if (!created && ((o->header.changing && !network_shared(w)) || o->header.signature != signature_for(number) ||
+                         (number && o->header.key_form != kVtxKeyForm)))
             o->refused = kRefusedUnpositioned;
         o->header.changing = 0;
-        if (!o->refused) cache_read(o, o->header.root);  // the root page must be readable and plausible
+        // The root page must be readable and plausible; on a shared table it is read under
+        // the index lock at every access instead (another program may be writing it now).
+        if (!o->refused && !network_shared(w)) cache_read(o, o->header.root);
         tree_clear_position(o);
+        o->fresh = created ? 0 : 1;
         if (created) {
             o->unbuilt = 1;
             build_order(w, o, unique);
@@ -340,23 +342,37 @@ bool position_on_record(WorkArea* w, IndexOrder* o) {
     return tree_search(o, key, static_cast<std::uint32_t>(w->recno)) == SearchResult::found;
 }
 
-// The locks of one index access, released in reverse order on every way out.
+// The locks of one index access, released in reverse order on every way out. A refused
+// order raises error 84, except at the first positioning since the open when it is quiet
+// (the open must leave REINDEX a chance): the order is then left refused and not held.
 struct IndexAccess {
     WorkArea* w;
     IndexOrder* o;
-    IndexAccess(WorkArea* area, IndexOrder* order) : w(area), o(order) {
+    bool held = false;
+    IndexAccess(WorkArea* area, IndexOrder* order, bool quiet = false) : w(area), o(order) {
+        quiet = quiet && o->fresh;
+        o->fresh = 0;
         if (o->refused) {
             o->refused = kRefused;
             raise_order_error(ERR_OLD_INDEX, o);
         }
         maintenance_take(w);
-        order_lock(w, o);
+        if (!order_lock(w, o)) {
+            maintenance_release(w);
+            if (!quiet) raise_order_error(ERR_OLD_INDEX, o);
+            o->refused = kRefusedUnpositioned;
+            return;
+        }
+        held = true;
     }
     ~IndexAccess() {
+        if (!held) return;
         order_unlock(w, o);
         maintenance_release(w);
     }
 };
+
+void sync_order(int a, int order_index, bool quiet);
 
 bool same_key(const std::uint8_t* a, const std::uint8_t* b, int n) { return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0; }
 
@@ -434,6 +450,7 @@ bool key_bytes_of(const std::uint8_t* op, std::uint8_t* out, int* length, bool s
 void order_write_header(IndexOrder* o) {
     std::uint8_t b[kVtxHeaderBytes];
     o->header.changing = 0;
+    o->batch_written = o->batch_others = 0;
     vtx_header_write(o->header, b);
     if (write_at(o->handle, 0, kVtxHeaderBytes, b) != kVtxHeaderBytes) raise_order_error(ERR_WRITE, o);
     o->header_changed = 0;
@@ -481,21 +498,32 @@ void maintenance_release(WorkArea* w) {
     if (--g.maintenance_depth[w->area] == 0) lock_at(w->handle, kIndexMaintenanceOffset, 1, true);
 }
 
-void order_lock(WorkArea* w, IndexOrder* o) {
-    if (!network_shared(w)) return;
-    if (o->lock_count++ > 0) return;
+bool order_lock(WorkArea* w, IndexOrder* o) {
+    if (!network_shared(w)) return true;
+    if (o->lock_count++ > 0) return true;
     while (lock_at(o->handle, kIndexLockOffset, 1, false) != 0) {
     }
     // Another program may have changed everything since the last access; one killed while
     // it changed the index left the changing mark.
     cache_drop(o, false);
+    struct Unlock {
+        IndexOrder* o;
+        bool done = false;
+        ~Unlock() {
+            if (done) return;
+            o->lock_count = 0;
+            lock_at(o->handle, kIndexLockOffset, 1, true);
+        }
+    } unlock{o};
     read_header(o);
     tree_clear_position(o);
     if (o->header.changing) {
         o->header.changing = 0;
         o->refused = kRefused;
-        raise_order_error(ERR_OLD_INDEX, o);
+        return false;
     }
+    unlock.done = true;
+    return true;
 }
 
 void order_unlock(WorkArea* w, IndexOrder* o) {
@@ -511,6 +539,14 @@ void order_unlock(WorkArea* w, IndexOrder* o) {
 void orders_flush(WorkArea* w) {
     for (int i = 0; i < kMaxOrders; ++i)
         if (IndexOrder* o = order_of(w, i)) order_settle(o);
+}
+
+void orders_mark_changing(WorkArea* w) {
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i); o && !o->refused) {
+            order_mark_changing(o);
+            o->refused = kRefused;  // nothing clears the mark before the order is emptied
+        }
 }
 
 // ---- opening and closing ----
@@ -600,20 +636,28 @@ void vtx_set_order(int a, const std::uint8_t* op) {
     if (n > 0) {
         if (n > kMaxOrders || !order_of(w, static_cast<int>(n - 1))) rt_error(ERR_NO_ACTIVE_INDEX, op);
         w->active_order = static_cast<std::uint8_t>(n);
-        if (IndexOrder* o = order_of(w, static_cast<int>(n - 1)); o->refused) o->refused = kRefused;
+        IndexOrder* o = order_of(w, static_cast<int>(n - 1));
         pool_leave(w);
-        if (!w->eof && record_count_of(w) > 0) vtx_sync_order(a, static_cast<int>(n - 1));
+        // A refused order not yet positioned since the open stays so until its GO TOP,
+        // which leaves REINDEX a chance (USE ... INDEX ... ORDER n); any other use raises 84.
+        if (o->refused == kRefusedUnpositioned) return;
+        if (!w->eof && record_count_of(w) > 0) sync_order(a, static_cast<int>(n - 1), true);
         return;
     }
     w->active_order = 0;
     pool_join(w);
 }
 
-void vtx_sync_order(int a, int order_index) {
+void vtx_sync_order(int a, int order_index) { sync_order(a, order_index, false); }
+
+namespace {
+
+void sync_order(int a, int order_index, bool quiet) {
     WorkArea* w = area_in_use(a);
     IndexOrder* o = order_of(w, order_index);
     if (!o || w->eof) return;
-    IndexAccess access(w, o);
+    IndexAccess access(w, o, quiet);
+    if (!access.held) return;
     if (position_on_record(w, o)) return;
     if (o->for_cond >= 0) {
         rec_go_eof(a);
@@ -629,6 +673,8 @@ void vtx_sync_order(int a, int order_index) {
     }
     raise_order_error(ERR_INDEX_INCOMPATIBLE, o);
 }
+
+}  // namespace
 
 void vtx_seek_key(int a, const std::uint8_t* key, int length) {
     WorkArea* w = area_in_use(a);
@@ -695,9 +741,14 @@ void order_go_end(int a, int direction) {
         rec_go_record(1, a);
         return;
     }
+    const bool fresh = o->fresh;
     std::uint32_t r;
     {
-        IndexAccess access(w, o);
+        IndexAccess access(w, o, true);
+        if (!access.held) {
+            rec_go_record(1, a);
+            return;
+        }
         r = direction > 0 ? tree_first(o) : tree_last(o);
     }
     o->walk_steps = 0;
@@ -705,6 +756,16 @@ void order_go_end(int a, int direction) {
         rec_go_eof(a);
         w->bof = 1;
         return;
+    }
+    // The open's own positioning never stops at an entry beyond the table (an index left
+    // behind a ZAP, or by a program killed while it appended): REINDEX must be able to
+    // follow. Any later use of that entry is error 47.
+    if (fresh && r > record_count_of(w)) {
+        if (network_shared(w)) header_refresh(w);
+        if (r > record_count_of(w)) {
+            rec_go_record(1, a);
+            return;
+        }
     }
     rec_go_record(record_in_table(w, o, r), a);
     if (rec_skip_hidden(a, direction)) rec_go_eof(a);
@@ -799,7 +860,24 @@ void orders_add_record(WorkArea* w) {
         std::uint8_t key[kVtxKeyMax];
         order_key_value(w, o, key);
         IndexAccess access(w, o);
+        if (o->header.changing) o->batch_others = 1;
         tree_insert(o, key, static_cast<std::uint32_t>(w->recno));
+    }
+}
+
+void orders_give_up(WorkArea* w) {
+    for (int i = 0; i < kMaxOrders; ++i) {
+        IndexOrder* o = order_of(w, i);
+        if (!o || o->refused || !o->header.changing) continue;
+        cache_drop_unwritten(o);
+        tree_clear_position(o);
+        if (o->batch_written || o->batch_others) {
+            o->refused = kRefused;  // the mark stays in the file
+            continue;
+        }
+        // Nothing of the batch is in the file: the file is the index as it was before.
+        read_header(o);
+        order_write_header(o);
     }
 }
 
@@ -811,6 +889,12 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context) {
     const std::uint32_t rl = record_length(w);
     if (rl > kRecordMax) raise_area_error(ERR_RECORD_TOO_BIG, w);
     const std::uint8_t was_dirty = w->dirty;
+    std::vector<std::uint8_t> old_image(w->current, w->current + rl);
+    // A write that fails meanwhile (a memo text, an index page) undoes the change.
+    change_begin(w, old_image.data(), was_dirty);
+    struct End {
+        ~End() { change_end(); }
+    } end;
     w->dirty = 1;
     if (!w->indexes_present || orders_open(w) == 0) {
         // Without an order no key can be duplicated: a violation reported for an earlier
@@ -819,7 +903,6 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context) {
         update(context);
         return;
     }
-    std::vector<std::uint8_t> old_image(w->current, w->current + rl);
     std::uint8_t saved[kMaxOrders][kVtxKeyMax];
     bool any_unique = false;
     for (int i = 0; i < kMaxOrders; ++i)
@@ -828,6 +911,7 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context) {
             any_unique = any_unique || o->header.unique;
         }
     update(context);
+    change_in_indexes();
     maintenance_take(w);
     struct Release {
         WorkArea* w;
@@ -852,18 +936,37 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context) {
     }
     const std::vector<std::uint8_t> new_image(w->current, w->current + rl);
     const std::uint32_t recno = static_cast<std::uint32_t>(w->recno);
+    const bool appended = w->recno == appended_in_flight(w);
+    OrdersHeld held{w};
     for (int i = 0; i < kMaxOrders; ++i) {
         IndexOrder* o = order_of(w, i);
         if (!o || (same_key(saved[i], fresh[i], o->header.key_length) && o->for_cond < 0)) continue;
         IndexAccess access(w, o);
+        held.hold(o);
+        if (!appended) o->batch_others = 1;
         std::memcpy(w->current, old_image.data(), rl);
-        const bool held = order_for_holds(w, o);
+        const bool was_in = order_for_holds(w, o);
         std::memcpy(w->current, new_image.data(), rl);
-        if (held && tree_search(o, saved[i], recno) == SearchResult::found) tree_delete(o);
+        if (was_in && tree_search(o, saved[i], recno) == SearchResult::found) tree_delete(o);
         if (order_for_holds(w, o)) tree_insert(o, fresh[i], recno);
         if (i + 1 == w->active_order) tree_search(o, fresh[i], recno);
     }
     if (network_shared(w)) dbf_flush_table(a);
+}
+
+OrdersHeld::~OrdersHeld() {
+    for (int i = count; i-- > 0;) order_unlock(w, held[i]);
+}
+
+void OrdersHeld::hold(IndexOrder* o) {
+    if (!network_shared(w)) return;
+    if (!order_lock(w, o)) raise_order_error(ERR_OLD_INDEX, o);
+    held[count++] = o;
+}
+
+void OrdersHeld::hold_all() {
+    for (int i = 0; i < kMaxOrders; ++i)
+        if (IndexOrder* o = order_of(w, i)) hold(o);
 }
 
 // ---- texts ----
@@ -899,25 +1002,18 @@ const char* vtx_order_file(int a, int order_index) {
 // ---- emptying (shared with the builder) ----
 
 void empty_order(IndexOrder* o, bool building) {
-    // The signature follows the key's type, taken before the file is given up.
+    // The signature follows the key's type. The file is rewritten in place; what its pages
+    // held is of no use any more.
     bool number = false;
     if (WorkArea* w = area_at(o->area)) key_length_for(w, o, &number);
-    cache_drop(o, false);
-    fh_close(o->handle);
-    o->handle = 0;
-    const int h = fh_open(o->file_name, "c");
-    if (h <= 0) raise_order_error(ERR_FILE_OPEN, o);
+    cache_drop_unwritten(o);
     o->header.next_free = 1;
     o->header.root = 0;
-    o->header.changing = 0;
     o->header.key_form = kVtxKeyForm;
     o->header.signature = signature_for(number);
     o->refused = 0;
-    write_fresh_file(o, h, ERR_WRITE, building);
-    fh_close(h);
-    const int again = fh_open(o->file_name, set_state.on(SET_NETWORK) ? "rws" : "rw");
-    if (again <= 0) raise_order_error(ERR_FILE_OPEN, o);
-    o->handle = again;
+    o->fresh = 0;
+    if (!write_fresh_file(o, o->handle, building)) raise_order_error(ERR_WRITE, o);
     o->header_changed = 0;
     o->last_written = 0;
     tree_clear_position(o);

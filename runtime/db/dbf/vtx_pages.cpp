@@ -13,6 +13,7 @@
 #include "platform/bytes_le.h"
 #include "platform/code_placement.h"
 #include "platform/rt_error.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/dbf/db_io.h"
 #include "runtime/db/dbf/vtx_index.h"
 
@@ -116,8 +117,18 @@ void page_empty_leaf(std::uint8_t* p) {
     wr32(p + 3, 0xFFFFFFFFu);
 }
 
+namespace {
+
+[[noreturn]] void page_write_failed(IndexOrder* o) {
+    write_failed(area_at(o->area));
+    raise_order_error(ERR_WRITE, o);
+}
+
+}  // namespace
+
 void page_write(IndexOrder* o, std::int32_t n, std::uint8_t* image) {
     order_mark_changing(o);
+    o->batch_written = 1;
     // The file never gets a hole: pages between the last written and this one are written
     // first (their own slots overwrite them later).
     if (n > o->last_written + 1) {
@@ -125,11 +136,11 @@ void page_write(IndexOrder* o, std::int32_t n, std::uint8_t* image) {
         page_empty_leaf(filler);
         for (std::int32_t f = o->last_written + 1; f < n; ++f)
             if (write_at(o->handle, static_cast<std::int64_t>(f + 1) * kVtxPage, kVtxPage, filler) != kVtxPage)
-                raise_order_error(ERR_WRITE, o);
+                page_write_failed(o);
     }
     image[2] = 0;
     if (write_at(o->handle, static_cast<std::int64_t>(n + 1) * kVtxPage, kVtxPage, image) != kVtxPage)
-        raise_order_error(ERR_WRITE, o);
+        page_write_failed(o);
     if (n > o->last_written) o->last_written = n;
 }
 
@@ -152,6 +163,9 @@ const std::uint8_t* cache_read(IndexOrder* o, std::int32_t n) {
 }
 
 void cache_write(IndexOrder* o, std::int32_t n, const std::uint8_t* image) {
+    // The mark reaches the file before the change can: a record written afterwards is
+    // then never ahead of an index that does not say it is being changed.
+    order_mark_changing(o);
     PageCacheSlot* s = lookup(o, n);
     if (!s) s = &choose_slot(o, n);
     std::memcpy(s->page, image, kVtxPage);
@@ -182,6 +196,12 @@ void cache_drop(IndexOrder* o, bool release) {
         g.slots = nullptr;
         g.slot_count = 0;
     }
+}
+
+void cache_drop_unwritten(IndexOrder* o) {
+    if (!g.slots) return;
+    for (int i = 0; i < g.slot_count; ++i)
+        if (g.slots[i].area == o->area && g.slots[i].order == o->index) g.slots[i].area = kFreeSlot;
 }
 
 VOK_SELDOM void cache_reset_counter() { g.use_counter = 0; }

@@ -1,6 +1,7 @@
 * A memo file whose header puts the next free block far beyond the end of the file
 * (0x80000000, byte 2^40): the next memo written there is error 78, never a write far
-* past the end that would make the file a terabyte long.
+* past the end that would make the file a terabyte long. A changed text is written anew
+* (the committed one stays until its record points elsewhere), so the short one meets it.
 LOCAL aN := {"ID", "TXT"}, aT := {"N", "M"}, aL := {3, 10}, aD := {0, 0}, h
 CREATE notes FIELDS aN, aT, aL, aD
 USE notes
@@ -13,7 +14,5 @@ FCLOSE(h)
 USE notes
 ? ID, TXT
 REPLACE TXT WITH "fits its block"
-? TXT
-REPLACE TXT WITH REPLICATE("x", 600)
 ? "not reached"
 
