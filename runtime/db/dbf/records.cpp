@@ -377,8 +377,14 @@ void rec_go_top(int a) {
 void rec_go_bottom(int a) {
     WorkArea* w = open_area(a);
     if (w->active_order) return order_go_bottom(a);
+    if (record_count_of(w) == 0 && network_shared(w)) header_refresh(w);
+    if (record_count_of(w) == 0) {
+        // An empty table: end of file with the blank record current, as GO TOP leaves it.
+        rec_go_eof(a);
+        w->bof = 1;
+        return;
+    }
     rec_go_record(static_cast<std::int32_t>(record_count_of(w)), a);
-    if (record_count_of(w) == 0) w->bof = 1;
     if (rec_skip_hidden(a, -1)) rec_go_eof(a);
 }
 
