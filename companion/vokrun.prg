@@ -83,143 +83,42 @@ RETURN
 
 * KLR_SORT: SORT's work. cFile is the new table, aName the names of the key fields (an
 * empty first name: no key, the records keep their order), aDesc their /D and aCase their
-* /C switches, cAlias the area to sort ("" the current one). KLR_SORT_REG walks the
-* command's scope over that area and calls KLR_SORT_PROC for each record, which notes the
-* record's number and keys; the numbers are then put in key order by a merge sort, which
-* keeps records of equal keys in the order they were walked, and the records are copied
-* in that order, deletion marks included, into the new table of the source's structure.
-*
-* One array holds a limited number of elements, so the notes are kept in numbered arrays
-* of nKlrChunk elements each (KLRSR1, KLRSR2, ... for the record numbers, KLRSK... for the
-* keys, KLRSI... and KLRST... for the merge), reached through KLR_SORT_AT and
-* KLR_SORT_SET; they belong to this procedure and go when it returns.
+* /C switches, cAlias the area to sort ("" the current one). KLR_SORT_OPEN makes the new
+* table, of the source's structure and through the source's driver; KLR_SORT_REG walks the
+* command's scope over the source, sorts the records by the command's keys (equal keys in
+* the order they were walked) and makes each current in that order for KLR_SORT_PROC,
+* which copies it, deletion mark included, into the new table.
 PROCEDURE KLR_SORT(cFile, aName, aDesc, aCase, cAlias)
-LOCAL nWas := SELECT(), nSrc, cSrc, nOut, i, j, k, nLo, nMid, nHi, nStep, nRoom, lDel, x
-LOCAL cFrom := "KLRSI", cTo := "KLRST"
-PRIVATE nKlrKeys := 0, nKlrCount := 0, nKlrChunk := 16384, nKlrRoom
+LOCAL nWas := SELECT(), x
+PRIVATE nKlrSrc, cKlrSrc, nKlrSorted
 IF .NOT. EMPTY(cAlias)
    SELECT (cAlias)
 ENDIF
-nSrc := SELECT()
-cSrc := ALIAS()
-DO WHILE nKlrKeys < LEN(aName)
-   IF EMPTY(aName[nKlrKeys + 1])
-      EXIT
-   ENDIF
-   nKlrKeys := nKlrKeys + 1
-ENDDO
-DECLARE aKlrName[IIF(nKlrKeys > 0, nKlrKeys, 1)], aKlrType[IIF(nKlrKeys > 0, nKlrKeys, 1)]
-DECLARE aKlrDesc[IIF(nKlrKeys > 0, nKlrKeys, 1)], aKlrCase[IIF(nKlrKeys > 0, nKlrKeys, 1)]
-FOR j := 1 TO nKlrKeys
-   aKlrName[j] := aName[j]
-   aKlrType[j] := VTYPE(aName[j])
-   aKlrDesc[j] := aDesc[j]
-   aKlrCase[j] := aCase[j]
-NEXT
-* Room for every record the table holds now (records appended meanwhile by another
-* program are not part of the sort).
-nKlrRoom := IIF(RECCOUNT() > 0, RECCOUNT(), 1)
-* The last array of each kind is only as long as it needs to be.
-FOR i := 1 TO INT((nKlrRoom - 1) / nKlrChunk) + 1
-   k := IIF(i * nKlrChunk <= nKlrRoom, nKlrChunk, nKlrRoom - (i - 1) * nKlrChunk)
-   x := ADECLARE("KLRSR" + LTRIM(STR(i)), k)
-   x := ADECLARE("KLRSI" + LTRIM(STR(i)), k)
-   x := ADECLARE("KLRST" + LTRIM(STR(i)), k)
-NEXT
-nRoom := nKlrRoom * IIF(nKlrKeys > 0, nKlrKeys, 1)
-FOR i := 1 TO INT((nRoom - 1) / nKlrChunk) + 1
-   x := ADECLARE("KLRSK" + LTRIM(STR(i)), IIF(i * nKlrChunk <= nRoom, nKlrChunk, nRoom - (i - 1) * nKlrChunk))
-NEXT
-x := KLR_SORT_REG()
-FOR i := 1 TO nKlrCount
-   KLR_SORT_SET(cFrom, i, i)
-NEXT
-nStep := 1
-DO WHILE nStep < nKlrCount .AND. nKlrKeys > 0
-   nLo := 1
-   DO WHILE nLo <= nKlrCount
-      nMid := IIF(nLo + nStep <= nKlrCount, nLo + nStep, nKlrCount + 1)
-      nHi := IIF(nLo + 2 * nStep <= nKlrCount, nLo + 2 * nStep, nKlrCount + 1)
-      i := nLo
-      j := nMid
-      k := nLo
-      DO WHILE i < nMid .OR. j < nHi
-         IF j >= nHi .OR. (i < nMid .AND. .NOT. KLR_SORT_AFTER(KLR_SORT_AT(cFrom, i), KLR_SORT_AT(cFrom, j)))
-            KLR_SORT_SET(cTo, k, KLR_SORT_AT(cFrom, i))
-            i := i + 1
-         ELSE
-            KLR_SORT_SET(cTo, k, KLR_SORT_AT(cFrom, j))
-            j := j + 1
-         ENDIF
-         k := k + 1
-      ENDDO
-      nLo := nHi
-   ENDDO
-   x := cFrom
-   cFrom := cTo
-   cTo := x
-   nStep := nStep * 2
-ENDDO
-* The new table, of the source's structure and through the source's driver, becomes current.
+nKlrSrc := SELECT()
+cKlrSrc := ALIAS()
 x := KLR_SORT_OPEN()
-nOut := SELECT()
-FOR i := 1 TO nKlrCount
-   SELECT (nSrc)
-   GOTO KLR_SORT_AT("KLRSR", KLR_SORT_AT(cFrom, i))
-   lDel := DELETED()
-   SELECT (nOut)
-   APPEND BLANK
-   FOR j := 1 TO FCOUNT()
-      x := REPLACE(FIELD(j), cSrc + "->" + FIELD(j))
-   NEXT
-   IF lDel
-      DELETE
-   ENDIF
-NEXT
+nKlrSorted := SELECT()
+SELECT (nKlrSrc)
+x := KLR_SORT_REG()
+SELECT (nKlrSorted)
 USE
 SELECT (nWas)
 RETURN
 
-* Element n (from 1) of the numbered arrays cName1, cName2, ...
-FUNCTION KLR_SORT_AT(cName, n)
-RETURN ARRAYCONT(cName + LTRIM(STR(INT((n - 1) / nKlrChunk) + 1)), (n - 1) % nKlrChunk + 1)
-
-PROCEDURE KLR_SORT_SET(cName, n, x)
-LOCAL r := ARRAYSTORE(x, cName + LTRIM(STR(INT((n - 1) / nKlrChunk) + 1)), (n - 1) % nKlrChunk + 1)
-RETURN
-
-* KLR_SORT_PROC: one record of the sorted scope, current in the area being sorted: its
-* number and its keys (texts upper-cased under /C, logicals as 0 and 1) are noted.
+* KLR_SORT_PROC: the next record in key order, current in the area being sorted, appended
+* to the new table.
 PROCEDURE KLR_SORT_PROC
-LOCAL j, x
-IF nKlrCount >= nKlrRoom
-   RETURN
+LOCAL j, x, lDel := DELETED()
+SELECT (nKlrSorted)
+APPEND BLANK
+FOR j := 1 TO FCOUNT()
+   x := REPLACE(FIELD(j), cKlrSrc + "->" + FIELD(j))
+NEXT
+IF lDel
+   DELETE
 ENDIF
-nKlrCount := nKlrCount + 1
-KLR_SORT_SET("KLRSR", nKlrCount, RECNO())
-FOR j := 1 TO nKlrKeys
-   x := FIELDCONT(aKlrName[j])
-   IF aKlrType[j] == "L"
-      x := IIF(x, 1, 0)
-   ELSEIF aKlrType[j] == "C" .AND. aKlrCase[j]
-      x := UPPER(x)
-   ENDIF
-   KLR_SORT_SET("KLRSK", (nKlrCount - 1) * nKlrKeys + j, x)
-NEXT
+SELECT (nKlrSrc)
 RETURN
-
-* KLR_SORT_AFTER: .T. when the noted record nA sorts after the noted record nB, key by key
-* (a /D key the other way round).
-FUNCTION KLR_SORT_AFTER(nA, nB)
-LOCAL j, x, y
-FOR j := 1 TO nKlrKeys
-   x := KLR_SORT_AT("KLRSK", (nA - 1) * nKlrKeys + j)
-   y := KLR_SORT_AT("KLRSK", (nB - 1) * nKlrKeys + j)
-   IF .NOT. (x == y)
-      RETURN IIF(aKlrDesc[j], x < y, x > y)
-   ENDIF
-NEXT
-RETURN .F.
 
 * ---- LABEL FORM and REPORT FORM ----
 *

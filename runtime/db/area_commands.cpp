@@ -166,7 +166,7 @@ void raise_text_error(int code, const char* text) {
 
 void raise_area_error(int code, const WorkArea* w) {
     if (!w) rt_error(code);
-    raise_text_error(code, w->alias);
+    raise_text_error(code, std::strcmp(w->alias, kCommandTableAlias) == 0 ? w->file_name : w->alias);
 }
 
 // ---- the work-area table ----

@@ -72,6 +72,15 @@ const AreaField* structure_field(const std::uint8_t* op) {
     return nullptr;
 }
 
+double acc_number() {
+    switch (operand_state.value_acc.kind) {
+    case OK_INT8: return operand_state.value_acc.u8;
+    case OK_INT16: return operand_state.value_acc.u16;
+    case OK_DOUBLE: return operand_state.value_acc.dbl;
+    default: rt_error(ERR_PARAM_TYPE);
+    }
+}
+
 void push_acc_value() {
     switch (operand_state.value_acc.kind) {
     case OK_TEXTZ: case OK_TEXTC: pshc_kxrpn(operand_state.value_acc.data, operand_state.value_acc.length); break;

@@ -63,6 +63,10 @@ bool logical_arg(const VWord* args, unsigned i);
 // immediate is turned into a number operand in `room`.
 const std::uint8_t* count_arg(const VWord* args, unsigned i, std::uint8_t (&room)[9]);
 
+// The number in the value accumulator (a field or value just read); error 4 for anything
+// else.
+double acc_number();
+
 // Pushes the value in the value accumulator (a field just read) onto the value stack.
 void push_acc_value();
 
@@ -75,10 +79,6 @@ void replace_field(int area, const char* name, const std::uint8_t* value_op);
 // name of area `to`: false, and nothing changed, when `from` has no such field. A unique
 // key violation the target reports raises error 69.
 bool copy_field(int from, int to, const char* name);
-
-// The alias of the tables a command creates and fills (COPY TO, TOTAL, JOIN): no source
-// text can name it.
-inline constexpr char kCommandTableAlias[] = {'K', 'C', 'P', '\x01', '\0'};
 
 // Opens a table in the lowest free area (error 22 when none is left) with alias ("" for
 // the default) and open mode (0 by SET EXCLUSIVE, 1 exclusive), through the driver that

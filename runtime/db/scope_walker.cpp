@@ -93,4 +93,10 @@ void walk_scope(void (*record)(void*), void* context, const std::uint8_t* scope_
     }
 }
 
+void walk_kept(KeptScope& kept, void (*record)(void*), void* context) {
+    if (!kept.active || !area_at(areas.current_area)) return;
+    KeptScopeBusy busy(kept);
+    walk_scope(record, context, kept.scope, kept.count, kept.while_block, kept.for_block);
+}
+
 }  // namespace vok

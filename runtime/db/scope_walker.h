@@ -19,4 +19,27 @@ char scope_code(const std::uint8_t* scope_op);
 void walk_scope(void (*record)(void* context), void* context, const std::uint8_t* scope_op,
                 const std::uint8_t* count_op, int while_block, int for_block);
 
+// The scope, count, WHILE and FOR of a command that hands its work to a companion
+// procedure (SORT, LABEL FORM, REPORT FORM), kept for the runtime routine through which
+// that procedure walks them.
+struct KeptScope {
+    bool active = false;
+    const std::uint8_t* scope = nullptr;
+    const std::uint8_t* count = nullptr;
+    int while_block = -1, for_block = -1;
+};
+
+// A kept scope not active while this lives: what a walk of it calls cannot walk it again.
+struct KeptScopeBusy {
+    KeptScope& kept;
+    explicit KeptScopeBusy(KeptScope& k) : kept(k) { kept.active = false; }
+    ~KeptScopeBusy() { kept.active = true; }
+    KeptScopeBusy(const KeptScopeBusy&) = delete;
+    KeptScopeBusy& operator=(const KeptScopeBusy&) = delete;
+};
+
+// walk_scope over the current area with the kept scope, busy meanwhile; nothing when it is
+// not active or the current area holds no table.
+void walk_kept(KeptScope& kept, void (*record)(void* context), void* context);
+
 }  // namespace vok

@@ -35,16 +35,6 @@ std::string op_file(const std::uint8_t* file_op) {
     return std::string(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
 }
 
-// The number in value_acc (a field or value just read); error 4 for anything else.
-double acc_number() {
-    switch (operand_state.value_acc.kind) {
-    case OK_INT8: return operand_state.value_acc.u8;
-    case OK_INT16: return operand_state.value_acc.u16;
-    case OK_DOUBLE: return operand_state.value_acc.dbl;
-    default: rt_error(ERR_PARAM_TYPE);
-    }
-}
-
 // Evaluates a registered unit: its value stays on the value stack for the caller to pop.
 const std::uint8_t* eval_unit(int h) { return reinterpret_cast<const std::uint8_t*>(cb_eval(h)); }
 

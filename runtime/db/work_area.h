@@ -193,7 +193,12 @@ void copy_cut(char* out, const char* text, std::size_t n, std::size_t max);
 void area_set_opened(WorkArea* w, int a, std::uint8_t driver_kind, const DriverTable* table, bool shared,
                      bool read_only, const char* path, const char* alias, const char* base);
 
-// Raises an error with the area's alias as its text operand (no operand for a free area).
+// The alias of the tables a command creates and fills (COPY TO, TOTAL, JOIN, SORT): no
+// source text can name it.
+inline constexpr char kCommandTableAlias[] = {'K', 'C', 'P', '\x01', '\0'};
+
+// Raises an error with the area's alias as its text operand (no operand for a free area);
+// for a table a command made for itself, whose alias no program knows, the table's file.
 [[noreturn]] void raise_area_error(int code, const WorkArea* w);
 // Raises an error with a text operand.
 [[noreturn]] void raise_text_error(int code, const char* text);

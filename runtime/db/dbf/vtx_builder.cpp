@@ -110,42 +110,6 @@ struct LevelWriter {
     }
 };
 
-// The sort's memory: two selection heaps from the arena (freed however the build ends),
-// run buffers sized from what is left.
-struct SortMemory {
-    static constexpr std::uint32_t kReserve = 12801;  // paragraphs
-    void* block = nullptr;
-    std::size_t heap_items = 0, buffer_items = 0;
-
-    SortMemory(const IndexOrder* o, std::size_t item) {
-        // Every area leaves the read-ahead pool first; the build joins it again with the
-        // smaller test allocation of a build.
-        for (WorkArea* w : areas.work_areas)
-            if (w) pool_leave(w);
-        const std::uint32_t f = free_paragraphs();
-        if (f < kReserve) raise_order_error(ERR_NO_MEMORY, o);
-        heap_items = std::max<std::size_t>(1, (f - kReserve) / 2 * std::size_t{16} / item);
-        if (vtx_sort_limits.heap_items) heap_items = std::min(heap_items, vtx_sort_limits.heap_items);
-        block = para_alloc(static_cast<std::uint32_t>((2 * heap_items * item + 15) / 16));
-        if (!block) raise_order_error(ERR_NO_MEMORY, o);
-        std::size_t buffer = (free_paragraphs() / 10) * std::size_t{16};
-        if (vtx_sort_limits.buffer_bytes) buffer = std::min(buffer, vtx_sort_limits.buffer_bytes);
-        buffer_items = buffer / item;
-        if (buffer_items == 0) {
-            para_free(block);
-            block = nullptr;
-            raise_order_error(ERR_NO_MEMORY, o);
-        }
-    }
-    ~SortMemory() {
-        if (block) para_free(block);
-    }
-    static std::uint32_t free_paragraphs() {
-        const std::uint32_t p = para_avail();
-        return p > 128 ? p - 128 : 0;
-    }
-};
-
 }  // namespace
 
 IndexWork::IndexWork(const IndexOrder* o) : outer_order(g_building.order), outer_area(g_building.area) { now(o); }
@@ -179,7 +143,8 @@ void build_order(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
             w->active_order = active;
         }
     } restore{w, saved_present, saved_active};
-    SortMemory memory(o, item);
+    SortMemory memory;
+    if (!memory.take(item)) raise_order_error(ERR_NO_MEMORY, o);
     ItemSort sort(item, static_cast<std::uint8_t*>(memory.block), memory.heap_items, memory.buffer_items);
     rec_go_record(1, a);
     pool_join(w, true);

@@ -1,12 +1,14 @@
-// The index builder's sort (see vtx_sort.h).
+// The sort of the index builder and of SORT (see vtx_sort.h).
 #include "runtime/db/dbf/vtx_sort.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 
+#include "platform/arena.h"
 #include "platform/files.h"
 #include "platform/rt_error.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/dbf/db_io.h"
 
 namespace vok {
@@ -14,11 +16,43 @@ namespace vok {
 VtxSortLimits vtx_sort_limits;
 VtxSortStats vtx_sort_stats;
 
+// --- memory ------------------------------------------------------------------------------
+
 namespace {
 
-constexpr std::size_t kItemMax = 512;  // key (at most 250 bytes) and record number
+constexpr std::uint32_t kSortReserve = 12801;  // paragraphs
+
+std::uint32_t free_paragraphs() {
+    const std::uint32_t p = para_avail();
+    return p > 128 ? p - 128 : 0;
+}
 
 }  // namespace
+
+bool SortMemory::take(std::size_t item, std::size_t most_items) {
+    for (WorkArea* w : areas.work_areas)
+        if (w) pool_leave(w);
+    const std::uint32_t f = free_paragraphs();
+    if (f < kSortReserve) return false;
+    heap_items = std::max<std::size_t>(1, (f - kSortReserve) / 2 * std::size_t{16} / item);
+    if (most_items) heap_items = std::min(heap_items, most_items);
+    if (vtx_sort_limits.heap_items) heap_items = std::min(heap_items, vtx_sort_limits.heap_items);
+    block = para_alloc(static_cast<std::uint32_t>((2 * heap_items * item + 15) / 16));
+    if (!block) return false;
+    std::size_t buffer = (free_paragraphs() / 10) * std::size_t{16};
+    if (vtx_sort_limits.buffer_bytes) buffer = std::min(buffer, vtx_sort_limits.buffer_bytes);
+    buffer_items = buffer / item;
+    if (buffer_items == 0) {
+        para_free(block);
+        block = nullptr;
+        return false;
+    }
+    return true;
+}
+
+SortMemory::~SortMemory() {
+    if (block) para_free(block);
+}
 
 // --- run files ---------------------------------------------------------------------------
 
@@ -94,7 +128,10 @@ void ItemHeap::pop() {
 }
 
 void ItemHeap::sift_down(std::size_t i) {
-    std::uint8_t x[kItemMax];
+    // An item of any size (SORT's keys may be long): the one scratch item grows as needed.
+    static std::vector<std::uint8_t> scratch;
+    if (scratch.size() < item) scratch.resize(item);
+    std::uint8_t* x = scratch.data();
     std::memcpy(x, at(i), item);
     for (;;) {
         std::size_t c = 2 * i + 1;

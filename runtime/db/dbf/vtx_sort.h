@@ -1,4 +1,4 @@
-// The index builder's sort: items (the key bytes, then the record number stored high byte
+// The one sort of records through work files, used by the index builder and by SORT: items (the key bytes, then the record number stored high byte
 // first, so that comparing an item's bytes orders equal keys by record number) are sorted
 // in memory while they fit in a selection heap; beyond that they are formed into runs by
 // replacement selection, the runs spread over seven work files by the polyphase scheme and
@@ -74,6 +74,24 @@ struct ItemHeap {
     void replace_top(const std::uint8_t* x);
     void pop();
     void sift_down(std::size_t i);
+};
+
+// The arena's memory for one sort: two selection heaps of items of `item` bytes, taken from
+// the free memory above a reserve of 12801 + 128 paragraphs (what reads the records,
+// evaluates their keys and fills the run buffers lives in the reserve), and the items of a
+// run file's buffer (a tenth of what is left). A heap holds no more than most_items when
+// that is given (the caller knows that no more items can come, so more room would be idle).
+// Every area leaves the read-ahead pool first. The heaps are freed when the record goes.
+struct SortMemory {
+    void* block = nullptr;
+    std::size_t heap_items = 0, buffer_items = 0;
+    SortMemory() = default;
+    SortMemory(const SortMemory&) = delete;
+    SortMemory& operator=(const SortMemory&) = delete;
+    ~SortMemory();
+    // False, holding nothing, when the arena cannot give that much (the caller raises
+    // error 97).
+    bool take(std::size_t item, std::size_t most_items = 0);
 };
 
 class ItemSort {
