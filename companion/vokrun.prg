@@ -122,10 +122,11 @@ RETURN
 
 * ---- LABEL FORM and REPORT FORM ----
 *
-* Both print every record of the area (the IN alias, else the current one) from its top,
-* as SKIP reaches them (SET DELETED and a filter apply): the runtime passes neither the
-* scope nor the conditions on. Output goes to the console, with TO PRINTER also to the
-* printer, and with TO FILE also into that text file (".txt" when the name has none).
+* Both print the records of the area (the IN alias, else the current one) that the
+* command's scope, WHILE and FOR let through (ALL when none is given; SET DELETED and a
+* filter apply): KLR_FORM_REG walks them and calls KLR_LABEL_PROC or KLR_REPORT_PROC for
+* each. Output goes to the console, with TO PRINTER also to the printer, and with TO FILE
+* also into that text file (".txt" when the name has none).
 *
 * A form file is a text file of lines ending in LF (CR bytes are ignored). Its first line
 * is the form's signature, "VOKLABEL" or "VOKREPORT"; every other line starts with a
@@ -282,8 +283,9 @@ RETURN
 * the records do not fill has fewer labels.
 PROCEDURE KLR_LABEL(cForm, lSample, lPrinter, cFile, cAlias, lCompat)
 LOCAL nWas := SELECT(), nHeight := 0, nWidth := 0, nMargin := 0, nBetween := 0, nSpaces := 0
-LOCAL nAcross := 1, nRows := 0, i, j, k, nUsed, cOut, cKind, x
+LOCAL nAcross := 1, nRows := 0, i, j, k, cOut, cKind, x
 PRIVATE aKlrLine[1], nKlrLines := 0, cKlrForm := "", nKlrOut := -1, lKlrPrint := .F., cKlrExpr := ""
+PRIVATE nKlrUsed := 0
 KLR_FORM_READ(cForm, ".lbl", "VOKLABEL")
 FOR i := 1 TO nKlrLines
    cKind := LEFT(aKlrLine[i], 2)
@@ -306,12 +308,14 @@ ENDIF
 IF nMargin + nAcross * nWidth + (nAcross - 1) * nSpaces > 255
    KLR_FORM_ERROR("label form wider than a line: " + cKlrForm)
 ENDIF
-DECLARE aExpr[nRows], aCell[nAcross * nHeight]
+PRIVATE aKlrExpr[nRows], aKlrCell[nAcross * nHeight], nKlrHeight := nHeight, nKlrWidth := nWidth
+PRIVATE nKlrLMargin := nMargin, nKlrBetween := nBetween, nKlrSpaces := nSpaces, nKlrAcross := nAcross
+PRIVATE nKlrRows := nRows
 j := 0
 FOR i := 1 TO nKlrLines
    IF LEFT(aKlrLine[i], 2) == "R|"
       j := j + 1
-      aExpr[j] := ALLTRIM(KLR_FORM_PART(aKlrLine[i], 2, .T.))
+      aKlrExpr[j] := ALLTRIM(KLR_FORM_PART(aKlrLine[i], 2, .T.))
    ENDIF
 NEXT
 IF .NOT. EMPTY(cAlias)
@@ -330,34 +334,46 @@ IF lSample
       KLR_FORM_PUT("")
    NEXT
 ENDIF
-GO TOP
-DO WHILE .NOT. EOF()
-   nUsed := 0
-   DO WHILE nUsed < nAcross .AND. .NOT. EOF()
-      nUsed := nUsed + 1
-      FOR i := 1 TO nHeight
-         x := ""
-         IF i <= nRows .AND. .NOT. EMPTY(aExpr[i])
-            cKlrExpr := aExpr[i]
-            x := ALLTRIM(KLR_FORM_SHOW(&cKlrExpr, 0, 0))
-         ENDIF
-         aCell[(nUsed - 1) * nHeight + i] := x
-      NEXT
-      SKIP
-   ENDDO
-   FOR i := 1 TO nHeight
-      cOut := SPACE(nMargin)
-      FOR k := 1 TO nUsed
-         cOut := cOut + PAD(aCell[(k - 1) * nHeight + i], nWidth) + IIF(k < nUsed, SPACE(nSpaces), "")
-      NEXT
-      KLR_FORM_PUT(RTRIM(cOut))
-   NEXT
-   FOR i := 1 TO nBetween
-      KLR_FORM_PUT("")
-   NEXT
-ENDDO
+x := KLR_FORM_REG()
+IF nKlrUsed > 0
+   KLR_LABEL_ROW()
+ENDIF
 KLR_FORM_CLOSE()
 SELECT (nWas)
+RETURN
+
+* KLR_LABEL_PROC: the label of the current record into the row being filled; a full row is
+* printed.
+PROCEDURE KLR_LABEL_PROC
+LOCAL i, x
+nKlrUsed := nKlrUsed + 1
+FOR i := 1 TO nKlrHeight
+   x := ""
+   IF i <= nKlrRows .AND. .NOT. EMPTY(aKlrExpr[i])
+      cKlrExpr := aKlrExpr[i]
+      x := ALLTRIM(KLR_FORM_SHOW(&cKlrExpr, 0, 0))
+   ENDIF
+   aKlrCell[(nKlrUsed - 1) * nKlrHeight + i] := x
+NEXT
+IF nKlrUsed == nKlrAcross
+   KLR_LABEL_ROW()
+ENDIF
+RETURN
+
+* One row of nKlrUsed labels side by side, and the lines between label rows.
+PROCEDURE KLR_LABEL_ROW
+LOCAL i, k, cOut
+FOR i := 1 TO nKlrHeight
+   cOut := SPACE(nKlrLMargin)
+   FOR k := 1 TO nKlrUsed
+      cOut := cOut + PAD(aKlrCell[(k - 1) * nKlrHeight + i], nKlrWidth) + IIF(k < nKlrUsed, SPACE(nKlrSpaces), "")
+   NEXT
+   KLR_FORM_PUT(RTRIM(cOut))
+NEXT
+FOR i := 1 TO nKlrBetween
+   KLR_FORM_PUT("")
+NEXT
+nKlrUsed := 0
 RETURN
 
 * KLR_REPORT: REPORT FORM. cForm names the report form; cHeading is the HEADING text,
@@ -369,9 +385,9 @@ RETURN
 * is a form feed on the printer and in the file and a blank line on the console.
 PROCEDURE KLR_REPORT(cForm, cHeading, lSummary, lPrinter, lNoEject, lPlain, cFile, lCompressed, cAlias, lCompat)
 LOCAL nWas := SELECT(), nPageWidth := 80, nPageLines := 0, i, j, nTitles := 0, nCols := 0
-LOCAL cKind, cOut, lTotals := .F., cGroup := "", cGroupHead := "", cValue, cLast, lFirst := .T.
+LOCAL cKind, lTotals := .F., cGroup := "", cGroupHead := "", x
 PRIVATE aKlrLine[1], nKlrLines := 0, cKlrForm := "", nKlrOut := -1, lKlrPrint := .F., cKlrExpr := ""
-PRIVATE nKlrMargin := 0, nKlrLine := 0, nKlrPage := 0
+PRIVATE nKlrMargin := 0, nKlrLine := 0, nKlrPage := 0, lKlrFirst := .T., cKlrLast := ""
 KLR_FORM_READ(cForm, ".frm", "VOKREPORT")
 FOR i := 1 TO nKlrLines
    cKind := LEFT(aKlrLine[i], 2)
@@ -423,37 +439,11 @@ IF .NOT. lNoEject .AND. .NOT. lPlain
    KLR_REP_FEED(.F.)
 ENDIF
 KLR_REP_HEAD(lPlain)
-GO TOP
-DO WHILE .NOT. EOF()
-   IF .NOT. EMPTY(cGroup)
-      cKlrExpr := cGroup
-      cValue := KLR_FORM_SHOW(&cKlrExpr, 0, 0)
-      IF lFirst .OR. .NOT. cValue == cLast
-         IF .NOT. lFirst .AND. lTotals
-            KLR_REP_TOTALS("** Subtotal **", .T., lPlain, nPageLines)
-         ENDIF
-         KLR_REP_LINE("** " + cGroupHead + " " + ALLTRIM(cValue), lPlain, nPageLines)
-         cLast := cValue
-      ENDIF
-   ENDIF
-   lFirst := .F.
-   cOut := ""
-   FOR j := 1 TO nCols
-      cKlrExpr := aKlrCol[j]
-      cValue := &cKlrExpr
-      IF aKlrTotal[j] .AND. KLR_FORM_KIND(cValue) == "N"
-         aKlrSub[j] := aKlrSub[j] + cValue
-         aKlrSum[j] := aKlrSum[j] + cValue
-      ENDIF
-      cOut := cOut + IIF(j > 1, " ", "") + PAD(KLR_FORM_SHOW(cValue, aKlrWidth[j], aKlrDec[j]), aKlrWidth[j])
-   NEXT
-   IF .NOT. lSummary
-      KLR_REP_LINE(RTRIM(cOut), lPlain, nPageLines)
-   ENDIF
-   SKIP
-ENDDO
+PRIVATE cKlrGroup := cGroup, cKlrGroupHead := cGroupHead, lKlrTotals := lTotals, lKlrSummary := lSummary
+PRIVATE lKlrPlain := lPlain, nKlrPageLines := nPageLines
+x := KLR_FORM_REG()
 IF lTotals
-   IF .NOT. EMPTY(cGroup) .AND. .NOT. lFirst
+   IF .NOT. EMPTY(cGroup) .AND. .NOT. lKlrFirst
       KLR_REP_TOTALS("** Subtotal **", .T., lPlain, nPageLines)
    ENDIF
    KLR_REP_TOTALS("*** Total ***", .F., lPlain, nPageLines)
@@ -463,6 +453,36 @@ IF .NOT. lPlain
 ENDIF
 KLR_FORM_CLOSE()
 SELECT (nWas)
+RETURN
+
+* KLR_REPORT_PROC: the current record's line of the report, after the subtotals of the
+* group it ends and the heading of the group it starts.
+PROCEDURE KLR_REPORT_PROC
+LOCAL j, cValue, cOut := ""
+IF .NOT. EMPTY(cKlrGroup)
+   cKlrExpr := cKlrGroup
+   cValue := KLR_FORM_SHOW(&cKlrExpr, 0, 0)
+   IF lKlrFirst .OR. .NOT. cValue == cKlrLast
+      IF .NOT. lKlrFirst .AND. lKlrTotals
+         KLR_REP_TOTALS("** Subtotal **", .T., lKlrPlain, nKlrPageLines)
+      ENDIF
+      KLR_REP_LINE("** " + cKlrGroupHead + " " + ALLTRIM(cValue), lKlrPlain, nKlrPageLines)
+      cKlrLast := cValue
+   ENDIF
+ENDIF
+lKlrFirst := .F.
+FOR j := 1 TO LEN(aKlrCol)
+   cKlrExpr := aKlrCol[j]
+   cValue := &cKlrExpr
+   IF aKlrTotal[j] .AND. KLR_FORM_KIND(cValue) == "N"
+      aKlrSub[j] := aKlrSub[j] + cValue
+      aKlrSum[j] := aKlrSum[j] + cValue
+   ENDIF
+   cOut := cOut + IIF(j > 1, " ", "") + PAD(KLR_FORM_SHOW(cValue, aKlrWidth[j], aKlrDec[j]), aKlrWidth[j])
+NEXT
+IF .NOT. lKlrSummary
+   KLR_REP_LINE(RTRIM(cOut), lKlrPlain, nKlrPageLines)
+ENDIF
 RETURN
 
 * A form feed on the printer and into the file (the console gets a blank line with lBlank).

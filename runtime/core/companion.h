@@ -10,7 +10,8 @@
 //               operand text cut to 150 characters, source name, line, procedure name);
 //               .F. suppresses the screen. Absent: counts as .T.
 //   USEREXIT    the exit path while the application runs; no arguments.
-//   KLR_TYPEF, KLR_DIRFILE, KLR_LABEL, KLR_REPORT, KLR_SORT, KLR_SORT_PROC
+//   KLR_TYPEF, KLR_DIRFILE, KLR_LABEL, KLR_LABEL_PROC, KLR_REPORT, KLR_REPORT_PROC,
+//   KLR_SORT, KLR_SORT_PROC
 //               the commands that the companion carries out; absent, the run ends at once
 //               with the early error message (error 49 and the name), without USEREXIT.
 #pragma once

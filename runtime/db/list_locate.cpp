@@ -237,14 +237,34 @@ void rtn_CMD_CONTINUE(const VWord* args) {
 
 namespace {
 
-// Calls the companion procedure with the operands chosen by `order` (positions from 1)
+// The form command that runs: its scope, count, WHILE and FOR, and the companion procedure
+// that prints one record.
+struct FormWalk {
+    KeptScope scope;
+    const char* record_procedure = nullptr;
+};
+
+FormWalk form_walk;
+
+void form_record(void*) { companion_call(form_walk.record_procedure, nullptr); }
+
+// Keeps the command's scope for KLR_FORM_REG (an outer command's comes back when it ends)
+// and calls the companion procedure with the operands chosen by `order` (positions from 1)
 // and the compatibility logical last.
-void form_command(const char* procedure, const VWord* args, const unsigned* order, unsigned n, bool compatible,
-                  unsigned while_at, unsigned for_at) {
+void form_command(const char* procedure, const char* record_procedure, const VWord* args, const unsigned* order,
+                  unsigned n, bool compatible, unsigned while_at, unsigned for_at) {
     init_work_areas();
     CommandUnits units;
-    units.add(args[while_at - 1]);
-    units.add(args[for_at - 1]);
+    struct Kept {
+        FormWalk saved = form_walk;
+        ~Kept() { form_walk = saved; }
+    } kept;
+    form_walk.scope.while_block = units.add(args[while_at - 1]);
+    form_walk.scope.for_block = units.add(args[for_at - 1]);
+    form_walk.scope.scope = arg_op(args[1]);
+    form_walk.scope.count = arg_op(args[2]);
+    form_walk.scope.active = true;
+    form_walk.record_procedure = record_procedure;
     static const std::uint8_t kTrue[2] = {OK_LOGICAL, 1};
     static const std::uint8_t kFalse[2] = {OK_LOGICAL, 0};
     VWord list[16] = {};
@@ -259,9 +279,18 @@ constexpr unsigned kReportOrder[] = {1, 4, 7, 8, 5, 6, 9, 10, 11};
 
 }  // namespace
 
-void rtn_CMD_LABEL(const VWord* args) { form_command("KLR_LABEL", args, kLabelOrder, 5, false, 8, 9); }
-void rtn_CMD_LABEL_(const VWord* args) { form_command("KLR_LABEL", args, kLabelOrder, 5, true, 8, 9); }
-void rtn_CMD_REPORT(const VWord* args) { form_command("KLR_REPORT", args, kReportOrder, 9, false, 12, 13); }
-void rtn_CMD_REPORT_(const VWord* args) { form_command("KLR_REPORT", args, kReportOrder, 9, true, 12, 13); }
+void rtn_CMD_LABEL(const VWord* args) { form_command("KLR_LABEL", "KLR_LABEL_PROC", args, kLabelOrder, 5, false, 8, 9); }
+void rtn_CMD_LABEL_(const VWord* args) { form_command("KLR_LABEL", "KLR_LABEL_PROC", args, kLabelOrder, 5, true, 8, 9); }
+void rtn_CMD_REPORT(const VWord* args) { form_command("KLR_REPORT", "KLR_REPORT_PROC", args, kReportOrder, 9, false, 12, 13); }
+void rtn_CMD_REPORT_(const VWord* args) { form_command("KLR_REPORT", "KLR_REPORT_PROC", args, kReportOrder, 9, true, 12, 13); }
+
+// KLR_FORM_REG(): the records of the running LABEL FORM's or REPORT FORM's scope, WHILE and
+// FOR over the current area, each made current in turn for the command's companion
+// procedure KLR_LABEL_PROC or KLR_REPORT_PROC; nothing outside such a command. Returns .F..
+void rtn_KLR_FORM_REG(const VWord*) {
+    init_work_areas();
+    walk_kept(form_walk.scope, form_record, nullptr);
+    pshfalse_kxrpn();
+}
 
 }  // namespace vok

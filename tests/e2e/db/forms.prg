@@ -1,6 +1,6 @@
 * LABEL FORM and REPORT FORM through the companion: labels side by side, samples, a
 * report with groups, subtotals and totals, HEADING, SUMMARY, PLAIN, page breaks, TO FILE,
-* IN alias, SET DELETED; the scope clauses are not passed on, so every record prints.
+* IN alias, SET DELETED; NEXT 1 prints the current record only.
 LOCAL aN := {"NAME", "CITY", "AMOUNT", "QTY", "BORN"}
 LOCAL aT := {"C", "C", "N", "N", "D"}
 LOCAL aL := {6, 6, 8, 3, 8}

@@ -1,0 +1,5 @@
+VOKREPORT
+P|40|0|0
+G|REGION|Region
+C|6|0|N|Name|NAME
+C|7|2|Y|Amount|AMT
