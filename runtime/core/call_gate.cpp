@@ -7,6 +7,7 @@
 #include "platform/bytes_le.h"
 #include "platform/native_call.h"
 #include "platform/rt_error.h"
+#include "runtime/core/code_check.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
@@ -88,8 +89,11 @@ void call_program_routine(std::uint32_t index, const VWord* words) {
         return;
     }
     const LinkEntry& e = link_table[index];
-    if (e.args == RoutineArgs::CALLER || index == static_cast<std::uint32_t>(kDebugMarkerEntry))
-        rt_error_text(ERR_PROC_NOT_FOUND, e.name);
+    if (index == static_cast<std::uint32_t>(kDebugMarkerEntry)) rt_error_text(ERR_PROC_NOT_FOUND, e.name);
+    // A routine read as the p-code of its callers arranges is never entered with the words
+    // of a call by name.
+    if (e.args != RoutineArgs::ARGDESC && e.args != RoutineArgs::OPERANDS)
+        rt_error_text(call_misfit(e, argdesc_count(words[0]) + 1u), e.name);
     unsigned count = argdesc_count(words[0]);
     if (count > kGateMaxWords - 1) count = kGateMaxWords - 1;
     VWord buf[kGateMaxWords];

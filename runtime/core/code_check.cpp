@@ -7,20 +7,23 @@
 //      what pushed it (an immediate, a pointer to an operand, inline data, a reference).
 //      Block by block: the state at a jump target is the merge of every path into it.
 // A call is checked against the convention of the routine it names, looked up by name: how
-// the routine name table says it reads its words (a descriptor, or its operands, as many
-// as its dictionary signature has positions), the words that the p-code of its callers
-// arranges for each routine read that way (kCoreConventions), and procedures (which take a
-// descriptor). A call of a routine of the table that does not fit is not damage (a program
-// may name any routine): it is refused, and bound to raise an error when it runs.
+// the routine's row in format/routines.def says it reads its words (a descriptor; its
+// operands, as many as its dictionary signature has positions; or the words its pattern
+// spells), and procedures (which take a descriptor). A program may name any routine: a
+// call that does not fit a routine of the table that is no function, made as a program
+// calls a name it does not know as a function (a descriptor that counts its words, every
+// argument the address of its value), is no damage. It is refused, and bound to raise
+// "invalid number of parameters" or "invalid parameter type" with the routine's name when
+// it runs. Any other call that does not fit is damaged code.
 #include "runtime/core/code_check.h"
 
 #include <algorithm>
 #include <cstring>
-#include <cstdlib>
 #include <string>
 
 #include "format/code_unit.h"
 #include "format/opcodes.h"
+#include "format/routine_words.h"
 #include "frontend/funcdict.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/core_limits.h"
@@ -56,12 +59,10 @@ using Stack = std::vector<Word>;
 // How a routine reads its words.
 enum Shape : std::uint8_t {
     SHAPE_DESC,       // a descriptor, then its arguments
-    SHAPE_DECL,       // a descriptor, then pairs of a reference and an initial value
     SHAPE_POINTERS,   // no descriptor: every word it reads is an operand address
     SHAPE_TOSTK,      // no words; pushes an operand address, as opcodes 26-28 do
-    SHAPE_WORDS,      // the words its callers' p-code arranges, as a pattern says
-    SHAPE_VECALL,     // only behind opcode 10
-    SHAPE_NONE,       // no call from code reads its words as the routine does
+    SHAPE_WORDS,      // the words its callers' p-code arranges, as its pattern spells
+    SHAPE_NONE,       // no call from code enters it
 };
 
 // How a call is read: its shape, the words a SHAPE_POINTERS routine reads, the pattern of
@@ -71,151 +72,6 @@ struct Convention {
     unsigned required;
     const char* words;
 };
-
-// The routines read as their callers arrange, each with the words every call of it must
-// hand over. A pattern spells the words from the top of the argument stack down, one letter
-// a word: `d` a descriptor that counts the words after it and marks the immediate ones, `v`
-// an immediate, `n` the immediate -1 ("none"), `p` the address of an operand, `u` an inline
-// unit (opcode 8), `r` a reference (opcode 6); brackets, groups and counts as in a regular
-// expression (`*`, `+`, `?`, `{n}`, `{n,m}`). A routine of the table missing here is never
-// entered from code.
-struct NamedConvention {
-    const char* name;
-    Convention convention;
-};
-constexpr Convention words(const char* pattern) { return {SHAPE_WORDS, 0, pattern}; }
-constexpr NamedConvention kCoreConventions[] = {
-    {"CMD_LOCAL", {SHAPE_DECL, 0, nullptr}},      {"CMD_STATIC", {SHAPE_DECL, 0, nullptr}},
-    {"CMD_PRIVATE", {SHAPE_DECL, 0, nullptr}},    {"CMD_PUBLIC", {SHAPE_DECL, 0, nullptr}},
-    {"TOSTK_KXRPN", {SHAPE_TOSTK, 0, nullptr}},   {"TOSTKA_KXRPN", {SHAPE_TOSTK, 0, nullptr}},
-    {"TOSTKX_KXRPN", {SHAPE_TOSTK, 0, nullptr}},  {"KXPSDVECALL", {SHAPE_VECALL, 0, nullptr}},
-    {"CMD_PARAM", words("dp*")},                  {"PRM_CODEB", words("dp*")},
-    {"KLR_RETURN", words("p")},                   {"KXSTCODEB", words("pu")},
-    {"ALLOC_ARR", words("p")},                    {"APPEND_TMPARR", words("dp*")},
-    {"CREAT_TMPARR", words("")},                  {"TORPN_TMPARR", words("")},
-    {"EXEC_KXMAC", words("")},                    {"STNAM_KXMAC", words("")},
-    {"KLR_EXPNDSTRMC", words("")},                {"EXPNDSTRMC_KXRPN", words("")},
-    {"POP_KXRPN", words("")},                     {"KLR_CLRKEYB", words("")},
-    {"KLR_POPTMPSEL", words("")},                 {"KLR_PSHTMPSEL", words("")},
-    {"KLR_STFIELD", words("")},                   {"KLR_SORT_OPEN", words("d")},
-    {"KLR_SORT_REG", words("d")},                 {"KLR_FORM_REG", words("d")},
-    {"CMDO_LPRI", words("dpp?")},
-    {"CMDO_PPRI", words("dp{1,4}")},              {"CMDO_PRIN", words("dp*")},
-    {"CMDO_SAY", words("d[pv][pv]p")},            {"CMD_ACCE", words("pppp")},
-    {"CMD_ACCE_", words("pppp")},                 {"CMD_APPBLNK", words("p")},
-    {"CMD_APPNDFRM", words("dp[un][un]p+")},      {"CMD_AVERAGE", words("dpp[pv][un][un]p+u+")},
-    {"CMD_BOX", words("d[pv][pv][pv][pv]pp")},    {"CMD_BROWSE", words("p{18}[rn][un][un]")},
-    {"CMD_CLEAR", words("vp")},                   {"CMD_CLEGET", words("vv")},
-    {"CMD_CLELIN", words("d[pv][pv]p")},          {"CMD_CLEMEM", words("v")},
-    {"CMD_CLETO", words("d[pv][pv][pv][pv]p")},   {"CMD_CLOSE", words("pp")},
-    {"CMD_COMMIT", words("p")},                   {"CMD_CONTINUE", words("p")},
-    {"CMD_COPYF", words("ppvv")},                 {"CMD_COPYFILE", words("pp")},
-    {"CMD_COPYSTRU", words("dppp*")},             {"CMD_COPYSTRUX", words("p")},
-    {"CMD_COPYTO", words("dp[un][un]p+")},        {"CMD_COUNT", words("ppp[un][un]p")},
-    {"CMD_CREATE", words("pppppp")},              {"CMD_CREATEF", words("ppp")},
-    {"CMD_CREATEX", words("pp")},                 {"CMD_DELEFILE", words("p")},
-    {"CMD_DELETE", words("ppp[un][un]")},         {"CMD_DIR", words("pp")},
-    {"CMD_DISPLAY", words("d[un][un]pp[pv]vpvpu*")}, {"CMD_LIST", words("d[un][un]pp[pv]vpvpu*")},
-    {"CMD_DOX", words("dp+")},                    {"CMD_EDITM", words("pppv[un][rn]nuuuu[un]{7}")},
-    {"CMD_EJEC", words("p")},                     {"CMD_ERASE", words("p")},
-    {"CMD_EXEC", words("p")},                     {"CMD_FILL", words("d[pv][pv][pv][pv]p")},
-    {"CMD_FIND", words("pp")},                    {"CMD_GET", words("d[pv][pv]pppv")},
-    {"CMD_SAYGET", words("d[pv][pv]ppppv")},      {"CMD_GETV", words("d[un]u{0,2}")},
-    {"CMD_GOTO", words("pp")},                    {"CMD_INDEXON", words("pppu[un]")},
-    {"CMD_INDUSE", words("ppv[un][un]")},         {"CMD_INPUT", words("pp")},
-    {"CMD_JOIN", words("dpppup*")},               {"CMD_KEYB", words("dp+")},
-    {"CMD_LABEL", words("ppppppp[un][un]")},      {"CMD_LABEL_", words("ppppppp[un][un]")},
-    {"CMD_LOCATE", words("ppp[un]u")},            {"CMD_LPRI", words("dpp[pv]")},
-    {"CMD_MENU", words("p")},                     {"CMD_PACK", words("pp")},
-    {"CMD_PACK_", words("pp")},                   {"CMD_POPUP", words("vp{16}[rn]pp")},
-    {"CMD_PPRI", words("dpp[pv]p")},              {"CMD_PRIN", words("dpp[pv]p")},
-    {"CMD_PRPT", words("d[pv][pv]pppp")},         {"CMD_QUIT", words("")},
-    {"CMD_READ", words("vvv[rn]")},               {"CMD_RECALL", words("ppp[un][un]")},
-    {"CMD_REINDEX", words("p")},                  {"CMD_RELEASE", words("dp+")},
-    {"CMD_RENAME", words("pp")},                  {"CMD_REPL_S", words("d(pu)+")},
-    {"CMD_REPL_X", words("dp[pv][un][un]pu(pu)*")}, {"CMD_REPORT", words("p{11}[un][un]")},
-    {"CMD_REPORT_", words("p{11}[un][un]")},      {"CMD_RESTORE", words("vvp")},
-    {"CMD_RESTORE_", words("vvp")},               {"CMD_RESTS", words("p")},
-    {"CMD_RESTS_", words("p")},                   {"CMD_RUN", words("p")},
-    {"CMD_SAVE", words("dppp")},                  {"CMD_SAVES", words("p")},
-    {"CMD_SAVES_", words("p")},                   {"CMD_SAY", words("d[pv][pv]ppp")},
-    {"CMD_SEEK", words("pp")},                    {"CMD_SELECT", words("p")},
-    {"CMD_SELWIN", words("p")},                   {"CMD_SET", words("d[pv]v")},
-    {"CMD_SETPRE", words("p")},                   {"CMD_SKIP", words("d[pv]p")},
-    {"CMD_SORT", words("d[un][un]p+")},           {"CMD_STALT", words("pv")},
-    {"CMD_STBEL", words("d[pv]{0,2}")},           {"CMD_STCRS", words("d[pv]{0,2}")},
-    {"CMD_STCOR", words("p")},                    {"CMD_STCUR", words("p")},
-    {"CMD_STDAT", words("p")},                    {"CMD_STDAT_", words("p")},
-    {"CMD_STDBTYPE", words("ppp")},               {"CMD_STDEC", words("d[pv]?")},
-    {"CMD_STDEF", words("p")},                    {"CMD_STDEL", words("p")},
-    {"CMD_STDEV", words("pp")},                   {"CMD_STDLM", words("p")},
-    {"CMD_STEPOCH", words("d[pv]")},              {"CMD_STFLTR", words("[un]p")},
-    {"CMD_STFUN", words("pp")},                   {"CMD_STHOR", words("d[pv]")},
-    {"CMD_STIND", words("pp")},                   {"CMD_STKEY", words("p[pr]")},
-    {"CMD_STMES", words("d[pv]v")},               {"CMD_STMRG", words("d[pv]")},
-    {"CMD_STMRK", words("p")},                    {"CMD_STORD", words("pp")},
-    {"CMD_STORE", words("dp+")},                  {"CMD_STPAT", words("p")},
-    {"CMD_STPIC", words("vp")},                   {"CMD_STPRN", words("p")},
-    {"CMD_STPTO", words("p")},                    {"CMD_STREL", words("dpv(up)*")},
-    {"CMD_STSCO", words("pp")},                   {"CMD_STSEP", words("p")},
-    {"CMD_STTPC", words("")},                     {"CMD_STTPHD", words("p")},
-    {"CMD_STVOI", words("v")},                    {"CMD_STVOKLIB", words("p")},
-    {"CMD_SUM", words("dpp[pv][un][un]p+u+")},    {"CMD_TOTAL", words("du[un][un]ppp[pv]p*")},
-    {"CMD_TRAN", words("pp")},                    {"CMD_TYPE", words("pppp")},
-    {"CMD_UNLOCK", words("pp")},                  {"CMD_UPDATE", words("duppvpu(pu)*")},
-    {"CMD_USE", words("p{8}")},                   {"CMD_WAIT", words("ppp")},
-    {"CMD_WAIT_", words("ppp")},                  {"CMD_ZAP", words("")},
-};
-// The letters from `at` that the pattern [p, end) spells, and the position behind them, or
-// std::string::npos. A count takes as many words as it can and gives none back: a pattern
-// never lets a count be followed by a part that spells the same letters.
-std::size_t spell_match(const char* p, const char* end, const std::string& letters, std::size_t at) {
-    constexpr std::size_t kNo = std::string::npos;
-    while (p < end) {
-        // One part: a letter, a bracket of letters, or a group in parentheses.
-        const char* part = p;
-        const char* part_end;
-        if (*p == '(' || *p == '[') {
-            const char close = *p == '(' ? ')' : ']';
-            part_end = p + 1;
-            while (part_end < end && *part_end != close) ++part_end;
-            p = part_end + 1;
-        } else {
-            part_end = ++p;
-        }
-        // Its count.
-        unsigned least = 1, most = 1;
-        if (p < end && (*p == '*' || *p == '+' || *p == '?')) {
-            least = *p == '+' ? 1 : 0;
-            most = *p == '?' ? 1 : ~0u;
-            ++p;
-        } else if (p < end && *p == '{') {
-            char* next;
-            least = most = static_cast<unsigned>(std::strtoul(p + 1, &next, 10));
-            if (*next == ',') most = static_cast<unsigned>(std::strtoul(next + 1, &next, 10));
-            p = next + 1;
-        }
-        unsigned n = 0;
-        while (n < most) {
-            std::size_t after = kNo;
-            if (*part == '(') {
-                after = spell_match(part + 1, part_end, letters, at);
-            } else if (at < letters.size()) {
-                const char* first = *part == '[' ? part + 1 : part;
-                if (std::find(first, part_end, letters[at]) != part_end) after = at + 1;
-            }
-            if (after == kNo || after == at) break;
-            at = after;
-            ++n;
-        }
-        if (n < least) return kNo;
-    }
-    return at;
-}
-
-bool spells(const char* pattern, const std::string& letters) {
-    return spell_match(pattern, pattern + std::strlen(pattern), letters, 0) == letters.size();
-}
 
 // The words a routine without a descriptor reads: one per position of its signature (the
 // compiler passes NIL for the positions a call leaves out).
@@ -240,15 +96,17 @@ unsigned operand_words(const char* routine) {
     return 0;
 }
 
-// The convention of the routine or procedure a call names.
+// The convention of the routine or procedure a call names, as the routine's row in
+// format/routines.def declares it.
 Convention convention_of(const char* name) {
-    for (const NamedConvention& s : kCoreConventions)
-        if (std::strcmp(s.name, name) == 0) return s.convention;
     const int index = link_index_by_name(name);
     if (index < 0) return {SHAPE_DESC, 0, nullptr};   // a procedure
-    switch (link_table[index].args) {
+    const LinkEntry& e = link_table[index];
+    switch (e.args) {
     case RoutineArgs::ARGDESC: return {SHAPE_DESC, 0, nullptr};
     case RoutineArgs::OPERANDS: return {SHAPE_POINTERS, operand_words(name), nullptr};
+    case RoutineArgs::WORDS: return {SHAPE_WORDS, 0, e.words};
+    case RoutineArgs::TOSTK: return {SHAPE_TOSTK, 0, nullptr};
     case RoutineArgs::CALLER: break;
     }
     return {SHAPE_NONE, 0, nullptr};
@@ -290,7 +148,7 @@ public:
 
     bool unit(const std::uint8_t* u, std::uint32_t base, int depth);
     const std::vector<std::uint32_t>& call_operands() const { return calls_; }
-    const std::vector<std::uint32_t>& refused() const { return refused_; }
+    const std::vector<RefusedCall>& refused() const { return refused_; }
 
 private:
     bool instruction(const Region& r, std::uint32_t pos, const std::vector<bool>& starts, int depth);
@@ -298,14 +156,14 @@ private:
     bool flow(const Region& r, const std::vector<bool>& starts);
     bool step(const Region& r, std::uint32_t pos, Stack& s);
     bool call(const Convention& c, const Stack& s, std::size_t below, std::int64_t words);
-    bool refuse(const char* name, std::uint32_t site);
+    bool refuse(const char* name, const Stack& s, std::size_t below, std::int64_t words, std::uint32_t site);
     const char* name_at(const Region& r, std::uint32_t pos) const { return ext_name_(ctx_, rd32(r.code + pos + 1)); }
 
     ExtNameFn ext_name_;
     void* ctx_;
     std::vector<std::uint32_t> calls_;     // call operand positions in the procedure's code
     std::vector<std::uint32_t> named_;     // pool offsets that the binding gives symbols
-    std::vector<std::uint32_t> refused_;   // call operand positions of refused calls
+    std::vector<RefusedCall> refused_;     // the refused calls
 };
 
 bool Checker::unit(const std::uint8_t* u, std::uint32_t base, int depth) {
@@ -395,10 +253,10 @@ bool Checker::call(const Convention& c, const Stack& s, std::size_t below, std::
     auto counts = [&](const Word& d) {
         return d.origin == W_IMM && d.exact && (d.value & 0xFF) < avail && (words < 0 || (d.value & 0xFF) == words - 1);
     };
-    const Shape shape = c.shape;
-    if (shape == SHAPE_TOSTK) return words <= 0;
-    if (shape == SHAPE_VECALL || shape == SHAPE_NONE) return false;
-    if (shape == SHAPE_WORDS) {
+    switch (c.shape) {
+    case SHAPE_TOSTK: return words <= 0;
+    case SHAPE_NONE: return false;
+    case SHAPE_WORDS: {
         // The words of the call spelled as the pattern spells them.
         std::string spelled;
         if (c.words[0] == 'd') {
@@ -412,9 +270,9 @@ bool Checker::call(const Convention& c, const Stack& s, std::size_t below, std::
             // Without a drop behind it the call hands over no words.
             for (std::int64_t i = 0; i < words; ++i) spelled += word_letter(word(static_cast<std::size_t>(i)));
         }
-        return spells(c.words, spelled);
+        return words_fit(c.words, spelled);
     }
-    if (shape == SHAPE_POINTERS) {
+    case SHAPE_POINTERS: {
         // The words the routine reads: those of the call, and at least the required ones.
         const std::size_t read = words < 0 ? c.required : std::max<std::size_t>(c.required, words);
         if (read > avail) return false;
@@ -422,37 +280,39 @@ bool Checker::call(const Convention& c, const Stack& s, std::size_t below, std::
             if (!is_pointer(word(i))) return false;
         return true;
     }
+    case SHAPE_DESC: break;
+    }
     // A call that pushes none reads the words below the code's own: the call that runs this
-    // code, whose descriptor and arguments were checked where it was made. Pairs of
-    // declarations cannot be read from there.
-    if (avail == 0) return shape != SHAPE_DECL;
+    // code, whose descriptor and arguments were checked where it was made.
+    if (avail == 0) return true;
     const Word& d = word(0);
     if (d.origin == W_ANY) return true;
     if (!counts(d)) return false;
-    const unsigned n = d.value & 0xFF;
-    if (shape == SHAPE_DECL && n % 2 != 0) return false;
-    for (unsigned i = 1; i <= n; ++i) {
+    for (unsigned i = 1; i <= (d.value & 0xFF); ++i) {
         const Word& w = word(i);
         if (w.origin == W_ANY) continue;
-        if (shape == SHAPE_DECL && i % 2 == 0 && w.origin == W_IMM) {
-            // No initial value: -1 or 0.
-            if (!w.exact || (w.value != 0xFFFFFFFFu && w.value != 0)) return false;
-            continue;
-        }
-        if (shape == SHAPE_DECL && i % 2 == 0 && w.origin != W_DATA) return false;
         const bool immediate = argdesc_is_immediate(d.value, i);
         if (immediate != (w.origin == W_IMM) || w.origin == W_STATE) return false;
     }
     return true;
 }
 
-// A call whose words do not have the shape its routine reads. A routine of the name table
-// is never entered with them: the call is bound to the error of a routine that cannot be
-// called, raised when it runs (code compiled from valid source may name any routine of
-// the table). Any other such call is damaged code.
-bool Checker::refuse(const char* name, std::uint32_t site) {
-    if (link_index_by_name(name) < 0) return false;
-    refused_.push_back(site);
+// A call whose words do not fit its routine. The compiler writes every call of a built-in
+// function in the form its dictionary row gives, so a function's call that does not fit is
+// damaged code. Any other routine of the table that source text names as a function is
+// called as a procedure would be: the words a descriptor counts, every argument the
+// address of its value. Such a call is no damage (valid source may name any routine), but
+// the routine is never entered with those words: the call is refused, bound to raise its
+// error when it runs. Any other call that does not fit is damaged code.
+bool Checker::refuse(const char* name, const Stack& s, std::size_t below, std::int64_t words, std::uint32_t site) {
+    const int index = link_index_by_name(name);
+    if (index < 0 || words < 1) return false;
+    const LinkEntry& e = link_table[index];
+    if (e.args == RoutineArgs::ARGDESC || e.args == RoutineArgs::OPERANDS) return false;
+    if (!call({SHAPE_DESC, 0, nullptr}, s, below, words)) return false;
+    for (std::int64_t i = 1; i < words; ++i)
+        if (s[s.size() - 1 - below - static_cast<std::size_t>(i)].origin != W_PTR) return false;
+    refused_.push_back({site, call_misfit(e, static_cast<std::size_t>(words))});
     return true;
 }
 
@@ -479,7 +339,7 @@ bool Checker::step(const Region& r, std::uint32_t pos, Stack& s) {
         if (!name) return false;
         const Convention c = convention_of(name);
         if (words > static_cast<std::int64_t>(s.size())) return false;
-        if (!call(c, s, 0, words) && !refuse(name, r.base + pos + 1)) return false;
+        if (!call(c, s, 0, words) && !refuse(name, s, 0, words, r.base + pos + 1)) return false;
         if (c.shape == SHAPE_TOSTK) s.push_back({W_PTR, true, 0});
         break;
     }
@@ -492,7 +352,7 @@ bool Checker::step(const Region& r, std::uint32_t pos, Stack& s) {
         s.push_back({W_STATE, true, 0});
         if (!name || words > static_cast<std::int64_t>(s.size() - 2)) return false;
         const Convention c = convention_of(name);
-        if (!call(c, s, 2, words) && !refuse(name, r.base + pos - 5 + 1)) return false;
+        if (!call(c, s, 2, words) && !refuse(name, s, 2, words, r.base + pos - 5 + 1)) return false;
         s.resize(s.size() - 2);
         break;
     }
@@ -564,6 +424,18 @@ bool Checker::flow(const Region& r, const std::vector<bool>& starts) {
 
 }  // namespace
 
+ErrorCode call_misfit(const LinkEntry& e, std::size_t words) {
+    bool count_fits = false;
+    switch (e.args) {
+    case RoutineArgs::WORDS: count_fits = words_count_fits(e.words, words); break;
+    case RoutineArgs::OPERANDS: count_fits = words == operand_words(e.name); break;
+    case RoutineArgs::ARGDESC: count_fits = words >= 1; break;
+    case RoutineArgs::TOSTK: count_fits = words == 0; break;
+    case RoutineArgs::CALLER: break;
+    }
+    return count_fits ? ERR_PARAM_TYPE : ERR_PARAM_COUNT;
+}
+
 bool is_jump(std::uint8_t op) { return op >= OP_JMP && op <= OP_JLE; }
 
 bool code_tiles(const std::uint8_t* code, std::uint32_t length, std::vector<bool>& starts) {
@@ -587,13 +459,16 @@ std::int64_t jump_target(const std::uint8_t* code, std::uint32_t pos, const std:
     return target;
 }
 
-bool code_check(const std::uint8_t* unit, ExtNameFn ext_name, void* ctx, std::vector<std::uint32_t>* refused) {
+bool code_check(const std::uint8_t* unit, ExtNameFn ext_name, void* ctx, std::vector<RefusedCall>* refused) {
     Checker c(ext_name, ctx);
     if (!c.unit(unit, 0, 0)) return false;
     if (refused) {
+        // A block walked again refuses its calls again.
         *refused = c.refused();
-        std::sort(refused->begin(), refused->end());
-        refused->erase(std::unique(refused->begin(), refused->end()), refused->end());
+        auto by_site = [](const RefusedCall& a, const RefusedCall& b) { return a.site < b.site; };
+        std::sort(refused->begin(), refused->end(), by_site);
+        auto same_site = [](const RefusedCall& a, const RefusedCall& b) { return a.site == b.site; };
+        refused->erase(std::unique(refused->begin(), refused->end(), same_site), refused->end());
     }
     // The fix-up list names the call operands, all of them and nothing else.
     std::vector<std::uint32_t> calls = c.call_operands();

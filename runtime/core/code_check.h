@@ -21,24 +21,31 @@
 //     every path into an instruction; the words a routine reads are, by its convention, the
 //     descriptor, immediates or pointers, as they were pushed: an argument descriptor
 //     counts the call's words and marks exactly the immediate ones, a declaration's initial
-//     value is "none" (-1 or 0) or an inline unit, an operand that a routine reads through a
-//     pointer was pushed as one; a routine read as its callers arrange gets the words they
-//     arrange (else the call is refused, see code_check).
+//     value is "none" (-1) or an inline unit, an operand that a routine reads through a
+//     pointer was pushed as one; a routine read as its callers arrange gets words its
+//     pattern in format/routines.def spells; a call by name that fits none of this is
+//     refused (see code_check).
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "platform/rt_error.h"
+#include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
 
 namespace vok {
 
+// The error of a call of `words` words that does not fit the routine: "invalid parameter
+// type" when the routine reads as many words, else "invalid number of parameters".
+ErrorCode call_misfit(const LinkEntry& e, std::size_t words);
+
 // True when the unit (already found self-consistent by unit_is_valid) holds code that may
 // run. `ext_name` gives the names of the module's external name numbers (still unbound in
-// the code). A call of a routine of the name table whose words do not have the shape the
-// routine reads does not fail the check: its call operand position is put in `refused`
-// (sorted), and the binding must make the call raise an error instead of entering the
+// the code). A program's call by name of a routine of the name table whose words do not
+// have the shape the routine reads does not fail the check: it is put in `refused` (sorted
+// by site), and the binding must make the call raise its error instead of entering the
 // routine.
-bool code_check(const std::uint8_t* unit, ExtNameFn ext_name, void* ctx, std::vector<std::uint32_t>* refused);
+bool code_check(const std::uint8_t* unit, ExtNameFn ext_name, void* ctx, std::vector<RefusedCall>* refused);
 
 // The instruction starts of `length` bytes of code; false when the instructions do not tile
 // it (an opcode that has no length, or an instruction or the data of opcode 8 running past

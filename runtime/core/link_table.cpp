@@ -29,18 +29,20 @@ void prompt_second_entry(const VWord*) { rt_error_text(ERR_INTERNAL, "CMD_PRPT n
 // What each routine's row says of it, by its identifier, for the rows of its further names.
 namespace row_of {
 #define VOK_ROUTINE(ID, NAME, ARGS, STATE) \
-    inline constexpr RoutineArgs ID##_args = RoutineArgs::ARGS; \
+    inline constexpr RoutineArgs ID##_args = VOK_ROW_ARGS(ARGS); \
+    inline constexpr const char* ID##_words = VOK_ROW_WORDS(ARGS); \
     inline constexpr bool ID##_built = RoutineState::STATE == RoutineState::BUILT;
 #include "format/routines.def"
 }  // namespace row_of
 
 const LinkEntry link_table[kLinkEntries + 1] = {
-#define VOK_ROUTINE(ID, NAME, ARGS, STATE) {NAME, rtn_##ID, RoutineArgs::ARGS, RoutineState::STATE == RoutineState::BUILT},
-#define VOK_ALIAS(ID, NAME) {NAME, rtn_##ID, row_of::ID##_args, row_of::ID##_built},
-#define VOK_MARKER(NAME) {NAME, debug_marker(), RoutineArgs::CALLER, false},
-#define VOK_UNREACHED(NAME) {NAME, prompt_second_entry, RoutineArgs::CALLER, false},
+#define VOK_ROUTINE(ID, NAME, ARGS, STATE) \
+    {NAME, rtn_##ID, VOK_ROW_ARGS(ARGS), VOK_ROW_WORDS(ARGS), RoutineState::STATE == RoutineState::BUILT},
+#define VOK_ALIAS(ID, NAME) {NAME, rtn_##ID, row_of::ID##_args, row_of::ID##_words, row_of::ID##_built},
+#define VOK_MARKER(NAME) {NAME, debug_marker(), RoutineArgs::CALLER, nullptr, false},
+#define VOK_UNREACHED(NAME) {NAME, prompt_second_entry, RoutineArgs::CALLER, nullptr, false},
 #include "format/routines.def"
-    {"", nullptr, RoutineArgs::CALLER, false},
+    {"", nullptr, RoutineArgs::CALLER, nullptr, false},
 };
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "format/routine_words.h"
 #include "format/vm_types.h"
 
 namespace vok {
@@ -23,8 +24,17 @@ namespace vok {
 enum class RoutineArgs : std::uint8_t {
     ARGDESC,   // the argument descriptor first, then the operands
     OPERANDS,  // the operands directly
-    CALLER,    // as the p-code that calls it arranges
+    WORDS,     // as the p-code that calls it arranges, the words its pattern spells
+    TOSTK,     // none; it leaves the address of an operand on the argument stack
+    CALLER,    // only as the runtime calls it
 };
+// The ARGS column of a row as its RoutineArgs (WORDS("...") rows give WORDS).
+#define VOK_ROW_ARGS_ARGDESC RoutineArgs::ARGDESC
+#define VOK_ROW_ARGS_OPERANDS RoutineArgs::OPERANDS
+#define VOK_ROW_ARGS_CALLER RoutineArgs::CALLER
+#define VOK_ROW_ARGS_TOSTK RoutineArgs::TOSTK
+#define VOK_ROW_ARGS_WORDS(pattern) RoutineArgs::WORDS
+#define VOK_ROW_ARGS(ARGS) VOK_ROW_ARGS_##ARGS
 // Whether a routine's component is built (the STATE column of routines.def).
 enum class RoutineState : std::uint8_t { BUILT, STUB };
 
@@ -32,6 +42,7 @@ struct LinkEntry {
     const char* name;   // upper case; "" in the ending entry
     Routine routine;
     RoutineArgs args;
+    const char* words;  // the pattern of a WORDS routine (format/routine_words.h), else null
     bool built;         // false for a stand-in, the marker and the unreached entry
 };
 

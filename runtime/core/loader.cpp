@@ -35,8 +35,9 @@ namespace {
 
 constexpr std::uint8_t* kNotLoaded = nullptr;
 
-// The deferred name of a refused call starts with a byte no name holds.
-const std::string kRefusedCall = "\x01";
+// The deferred name of a refused call starts with a byte no name holds, then the number of
+// the error it raises.
+constexpr char kRefusedCall = '\x01';
 
 }  // namespace
 
@@ -465,7 +466,7 @@ std::uint8_t* phs_code(std::int32_t index) {
     // A unit that does not hold together is a damaged module, reported as such.
     UnitHeader h;
     unit_header_read(unit, h);
-    std::vector<std::uint32_t> refused;
+    std::vector<RefusedCall> refused;
     if (!unit_is_valid(unit, e.size) || h.consts_byte >= h.oref_offset - h.pool_offset ||
         !code_check(unit, open_ext_name, nullptr, &refused)) {
         arena_give(unit);
@@ -497,7 +498,7 @@ std::uint8_t* phs_code(std::int32_t index) {
 }
 
 int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved,
-              const std::vector<std::uint32_t>& refused) {
+              const std::vector<RefusedCall>& refused) {
     std::uint8_t* code = unit + kUnitHeaderSize;
     const std::uint32_t length = unit_code_length(unit);
     const std::uint32_t n = unit_fixup_count(unit);
@@ -516,7 +517,9 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t pos = unit_fixup_pos(unit, i);
         const char* name = ext_name(ctx, rd32(code + pos));
-        if (std::binary_search(refused.begin(), refused.end(), pos)) {
+        auto at = std::lower_bound(refused.begin(), refused.end(), pos,
+                                   [](const RefusedCall& c, std::uint32_t site) { return c.site < site; });
+        if (at != refused.end() && at->site == pos) {
             if (run_state.run_mode != 'R') {
                 if (unresolved) *unresolved = name;
                 return FIXUP_UNRESOLVED;
@@ -525,7 +528,8 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
             std::uint8_t& op = code[pos - 1];
             if (op != OP_CALL && op != OP_PUSHV) return FIXUP_BAD_UNIT;
             op = op == OP_CALL ? OP_DEFCALL : OP_DEFVAL;
-            wr32(code + pos, late_add((kRefusedCall + name).c_str()));
+            const char mark[] = {kRefusedCall, static_cast<char>(at->error), 0};
+            wr32(code + pos, late_add((std::string(mark) + name).c_str()));
             continue;
         }
         int routine = link_index_by_name(name);
@@ -622,7 +626,7 @@ void phs_bind(std::uint8_t* ip) {
     if (op != OP_DEFCALL && op != OP_DEFVAL && op != OP_DEFREF) rt_error_text(ERR_INTERNAL, "RUN2FIX");
     const char* name = late_name(rd32(ip + 1));
     if (!name) rt_error_text(ERR_PROC_NOT_FOUND, "");
-    if (name[0] == kRefusedCall[0]) rt_error_text(ERR_PROC_NOT_FOUND, name + 1);
+    if (name[0] == kRefusedCall && name[1]) rt_error_text(static_cast<ErrorCode>(name[1]), name + 2);
     // The three kinds of target, in the order they are asked, with what each opcode becomes.
     struct Target {
         std::int32_t value;

@@ -14,6 +14,7 @@
 
 #include "format/module_file.h"
 #include "format/vm_types.h"
+#include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/interp.h"
 
@@ -69,12 +70,18 @@ std::int32_t proc_capacity();  // entries the table has room for (tests, diagnos
 // number is checked before anything is rewritten. A routine of the name table gets its
 // callable index; in run mode 'R' other names go to the link hook, then the defer hook.
 // Outside run mode 'R' the first name that is not a routine is *unresolved. The sites in
-// `refused` (sorted; the load check's refused calls) are bound to raise "procedure/function
-// not found" for their routine when they run (outside run mode 'R': *unresolved).
+// `refused` (sorted by site; the load check's refused calls) are bound to raise their
+// error with their routine's name when they run (outside run mode 'R': *unresolved).
 enum FixupResult { FIXUP_OK = 0, FIXUP_BAD_UNIT = 1, FIXUP_UNRESOLVED = 2 };
 using ExtNameFn = const char* (*)(void* ctx, std::uint32_t number);
+// A program's call of a routine whose words it does not hand over (code_check.h): the
+// position of its call operand, and the error its binding raises when it runs.
+struct RefusedCall {
+    std::uint32_t site;
+    ErrorCode error;
+};
 int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved,
-              const std::vector<std::uint32_t>& refused = {});
+              const std::vector<RefusedCall>& refused = {});
 
 // Written into a call site whose name nothing can bind (a call-gate index that names nothing).
 inline constexpr std::uint32_t kUnboundCallable = 0xFFFFFFFFu;

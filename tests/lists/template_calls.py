@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes one program line for every command template of compiler/template_tables.cpp at
-its largest argument lists: every optional clause given, each list as long as it goes,
-one line for each alternative of the clause choices, with the placeholders filled with
-numbers, with names, and as each parameter's kind asks; and each of these once more with
-every optional clause given once, for lists longer than one call may pass.
+"""Writes program lines for every command template of compiler/template_tables.cpp: at
+its largest argument lists (every optional clause given, each list as long as it goes),
+with no optional clause, and with optional clauses nested one, two and three deep (lists
+of one to four elements, for lists longer than one call may pass); one line for each
+alternative of the clause choices, with the placeholders filled with numbers, with names,
+and as each parameter's kind asks.
 
     template_calls.py TABLES OUT
 """
@@ -102,7 +103,7 @@ def main():
             for value in (lambda n: str(n + 1), lambda n: 'v%d' % n, by_kind):
                 # Lists as long as they go, and (for a list longer than one call may
                 # pass) each clause once.
-                for depth in (1000, 1):
+                for depth in (1000, 0, 1, 2, 3):
                     line = ' '.join([word] + spell(seq, choice, value, depth))
                     if line not in lines:
                         lines.append(line)

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Every command template at its largest argument lists (template_calls.py writes the
-# lines from compiler/template_tables.cpp), compiled into one module that vokrun must load:
-# what the compiler writes for valid source is never refused as a damaged module. The
-# lines sit in branches that are not taken, so nothing runs but the check at load. A line
-# the compiler refuses (a number where a name must stand, ...) is left out, but every
-# template keeps at least one line.
+# Every command template in its forms (template_calls.py writes the lines from
+# compiler/template_tables.cpp), compiled into one module that vokrun must load: what the
+# compiler writes for valid source is never refused as a damaged module. The lines sit in
+# branches that are not taken, so nothing runs but the check at load. A line the compiler
+# refuses (a number where a name must stand, ...) is left out, but every template keeps at
+# least one line. Then every line is run, over a small table: a line may end with an error
+# of its command (no such file, no such field, no key to read), but never with "procedure/
+# function not found" (49) for a routine of the name table or a damaged module (87).
 #
 #   template_calls.sh VOKRUN VOK ROOT
 set -u
@@ -59,6 +61,78 @@ status=$?
 if [ $status -ne 0 ] || ! grep -q loaded run.txt; then
   echo "the module of $(wc -l < lines.txt) template lines was not run (status $status):"
   tr -d '\r' < run.txt | grep -a -v '^$'
+  failed=1
+fi
+# Each line in turn, in a program started again behind the line whose error ended it. The
+# lines are cut into chunks, each a program of its own in a directory of its own (with its
+# table), run side by side; a program's main procedure calls procedures of 20 lines each.
+# The line about to run is written to a file by its absolute name, since a line may move
+# the cursor, clear the screen or change SET DEFAULT.
+write_chunk() {
+  awk -v per=20 -v mark="$PWD/at.txt" '
+    { line[NR] = $0 }
+    END {
+      print "PARAMETERS cFrom"
+      print "PUBLIC nFrom"
+      print "PRIVATE aN := {\"NAME\", \"QTY\"}, aT := {\"C\", \"N\"}, aL := {6, 4}, aD := {0, 0}"
+      print "nFrom := VAL(cFrom)"
+      print "IF !FILE(\"fix.dbf\")"
+      print "   CREATE fix FIELDS aN, aT, aL, aD"
+      print "   USE fix"
+      print "   APPEND BLANK"
+      print "   APPEND BLANK"
+      print "ENDIF"
+      print "USE fix"
+      procs = int((NR + per - 1) / per)
+      for (p = 1; p <= procs; ++p) print "DO F" p
+      print "MEMOWRIT(\"" mark "\", \"end\")"
+      for (p = 1; p <= procs; ++p) {
+        print "PROCEDURE F" p
+        for (i = (p - 1) * per + 1; i <= p * per && i <= NR; ++i) {
+          print "IF nFrom <= " i
+          print "MEMOWRIT(\"" mark "\", \"" i "\")"
+          print line[i]
+          print "ENDIF"
+        }
+      }
+    }' chunk.txt > forms.prg
+}
+run_chunk() {
+  cd "$1" || return
+  write_chunk
+  if ! "$vok" forms.prg > compile.txt 2>&1; then
+    echo "the program of $1 did not compile:"; cat compile.txt; return
+  fi
+  local from=1 last
+  while :; do
+    rm -f at.txt
+    timeout 20 "$vokrun" -q forms -p "$from" < /dev/null > run.txt 2>&1
+    last=$(tr -d '\032' < at.txt 2>/dev/null)   # MEMOWRIT ends the file with Ctrl+Z
+    # Error 49 for a name the program gives (a FUNCTION clause's procedure) is the
+    # command's own answer; for a routine of the table it is not.
+    if tr -d '\r' < run.txt | grep -a -q -e 'ERROR R0087' -e "ERROR R0049: procedure/function not found: \($routines\)\$"; then
+      echo "$(sed -n "${last}p" chunk.txt):"
+      tr -d '\r' < run.txt | grep -a 'ERROR'
+    fi
+    case $last in
+      end) return ;;
+      '' | *[!0-9]*) echo "the run of $1 stopped before its end (from line $from)"; return ;;
+    esac
+    from=$((last + 1))
+  done
+}
+# The routines of the name table, as one alternative of a grep pattern.
+routines=$(sed -n -e 's/^VOK_ROUTINE([A-Za-z0-9_]*, "\([^"]*\)".*/\1/p' -e 's/^VOK_ALIAS([A-Za-z0-9_]*, "\([^"]*\)").*/\1/p' \
+  "$root/format/routines.def" | paste -sd '|' | sed 's/|/\\|/g')
+export -f write_chunk run_chunk
+export vok vokrun routines
+mkdir -p chunks
+split -n l/8 -d lines.txt chunks/c
+for c in chunks/c*; do mkdir "$c.d" && mv "$c" "$c.d/chunk.txt"; done
+ls -d chunks/c*.d | xargs -P 4 -I{} bash -c 'run_chunk "$1"' _ "$work/{}" > faults.txt
+if [ -s faults.txt ]; then
+  echo "lines that did not run as their commands say:"
+  cat faults.txt
   failed=1
 fi
 exit $failed

@@ -80,11 +80,15 @@ TEST_F(Companion, UserErrorGetsSixArgumentsAndItsAnswerDecides) {
     const char* names[] = {"P1", "P2", "P3", "P4", "P5", "P6"};
     for (int i = 5; i >= 0; --i) p.push_operand(OK_NAME, names[i], 2);
     p.push(6).call("CMD_PARAM").drop(7);
-    for (int i = 5; i >= 0; --i) {
-        p.push(0xFFFFFFFFu);
-        p.push_operand(OK_NAME, names[i], 2);
+    // Three names a call, each with its "none" initial value, which the descriptor marks as
+    // the immediate it is.
+    for (int first = 3; first >= 0; first -= 3) {
+        for (int i = first + 2; i >= first; --i) {
+            p.push(0xFFFFFFFFu);
+            p.push_operand(OK_NAME, names[i], 2);
+        }
+        p.push(6 | 1u << 9 | 1u << 11 | 1u << 13).call("CMD_PUBLIC").drop(7);
     }
-    p.push(12).call("CMD_PUBLIC").drop(13);
     return_logical(p, true);
     m.end_proc();
     load(m);

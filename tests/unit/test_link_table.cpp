@@ -112,7 +112,7 @@ TEST(LinkTableShape, ArgumentConventionsAgreeWithTheDictionary) {
     }
     // A routine marked as a function is one the dictionary calls (under this or another name).
     for (int i = 0; i < kLinkEntries; ++i) {
-        if (link_table[i].args != RoutineArgs::CALLER) {
+        if (link_table[i].args == RoutineArgs::ARGDESC || link_table[i].args == RoutineArgs::OPERANDS) {
             EXPECT_TRUE(called_as_functions.count(link_table[i].routine)) << link_table[i].name;
         }
     }

@@ -398,10 +398,12 @@ TEST_F(LoaderTest, DamagedUnitIsError87WithThePath) {
 
 // Code whose words or operands the routines and the interpreter could not trust is refused
 // when its unit is read, as a damaged module; the same code in its sound form is taken. A
-// call of a routine of the name table with words it does not read is no damage (a program
-// may name any routine): the unit is taken and the call is bound to fail when it runs.
+// program's call by name of a routine of the name table that is no function, with words it
+// does not read, is no damage (a program may name any routine): the unit is taken and the
+// call is bound to fail when it runs, with error 4 when the routine reads as many words and
+// error 5 when it does not.
 TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
-    enum Outcome { TAKEN, DAMAGED, CALL_REFUSED };
+    enum Outcome { TAKEN, DAMAGED, REFUSED_TYPE, REFUSED_COUNT };
     const std::uint8_t text[] = {'a', 'b'};
     const std::uint8_t name[] = {'X'};
     struct Case {
@@ -412,18 +414,18 @@ TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
     const Case cases[] = {
         {"LEN of a text operand", TAKEN,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) { p.push_operand(OK_TEXTZ, t, 2).call("LEN").drop(1); }},
-        {"LEN of an immediate", CALL_REFUSED, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(0).call("LEN").drop(1); }},
-        {"LEN reading a word the call did not push", CALL_REFUSED,
+        {"LEN of an immediate", DAMAGED, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(0).call("LEN").drop(1); }},
+        {"LEN reading a word the call did not push", DAMAGED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.call("LEN").drop(0); }},
         {"a descriptor counting the call's words", TAKEN,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).push(1).call("SUBSTR").drop(2);
          }},
-        {"a descriptor counting more words than the call's", CALL_REFUSED,
+        {"a descriptor counting more words than the call's", DAMAGED,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).push(3).call("SUBSTR").drop(2);
          }},
-        {"an operand marked immediate", CALL_REFUSED,
+        {"an operand marked immediate", DAMAGED,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).push(0x101).call("SUBSTR").drop(2);
          }},
@@ -431,11 +433,11 @@ TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t* n) {
              p.push(0xFFFFFFFFu).push_operand(OK_NAME, n, 1).push(0x202).call("CMD_LOCAL").drop(3);
          }},
-        {"a declaration whose initial value is a number", CALL_REFUSED,
+        {"a declaration whose initial value is a number", DAMAGED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t* n) {
              p.push(0xFFFFFFA1u).push_operand(OK_NAME, n, 1).push(0x202).call("CMD_LOCAL").drop(3);
          }},
-        {"a returned immediate", CALL_REFUSED,
+        {"a returned immediate", DAMAGED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(4).value_call("KLR_RETURN").drop(1); }},
         {"a returned operand", TAKEN,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
@@ -457,7 +459,7 @@ TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
         {"paths that leave the stack at different depths", DAMAGED,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.op(OP_JEQ).imm32(5).push(0).drop(0); }},
         {"a drop below the words pushed", DAMAGED, [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.drop(1); }},
-        {"a command routine called as a function", CALL_REFUSED,
+        {"a command routine called as a function", REFUSED_TYPE,
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).push(1).call("CMD_CLOSE").drop(2);
          }},
@@ -465,7 +467,11 @@ TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
          [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
              p.push_operand(OK_TEXTZ, t, 2).push_operand(OK_TEXTZ, t, 2).call("CMD_CLOSE").drop(2);
          }},
-        {"a machine routine no code calls", CALL_REFUSED,
+        {"a command routine called as a function with too many arguments", REFUSED_COUNT,
+         [](test::TestProc& p, const std::uint8_t* t, const std::uint8_t*) {
+             p.push_operand(OK_TEXTZ, t, 2).push_operand(OK_TEXTZ, t, 2).push(2).call("CMD_CLOSE").drop(3);
+         }},
+        {"a machine routine no code calls", REFUSED_COUNT,
          [](test::TestProc& p, const std::uint8_t*, const std::uint8_t*) { p.push(0).call("OPEN_FASE").drop(1); }},
     };
     for (const Case& c : cases) {
@@ -482,7 +488,8 @@ TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
             EXPECT_EQ(e->code, 87) << c.what;
             continue;
         }
-        // A refused call is left deferred: its binding, when it runs, raises error 49.
+        // A refused call is left deferred: its binding, when it runs, raises its error.
+        const bool refused = c.outcome == REFUSED_TYPE || c.outcome == REFUSED_COUNT;
         ASSERT_NE(unit, nullptr) << c.what;
         const std::uint8_t* code = unit + kUnitHeaderSize;
         std::vector<bool> starts;
@@ -490,13 +497,13 @@ TEST_F(LoaderTest, CodeThatCannotBeTrustedIsError87WhenRead) {
         int deferred = 0;
         for (std::uint32_t i = 0; i < starts.size(); ++i)
             if (starts[i] && (code[i] == OP_DEFCALL || code[i] == OP_DEFVAL)) ++deferred;
-        EXPECT_EQ(deferred, c.outcome == CALL_REFUSED ? 1 : 0) << c.what;
-        if (c.outcome == CALL_REFUSED) {
+        EXPECT_EQ(deferred, refused ? 1 : 0) << c.what;
+        if (refused) {
             for (std::uint32_t i = 0; i < starts.size(); ++i) {
                 if (!starts[i] || (code[i] != OP_DEFCALL && code[i] != OP_DEFVAL)) continue;
                 auto run = test::catch_vok_error([&] { phs_bind(const_cast<std::uint8_t*>(code + i)); });
                 ASSERT_TRUE(run) << c.what;
-                EXPECT_EQ(run->code, 49) << c.what;
+                EXPECT_EQ(run->code, c.outcome == REFUSED_TYPE ? 4 : 5) << c.what;
             }
         }
     }

@@ -1,6 +1,7 @@
 * A routine read as the p-code of a command arranges its words, called as a function: the
-* module loads and runs, the command's own use of the routine works, and the call ends
-* with error 49 at its line instead of entering the routine with words it would misread.
+* module loads and runs, the command's own use of the routine works, and the call ends at
+* its line with the routine's name and "invalid parameter type" (the two words it reads,
+* of the wrong kind) instead of entering the routine with words it would misread.
 ? "before"
 CLEAR GETS LOCAL
 CLOSE ALL

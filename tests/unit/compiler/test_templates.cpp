@@ -3,13 +3,19 @@
 // @name or #number), and the messages of malformed commands with their line numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/templates.h"
+#include "format/routine_words.h"
 #include "format/set_switches.h"
+#include "format/vm_types.h"
 #include "front_harness.h"
 #include "frontend/expr.h"
 #include "frontend/funcdict.h"
@@ -777,6 +783,9 @@ const std::vector<ErrorCase>& error_cases() {
          "CMD_QUIT CMD_SKIP "},
         {"continued_line", "SKIP ;\n 1 )\nQUIT\n", "L2 E1002: )\n", "CMD_QUIT "},
         {"list_element_missing", "DECLARE a[1], \nQUIT\n", "L1 E2011\n", "ALLOC_ARR CMD_QUIT "},
+        // LOCATE and JOIN search for a condition: their FOR clause must be given.
+        {"locate_without_for", "LOCATE NEXT 3\nQUIT\n", "L1 E2011\n", "CMD_QUIT "},
+        {"join_without_for", "JOIN WITH b TO c FIELDS x\nQUIT\n", "L1 E2011\n", "CMD_QUIT "},
     };
     return cases;
 }
@@ -1002,6 +1011,319 @@ TEST(Templates, VspSetLacksScreenCommands) {
     }
     EXPECT_EQ(calls_of(compile_text("USE cust\nCLEAR ALL\nSET TOPCHARS TO x\n", true, true).listing),
               "CMD_USE CMD_CLEMEM ");
+}
+
+
+// ---- every form of every template held to its routines' words ----
+
+// The words each routine of format/routines.def declares (null: none), by name.
+struct RoutineRow {
+    const char* id;
+    const char* name;
+    const char* words;
+    const char* args;
+};
+const RoutineRow kRoutineRows[] = {
+#define VOK_ROUTINE(ID, NAME, ARGS, STATE) {#ID, NAME, VOK_ROW_WORDS(ARGS), #ARGS},
+#define VOK_ALIAS(ID, NAME) {#ID, NAME, nullptr, "ALIAS"},
+#include "format/routines.def"
+};
+const RoutineRow* routine_row(const std::string& name) {
+    for (const RoutineRow& r : kRoutineRows) {
+        if (name != r.name) continue;
+        if (std::strcmp(r.args, "ALIAS") != 0) return &r;
+        for (const RoutineRow& of : kRoutineRows)
+            if (std::strcmp(of.id, r.id) == 0 && std::strcmp(of.args, "ALIAS") != 0) return &of;
+    }
+    return nullptr;
+}
+
+// Every call of a listing held to its routine's row: a routine whose words its callers
+// arrange gets words its pattern spells (format/routine_words.h, the matcher the load check
+// uses); a function gets a descriptor that counts and marks its words. "" when every call
+// fits, else what does not.
+std::string calls_that_do_not_fit(const std::string& listing) {
+    struct Word {
+        char letter;
+        std::uint64_t value;
+        std::string name;   // PUSHV: the routine it names
+    };
+    std::vector<Word> stack;
+    std::string faults;
+    std::istringstream in(listing);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto check = [&](const std::string& name, std::size_t below, std::size_t words) {
+        if (words + below > stack.size()) return faults += name + ": more words than pushed\n", void();
+        auto word = [&](std::size_t i) -> const Word& { return stack[stack.size() - 1 - below - i]; };
+        std::string letters;
+        for (std::size_t i = 0; i < words; ++i) letters += word(i).letter;
+        const RoutineRow* row = routine_row(name);
+        const char* pattern = row ? row->words : nullptr;
+        // A name of no row is a procedure's, which takes a descriptor as a function does.
+        const bool function = !row || std::strcmp(row->args, "ARGDESC") == 0;
+        // A descriptor counts the words after it and marks the immediate ones.
+        bool fits = words >= 1 && word(0).letter != 'p' && (word(0).value & 0xFF) == words - 1;
+        for (std::size_t i = 1; fits && i < words; ++i)
+            fits = argdesc_is_immediate(static_cast<VWord>(word(0).value), static_cast<unsigned>(i)) ==
+                   (word(i).letter == 'v' || word(i).letter == 'n');
+        if (pattern) {
+            if (pattern[0] == 'd' && fits) letters[0] = 'd';
+            fits = (pattern[0] != 'd' || fits) && words_fit(pattern, letters);
+        } else if (!function) {
+            // An operand function reads the address of each value.
+            fits = row && std::strcmp(row->args, "OPERANDS") == 0 && letters.find_first_not_of('p') == std::string::npos;
+        }
+        if (!fits) faults += name + " [" + letters + "] does not fit " + (pattern ? pattern : row ? row->args : "a procedure") + "\n";
+    };
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::istringstream l(lines[k]);
+        std::string op, arg;
+        l >> op;
+        std::getline(l >> std::ws, arg);
+        std::size_t words = 0;
+        if (k + 1 < lines.size() && lines[k + 1].rfind("DROP ", 0) == 0) words = std::stoul(lines[k + 1].substr(5)) / 4;
+        if (op == "PUSH0" || op == "PUSH1") {
+            const std::uint64_t v = std::stoull(arg);
+            stack.push_back({v == 0xFFFFFFFFu ? 'n' : 'v', v, ""});
+        } else if (op == "PUSHV") {
+            stack.push_back({'v', 0, arg});
+        } else if (op == "PUSHD" || op == "TOSTK" || op == "TOSTKA" || op == "TOSTKX") {
+            stack.push_back({'p', 0, ""});
+        } else if (op == "PUSHDATA") {
+            stack.push_back({'u', 0, ""});
+        } else if (op == "REFD") {
+            stack.push_back({'r', 0, ""});
+        } else if (op == "DROP") {
+            const std::size_t n = std::stoul(arg) / 4;
+            if (n > stack.size()) return faults + "a drop below the words pushed\n";
+            stack.resize(stack.size() - n);
+        } else if (op == "CALL") {
+            check(arg, 0, words);
+        } else if (op == "CALLST") {
+            if (stack.empty() || stack.back().name.empty()) return faults + "opcode 10 without its routine\n";
+            check(stack.back().name, 1, words);
+            stack.pop_back();
+        } else if (op.size() > 1 && op[0] == 'J') {
+            return faults + "a jump among a statement's pushes\n";
+        }
+    }
+    return faults;
+}
+
+// A template's syntax as a tree: words, parameters, optional groups, alternatives. Every
+// group has a number, and a form of the statement says which optional groups it gives
+// and which alternative each choice takes (by default none, and the first).
+struct SyntaxItem {
+    enum Kind { WORD, PARAM, OPTION, CHOICE } kind;
+    std::string word;
+    int param = -1;
+    int group = -1;
+    std::vector<std::vector<SyntaxItem>> parts;   // OPTION: one; CHOICE: the alternatives
+};
+using SyntaxSeq = std::vector<SyntaxItem>;
+using Form = std::map<int, int>;   // group -> 1 given (OPTION) or the alternative (CHOICE)
+
+struct SyntaxTree {
+    SyntaxSeq seq;
+    std::vector<Form> reach;   // per group: the choices of its enclosing groups that reach it
+    std::vector<int> width;    // per group: 0 for an option, the alternatives of a choice
+};
+
+SyntaxSeq parse_syntax(const std::vector<std::string>& t, std::size_t& i, SyntaxTree& tree, const Form& reach) {
+    SyntaxSeq seq;
+    while (i < t.size() && t[i] != "]" && t[i] != "|" && t[i] != ")") {
+        const std::string& w = t[i];
+        if (w == "[" || w == "(") {
+            SyntaxItem item{w == "[" ? SyntaxItem::OPTION : SyntaxItem::CHOICE, "", -1, static_cast<int>(tree.reach.size()), {}};
+            tree.reach.push_back(reach);
+            tree.width.push_back(0);
+            do {
+                Form inner = reach;
+                inner[item.group] = w == "[" ? 1 : static_cast<int>(item.parts.size());
+                ++i;
+                item.parts.push_back(parse_syntax(t, i, tree, inner));
+            } while (i < t.size() && t[i] == "|");
+            if (item.kind == SyntaxItem::CHOICE) tree.width[item.group] = static_cast<int>(item.parts.size());
+            ++i;
+            seq.push_back(std::move(item));
+        } else if (w.size() > 2 && w.front() == '<' && w.back() == '>') {
+            seq.push_back({SyntaxItem::PARAM, "", std::stoi(w.substr(1)), -1, {}});
+            ++i;
+        } else {
+            seq.push_back({SyntaxItem::WORD, w, -1, -1, {}});
+            ++i;
+        }
+    }
+    return seq;
+}
+
+void spell_form(const SyntaxSeq& seq, const Form& form, const std::function<std::string(int)>& value, std::string& out) {
+    for (const SyntaxItem& item : seq) {
+        if (item.kind == SyntaxItem::WORD) {
+            out += " " + item.word;
+        } else if (item.kind == SyntaxItem::PARAM) {
+            out += " " + value(item.param);
+        } else {
+            const auto f = form.find(item.group);
+            const int chosen = f == form.end() ? (item.kind == SyntaxItem::OPTION ? -1 : 0) : f->second;
+            if (item.kind == SyntaxItem::OPTION && chosen == 1) spell_form(item.parts[0], form, value, out);
+            if (item.kind == SyntaxItem::CHOICE) spell_form(item.parts[static_cast<std::size_t>(chosen)], form, value, out);
+        }
+    }
+}
+
+// The ways a parameter is written: a constant (a number where a number may stand, which a
+// descriptor's template folds into an immediate), a name, a parenthesised expression, a
+// macro.
+enum ValueWay { AS_CONSTANT, AS_NAME, AS_PARENTHESES, AS_MACRO };
+std::string parameter_text(int n, int kind, ValueWay way) {
+    const std::string name = "v" + std::to_string(n);
+    const int k = kind & 0x0F;
+    const bool expression = k == PK_ANY || k == PK_ANY_FOLD || k == PK_CHAR || k == PK_NUM || k == PK_UNIT;
+    if (k == PK_FUNC) return "f" + std::to_string(n);
+    if (k == PK_STRING) return "\"s\"";
+    if (k == PK_ARRAY || k == PK_ARRAY2) return name + "[3]";
+    switch (way) {
+    case AS_CONSTANT:
+        if (k == PK_ANY || k == PK_ANY_FOLD || k == PK_NUM) return "2";
+        if (k == PK_CHAR) return (kind & PK_RAW) ? "word" + std::to_string(n) : "\"s\"";
+        return k == PK_UNIT ? name + " > 1" : name;
+    case AS_NAME: return name;
+    case AS_PARENTHESES: return expression ? "(" + name + ")" : name;
+    case AS_MACRO: return "&m" + std::to_string(n);
+    }
+    return name;
+}
+
+// The forms of a template: none of its optional groups; each group on its own with what
+// reaches it (so every list from one element to its longest, every alternative of every
+// choice); every group at once, with each alternative.
+std::vector<Form> template_forms(const SyntaxTree& tree) {
+    std::vector<Form> forms = {{}};
+    int widest = 1;
+    for (std::size_t g = 0; g < tree.reach.size(); ++g) {
+        widest = std::max(widest, tree.width[g]);
+        // An option given (1), or each alternative of a choice.
+        for (int c = tree.width[g] == 0 ? 1 : 0; c < std::max(tree.width[g], 2); ++c) {
+            Form f = tree.reach[g];
+            f[static_cast<int>(g)] = c;
+            forms.push_back(f);
+        }
+    }
+    for (int c = 0; c < widest; ++c) {
+        Form all;
+        for (std::size_t g = 0; g < tree.reach.size(); ++g) all[static_cast<int>(g)] = tree.width[g] == 0 ? 1 : std::min(c, tree.width[g] - 1);
+        forms.push_back(all);
+    }
+    return forms;
+}
+
+// The matcher: letters, choices, groups and counts; a count followed by a part of the same
+// letters gives back what that part needs; the count of words alone.
+TEST(TemplateWords, PatternsSpellTheirWords) {
+    const struct {
+        const char* pattern;
+        const char* words;
+        bool fits;
+    } cases[] = {
+        {"", "", true},           {"", "p", false},         {"pp", "pp", true},     {"pp", "pv", false},
+        {"d[pv]?", "d", true},    {"d[pv]?", "dv", true},   {"d[pv]?", "dvv", false},
+        {"d([pv]v)?", "dpv", true}, {"d([pv]v)?", "dp", false},
+        {"d(pu)+", "dpupu", true}, {"d(pu)+", "dpup", false}, {"d(pu)+", "d", false},
+        {"dp{0,10}", "d", true},  {"dp{0,10}", "dpppppppppp", true}, {"dp{0,10}", "dppppppppppp", false},
+        {"dp[un][un]p{0,15}p[pv]ppp", "dpnnpvppp", true},   {"dp[un][un]p{0,15}p[pv]ppp", "dpnuppppppp", true},
+        {"dp[un][un]p{0,15}p[pv]ppp", "dpnnppp", false},   {"p{2}[rn]", "ppn", true}, {"p{2}[rn]", "pppn", false},
+        {"d(p(un)*)*", "dpununp", true}, {"d(p(un)*)*", "dpunu", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(words_fit(c.pattern, c.words), c.fits) << c.pattern << " " << c.words;
+    EXPECT_FALSE(words_fit("p", "."));   // a word of no kind fits nothing
+    EXPECT_TRUE(words_count_fits("d(pu)+", 5));
+    EXPECT_FALSE(words_count_fits("d(pu)+", 4));
+    EXPECT_TRUE(words_count_fits("pp", 2));
+    EXPECT_FALSE(words_count_fits("", 1));
+}
+
+// Every form of every template of both sets, with every way of writing its parameters, in
+// compatibility mode and (for the normal set) without it: each statement that compiles
+// hands every routine it calls the words the routine's row declares.
+TEST(TemplateWords, EveryFormFitsItsRoutines) {
+    struct SetRun {
+        const TemplateSetSource* set;
+        bool vsp;
+        bool compatibility;
+    } runs[] = {{&normal_template_set(), false, true}, {&normal_template_set(), false, false}, {&vsp_template_set(), true, true}};
+    for (const SetRun& run : runs) {
+        for (const TemplateSource* t : set_templates(*run.set)) {
+            std::map<int, int> kinds;
+            std::istringstream defs(t->params);
+            for (std::string d; defs >> d;) {
+                const std::size_t colon = d.find(':');
+                std::size_t used = 0;
+                int kind = std::stoi(d.substr(colon + 1), &used);
+                const std::string rest = d.substr(colon + 1 + used);
+                if (!rest.empty() && rest[0] == '+') kind |= std::stoi(rest.substr(1), nullptr, 16);
+                kinds[std::stoi(d.substr(0, colon))] = kind;
+            }
+            std::vector<std::string> tokens;
+            std::istringstream syn(t->syntax);
+            for (std::string w; syn >> w;) tokens.push_back(w);
+            SyntaxTree tree;
+            std::size_t i = 0;
+            tree.seq = parse_syntax(tokens, i, tree, {});
+            int compiled = 0;
+            for (const Form& form : template_forms(tree)) {
+                for (ValueWay way : {AS_CONSTANT, AS_NAME, AS_PARENTHESES, AS_MACRO}) {
+                    std::string statement = t->command;
+                    spell_form(tree.seq, form, [&](int n) { return parameter_text(n, kinds[n], way); }, statement);
+                    const Compiled c = compile_text(statement + "\n", run.compatibility, run.vsp);
+                    if (!c.messages.empty()) continue;   // a form the compiler refuses calls nothing
+                    ++compiled;
+                    const std::string faults = calls_that_do_not_fit(c.listing);
+                    EXPECT_EQ(faults, "") << statement << (run.compatibility ? "" : " (-EXTENDED)")
+                                          << (run.vsp ? " (VSP)" : "") << "\n" << joined(c.listing);
+                }
+            }
+            EXPECT_GT(compiled, 0) << t->command << " " << t->syntax;
+        }
+    }
+}
+
+
+// Every statement the statement compiler writes without a template (?, ??, RETURN, DO, a
+// header's parameters, and the calls of expressions: arrays, code blocks, macros, aliased
+// expressions, fields, discarded results), each in a procedure of its own, compiled by vok:
+// every call hands its routine the words the routine's row declares.
+TEST(TemplateWords, StatementsOutsideTheTemplatesFitTheirRoutines) {
+    std::vector<std::string> statements;
+    for (const char* print : {"?", "??"}) {
+        for (const char* value : {"2", "v", "(v + 1)", "&m", "\"s\""}) {
+            std::string list;
+            for (int n = 0; n <= 10; ++n) {
+                statements.push_back(std::string(print) + list);
+                list += (n ? ", " : " ") + std::string(value);
+            }
+        }
+    }
+    for (const char* s : {"RETURN v", "RETURN (v)", "RETURN &m", "RETURN 2", "DO sub", "DO sub WITH 1, v, @w, a[1]",
+                          "DO (cName) WITH 1", "DO &m WITH \"x\"", "x := {1, v, \"s\"}", "x := {}", "x := {|a, b| a + b}",
+                          "x := b->(v + 1)", "&m := 1", "x := &m", "x := &m.1", "LEN(v)",
+                          "x := SUBSTR(v, 1, 2)", "x := f(1, v)", "EVAL({|| 1})", "x := v[1, 2]"})
+        statements.push_back(s);
+    std::string source;
+    for (std::size_t i = 0; i < statements.size(); ++i) source += "PROCEDURE S" + std::to_string(i) + "\n" + statements[i] + "\n";
+    source += "FUNCTION H(a, b)\nRETURN a\n";
+    ScratchDir d;
+    d.write("t.prg", source);
+    const RunResult r = run_vok(d.dir(), "t.prg");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Module m = read_module(d.path("t.vok"));
+    ASSERT_EQ(m.result, 0);
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::string listing = m.code("S" + std::to_string(i));
+        EXPECT_EQ(calls_that_do_not_fit(listing), "") << statements[i] << "\n" << listing;
+    }
+    EXPECT_EQ(calls_that_do_not_fit(m.code("H")), "") << m.code("H");
 }
 
 }  // namespace
