@@ -3,10 +3,12 @@
 // The pattern is read part by part (a letter, a bracket of letters, a group in parentheses,
 // each with its count), and what is carried from part to part is the set of places in the
 // call's words that the parts so far can have reached, one bit a place. A call holds at
-// most 63 words, so the set is one 64-bit word, and no spelling is ever tried twice.
+// most kMaxCallWords words, so the set is one small bitset, and no spelling is ever tried
+// twice.
 #include "format/routine_words.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +18,8 @@ namespace vok {
 
 namespace {
 
-using Places = std::uint64_t;        // bit i: the words before place i are spelled
-constexpr std::size_t kMostWords = 63;
+constexpr std::size_t kMostWords = kMaxCallWords;
+using Places = std::bitset<kMostWords + 1>;   // bit i: the words before place i are spelled
 constexpr char kAnyWord = '.';        // a word of any kind (words_count_fits)
 
 Places spell(const char* p, const char* end, std::string_view words, Places from);
@@ -29,14 +31,14 @@ Places spell_part(const char* part, const char* part_end, std::string_view words
     const char* first = *part == '[' ? part + 1 : part;
     Places to = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!(from >> i & 1)) continue;
-        if (words[i] == kAnyWord || std::find(first, part_end, words[i]) != part_end) to |= Places{1} << (i + 1);
+        if (!from[i]) continue;
+        if (words[i] == kAnyWord || std::find(first, part_end, words[i]) != part_end) to.set(i + 1);
     }
     return to;
 }
 
 Places spell(const char* p, const char* end, std::string_view words, Places from) {
-    while (p < end && from) {
+    while (p < end && from.any()) {
         // One part, and where it ends.
         const char* part = p;
         const char* part_end;
@@ -67,9 +69,9 @@ Places spell(const char* p, const char* end, std::string_view words, Places from
         }
         // Every number of repeats from least to most: a part that takes words moves at least
         // one place each time, so beyond the words there is nothing more to reach.
-        Places reached = least == 0 ? from : 0;
+        Places reached = least == 0 ? from : Places{};
         Places at = from;
-        for (unsigned n = 1; n <= most && at && n <= least + kMostWords + 1; ++n) {
+        for (unsigned n = 1; n <= most && at.any() && n <= least + kMostWords + 1; ++n) {
             at = spell_part(part, part_end, words, at);
             if (n >= least) reached |= at;
         }
@@ -81,7 +83,7 @@ Places spell(const char* p, const char* end, std::string_view words, Places from
 bool spells(const char* pattern, std::string_view words) {
     if (!pattern || words.size() > kMostWords) return false;
     const Places ends = spell(pattern, pattern + std::strlen(pattern), words, Places{1});
-    return (ends >> words.size() & 1) != 0;
+    return ends[words.size()];
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "format/vm_types.h"
+
 // The pattern of a row's ARGS column, or null for a row that declares none (ARGDESC,
 // OPERANDS, CALLER, TOSTK): VOK_ROW_WORDS(ARGS) in an expansion of format/routines.def.
 #define VOK_ROW_WORDS_ARGDESC nullptr

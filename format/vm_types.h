@@ -24,6 +24,11 @@ inline VWord word_from_imm32(std::uint32_t imm) {
 // ArgDesc: low byte the number of arguments; bit (8 + n - 1) set when argument n (1-8)
 // was passed as an immediate integer instead of a pointer to a typed operand.
 inline unsigned argdesc_count(VWord d) { return static_cast<unsigned>(d & 0xFF); }
+// The most argument words one call passes (the descriptor among them): what the compiler
+// may write, the load check accepts and the runtime's call gate hands a routine. A template
+// call with 40 REPLACE pairs, a scope, WHILE and FOR takes 85.
+inline constexpr int kMaxCallWords = 90;
+
 inline bool argdesc_is_immediate(VWord d, unsigned n) { return n >= 1 && n <= 8 && ((d >> (7 + n)) & 1); }
 
 // Operand kinds: the byte that starts every p-code operand and every variable cell.

@@ -15,16 +15,14 @@
 #include <cstdint>
 
 #include "format/code_unit.h"
+#include "format/vm_types.h"
 
 namespace vok {
 
 inline constexpr int kBuilderOverflow = 200;       // front-end result code of a full unit
 inline constexpr int kRuntimeSegmentMarks = 20;    // segment marks of the runtime's builder
 inline constexpr int kCompilerSegmentMarks = 80;   // the compiler nests deeper
-// The most argument words one call passes (the descriptor among them): the runtime's call
-// gate hands a routine at most 90 words. A template call with 40 REPLACE pairs, a scope,
-// WHILE and FOR takes 85. The marks also order a call's argument segments, one each.
-inline constexpr int kMaxCallWords = 90;
+// The marks order a call's argument segments, one each (kMaxCallWords, format/vm_types.h).
 inline constexpr int kMaxSegmentMarks = kMaxCallWords;
 
 struct SegmentMark {

@@ -17,7 +17,7 @@
 namespace vok {
 
 // The most words a routine is ever handed (the gate's largest window).
-inline constexpr int kGateMaxWords = 90;
+inline constexpr int kGateMaxWords = kMaxCallWords;
 
 // Physical layout: words [top, kVStackSize) are in use, the top at the lowest address, the
 // reserve at the highest; words [kVStackSize, kVStackSize + kGateMaxWords) are a zero guard.

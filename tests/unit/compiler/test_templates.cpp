@@ -1081,8 +1081,10 @@ std::string calls_that_do_not_fit(const std::string& listing) {
         std::string op, arg;
         l >> op;
         std::getline(l >> std::ws, arg);
+        // A call's words are what the drops behind it take (more than 63 take two).
         std::size_t words = 0;
-        if (k + 1 < lines.size() && lines[k + 1].rfind("DROP ", 0) == 0) words = std::stoul(lines[k + 1].substr(5)) / 4;
+        for (std::size_t d = k + 1; d < lines.size() && lines[d].rfind("DROP ", 0) == 0; ++d)
+            words += std::stoul(lines[d].substr(5)) / 4;
         if (op == "PUSH0" || op == "PUSH1") {
             const std::uint64_t v = std::stoull(arg);
             stack.push_back({v == 0xFFFFFFFFu ? 'n' : 'v', v, ""});
