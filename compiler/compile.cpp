@@ -123,26 +123,6 @@ void report(char severity, MessageId number, const char* fmt = nullptr, const ch
 
 bool at_end(std::uint8_t t) { return t == TT_EOL || t == TT_EOF; }
 
-// Reads the next token as it stands. Every line end is counted when it is read and taken
-// back when it is pushed back (unread_token), whichever way it was read, so the line
-// counter always names the line of the current token.
-std::uint8_t raw() {
-    const std::uint8_t t = read_raw_token();
-    if (t == TT_EOL) next_line();
-    return t;
-}
-
-// Reads tokens to the end of the line or input and pushes that end back.
-void skip_to_end() {
-    for (;;) {
-        const std::uint8_t t = raw();
-        if (at_end(t)) {
-            unread_token();
-            return;
-        }
-    }
-}
-
 void syntax_err() {
     if (tok().type == TT_EOL) {
         unread_token();
@@ -150,7 +130,7 @@ void syntax_err() {
     } else {
         report('I', MSG_SYNTAX_ERROR, ": %s", tok().text);
     }
-    skip_to_end();
+    skip_to_line_end();
 }
 
 [[noreturn]] void too_big() {
@@ -284,7 +264,7 @@ void compiler_report_error(int code, const char* text) {
     // An expression that stopped at a scanning error: the scanner's message is the
     // statement's one, and the rest of the statement is skipped.
     if (tok().type == TT_ERROR && (c == FrontClass::ErrorNoText || c == FrontClass::Error)) {
-        skip_to_end();
+        skip_to_line_end();
         return;
     }
     // At the end of the statement the message belongs to its line, and the line end has
@@ -300,7 +280,7 @@ void compiler_report_error(int code, const char* text) {
     case FrontClass::ErrorNoText: report('I', number); break;
     case FrontClass::Error: report('I', number, call ? ": %s()" : ": %s", t); break;
     }
-    if ((c == FrontClass::ErrorNoText || c == FrontClass::Error) && !ended) skip_to_end();
+    if ((c == FrontClass::ErrorNoText || c == FrontClass::Error) && !ended) skip_to_line_end();
 }
 
 // The scanner's errors: messages 3001, 3006 and 3007, errors of the file.
@@ -443,7 +423,7 @@ void compile_proc_body() {
         const Token& t = tok();
         if (t.type == TT_EOF) break;
         if (t.type == TT_WORD && (t.subtype == KW_PROCEDURE || t.subtype == KW_FUNCTION)) break;
-        raw();
+        read_raw_token();
         syntax_err();
     }
     check_emit(emit_return());
@@ -479,7 +459,7 @@ void incomplete_header() {
 void compile_param_list() {
     // The current token is "(".
     for (;;) {
-        std::uint8_t t = raw();
+        std::uint8_t t = read_raw_token();
         if (at_end(t)) incomplete_header();
         if (t == ')' && g.params.empty()) return;
         if (t != TT_WORD) report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
@@ -489,7 +469,7 @@ void compile_param_list() {
         for (const std::string& p : g.params) used += p.size() + 1;
         if (used + std::strlen(tok().text) + 1 >= kParamListText) report('F', MSG_PRMCTRL_OVERFLOW);
         g.params.emplace_back(tok().text);
-        t = raw();
+        t = read_raw_token();
         if (at_end(t)) incomplete_header();
         if (t == ')') return;
         if (t != ',') report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
@@ -501,7 +481,7 @@ void compile_proc_header(int kind) {
     keywords_off();
     g.params.clear();
     std::uint8_t flags = run.ctx->file_start_flags;
-    std::uint8_t t = raw();
+    std::uint8_t t = read_raw_token();
     if (at_end(t)) incomplete_header();
     if (t != TT_WORD) report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
     const std::string name = tok().text;
@@ -510,19 +490,19 @@ void compile_proc_header(int kind) {
     const bool has_params = tok().subtype == ST_CALL;
     check_proc_defined(name.c_str());
     if (has_params) {
-        if (raw() != '(') report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
+        if (read_raw_token() != '(') report('F', MSG_SYNTAX_ERROR, ": %s", tok().text);
         compile_param_list();
     }
     keywords_on();
     bool swap_seen = false, noswap_seen = false;
     for (;;) {
-        t = raw();
+        t = read_raw_token();
         if (at_end(t)) {
             unread_token();
             break;
         }
         if (t == TT_COMMENT) {
-            skip_to_end();
+            skip_to_line_end();
             break;
         }
         if (t == TT_WORD && tok().subtype == HK_SWAP && !swap_seen) {
@@ -559,7 +539,7 @@ void end_statement() {
         return;
     }
     report('1', MSG_EXTRA_CHARACTERS, ": %s", t.text);
-    skip_to_end();
+    skip_to_line_end();
 }
 
 // A failed front-end call: its result code is reported once, here.
@@ -612,7 +592,7 @@ void compile_assignment() {
         return;
     }
     report('I', MSG_EQUALS_EXPECTED, ": %s", op.text);
-    skip_to_end();
+    skip_to_line_end();
 }
 
 void compile_increment() {
@@ -682,7 +662,7 @@ struct ArgSegments {
 
 void too_many_arguments() {
     report('I', MSG_TOO_MANY_ARGS);
-    skip_to_end();
+    skip_to_line_end();
 }
 
 // Calls a routine by name with `words` argument words already pushed, then releases the
@@ -781,7 +761,7 @@ void compile_do_call() {
             if (tok().type == '@') {
                 if (next() != TT_WORD || tok().subtype < ST_CALL || tok().subtype == ST_ELEMENT) {
                     report('I', MSG_VARIABLE_EXPECTED);
-                    if (!at_end(tok().type)) skip_to_end();
+                    if (!at_end(tok().type)) skip_to_line_end();
                     else unread_token();
                     return;
                 }
@@ -815,7 +795,7 @@ void compile_do_call() {
 
 // The text argument of a directive (without its delimiters); false after a message.
 bool directive_text(std::string& out) {
-    const std::uint8_t t = raw();
+    const std::uint8_t t = read_raw_token();
     if (at_end(t)) {
         unread_token();
         report('I', MSG_INCOMPLETE_COMMAND);
@@ -831,7 +811,7 @@ bool directive_text(std::string& out) {
 }
 
 bool directive_number(long& out, std::string& text) {
-    const std::uint8_t t = raw();
+    const std::uint8_t t = read_raw_token();
     if (at_end(t)) {
         unread_token();
         report('I', MSG_INCOMPLETE_COMMAND);
@@ -868,7 +848,7 @@ char prototype_type(bool argument) {
 void compile_prototype() {
     keywords_off();  // a function may be named like a clause word
     bracket_on();
-    std::uint8_t t = raw();
+    std::uint8_t t = read_raw_token();
     if (at_end(t)) {
         unread_token();
         report('I', MSG_INCOMPLETE_COMMAND);
@@ -876,7 +856,7 @@ void compile_prototype() {
     }
     const char result = prototype_type(false);
     if (!result) return syntax_err();
-    t = raw();
+    t = read_raw_token();
     if (t != TT_WORD || tok().subtype != ST_CALL) {
         if (at_end(t)) {
             unread_token();
@@ -887,12 +867,12 @@ void compile_prototype() {
     }
     std::string name = tok().text;
     ascii_upper_str(name);
-    raw();  // "("
+    read_raw_token();  // "("
     std::string sig(1, result);
     int depth = 0;
     bool at_ref = false;
     for (;;) {
-        t = raw();
+        t = read_raw_token();
         if (at_end(t)) {
             unread_token();
             report('I', depth ? MSG_EXPR_MISSING_BRACKET : MSG_INCOMPLETE_COMMAND);
@@ -914,7 +894,7 @@ void compile_prototype() {
             continue;
         }
         if (t == '.') {
-            if (raw() != '.' || raw() != '.') return syntax_err();
+            if (read_raw_token() != '.' || read_raw_token() != '.') return syntax_err();
             sig += ';';
             continue;
         }
@@ -945,7 +925,7 @@ void compile_directive() {
     CompileContext& ctx = *run.ctx;
     cmdword_off();
     keywords_off();
-    std::uint8_t t = raw();
+    std::uint8_t t = read_raw_token();
     keywords_on();
     if (at_end(t)) {
         unread_token();
@@ -1020,7 +1000,7 @@ void compile_directive() {
         syntax_err();
         return;
     }
-    skip_to_end();
+    skip_to_line_end();
 }
 
 // ---- the statement loop -----------------------------------------------------------------
@@ -1034,7 +1014,7 @@ bool is_dollar(const Token& t) { return t.type == TT_RELOP && t.subtype == '$'; 
 
 void skip_line() {
     skipline_on();
-    skip_to_end();
+    skip_to_line_end();
     skipline_off();
 }
 
@@ -1056,7 +1036,7 @@ void compile_statement(bool exit_allowed, std::int32_t loop_target) {
     if (kw == KW_DO) {
         keywords_on();
         cmdword_off();
-        const std::uint8_t n = raw();
+        const std::uint8_t n = read_raw_token();
         const bool header = n == TT_WORD && tok().subtype <= HK_WITH && tok().subtype != ST_NAME &&
                             tok().subtype != ST_CALL && tok().subtype != ST_ELEMENT;
         unread_token();
@@ -1091,7 +1071,7 @@ int statements(bool exit_allowed, std::int32_t loop_target) {
         cmdword_on();
         bracket_off();
         keywords_on();
-        const std::uint8_t type = raw();
+        const std::uint8_t type = read_raw_token();
         const Token& t = tok();
         if (type == TT_EOL) continue;
         if (type == TT_EOF) {
@@ -1151,7 +1131,6 @@ void set_host_token_routines(CompilerHost& h) {
 }
 
 void syntax_error() { syntax_err(); }
-void skip_statement() { skip_to_end(); }
 void report_too_big() { too_big(); }
 void emit_statement_line() { statement_line(); }
 
@@ -1183,7 +1162,7 @@ void compile_source(CompileContext& ctx) {
         cmdword_on();
         keywords_on();
         bracket_off();
-        const std::uint8_t type = raw();
+        const std::uint8_t type = read_raw_token();
         const Token& t = tok();
         if (type == TT_EOL) continue;
         if (type == TT_EOF) {

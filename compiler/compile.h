@@ -43,8 +43,6 @@ enum HeaderKeyword : int { HK_CASE, HK_LOOP, HK_NOSWAP, HK_STEP, HK_SWAP, HK_TO,
 int compile_statements(bool exit_allowed, std::int32_t loop_target);
 // Error 1002 with the current token, then the rest of the statement skipped.
 void syntax_error();
-// Reads to the end of the line or input and pushes that end back.
-void skip_statement();
 // Fatal 1005: the procedure's unit is full.
 [[noreturn]] void report_too_big();
 // The line opcode before a statement, while line information is on.

@@ -42,13 +42,6 @@ std::uint8_t next() {
     return tok().type;
 }
 
-// The token as it stands; a line end is counted as it is read.
-std::uint8_t raw() {
-    const std::uint8_t t = read_raw_token();
-    if (t == TT_EOL) next_line();
-    return t;
-}
-
 std::uint32_t here() { return builder_code_length(emit_builder()); }
 
 // ---- FOR pieces ---------------------------------------------------------------------------
@@ -143,7 +136,7 @@ void end_of_statement() {
         return;
     }
     statement_message('1', MSG_EXTRA_CHARACTERS, ": %s", tok().text);
-    skip_statement();
+    skip_to_line_end();
 }
 
 // Opens the statement behind a keyword: reads its first token; a line end is error 2011.
@@ -165,7 +158,7 @@ std::int32_t compile_condition(char relation) {
         unread_token();
     } else {
         statement_message('1', MSG_EXTRA_CHARACTERS, ": %s", tok().text);
-        skip_statement();
+        skip_to_line_end();
     }
     return checked(emit_cond_jump(relation));
 }
@@ -184,7 +177,7 @@ enum Stop : int { STOP_EOF = 1000, STOP_OTHER = 1001 };
 // Compiles statements until a block-end keyword and reads it.
 int body(bool exit_allowed, std::int32_t loop_target) {
     compile_statements(exit_allowed, loop_target);
-    const std::uint8_t t = raw();
+    const std::uint8_t t = read_raw_token();
     if (t == TT_EOF) {
         unread_token();
         return STOP_EOF;
@@ -230,7 +223,7 @@ bool common_stop(int stop, MessageId message, bool exit_allowed, std::int32_t lo
 // The closing statement: its line opcode; the rest of its line is skipped.
 void close_statement() {
     emit_statement_line();
-    skip_statement();
+    skip_to_line_end();
 }
 
 // ---- the constructs -------------------------------------------------------------------------
@@ -248,7 +241,7 @@ int compile_if(bool exit_allowed, std::int32_t loop_target) {
             if (in_else) {
                 // After ELSE neither ELSE nor ELSEIF may follow; the body goes on.
                 statement_message('I', MSG_INVALID_ELSE);
-                skip_statement();
+                skip_to_line_end();
                 continue;
             }
             push_jump(JS_IF, checked(emit_jump(0)));
@@ -288,7 +281,7 @@ int compile_do_case(bool exit_allowed, std::int32_t loop_target) {
         if (stop == KW_CASE) {
             if (otherwise) {
                 statement_message('I', MSG_INVALID_CASE);
-                skip_statement();
+                skip_to_line_end();
                 continue;
             }
             if (branch_open) push_jump(JS_CASE, checked(emit_jump(0)));
@@ -333,7 +326,7 @@ int compile_do_while() {
             checked(emit_jump_back(top));
             patch_here(out);
             patch_jumps_from(JS_EXIT, mark);
-            skip_statement();
+            skip_to_line_end();
             return 0;
         }
         if (!common_stop(stop, MSG_ENDDO_MISSING, true, static_cast<std::int32_t>(top))) {
@@ -383,7 +376,7 @@ int compile_do_loop() {
             checked(emit_jump_back(top));
             patch_jumps_from(JS_EXIT, mark);
             clear_last_op();
-            skip_statement();
+            skip_to_line_end();
             return 0;
         }
         if (!common_stop(stop, MSG_LOOP_NOT_CLOSED, true, static_cast<std::int32_t>(top))) {
@@ -442,7 +435,7 @@ bool compile_for_header(ForPieces& p) {
             unread_token();
         } else {
             statement_message('1', MSG_EXTRA_CHARACTERS, ": %s", tok().text);
-            skip_statement();
+            skip_to_line_end();
         }
         return true;
     }
@@ -503,7 +496,7 @@ int compile_for() {
         if (stop == KW_NEXT) {
             emit_statement_line();
             checked(emit_jump_back(top));
-            skip_statement();
+            skip_to_line_end();
             result = 0;
             break;
         }
@@ -516,7 +509,7 @@ int compile_for() {
 }
 
 int compile_do(bool exit_allowed, std::int32_t loop_target) {
-    const std::uint8_t t = raw();
+    const std::uint8_t t = read_raw_token();
     if (at_end(t)) {
         unread_token();
         return compile_do_until();
@@ -530,7 +523,7 @@ int compile_do(bool exit_allowed, std::int32_t loop_target) {
     default:
         // DO and any other header word: DO ... WHILE, the word ignored.
         statement_message('1', MSG_EXTRA_CHARACTERS, ": %s", tok().text);
-        skip_statement();
+        skip_to_line_end();
         return compile_do_until();
     }
 }

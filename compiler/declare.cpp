@@ -81,7 +81,7 @@ void statement_error(MessageId number) {
         return;
     }
     statement_message('I', number);
-    skip_statement();
+    skip_to_line_end();
 }
 
 void report_front_error(int code) {
@@ -129,7 +129,7 @@ bool compile_assign_target(int target_kind, bool pass_ref) {
                 const bool ended = at_end(tok().type);
                 if (ended) unread_token();
                 statement_message('I', MSG_SYNTAX_ERROR, ": %s", name.c_str());
-                if (!ended) skip_statement();
+                if (!ended) skip_to_line_end();
                 return false;
             }
             const CompilerHost* h = compiler_host();

@@ -476,17 +476,6 @@ private:
         if (full) fatal(MSG_PROC_TOO_BIG);
     }
 
-    // Reads to the end of the line and pushes that end back.
-    void skip_rest() {
-        for (;;) {
-            const std::uint8_t t = read_raw_token();
-            if (t == TT_EOL) next_line();
-            if (t == TT_EOL || t == TT_EOF) {
-                unread_token();
-                return;
-            }
-        }
-    }
     // An error of the statement: at its line end the message belongs to that line;
     // elsewhere it shows the token and the rest of the statement is skipped.
     int fail(MessageId number, bool with_text) {
@@ -495,14 +484,14 @@ private:
             msg('I', number, with_text ? ": %s" : nullptr, "");
         } else {
             msg('I', number, with_text ? ": %s" : nullptr, tok().text);
-            skip_rest();
+            skip_to_line_end();
         }
         return 1;
     }
     // After a failure the front end reported (and skipped), the line end is pushed back.
     void front_failed(int code) {
         if (compiler_host() && compiler_host()->report_error) compiler_host()->report_error(code, nullptr);
-        else if (!at_end()) skip_rest();
+        else if (!at_end()) skip_to_line_end();
         else unread_token();
     }
 

@@ -524,6 +524,9 @@ void reset_token_stream() {
     s.unread_lines_done = false;
 }
 
+// The line counter names the line of the current token: a token's line ends (a line end's
+// one, a {{ }} text's count) are counted here when it is read, however the caller reads
+// it, and taken back by unread_token when it is pushed back.
 std::uint8_t read_raw_token() {
     Scanner& s = *g.scan;
     Token& t = *s.tok;
@@ -533,9 +536,14 @@ std::uint8_t read_raw_token() {
         t.type = lex_token(t.text, &t.subtype, &t.count);
         ++s.token_number;
     }
-    // Skip-line mode skips the rest of one line (a comment's body, the statement after a
-    // scanning error); the line end ends it, however the caller reads its tokens.
-    if (t.type == TT_EOL) s.skipline = false;
+    if (t.type == TT_EOL) {
+        // Skip-line mode skips the rest of one line (a comment's body, the statement after
+        // a scanning error); the line end ends it.
+        s.skipline = false;
+        next_line();
+    } else if (t.type == TT_BIGTEXT) {
+        add_lines(t.count);
+    }
     return t.type;
 }
 
@@ -543,11 +551,8 @@ bool read_token() {
     Scanner& s = *g.scan;
     bool join = false;
     for (;;) {
-        std::uint8_t type = read_raw_token();
-        Token& t = *s.tok;
-        switch (type) {
+        switch (read_raw_token()) {
         case TT_EOL:
-            next_line();
             if (s.continuation || join) {
                 join = false;
                 continue;
@@ -558,7 +563,6 @@ bool read_token() {
         case TT_COMMENT: s.skipline = true; continue;
         case TT_CONT_ON: s.continuation = true; continue;
         case TT_CONT_OFF: s.continuation = false; continue;
-        case TT_BIGTEXT: add_lines(t.count); return false;
         default: return false;
         }
     }
@@ -570,6 +574,16 @@ void unread_token() {
     s.pushed_back = true;
     if (s.tok->type == TT_EOL) prev_line();
     else if (s.tok->type == TT_BIGTEXT) sub_lines(s.tok->count);
+}
+
+void skip_to_line_end() {
+    for (;;) {
+        const std::uint8_t t = read_raw_token();
+        if (t == TT_EOL || t == TT_EOF) {
+            unread_token();
+            return;
+        }
+    }
 }
 
 void classify_word() {

@@ -182,6 +182,9 @@ void reset_token_stream();
 std::uint8_t read_raw_token();
 bool read_token();   // true at the end of a statement (end of line or input)
 void unread_token();
+// Reads tokens to the end of the line or input and pushes that end back: the statement's
+// end is the next token.
+void skip_to_line_end();
 void classify_word();
 void save_token_state(TokenState& st);
 void restore_token_state(const TokenState& st);

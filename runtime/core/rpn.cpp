@@ -202,10 +202,38 @@ void type_conflict(const ValueRecord* left, const ValueRecord* right) {
 
 }  // namespace
 
-const char* value_type_name(std::uint8_t type) {
-    static const char* const names[] = {"<CHR>", "<LOG>", "<NUM>", "<DAT>",       "<PTR>", "<VAR>",
-                                        "<NIL>", "<NULL>", "<CodeBlock>", "<DTIME>", "<BIN>"};
-    return type <= VT_BIN ? names[type] : "<}";
+namespace {
+
+struct ValueTypeRow {
+    const char* name;
+    char letter;
+};
+// By ValueType.
+constexpr ValueTypeRow kValueTypes[] = {
+    {"<CHR>", 'C'}, {"<LOG>", 'L'},  {"<NUM>", 'N'},       {"<DAT>", 'D'},   {"<PTR>", 'P'}, {"<VAR>", 'U'},
+    {"<NIL>", 'U'}, {"<NULL>", 'U'}, {"<CodeBlock>", 'U'}, {"<DTIME>", 'T'}, {"<BIN>", 'B'},
+};
+static_assert(sizeof kValueTypes / sizeof kValueTypes[0] == VT_BIN + 1, "one row per value type");
+
+}  // namespace
+
+const char* value_type_name(std::uint8_t type) { return type <= VT_BIN ? kValueTypes[type].name : "<}"; }
+char type_letter(std::uint8_t type) { return type <= VT_BIN ? kValueTypes[type].letter : 'U'; }
+
+std::uint8_t value_type_of_kind(std::uint8_t kind) {
+    switch (kind) {
+    case OK_INT8: case OK_INT16: case OK_DOUBLE: return VT_NUM;
+    case OK_TEXTZ: case OK_TEXTC: return VT_CHR;
+    case OK_LOGICAL: return VT_LOG;
+    case OK_DATE: return VT_DAT;
+    case OK_PROCREF: return VT_PTR;
+    case OK_NIL: return VT_NIL;
+    case OK_NULL: return VT_NULL;
+    case OK_CODEBLOCK: return VT_CODEBLOCK;
+    case OK_DATETIME: return VT_DTIME;
+    case OK_BINARY: return VT_BIN;
+    default: return VT_FREE;
+    }
 }
 
 void rpn_set_array_move_hook(ArrayMoveHook h) { g.array_move = h; }

@@ -86,8 +86,13 @@ inline constexpr std::uint8_t kFlagLess = 0x01;
 
 // Internal codes of the machine raise these errors (no operand).
 
-// The type names of messages: "<CHR>", "<NUM>", ...; "<}" for any other type.
+// One table gives each value type its name in messages ("<CHR>", "<NUM>", ...; "<}" for
+// any other type) and its letter of TYPE() ('C', 'N', ...; 'U' for NIL, NULL, code blocks
+// and any other type). A value operand's kind maps to its type (VT_FREE for a kind that
+// holds no value: a reference).
 const char* value_type_name(std::uint8_t type);
+char type_letter(std::uint8_t type);
+std::uint8_t value_type_of_kind(std::uint8_t kind);
 
 // Start (after the variable store); also empties the machine for tests.
 void rpn_init();

@@ -432,21 +432,7 @@ bool append_assign_kxrpn() {
     return true;
 }
 
-const char* kind_type_name(std::uint8_t kind) {
-    switch (kind) {
-        case OK_INT8: case OK_INT16: case OK_DOUBLE: return "<NUM>";
-        case OK_TEXTZ: case OK_TEXTC: return "<CHR>";
-        case OK_LOGICAL: return "<LOG>";
-        case OK_DATE: return "<DAT>";
-        case OK_PROCREF: return "<PTR>";
-        case OK_NIL: return "<NIL>";
-        case OK_NULL: return "<NULL>";
-        case OK_CODEBLOCK: return "<CodeBlock>";
-        case OK_DATETIME: return "<DTIME>";
-        case OK_BINARY: return "<BIN>";
-        default: return kUnknownType;
-    }
-}
+const char* kind_type_name(std::uint8_t kind) { return value_type_name(value_type_of_kind(kind)); }
 
 namespace {
 int prefix_then_length(const std::uint8_t* a, std::uint32_t la, const std::uint8_t* b, std::uint32_t lb) {

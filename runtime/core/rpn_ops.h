@@ -14,8 +14,8 @@ namespace vok {
 
 struct ValueRecord;
 
-// Type names in messages by operand kind ("<}" for anything else); the names by value type
-// are value_type_name of rpn.h.
+// Type names in messages by operand kind: value_type_name (rpn.h) of the kind's value type,
+// "<}" for a kind that holds no value.
 const char* kind_type_name(std::uint8_t kind);
 
 // The text rules of the comparisons, on unsigned bytes; -1 less, 0 equal, 1 greater.

@@ -31,30 +31,8 @@ struct ValueTextLocal {
 ValueTextLocal g;
 
 char letter_of_kind(std::uint8_t kind) {
-    switch (kind) {
-        case OK_INT8: case OK_INT16: case OK_DOUBLE: return 'N';
-        case OK_TEXTZ: case OK_TEXTC: return 'C';
-        case OK_LOGICAL: return 'L';
-        case OK_DATE: return 'D';
-        case OK_PROCREF: return 'P';
-        case OK_NAMETEXT: return 'A';  // in a cell: an array
-        case OK_DATETIME: return 'T';
-        case OK_BINARY: return 'B';
-        default: return 'U';
-    }
-}
-
-char letter_of_record(const ValueRecord* r) {
-    switch (r->type) {
-        case VT_CHR: return 'C';
-        case VT_LOG: return 'L';
-        case VT_NUM: return 'N';
-        case VT_DAT: return 'D';
-        case VT_PTR: return 'P';
-        case VT_DTIME: return 'T';
-        case VT_BIN: return 'B';
-        default: return 'U';  // NIL, NULL, code blocks
-    }
+    if (kind == OK_NAMETEXT) return 'A';  // in a cell: an array
+    return type_letter(value_type_of_kind(kind));
 }
 
 bool is_ref_kind(std::uint8_t k) { return k >= OK_ALIASED && k <= OK_BYREF; }
@@ -146,7 +124,7 @@ char value_type_letter(const std::uint8_t* op) {
     if (k == OK_VALUE) {
         const auto* r = reinterpret_cast<const ValueRecord*>(op);
         if (r->type == VT_VAR) return r->ptr ? letter_of_ref(r->ptr) : 'U';
-        return letter_of_record(r);
+        return type_letter(r->type);
     }
     return letter_of_kind(k);
 }

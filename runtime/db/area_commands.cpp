@@ -13,6 +13,7 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
+#include "runtime/db/command_units.h"
 #include "runtime/db/db_limits.h"
 #include "runtime/db/qdrv/qdrv_bridge.h"
 
@@ -108,13 +109,20 @@ DriverChoice choose_driver(const std::uint8_t* op) {
     rt_error(ERR_PARAM_TYPE, op);
 }
 
-namespace {
-
 void close_area(int a) {
-    if (WorkArea* w = area_at(a)) w->table->close_table(a);
+    WorkArea* w = area_at(a);
+    if (!w) return;
+    free_unit(w->filter);
+    w->filter = -1;
+    for (std::int32_t& key : w->relation_keys) {
+        free_unit(key);
+        key = -1;
+    }
+    free_unit(w->locate_for);
+    free_unit(w->locate_while);
+    w->locate_for = w->locate_while = -1;
+    w->table->close_table(a);
 }
-
-}  // namespace
 
 // ---- errors with an area ----
 

@@ -90,9 +90,7 @@ int open_in_free_area(const WorkArea* like, const std::string& file, const char*
 // A table a command opened for itself, closed when the command ends however it ends.
 struct AreaClosed {
     int area;
-    ~AreaClosed() {
-        if (WorkArea* w = area_at(area)) w->table->close_table(area);
-    }
+    ~AreaClosed() { close_area(area); }
 };
 
 // Assigns a number to the variable a reference operand names.

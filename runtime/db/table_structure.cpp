@@ -42,7 +42,7 @@ std::string file_text(const std::uint8_t* file_op) {
 // USE file in the current area, with its default alias and open mode.
 void use_here(const std::string& file) {
     const int a = areas.current_area;
-    if (WorkArea* w = area_at(a)) w->table->close_table(a);
+    close_area(a);
     if (!builtin_driver.open_table("", &builtin_driver, a, file.c_str(), static_cast<int>(file.size()), "", "", 0, 0, 0))
         return;
     WorkArea* w = area_in_use(a);
@@ -108,9 +108,7 @@ void dbf_copy_structure_ext(const std::uint8_t* file_op, const std::uint8_t* ali
     if (a < 0) return;
     struct Closed {
         int a;
-        ~Closed() {
-            if (WorkArea* w = area_at(a)) w->table->close_table(a);
-        }
+        ~Closed() { close_area(a); }
     } closed{a};
     WorkArea* s = area_in_use(source);
     WorkArea* w = area_in_use(a);

@@ -2,7 +2,8 @@
 // drivers that keep tables.
 //
 // Every open table lives in one of 250 work areas. A WorkArea record is allocated from the
-// memory arena by a driver's open operation and freed by its close operation; work_areas
+// memory arena by a driver's open operation and freed by its close operation (reached through
+// close_area, which first frees the command layer's blocks); work_areas
 // holds a pointer per area (null: the area is free) and current_area the selected one.
 // Each area points to the DriverTable of the driver that opened it; the code outside the
 // drivers reads and changes a table only through that table's operations and the few
@@ -196,6 +197,11 @@ void area_set_opened(WorkArea* w, int a, std::uint8_t driver_kind, const DriverT
 // The alias of the tables a command creates and fills (COPY TO, TOTAL, JOIN, SORT): no
 // source text can name it.
 inline constexpr char kCommandTableAlias[] = {'K', 'C', 'P', '\x01', '\0'};
+
+// Closes the table of area a (a free area: nothing): frees what the command layer keeps in
+// the area (the filter, the relation keys, the LOCATE conditions), then calls the driver's
+// close_table, which frees the area's record. Every close outside the drivers goes here.
+void close_area(int a);
 
 // Raises an error with the area's alias as its text operand (no operand for a free area);
 // for a table a command made for itself, whose alias no program knows, the table's file.

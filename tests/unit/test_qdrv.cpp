@@ -39,8 +39,7 @@ protected:
         own = shlib_open(VOK_TEST_QDRV);
         ASSERT_NE(own, nullptr);
         init_work_areas();
-        for (int a = 0; a < kWorkAreas; ++a)
-            if (WorkArea* w = area_at(a)) w->table->close_table(a);
+        for (int a = 0; a < kWorkAreas; ++a) close_area(a);
         areas.current_area = 0;
         call_routine(rtn_CMD_STDBTYPE, {lc.text(""), lc.text("TEST"), lc.text(VOK_TEST_QDRV)});
         call_routine(rtn_CMD_STDBTYPE, {lc.text("test"), lc.text(""), lc.text("")});
@@ -48,8 +47,7 @@ protected:
         clear_log();
     }
     void TearDown() override {
-        for (int a = 0; a < kWorkAreas; ++a)
-            if (WorkArea* w = area_at(a)) w->table->close_table(a);
+        for (int a = 0; a < kWorkAreas; ++a) close_area(a);
         call_routine(rtn_CMD_STDBTYPE, {lc.text(""), lc.text(""), lc.text("")});
         shlib_close(own);
     }

@@ -268,6 +268,27 @@ TEST_F(ScanFixture, LineCounterWithPushBack) {
     EXPECT_EQ(line_number(), 4u);
 }
 
+// A raw read counts a token's line ends as the statement reader does, so that a push-back
+// (which takes them back) leaves the counter right whichever reader reads the token again.
+TEST_F(ScanFixture, RawReadsCountLinesAsTheStreamDoes) {
+    start("x {{1\n2\n3}} y\nz");
+    EXPECT_EQ(read_raw_token(), TT_WORD);
+    EXPECT_EQ(read_raw_token(), TT_BIGTEXT);
+    EXPECT_EQ(line_number(), 3u);
+    unread_token();
+    EXPECT_EQ(line_number(), 1u);
+    EXPECT_FALSE(read_token());
+    EXPECT_EQ(line_number(), 3u);
+    skip_to_line_end();   // y; the line end is pushed back
+    EXPECT_EQ(line_number(), 3u);
+    EXPECT_EQ(read_raw_token(), TT_EOL);
+    EXPECT_EQ(line_number(), 4u);
+    unread_token();
+    EXPECT_TRUE(read_token());
+    EXPECT_EQ(line_number(), 4u);
+    EXPECT_EQ(read_raw_token(), TT_WORD);   // z
+}
+
 TEST_F(ScanFixture, PeekAssignOpAndBlankAfterName) {
     struct Case {
         const char* src;

@@ -14,7 +14,6 @@
 #include "platform/rt_error.h"
 #include "platform/text.h"
 #include "runtime/core/arrays.h"
-#include "runtime/core/codeblocks.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/set_state.h"
 #include "runtime/db/array_arg.h"
@@ -65,11 +64,6 @@ struct TextOperand {
 [[noreturn]] void open_error(int code, const char* alias) {
     TextOperand t(alias);
     rt_error(code, t.bytes);
-}
-
-void free_code_block(std::int32_t& h) {
-    if (h >= 0) cb_free(h);
-    h = -1;
 }
 
 }  // namespace
@@ -382,10 +376,6 @@ void dbf_close_table(int a) {
     header_unlock(w);
     fh_close(w->handle);
     if (w->memo_handle > 0) fh_close(w->memo_handle);
-    free_code_block(w->filter);
-    for (int i = 0; i < kMaxRelations; ++i) free_code_block(w->relation_keys[i]);
-    free_code_block(w->locate_for);
-    free_code_block(w->locate_while);
     areas.work_areas[a] = nullptr;
     para_free(w);
 }

@@ -84,11 +84,6 @@ struct Call {
 
 std::uint8_t byte_of(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-void free_block(std::int32_t& h) {
-    if (h >= 0) cb_free(h);
-    h = -1;
-}
-
 // ---- field definitions for create_table ----
 
 struct FieldDefs {
@@ -252,10 +247,6 @@ void q_close_table(int a) {
     WorkArea* w = area_at(a);
     if (!w) return;
     methods_of(w).close_table(driver_of(w), a);
-    free_block(w->filter);
-    for (int i = 0; i < kMaxRelations; ++i) free_block(w->relation_keys[i]);
-    free_block(w->locate_for);
-    free_block(w->locate_while);
     areas.work_areas[a] = nullptr;
     para_free(w);
 }
@@ -575,8 +566,8 @@ int q_create_index(int a, const char* file, const char* tag, const std::uint8_t*
     std::int32_t cond = block_of(for_op);
     const std::string key_text = key >= 0 ? block_text(key) : operand_text(key_op);
     const std::string for_text = cond >= 0 ? block_text(cond) : operand_text(for_op);
-    free_block(key);
-    free_block(cond);
+    free_unit(key);
+    free_unit(cond);
     const std::string tag_text = tag ? tag : "";
     if (!c.m.create_index(c.d, a, file, tag_text.c_str(), key_text.c_str(), for_text.c_str(), unique))
         rt_error(ERR_INDEX_CREATE);
@@ -699,7 +690,7 @@ FieldDefs extended_defs() {
 
 // Opens a table in area a through the bridge with the default modes.
 void open_in(const char* driver, int a, const std::uint8_t* file_op) {
-    q_close_table(a);
+    close_area(a);
     TextArg t = arg_text(file_op);
     const std::string file(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
     if (q_open_table(driver, &qdrv_bridge, a, file.c_str(), static_cast<int>(file.size()), "", "", 0, 0, 0))

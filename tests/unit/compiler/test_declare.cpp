@@ -47,7 +47,7 @@ void report_front(int code, const char*) {
     const bool ended = current_token().type == TT_EOL || current_token().type == TT_EOF;
     if (ended) unread_token();
     statement_message('I', static_cast<MessageId>(6000u + static_cast<unsigned>(code)));
-    if (!ended) skip_statement();
+    if (!ended) skip_to_line_end();
 }
 
 // LOCAL LOC of procedure T.

@@ -74,22 +74,12 @@ void note(char severity, MessageId number, const char* fmt, const char* arg) {
     if (severity == 'F') throw FatalSeen{};   // a fatal message ends the run
 }
 
-void skip_to_end() {
-    for (;;) {
-        const std::uint8_t t = read_raw_token();
-        if (t == TT_EOL) next_line();
-        if (t == TT_EOL || t == TT_EOF) {
-            unread_token();
-            return;
-        }
-    }
-}
 
 void report_front(int code, const char*) {
     const bool ended = current_token().type == TT_EOL || current_token().type == TT_EOF;
     if (ended) unread_token();
     note('I', static_cast<MessageId>(6000u + static_cast<unsigned>(code)), ": %s", ended ? "" : current_token().text);
-    if (!ended) skip_to_end();
+    if (!ended) skip_to_line_end();
 }
 
 std::int32_t routine_lookup(const char* name, std::uint32_t* form) {
@@ -187,22 +177,19 @@ Compiled compile_text(const std::string& src, bool compatibility = true, bool vs
         cmdword_on();
         keywords_on();
         const std::uint8_t t = read_raw_token();
-        if (t == TT_EOL) {
-            next_line();
-            continue;
-        }
+        if (t == TT_EOL) continue;
         if (t == TT_EOF) break;
         if (t == TT_WORD) {
             const int r = compile_command(th);
             if (r == 2) {
                 note('I', MSG_EQUALS_EXPECTED, ": %s", current_token().text);
-                skip_to_end();
+                skip_to_line_end();
             }
             h.chosen.push_back(last_command_template());
             continue;
         }
         note('I', MSG_SYNTAX_ERROR, ": %s", current_token().text);
-        skip_to_end();
+        skip_to_line_end();
     } catch (const FatalSeen&) {
         break;
     }
