@@ -22,6 +22,7 @@ namespace vok {
 
 namespace {
 
+// The parser's record (saved and put back around a nested compile and a trial).
 struct ParserState {
     std::uint32_t subs[kSubscriptStack];
     int sub_count = 0;
@@ -30,7 +31,7 @@ struct ParserState {
     bool overflow = false;        // a kept-text append failed
     bool trial = false;           // a reference argument is being compiled on trial
 };
-ParserState P;
+ParserState g;
 
 CompilerHost& H() { return *compiler_host(); }
 Token& tok() { return *H().token; }
@@ -44,13 +45,13 @@ bool is_word() { return ttype() == TT_WORD; }
 bool is_keyword() { return is_word() && tsub() < ST_CALL; }
 
 void keep_current_token() {
-    P.kept_len = 0;
+    g.kept_len = 0;
     if (!H().keep_text || at_end()) return;
     std::uint32_t len = static_cast<std::uint32_t>(std::strlen(tok().text));
     bool first = B().text.length == 0;
-    if (!first && add_text(B(), " ", 1)) { P.overflow = true; return; }
-    if (add_text(B(), tok().text, len)) { P.overflow = true; return; }
-    P.kept_len = len + (first ? 0 : 1);
+    if (!first && add_text(B(), " ", 1)) { g.overflow = true; return; }
+    if (add_text(B(), tok().text, len)) { g.overflow = true; return; }
+    g.kept_len = len + (first ? 0 : 1);
 }
 
 void advance() {
@@ -60,8 +61,8 @@ void advance() {
 
 void push_back() {
     H().unread_token();
-    if (H().keep_text && P.kept_len && B().text.length >= P.kept_len) B().text.length -= P.kept_len;
-    P.kept_len = 0;
+    if (H().keep_text && g.kept_len && B().text.length >= g.kept_len) B().text.length -= g.kept_len;
+    g.kept_len = 0;
 }
 
 void report(int code, const char* text = nullptr) {
@@ -107,8 +108,8 @@ int macro_name_parts(bool* element, std::uint8_t site_kind = OK_NAME);
 // Guards the recursion against runaway nesting in hostile text.
 struct DepthGuard {
     bool ok;
-    DepthGuard() : ok(++P.depth <= kMaxNesting) {}
-    ~DepthGuard() { --P.depth; }
+    DepthGuard() : ok(++g.depth <= kMaxNesting) {}
+    ~DepthGuard() { --g.depth; }
 };
 
 // ---- constants ----
@@ -213,7 +214,7 @@ int compile_element(const char* name, bool macro) {
     if (name_off == kNoOffset) return FE_TOO_LARGE;
     std::uint32_t slot = 0;
     EMIT(emit_load_var_slot(&slot));
-    const int base = P.sub_count;
+    const int base = g.sub_count;
     int count = 0;
     if (!macro) {
         bracket_on();
@@ -228,7 +229,7 @@ int compile_element(const char* name, bool macro) {
         if (ttype() == ']' && count > 0) {
             // "]" after "," closes the list
         } else {
-            if (P.sub_count >= kSubscriptStack || count >= 255) return FE_TOO_LARGE;
+            if (g.sub_count >= kSubscriptStack || count >= 255) return FE_TOO_LARGE;
             ++count;
             bool number_first = ttype() == TT_NUMBER;
             std::uint32_t start = here();
@@ -246,9 +247,9 @@ int compile_element(const char* name, bool macro) {
                     return FE_INVALID_ELEMENT;
                 delete_code(B(), start, 5);
                 clear_last_op();
-                P.subs[P.sub_count++] = static_cast<std::uint32_t>(v) - 1;
+                g.subs[g.sub_count++] = static_cast<std::uint32_t>(v) - 1;
             } else {
-                P.subs[P.sub_count++] = 0;
+                g.subs[g.sub_count++] = 0;
                 EMIT(emit_store_index(static_cast<std::uint32_t>(count)));
             }
         }
@@ -264,8 +265,8 @@ int compile_element(const char* name, bool macro) {
         if (ttype() != '[') break;
     }
     bool full = insert_element_ref(B(), *builder_pool_length(B()), slot, name_off,
-                                   static_cast<std::uint8_t>(count), P.subs + base);
-    P.sub_count = base;
+                                   static_cast<std::uint8_t>(count), g.subs + base);
+    g.sub_count = base;
     if (full) return FE_TOO_LARGE;
     clear_last_op();
     return 0;
@@ -432,20 +433,20 @@ void quiet_report(int, const char*) {}
 // trial (in a subscript) is taken as an expression there: that reads the same tokens, and
 // only the outer trial's outcome is used.
 bool reference_argument() {
-    if (P.trial) return false;
+    if (g.trial) return false;
     TokenState token;
     H().save_token_state(token);
     mark_scan();
     UnitBuilder unit;
     save_builder_state(B(), unit);
     const EmitterMark em = save_emitter();
-    const ParserState parser = P;
+    const ParserState parser = g;
     void (*report_error)(int, const char*) = H().report_error;
     H().report_error = quiet_report;
-    P.trial = true;
+    g.trial = true;
     const bool whole = compile_reference(true) == 0 && (ttype() == ',' || ttype() == ')');
     H().report_error = report_error;
-    P = parser;
+    g = parser;
     restore_emitter(em);
     restore_builder_state(B(), unit);
     rewind_scan();
@@ -1229,10 +1230,10 @@ int compile_typed(char& type) {
 }  // namespace
 
 void reset_parser_state() {
-    P.sub_count = 0;
-    P.kept_len = 0;
-    P.depth = 0;
-    P.overflow = false;
+    g.sub_count = 0;
+    g.kept_len = 0;
+    g.depth = 0;
+    g.overflow = false;
     if (compiler_host()) set_mark_count(B(), 0);
 }
 
@@ -1241,7 +1242,7 @@ int compile_expression(char& type) {
     std::uint32_t start = here();
     int r = compile_typed(type);
     if (!r && here() == start) r = FE_SYNTAX;
-    if (!r && P.overflow) r = FE_TOO_LARGE;
+    if (!r && g.overflow) r = FE_TOO_LARGE;
     return r;
 }
 
@@ -1255,7 +1256,7 @@ int compile_unit(CompileRequest& req) {
     UnitBuilder saved;
     save_builder_state(B(), saved);
     EmitterMark em = save_emitter();
-    ParserState ps = P;
+    ParserState ps = g;
     bool old_keep = host->keep_text;
 
     init_unit_builder(B(), req.buffer, req.size, host->deduplicate, host->segment_marks);
@@ -1264,8 +1265,8 @@ int compile_unit(CompileRequest& req) {
     reset_temporaries();
     set_swap_mode(req.swap);
     host->keep_text = req.keep_text;
-    P.sub_count = 0;
-    P.overflow = false;
+    g.sub_count = 0;
+    g.overflow = false;
     keep_current_token();
 
     int r = req.pre_parse ? req.pre_parse(req.pre_parse_ctx) : 0;
@@ -1274,8 +1275,8 @@ int compile_unit(CompileRequest& req) {
         char type = req.expected;
         r = compile_expression(type);
         if (req.keep_text) {
-            if (P.kept_len && B().text.length >= P.kept_len) B().text.length -= P.kept_len;
-            P.kept_len = 0;
+            if (g.kept_len && B().text.length >= g.kept_len) B().text.length -= g.kept_len;
+            g.kept_len = 0;
             if (B().text.length && add_text(B(), "", 1)) r = r ? r : FE_TOO_LARGE;
         }
         if (!r && req.constants) {
@@ -1300,9 +1301,9 @@ int compile_unit(CompileRequest& req) {
     if (req.unit_size) *req.unit_size = r ? 0 : size;
     restore_builder_state(B(), saved);
     restore_emitter(em);
-    std::uint32_t depth = static_cast<std::uint32_t>(P.depth);
-    P = ps;
-    P.depth = static_cast<int>(depth);
+    std::uint32_t depth = static_cast<std::uint32_t>(g.depth);
+    g = ps;
+    g.depth = static_cast<int>(depth);
     host->keep_text = old_keep;
     return r;
 }

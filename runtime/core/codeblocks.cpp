@@ -19,13 +19,33 @@ namespace vok {
 
 namespace {
 
-// The code block table, and the macro component's hooks (runtime_install_hooks).
+// The bound images of the last units own_copy bound. Binding interns every name of a unit,
+// and a command such as REPLACE registers the one unit of its WITH expression again for every
+// record it runs on: the image bound the first time is copied instead, while the unit's bytes
+// are still the ones it was bound from and no name has left the symbol table since (a row
+// freed by then may hold another name). Kept outside the arena: what MEMORY() reports and
+// where memory runs out stay as they are.
+struct BoundImage {
+    const std::uint8_t* origin = nullptr;
+    std::uint64_t generation = 0;
+    std::vector<std::uint8_t> unbound, bound;
+};
+struct BoundImages {
+    static constexpr unsigned kCount = 8;
+    static constexpr std::uint32_t kMaxSize = 1024;   // larger units are bound every time
+    BoundImage e[kCount];
+    unsigned next = 0;   // the one replaced next
+};
+
+// The code block table, the macro component's hooks (runtime_install_hooks) and the bound
+// images.
 struct Table {
     CodeBlockEntry e[kMaxCodeBlocks];
     int handed = 0;   // entries handed out so far
     int live = 0;
     CbHasMacro has_macro = nullptr;
     CbCompileAgain compile_again = nullptr;
+    BoundImages images;
 };
 Table g;
 
@@ -75,27 +95,9 @@ bool on_value_stack(int h) {
     return false;
 }
 
-// The bound images of the last units own_copy bound. Binding interns every name of a unit,
-// and a command such as REPLACE registers the one unit of its WITH expression again for every
-// record it runs on: the image bound the first time is copied instead, while the unit's bytes
-// are still the ones it was bound from and no name has left the symbol table since (a row
-// freed by then may hold another name). Kept outside the arena: what MEMORY() reports and
-// where memory runs out stay as they are.
-struct BoundImage {
-    const std::uint8_t* origin = nullptr;
-    std::uint64_t generation = 0;
-    std::vector<std::uint8_t> unbound, bound;
-};
-struct BoundImages {
-    static constexpr unsigned kCount = 8;
-    static constexpr std::uint32_t kMaxSize = 1024;   // larger units are bound every time
-    BoundImage e[kCount];
-    unsigned next = 0;   // the one replaced next
-};
-BoundImages g_images;
 
 const BoundImage* bound_image(const std::uint8_t* unit, std::uint32_t size) {
-    for (const BoundImage& im : g_images.e)
+    for (const BoundImage& im : g.images.e)
         if (im.origin == unit && im.generation == sym_generation() && im.unbound.size() == size &&
             std::memcmp(im.unbound.data(), unit, size) == 0)
             return &im;
@@ -104,8 +106,8 @@ const BoundImage* bound_image(const std::uint8_t* unit, std::uint32_t size) {
 
 void keep_image(const std::uint8_t* unit, const std::uint8_t* bound, std::uint32_t size) {
     if (size > BoundImages::kMaxSize) return;
-    BoundImage& im = g_images.e[g_images.next];
-    g_images.next = (g_images.next + 1) % BoundImages::kCount;
+    BoundImage& im = g.images.e[g.images.next];
+    g.images.next = (g.images.next + 1) % BoundImages::kCount;
     im.origin = unit;
     im.generation = sym_generation();
     im.unbound.assign(unit, unit + size);

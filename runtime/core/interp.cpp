@@ -45,12 +45,15 @@ static_assert(op_size(OP_JEQ) == op_size(OP_JMP) && op_size(OP_JNE) == op_size(O
 
 namespace {
 
-std::uint8_t* g_consts = nullptr;
-
-// A reference pushed by opcode 6 or 7 lives beside the argument-stack entry that points to
-// it, so that it lasts exactly as long as the entry: however many references one call
+// The interpreter's state: the constant pool of the unit that runs, and the references
+// pushed by opcode 6 or 7. Each reference lives beside the argument-stack entry that points
+// to it, so that it lasts exactly as long as the entry: however many references one call
 // hands on, none overwrites another.
-ProcRef g_refs[kVStackSize];
+struct InterpLocal {
+    std::uint8_t* consts = nullptr;
+    ProcRef refs[kVStackSize];
+};
+InterpLocal g;
 
 // Operator routines take no arguments; they get a zeroed window.
 const VWord kNoWords[kGateMaxWords] = {};
@@ -64,7 +67,7 @@ const char* pool_text(const std::uint8_t* p) {
 
 void push_ref(std::uint8_t tag, std::uint32_t value) {
     if (vstack_count() >= kVStackSize) vstack_overflow();
-    ProcRef& slot = g_refs[kVStackSize - 1 - vstack_count()];
+    ProcRef& slot = g.refs[kVStackSize - 1 - vstack_count()];
     slot.tag = tag;
     slot.value = value;
     vstack_push(reinterpret_cast<VWord>(&slot));
@@ -72,13 +75,13 @@ void push_ref(std::uint8_t tag, std::uint32_t value) {
 
 struct ConstsScope {
     std::uint8_t* saved;
-    explicit ConstsScope(std::uint8_t* c) : saved(g_consts) { g_consts = c; }
-    ~ConstsScope() { g_consts = saved; }
+    explicit ConstsScope(std::uint8_t* c) : saved(g.consts) { g.consts = c; }
+    ~ConstsScope() { g.consts = saved; }
 };
 
 }  // namespace
 
-std::uint8_t* pcode_current_consts() { return g_consts; }
+std::uint8_t* pcode_current_consts() { return g.consts; }
 
 void pcode_run(const std::uint8_t* ip, std::uint8_t* consts) { pcode_run_bounded(ip, consts, nullptr, nullptr); }
 

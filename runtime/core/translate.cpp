@@ -114,13 +114,13 @@ struct Translations {
     std::vector<std::unique_ptr<Translation>> made;
     std::uint64_t epoch = 1;
 };
-Translations g_translations;
+Translations g;
 
 // The cell symbol row o.row names now.
 VOK_HOT VarCell* row_cell(const TVal& o) {
-    if (o.epoch != g_translations.epoch) {
+    if (o.epoch != g.epoch) {
         o.cell = var_row_cell(o.row);
-        o.epoch = g_translations.epoch;
+        o.epoch = g.epoch;
     }
     return o.cell;
 }
@@ -493,11 +493,11 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         if (s.target >= 0) s.to_target = base + s.target;
         if (s.after_step >= 0) s.to_after = base + s.after_step;
     }
-    g_translations.made.push_back(std::move(t));
-    return static_cast<std::uint32_t>(g_translations.made.size());
+    g.made.push_back(std::move(t));
+    return static_cast<std::uint32_t>(g.made.size());
 }
 
-const Translation& translation_at(std::uint32_t number) { return *g_translations.made[number - 1]; }
+const Translation& translation_at(std::uint32_t number) { return *g.made[number - 1]; }
 
 void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* hi,
                      std::uint32_t pool_len) {
@@ -519,7 +519,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
     // know of the names may be out of date.
     auto others_ran = [&] {
         fields = -1;
-        ++g_translations.epoch;
+        ++g.epoch;
     };
     others_ran();
     for (;;) {

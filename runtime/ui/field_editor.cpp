@@ -77,15 +77,19 @@ int units_pos() {
 
 // The fields whose sign is shown in the column before them, by the field's screen
 // position, with what that column showed before: a later edit or display of the same field
-// finds its own sign there and can give the column back.
+// finds its own sign there and can give the column back. They outlast each edit (which
+// starts a new `field_editor`), so they are the file's own record.
 struct OuterSign {
     int row, col;
     std::uint8_t cell[4];
 };
-std::vector<OuterSign> outer_signs;
+struct FieldEditorLocal {
+    std::vector<OuterSign> outer_signs;
+};
+FieldEditorLocal g;
 
 OuterSign* outer_sign_at(int row, int col) {
-    for (OuterSign& o : outer_signs)
+    for (OuterSign& o : g.outer_signs)
         if (o.row == row && o.col == col) return &o;
     return nullptr;
 }
@@ -98,8 +102,8 @@ void set_sign_outside(bool on) {
     const std::uint8_t minus[4] = {'-', 0, E.attr, 0};
     con_write_cells(E.row, E.col - 1, E.row, E.col - 1, on ? minus : E.sign_cell);
     OuterSign* o = outer_sign_at(E.row, E.col);
-    if (on && !o) outer_signs.push_back(OuterSign{E.row, E.col, {E.sign_cell[0], E.sign_cell[1], E.sign_cell[2], E.sign_cell[3]}});
-    if (!on && o) outer_signs.erase(outer_signs.begin() + (o - outer_signs.data()));
+    if (on && !o) g.outer_signs.push_back(OuterSign{E.row, E.col, {E.sign_cell[0], E.sign_cell[1], E.sign_cell[2], E.sign_cell[3]}});
+    if (!on && o) g.outer_signs.erase(g.outer_signs.begin() + (o - g.outer_signs.data()));
 }
 
 void int_read(std::string& digits, bool& negative) {
@@ -286,7 +290,7 @@ int edit_start(int mode, int avail, const std::string& text, const std::string& 
     if (col > 0) con_read_cells(row, col - 1, row, col - 1, before);
     OuterSign* own = outer_sign_at(row, col);
     if (own && before[0] != '-') {
-        outer_signs.erase(outer_signs.begin() + (own - outer_signs.data()));
+        g.outer_signs.erase(g.outer_signs.begin() + (own - g.outer_signs.data()));
         own = nullptr;
     }
     const bool own_sign = own != nullptr;

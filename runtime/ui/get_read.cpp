@@ -59,7 +59,7 @@ struct ReadFrame {
     int type = 0, length = 0;
 };
 
-// The GET list, the READ levels and the running READ.
+// The GET list, the READ levels and the running READ: the file's record.
 struct GetReadState {
     GetEntry gets[kMaxGets];
     int count = 0;
@@ -72,31 +72,31 @@ struct GetReadState {
     std::vector<int> pending_blocks;        // blocks of GETs that CLEAR dropped during a READ
     ReadFrame* frame = nullptr;
 };
-GetReadState reads;
+GetReadState g;
 
 constexpr const char kWriteBackName[] = "KW\x03";
 
-int level_first_of_frame() { return reads.frame ? reads.frame->first : 1; }
+int level_first_of_frame() { return g.frame ? g.frame->first : 1; }
 
 void free_block(int h) {
     if (h >= 0) cb_free(h);
 }
 
-void drop_get(GetEntry& g) {
-    free_block(g.when);
-    free_block(g.valid);
-    free_block(g.high);
-    g = GetEntry{};
+void drop_get(GetEntry& e) {
+    free_block(e.when);
+    free_block(e.valid);
+    free_block(e.high);
+    e = GetEntry{};
 }
 
 // Drops the GETs from `keep` on (0-based count kept).
 void drop_gets_from(int keep) {
     bool dropped = false;
-    for (int i = keep; i < reads.count; ++i) {
-        drop_get(reads.gets[i]);
+    for (int i = keep; i < g.count; ++i) {
+        drop_get(g.gets[i]);
         dropped = true;
     }
-    reads.count = keep;
+    g.count = keep;
     if (dropped) {
         std::uint8_t ref[8];
         ref[0] = OK_MEMVAR;
@@ -122,7 +122,7 @@ std::string ref_text(const std::vector<std::uint8_t>& ref) {
 // READVAR for SET KEY procedures.
 const char* readvar_text() {
     static std::string t;
-    t = ref_text(reads.current_var);
+    t = ref_text(g.current_var);
     return t.c_str();
 }
 
@@ -144,41 +144,41 @@ const std::uint8_t* word_at(const VWord* args, unsigned i) {
 void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::uint8_t* colour, int flag) {
     const std::uint8_t* ref = var ? arg_ref_of(var) : nullptr;
     if (!ref) rt_error(ERR_PARAM_TYPE, var);
-    reads.skip_getv = false;
+    g.skip_getv = false;
     if (flag == 0) {
         operand_eval(ref, KM_ANY_VALUE);
         if (operand_state.value_acc.kind == OK_TEXTZ && operand_state.value_acc.length == 0) {
-            reads.skip_getv = true;
-            reads.say_row = reads.say_col = -1;
+            g.skip_getv = true;
+            g.say_row = g.say_col = -1;
             return;
         }
     }
-    if (reads.count >= kMaxGets) rt_error(ERR_TOO_MANY_GETS);
+    if (g.count >= kMaxGets) rt_error(ERR_TOO_MANY_GETS);
     // The picture: a constant stands in the code, an expression's value is kept.
     std::string picture = text_of_operand(pic);
     const bool evaluated = pic && pic[0] != OK_TEXTZ && pic[0] != OK_TEXTC;
     const int pool = ref_size(ref) + (evaluated ? 6 : 0);
-    if (reads.pool + pool > kGetPoolBytes) rt_error(ERR_TOO_MANY_GETS);
-    const int level = reads.depth + 1;
-    GetEntry& g = reads.gets[reads.count];
-    g = GetEntry{};
-    ++reads.count;
-    if (reads.levels[level].first == 0) {
-        reads.levels[level].first = reads.count;
-        reads.levels[level].pool_at = reads.pool;
+    if (g.pool + pool > kGetPoolBytes) rt_error(ERR_TOO_MANY_GETS);
+    const int level = g.depth + 1;
+    GetEntry& e = g.gets[g.count];
+    e = GetEntry{};
+    ++g.count;
+    if (g.levels[level].first == 0) {
+        g.levels[level].first = g.count;
+        g.levels[level].pool_at = g.pool;
     }
-    reads.pool += pool;
+    g.pool += pool;
     std::uint8_t attrs[4] = {kColorFromSet, kColorFromSet, kColorFromSet, kColorFromSet};
     color_parse_operand(colour, attrs);
-    g.edit_attr = set_state.on(SET_INTENSITY) ? attrs[1] : attrs[0];
-    g.disp_attr = attrs[3];
+    e.edit_attr = set_state.on(SET_INTENSITY) ? attrs[1] : attrs[0];
+    e.disp_attr = attrs[3];
     // The position: on the screen, one column right of where a SAY of the same command
     // ended.
     int row = con_row(), col = con_col();
     if (row > con_last_row()) row = con_last_row();
     if (col > con_last_col()) col = con_last_col();
-    if (row == reads.say_row && col == reads.say_col && col < con_last_col()) ++col;
-    reads.say_row = reads.say_col = -1;
+    if (row == g.say_row && col == g.say_col && col < con_last_col()) ++col;
+    g.say_row = g.say_col = -1;
     const bool delimiters = set_state.on(SET_DELIMITERS) && flag == 0;
     if (delimiters) {
         con_set_pos(row, col);
@@ -187,12 +187,12 @@ void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::u
         con_write_cells(row, col, row, col, cell);
         if (col < con_last_col()) ++col;
     }
-    g.row = row;
-    g.col = col;
-    g.ref.assign(ref, ref + ref_size(ref));
-    g.picture = picture;
-    g.picture_evaluated = evaluated;
-    g.last_col = col;
+    e.row = row;
+    e.col = col;
+    e.ref.assign(ref, ref + ref_size(ref));
+    e.picture = picture;
+    e.picture_evaluated = evaluated;
+    e.last_col = col;
     if (flag != 0) return;
     // Shown now, in its display colour; @$ puts the currency symbol beside a number.
     operand_eval(ref, KM_ANY_VALUE);
@@ -202,44 +202,44 @@ void register_get(const std::uint8_t* var, const std::uint8_t* pic, const std::u
     const bool currency = number && fl.f[8] == '$';
     const int clen = static_cast<int>(std::strlen(set_state.set_currency));
     if (currency && !set_state.on(SET_CURRENCY_POS)) {
-        con_set_pos(g.row, g.col);
-        con_set_attr(g.disp_attr);
+        con_set_pos(e.row, e.col);
+        con_set_attr(e.disp_attr);
         con_write(set_state.set_currency, static_cast<std::size_t>(clen));
-        g.col += clen;
-        if (g.col > con_last_col()) g.col = con_last_col();
+        e.col += clen;
+        if (e.col > con_last_col()) e.col = con_last_col();
     }
-    con_set_attr(g.disp_attr);
-    const GetShown s = get_show_value(g.ref.data(), g.picture, g.row, g.col, 2);
-    g.last_col = g.col + (s.width > 0 ? s.width - 1 : 0);
-    int after = g.last_col + 1;
+    con_set_attr(e.disp_attr);
+    const GetShown s = get_show_value(e.ref.data(), e.picture, e.row, e.col, 2);
+    e.last_col = e.col + (s.width > 0 ? s.width - 1 : 0);
+    int after = e.last_col + 1;
     if (currency && set_state.on(SET_CURRENCY_POS) && after <= con_last_col()) {
-        con_set_pos(g.row, after);
-        con_set_attr(g.disp_attr);
+        con_set_pos(e.row, after);
+        con_set_attr(e.disp_attr);
         const std::string t = std::string(" ") + set_state.set_currency;
         con_write(t.data(), t.size());
         after += static_cast<int>(t.size());
     }
     if (delimiters && after <= con_last_col()) {
         const std::uint8_t cell[4] = {static_cast<std::uint8_t>(set_state.set_delimiters[1]), 0, color_set.standard, 0};
-        con_write_cells(g.row, after, g.row, after, cell);
+        con_write_cells(e.row, after, e.row, after, cell);
     }
-    con_set_pos(g.row, after <= con_last_col() ? after : con_last_col());
+    con_set_pos(e.row, after <= con_last_col() ? after : con_last_col());
     con_set_attr(color_set.standard);
 }
 
 // --- READ ------------------------------------------------------------------------------
 
-bool get_exists(int n) { return n >= 1 && n <= reads.count; }
+bool get_exists(int n) { return n >= 1 && n <= g.count; }
 
 // The next and previous GET by the rules of WRAP and READEXIT; 0 ends READ.
 int next_get(int cur) {
-    if (cur < reads.count || set_state.on(SET_READEXIT)) return cur + 1 > reads.count ? 0 : cur + 1;
-    if (set_state.on(SET_WRAP)) return reads.frame->first;
+    if (cur < g.count || set_state.on(SET_READEXIT)) return cur + 1 > g.count ? 0 : cur + 1;
+    if (set_state.on(SET_WRAP)) return g.frame->first;
     return cur;
 }
 int prev_get(int cur) {
-    if (cur > reads.frame->first || set_state.on(SET_READEXIT)) return cur - 1 < reads.frame->first ? 0 : cur - 1;
-    if (set_state.on(SET_WRAP)) return reads.count;
+    if (cur > g.frame->first || set_state.on(SET_READEXIT)) return cur - 1 < g.frame->first ? 0 : cur - 1;
+    if (set_state.on(SET_WRAP)) return g.count;
     return cur;
 }
 
@@ -260,19 +260,19 @@ bool is_cursor_key(const EditKey& k) {
 
 // Calls the READ user procedure; its numeric result (0 for any other result).
 long call_user_proc(int mode) {
-    if (!reads.frame || !reads.frame->has_proc) return 0;
+    if (!g.frame || !g.frame->has_proc) return 0;
     const FieldEditor saved = edit_state_save();
     const int depth = rpn_depth();
     pshi_kxrpn(static_cast<std::uint16_t>(mode));
     const std::uint8_t* a1 = tostk_kxrpn();
-    pshi_kxrpn(static_cast<std::uint16_t>(reads.frame->current - reads.frame->first + 1));
+    pshi_kxrpn(static_cast<std::uint16_t>(g.frame->current - g.frame->first + 1));
     const std::uint8_t* a2 = tostk_kxrpn();
-    const std::string name = ref_text(reads.current_var);
+    const std::string name = ref_text(g.current_var);
     pshc_kxrpn(reinterpret_cast<const std::uint8_t*>(name.data()), static_cast<std::int32_t>(name.size()));
     const std::uint8_t* a3 = tostk_kxrpn();
     const VWord words[3] = {reinterpret_cast<VWord>(a1), reinterpret_cast<VWord>(a2), reinterpret_cast<VWord>(a3)};
     std::uint8_t proc[5];
-    std::memcpy(proc, reads.frame->proc, 5);
+    std::memcpy(proc, g.frame->proc, 5);
     call_ref_args(3, words, proc);
     long result = 0;
     if (rpn_depth() > depth) {
@@ -289,12 +289,12 @@ long call_user_proc(int mode) {
 }
 
 // Enters the field of the current GET: the editor starts on the variable's value.
-void enter_field(const GetEntry& g) {
-    con_set_attr(g.edit_attr);
-    const GetShown s = get_show_value(g.ref.data(), g.picture, g.row, g.col, 1);
-    reads.frame->editable = s.editable;
-    reads.frame->type = s.type;
-    reads.frame->length = s.length;
+void enter_field(const GetEntry& e) {
+    con_set_attr(e.edit_attr);
+    const GetShown s = get_show_value(e.ref.data(), e.picture, e.row, e.col, 1);
+    g.frame->editable = s.editable;
+    g.frame->type = s.type;
+    g.frame->length = s.length;
 }
 
 // The text of a RANGE bound for the message.
@@ -332,16 +332,16 @@ enum WriteBack { kLeave = 0, kStay = 1 };
 // Leaving a field: conversion, RANGE, the write-back and VALID. `dest` is the key's
 // destination, which a VALID that moves the READ (GOTOGET) replaces.
 WriteBack write_back(int n, int& dest) {
-    GetEntry g = reads.gets[n - 1];
+    GetEntry e = g.gets[n - 1];
     EditValue v;
-    const int r = edit_exit_convert(reads.frame->type, reads.frame->length, v);
+    const int r = edit_exit_convert(g.frame->type, g.frame->length, v);
     if (r == 2) return kStay;
     if (r == 1) {
-        if (g.valid >= 0 && g.high >= 0) {
-            const bool date = reads.frame->type == kEditDate;
-            const Bound lo = run_bound(g.valid, date);
+        if (e.valid >= 0 && e.high >= 0) {
+            const bool date = g.frame->type == kEditDate;
+            const Bound lo = run_bound(e.valid, date);
             bool fails = date ? std::string(v.date, 8) < lo.date : v.number < lo.number;
-            const Bound hi = run_bound(g.high, date);
+            const Bound hi = run_bound(e.high, date);
             if (!fails) fails = date ? std::string(v.date, 8) > hi.date : v.number > hi.number;
             if (fails) {
                 if (set_state.on(SET_SCOREBOARD)) {
@@ -353,23 +353,23 @@ WriteBack write_back(int n, int& dest) {
             }
         }
         if (!get_exists(n)) return kLeave;
-        const std::uint8_t* ref = g.ref.data();
+        const std::uint8_t* ref = e.ref.data();
         const int found = var_find(ref);
         if (found == 2) {
-            if (write_field(ref, reads.frame->type, v, true) != kFieldWritten) return kLeave;
+            if (write_field(ref, g.frame->type, v, true) != kFieldWritten) return kLeave;
         } else {
-            if (reads.frame->type == kEditText && found == 1) v.text = over_old_text(ref, v.text);
-            push_value(reads.frame->type, v);
+            if (g.frame->type == kEditText && found == 1) v.text = over_old_text(ref, v.text);
+            push_value(g.frame->type, v);
             assign_top_to(ref);
         }
     }
-    if (g.valid >= 0 && g.high < 0) {
-        reads.frame->current = n;
-        reads.frame->target = 0;
-        const bool ok = cb_test(g.valid);
-        if (reads.frame->target) {
-            dest = reads.frame->target;
-            reads.frame->target = 0;
+    if (e.valid >= 0 && e.high < 0) {
+        g.frame->current = n;
+        g.frame->target = 0;
+        const bool ok = cb_test(e.valid);
+        if (g.frame->target) {
+            dest = g.frame->target;
+            g.frame->target = 0;
         }
         if (!ok) return kStay;
     }
@@ -381,9 +381,9 @@ WriteBack write_back(int n, int& dest) {
 bool read_wait_key(int n) {
     editors.edit_current_key = EditKey{};
     for (;;) {
-        if (reads.frame->has_proc) {
+        if (g.frame->has_proc) {
             if (call_user_proc(2) != 0) return true;
-            if (reads.frame->target || !get_exists(n)) return false;
+            if (g.frame->target || !get_exists(n)) return false;
             if (!edit_key_waiting()) {
                 edit_key_pause();
                 continue;
@@ -392,7 +392,7 @@ bool read_wait_key(int n) {
         int index = 0;
         if (edit_read_key(index)) {
             edit_run_key_proc(index);
-            if (reads.frame->target || !get_exists(n)) return false;
+            if (g.frame->target || !get_exists(n)) return false;
             continue;
         }
         return true;
@@ -400,13 +400,13 @@ bool read_wait_key(int n) {
 }
 
 void run_read(bool save, bool local, const std::uint8_t* proc) {
-    if (reads.depth >= kMaxReadLevels) rt_error(ERR_GET_LEVELS);
+    if (g.depth >= kMaxReadLevels) rt_error(ERR_GET_LEVELS);
     ReadFrame frame;
-    ReadFrame* outer = reads.frame;
+    ReadFrame* outer = g.frame;
     const FieldEditor saved_editor = edit_state_save();
-    const std::vector<std::uint8_t> saved_var = reads.current_var;
-    ++reads.depth;
-    ReadLevel& level = reads.levels[reads.depth];
+    const std::vector<std::uint8_t> saved_var = g.current_var;
+    ++g.depth;
+    ReadLevel& level = g.levels[g.depth];
     level.save = save;
     level.updated = false;
     if (proc) {
@@ -414,7 +414,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
         std::memcpy(frame.proc, proc, 5);
     }
     frame.first = local ? level.first : 1;
-    reads.frame = &frame;
+    g.frame = &frame;
     readvar_hook = readvar_text;
     const std::uint8_t saved_cursor = set_state.b[SET_CURSOR];
     set_state.b[SET_CURSOR] = 1;
@@ -424,24 +424,24 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
     int cur = frame.first;
     EditKey last{};
     int skipped = 0;  // GETs skipped by WHEN in a row: all of them ends READ
-    while (frame.first >= 1 && cur >= frame.first && cur <= reads.count) {
+    while (frame.first >= 1 && cur >= frame.first && cur <= g.count) {
         frame.current = cur;
-        GetEntry g = reads.gets[cur - 1];
-        reads.current_var = g.ref;
-        if (g.when >= 0) {
-            con_set_pos(g.row, g.col);
-            const bool ok = cb_test(g.when);
+        GetEntry e = g.gets[cur - 1];
+        g.current_var = e.ref;
+        if (e.when >= 0) {
+            con_set_pos(e.row, e.col);
+            const bool ok = cb_test(e.when);
             if (!get_exists(cur)) break;
             if (!ok) {
                 const bool back = last.scan == 72 || last.ascii == 5;
                 const int to = back ? prev_get(cur) : next_get(cur);
-                if (to == cur || ++skipped >= reads.count - frame.first + 1) break;  // nowhere else to go
+                if (to == cur || ++skipped >= g.count - frame.first + 1) break;  // nowhere else to go
                 cur = to;
                 continue;
             }
         }
         skipped = 0;
-        enter_field(g);
+        enter_field(e);
         int dest = cur;
         bool escaped = false;
         frame.target = 0;
@@ -465,7 +465,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
                 case 72: case 18: dest = prev_get(cur); break;
                 case 15: dest = k.ascii == 9 ? next_get(cur) : prev_get(cur); break;
                 case 80: case 45: case 23: dest = next_get(cur); break;
-                case 28: case 50: dest = cur + 1 > reads.count ? 0 : cur + 1; break;
+                case 28: case 50: dest = cur + 1 > g.count ? 0 : cur + 1; break;
                 case 73: case 81: case 19: case 46: case 17: dest = 0; break;
                 case 1:
                     if (set_state.on(SET_ESCAPE)) {
@@ -474,8 +474,8 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
                     }
                     break;
                 case 119: dest = frame.first; break;
-                case 117: dest = reads.count; break;
-                case 22: enter_field(g); break;
+                case 117: dest = g.count; break;
+                case 22: enter_field(e); break;
                 case 82: case 47:
                     edit_operation(kOpInsert);
                     insert_status();
@@ -490,7 +490,7 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
                 const int c = edit_char_allowed(k.ascii);
                 if (c >= 0) {
                     level.updated = true;
-                    if (edit_key(c)) dest = cur + 1 > reads.count ? 0 : cur + 1;
+                    if (edit_key(c)) dest = cur + 1 > g.count ? 0 : cur + 1;
                 }
             }
             if (dest == cur) continue;
@@ -502,36 +502,36 @@ void run_read(bool save, bool local, const std::uint8_t* proc) {
             }
         }
         if (get_exists(cur)) {
-            con_set_attr(g.disp_attr);
-            get_show_value(g.ref.data(), g.picture, g.row, g.col, 2);
+            con_set_attr(e.disp_attr);
+            get_show_value(e.ref.data(), e.picture, e.row, e.col, 2);
         }
         if (dest == 0) break;
         cur = dest;
     }
     if (!save) {
         // CLEAR GETS with this READ's level-only flag and the READ-end flag.
-        const int first = local ? reads.levels[reads.depth].first : 1;
+        const int first = local ? g.levels[g.depth].first : 1;
         if (!local) {
             drop_gets_from(0);
-            reads.pool = 0;
-            for (ReadLevel& l : reads.levels) l.first = 0;
-            reads.current_var.clear();
+            g.pool = 0;
+            for (ReadLevel& l : g.levels) l.first = 0;
+            g.current_var.clear();
         } else if (first > 0) {
             drop_gets_from(first - 1);
-            reads.pool = reads.levels[reads.depth].pool_at;
-            reads.levels[reads.depth].first = 0;
+            g.pool = g.levels[g.depth].pool_at;
+            g.levels[g.depth].first = 0;
         }
     }
-    reads.frame = outer;
-    reads.current_var = saved_var;
+    g.frame = outer;
+    g.current_var = saved_var;
     edit_state_restore(saved_editor);
     set_state.b[SET_CURSOR] = saved_cursor;
     if (saved_cursor) con_cursor_shape(set_state.set_cursor_shape[1], set_state.set_cursor_shape[0]);
     else con_cursor_shape(1, 0);
-    --reads.depth;
-    if (reads.depth == 0) {
-        for (int h : reads.pending_blocks) free_block(h);
-        reads.pending_blocks.clear();
+    --g.depth;
+    if (g.depth == 0) {
+        for (int h : g.pending_blocks) free_block(h);
+        g.pending_blocks.clear();
     }
 }
 
@@ -670,22 +670,22 @@ GetShown get_show_value(const std::uint8_t* ref, const std::string& picture, int
     return s;
 }
 
-int get_count() { return reads.count; }
+int get_count() { return g.count; }
 
 void get_list_clear_screen() {
-    if (reads.depth == 0) {
+    if (g.depth == 0) {
         drop_gets_from(0);
     } else {
-        for (int i = 0; i < reads.count; ++i) {
-            GetEntry& g = reads.gets[i];
-            for (int h : {g.when, g.valid, g.high})
-                if (h >= 0) reads.pending_blocks.push_back(h);
-            g = GetEntry{};
+        for (int i = 0; i < g.count; ++i) {
+            GetEntry& e = g.gets[i];
+            for (int h : {e.when, e.valid, e.high})
+                if (h >= 0) g.pending_blocks.push_back(h);
+            e = GetEntry{};
         }
-        reads.count = 0;
+        g.count = 0;
     }
-    reads.pool = 0;
-    for (ReadLevel& l : reads.levels) l.first = 0;
+    g.pool = 0;
+    for (ReadLevel& l : g.levels) l.first = 0;
 }
 
 // --- routines -------------------------------------------------------------------------
@@ -693,7 +693,7 @@ void get_list_clear_screen() {
 // @ row, col GET var PICTURE p COLOR c: row, column, variable, picture, colour, flag.
 void rtn_CMD_GET(const VWord* args) {
     con_set_pos(lib_arg_byte(args, 1, con_row()), lib_arg_byte(args, 2, con_col()));
-    reads.say_row = reads.say_col = -1;
+    g.say_row = g.say_col = -1;
     register_get(word_at(args, 3), word_at(args, 4), word_at(args, 5), static_cast<int>(lib_arg_int(args, 6, 0)));
 }
 
@@ -701,8 +701,8 @@ void rtn_CMD_GET(const VWord* args) {
 void rtn_CMD_SAYGET(const VWord* args) {
     const VWord say[4] = {static_cast<VWord>(3) | (args[0] & ~static_cast<VWord>(0xFF)), args[1], args[2], args[3]};
     rtn_CMDO_SAY(say);
-    reads.say_row = con_row();
-    reads.say_col = con_col();
+    g.say_row = con_row();
+    g.say_col = con_col();
     register_get(word_at(args, 4), word_at(args, 5), word_at(args, 6), static_cast<int>(lib_arg_int(args, 7, 0)));
 }
 
@@ -714,26 +714,26 @@ void rtn_CMDO_GET(const VWord* args) {
 // The conditions of the GET just registered: WHEN, then VALID (kind 2) or RANGE's bounds
 // (kind 3); the kind is the argument count.
 void rtn_CMD_GETV(const VWord* args) {
-    if (reads.skip_getv) {
-        reads.skip_getv = false;
+    if (g.skip_getv) {
+        g.skip_getv = false;
         return;
     }
-    if (reads.count == 0) return;
-    GetEntry& g = reads.gets[reads.count - 1];
+    if (g.count == 0) return;
+    GetEntry& e = g.gets[g.count - 1];
     const unsigned kind = lib_argc(args);
     const int when = register_condition(args, 1);
     const int first = kind >= 2 ? register_condition(args, 2) : -1;
     const int second = kind >= 3 ? register_condition(args, 3) : -1;
-    free_block(g.when);
-    free_block(g.valid);
-    free_block(g.high);
-    g.when = when;
-    g.valid = first;
-    g.high = kind >= 3 ? second : -1;
+    free_block(e.when);
+    free_block(e.valid);
+    free_block(e.high);
+    e.when = when;
+    e.valid = first;
+    e.high = kind >= 3 ? second : -1;
     if (kind >= 3 && (first < 0 || second < 0)) {
         free_block(first);
         free_block(second);
-        g.valid = g.high = -1;
+        e.valid = e.high = -1;
     }
 }
 
@@ -750,37 +750,37 @@ void rtn_CMD_READ(const VWord* args) {
 void rtn_CMD_CLEGET(const VWord* args) {
     const bool level_only = args[0] != 0;
     const bool read_end = args[1] != 0;
-    if (reads.count == 0) return;
-    if (reads.depth > 0 && !level_only && !read_end) return;
+    if (g.count == 0) return;
+    if (g.depth > 0 && !level_only && !read_end) return;
     if (level_only) {
-        const int level = read_end ? reads.depth : reads.depth + 1;
-        const int first = reads.levels[level].first;
+        const int level = read_end ? g.depth : g.depth + 1;
+        const int first = g.levels[level].first;
         if (first == 0) return;  // the level has no GETs of its own: nothing to drop
         drop_gets_from(first - 1);
-        reads.pool = reads.levels[level].pool_at;
-        reads.levels[level].first = 0;
+        g.pool = g.levels[level].pool_at;
+        g.levels[level].first = 0;
         return;
     }
     drop_gets_from(0);
-    reads.pool = 0;
-    for (ReadLevel& l : reads.levels) l.first = 0;
-    reads.current_var.clear();
+    g.pool = 0;
+    for (ReadLevel& l : g.levels) l.first = 0;
+    g.current_var.clear();
 }
 
 void rtn_GOTOGET(const VWord* args) {
     const int first = level_first_of_frame();
-    const int current = reads.frame ? reads.frame->current : 0;
+    const int current = g.frame ? g.frame->current : 0;
     pshi_kxrpn(static_cast<std::uint16_t>(current ? current - first + 1 : 0));
     if (!lib_arg_given(args, 1)) return;
     const int n = static_cast<int>(lib_arg_int(args, 1, 0) & 0xFF);
-    const int in_level = reads.count - first + 1;
-    if (reads.frame && n >= 1 && n <= in_level) reads.frame->target = first + n - 1;
+    const int in_level = g.count - first + 1;
+    if (g.frame && n >= 1 && n <= in_level) g.frame->target = first + n - 1;
 }
 
 void rtn_UPDATED(const VWord* args) {
     const bool next = lib_arg_logical(args, 1, true);
-    const int level = next ? reads.depth + 1 : reads.depth;
-    pshl_kxrpn(level >= 1 && level <= kMaxReadLevels + 1 && reads.levels[level].updated ? 1 : 0);
+    const int level = next ? g.depth + 1 : g.depth;
+    pshl_kxrpn(level >= 1 && level <= kMaxReadLevels + 1 && g.levels[level].updated ? 1 : 0);
 }
 
 void rtn_EDITING(const VWord*) { pshl_kxrpn(field_editor.changed ? 1 : 0); }
@@ -795,15 +795,15 @@ void rtn_READINSERT(const VWord* args) {
     if (lib_arg_given(args, 1)) editors.edit_insert = lib_arg_logical(args, 1, false);
 }
 
-std::vector<std::uint8_t> read_current_var() { return reads.current_var; }
+std::vector<std::uint8_t> read_current_var() { return g.current_var; }
 
 void read_set_current_var(std::vector<std::uint8_t> ref) {
-    reads.current_var = std::move(ref);
+    g.current_var = std::move(ref);
     readvar_hook = readvar_text;
 }
 
-void rtn_READVAR(const VWord*) { pshz_kxrpn(ref_text(reads.current_var).c_str()); }
-void rtn_VARREAD(const VWord*) { pshz_kxrpn(ref_text(reads.current_var).c_str()); }
+void rtn_READVAR(const VWord*) { pshz_kxrpn(ref_text(g.current_var).c_str()); }
+void rtn_VARREAD(const VWord*) { pshz_kxrpn(ref_text(g.current_var).c_str()); }
 
 // The control GET forms belong to the graphical edition.
 void rtn_CMD_GETPUSH(const VWord*) { rt_error(ERR_CON32W_ONLY); }
