@@ -4,8 +4,8 @@
 // value); nullptr stands for "no operand". It never returns.
 //
 // The runtime defines it in runtime/core (error screen, USERERROR, exit path); the compiler
-// defines its own in compiler/. Unit tests install a hook that throws instead (see
-// runtime/core/rt_error_hook.h), so that routines which raise can be tested in-process.
+// defines its own in compiler/. Unit tests install a hook that throws instead
+// (rt_error_set_hook below), so that routines which raise can be tested in-process.
 #pragma once
 #include <cstdint>
 
@@ -13,7 +13,7 @@ namespace vok {
 
 // The error numbers, by name (platform/errors.def).
 enum ErrorCode : int {
-#define VOK_ERROR(NAME, NUMBER, TEXT) NAME = NUMBER,
+#define VOK_ERROR(NAME, NUMBER, REACH, TEXT) NAME = NUMBER,
 #include "platform/errors.def"
 };
 

@@ -30,19 +30,22 @@ namespace {
 struct ErrorEntry {
     std::uint8_t code;
     const char* message;
+    bool fatal;   // the row's REACH is FATAL: USERERROR is not called
 };
+
+enum class ErrorReach { USER, FATAL };
 
 // The messages of the error codes; a code that is not here shows "[internal]".
 constexpr ErrorEntry kErrorTable[] = {
-#define VOK_ERROR(NAME, NUMBER, TEXT) {NAME, TEXT},
+#define VOK_ERROR(NAME, NUMBER, REACH, TEXT) {NAME, TEXT, ErrorReach::REACH == ErrorReach::FATAL},
 #include "platform/errors.def"
 };
 
-// Errors of broken internals, exhausted memory and module loading never reach USERERROR:
-// the machine that would run it cannot be trusted.
+// The rows marked FATAL in platform/errors.def never reach USERERROR.
 bool skips_user_error(int code) {
-    return code == 2 || (code >= 85 && code <= 89) || code == 94 || code == 96 || code == 97 ||
-           code == 98 || (code >= 103 && code <= 110);
+    for (const ErrorEntry& e : kErrorTable)
+        if (e.code == code) return e.fatal;
+    return false;
 }
 
 std::string cut(const char* p, std::size_t n) { return std::string(p, n > kOperandTextMax ? kOperandTextMax : n); }

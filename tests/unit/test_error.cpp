@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -315,8 +316,15 @@ TEST_F(UserErrorTest, FalseFromUsererrorSuppressesTheScreen) {
     EXPECT_EQ(shown.find("** ERROR"), std::string::npos) << shown;
 }
 
+// Every row of platform/errors.def marked FATAL (broken internals, exhausted memory,
+// module loading) shows the screen although USERERROR would suppress it.
 TEST_F(UserErrorTest, InternalAndMemoryErrorsSkipUsererror) {
-    for (int code : {2, 87, 97, 105}) {
+    std::vector<int> fatal;
+#define VOK_ERROR(NAME, NUMBER, REACH, TEXT) \
+    if (std::string_view(#REACH) == "FATAL") fatal.push_back(NUMBER);
+#include "platform/errors.def"
+    for (int code : {2, 87, 97, 105}) EXPECT_NE(std::find(fatal.begin(), fatal.end(), code), fatal.end()) << code;
+    for (int code : fatal) {
         SCOPED_TRACE(code);
         EXPECT_EXIT(raise_running(code), ::testing::ExitedWithCode(code), "");
         EXPECT_NE(dump.taken().find("\n** ERROR R0"), std::string::npos);
