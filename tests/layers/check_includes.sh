@@ -18,7 +18,9 @@
 #                       meet only in the driver table.
 #   runtime/ui          runtime/db (the command layer and the contract, never a driver),
 #                       runtime/lib, runtime/output, runtime/core, include/vok and below
-#   runtime/debugger    runtime/ui and everything below it
+#   runtime/debugger    runtime/ui and everything below it, through its host record: only
+#                       debug_host.cpp includes those floors at will; each other file
+#                       only the runtime headers named for it in debugger_reach below
 #   include/vok         nothing (the C interface extension libraries see)
 #
 # The tests and benchmarks stand above the programs' code and nothing includes
@@ -61,6 +63,15 @@ declare -A allowed=(
   [tests/unit/vedll_lib]="tests/unit/vedll_lib include/vok"
   [tests/vtx]="tests/vtx tests/unit/support $runtime_all"
   [bench]="bench tests/unit/support $runtime_all"
+)
+
+# The debugger works through its host record (debug_host.h). Only the attachment,
+# debug_host.cpp, which fills that record, includes the floors below at will; any other file
+# of the debugger includes a runtime header only when it is named for the file here.
+declare -A debugger_reach=(
+  [runtime/debugger/watches.cpp]="runtime/core/macro.h runtime/core/operand.h runtime/core/rpn.h runtime/core/varstore.h runtime/output/picture.h"
+  [runtime/debugger/status_window.cpp]="runtime/core/set_state.h runtime/db/work_area.h"
+  [runtime/debugger/sets_window.cpp]="runtime/core/set_state.h"
 )
 
 bad=0
@@ -107,6 +118,16 @@ while IFS= read -r line; do
     *" $tdir "*) ;;
     *) [ -z "$ok" ] || fault "$file includes $inc: $dir may include only: $ok" ;;
   esac
+  if [ "$dir" = runtime/debugger ] && [ "$file" != runtime/debugger/debug_host.cpp ]; then
+    case "$target" in
+      runtime/debugger/*) ;;
+      runtime/*)
+        case " ${debugger_reach[$file]-} " in
+          *" $target "*) ;;
+          *) fault "$file includes $inc: the debugger reaches the runtime through DebugHost (debug_host.h); only these runtime headers are named for it: ${debugger_reach[$file]-none}" ;;
+        esac ;;
+    esac
+  fi
 done < <(grep -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${sources[@]}" |
   sed -E 's/^([^:]+):.*"([^"]+)".*/\1:\2/')
 
