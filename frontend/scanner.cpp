@@ -454,6 +454,7 @@ void mark_scan() {
         fill_to(s, kMarkLookahead);
     }
     s.mark = s.pos;
+    s.mark_line = s.line_number;
     s.mark_set = true;
 }
 
@@ -464,6 +465,8 @@ void rewind_scan() {
         return;
     }
     s.pos = s.mark;
+    // The line ends read since the mark are read again, and counted again then.
+    s.line_number = s.mark_line;
 }
 
 void rescan_token() { g.scan->pos = g.scan->tok_start; }

@@ -111,6 +111,7 @@ struct Scanner {
     std::uint32_t pos = 0;           // read offset
     std::uint32_t tok_start = 0;     // where the current token began
     std::uint32_t mark = 0;          // mark_scan position
+    std::uint32_t mark_line = 0;     // the line number at the mark (rewind_scan restores it)
     bool mark_set = false;
     bool input_done = false;         // the 0x1A is in the buffer
     std::uint64_t base = 0;          // input offset of buf[0]
