@@ -43,6 +43,7 @@ struct Table {
     CodeBlockEntry e[kMaxCodeBlocks];
     int handed = 0;   // entries handed out so far
     int live = 0;
+    int literals = 0;   // entries marked literal: only they can lie in another's owned copy
     CbHasMacro has_macro = nullptr;
     CbCompileAgain compile_again = nullptr;
     BoundImages images;
@@ -78,11 +79,16 @@ void release(CodeBlockEntry& e) {
     e.consts = nullptr;
     e.origin = nullptr;
     e.free_pending = false;
+    if (e.literal) {
+        e.literal = false;
+        --g.literals;
+    }
     --g.live;
     if (ws == kNoWslot) return;
     // An owned copy takes the blocks registered from its code with it; while one of them
-    // runs, the copy's memory stays.
-    if (cb_move_out(unit, unit_size(unit))) wslot_free(ws);
+    // runs, the copy's memory stays. Without a literal anywhere there is nothing to take
+    // (REPLACE frees its WITH units once a record), and the table is not walked.
+    if (g.literals == 0 || cb_move_out(unit, unit_size(unit))) wslot_free(ws);
     else wslot_forget(ws);
 }
 
@@ -174,6 +180,7 @@ void cb_get_macro_hooks(CbHasMacro& has_macro, CbCompileAgain& compile_again_hoo
 
 void cb_reset() {
     for (auto& e : g.e) e = {0, nullptr, kNoWslot, nullptr, nullptr, 0, false, false, false};
+    g.literals = 0;
     g.handed = 0;
     g.live = 0;
 }
@@ -286,6 +293,7 @@ bool cb_move_out(const std::uint8_t* unit, std::uint32_t size) {
                 continue;
             }
             e.literal = false;
+            --g.literals;
         }
         if (!inside(e.unit)) continue;
         const WslotBlock b = wslot_new(size);
@@ -320,6 +328,7 @@ void rtn_KXSTCODEB(const VWord* args) {
     if (!bound) {
         const int fresh = cb_register_or_raise(unit, 97);
         g.e[fresh].literal = true;
+        ++g.literals;
         wr32(constant + 1, static_cast<std::uint32_t>(fresh));
     }
     ldcb_kxrpn(constant);
