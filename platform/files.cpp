@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <ctime>
+#include "platform/file_map.h"
 #include "platform/platform_limits.h"
 #include "platform/rt_error.h"
 #include "platform/text.h"
@@ -91,6 +92,7 @@ int adopt(int fd, bool writable) {
     }
     g.slots.fd[slot] = fd;
     g.slots.writable[slot] = writable;
+    file_map::close(slot);
     g.slots.locks[slot].clear();
     return kFirstHandle + slot;
 }
@@ -316,7 +318,12 @@ std::uint32_t fh_read_at(int h, std::int64_t offset, std::uint32_t n, void* buff
         return 0;
     }
     const int fd = readable_fd(h);
-    return fd < 0 ? 0 : read_bytes(fd, buffer, n, offset);
+    if (fd < 0) return 0;
+    const int slot = h - kFirstHandle;
+    if (file_map::read(slot, offset, n, buffer)) return n;
+    const std::uint32_t got = read_bytes(fd, buffer, n, offset);
+    if (got > 0) file_map::reached(slot, fd, offset + got);
+    return got;
 }
 
 std::uint32_t fh_write_at(int h, std::int64_t offset, std::uint32_t n, const void* buffer) {
@@ -325,7 +332,15 @@ std::uint32_t fh_write_at(int h, std::int64_t offset, std::uint32_t n, const voi
         return 0;
     }
     const int fd = writable_fd(h);
-    return fd < 0 ? 0 : write_bytes(fd, buffer, n, offset);
+    if (fd < 0) return 0;
+    const std::uint32_t done = write_bytes(fd, buffer, n, offset);
+    file_map::wrote(h - kFirstHandle, fd, offset, done, buffer);
+    return done;
+}
+
+void fh_map_reads(int h) {
+    const int fd = fd_of(h);
+    if (fd >= 0) file_map::enable(h - kFirstHandle, fd);
 }
 
 std::int64_t fh_seek(int h, int whence, std::int64_t offset) {
@@ -342,6 +357,7 @@ int fh_close(int h) {
     if (h == kNoFile) return 0;
     g.slots.fd[h - kFirstHandle] = -1;
     g.slots.locks[h - kFirstHandle].clear();  // the system drops them with the descriptor
+    file_map::close(h - kFirstHandle);
     if (fd < 0) return failed(EBADF);
     return ::close(fd) == 0 ? 0 : failed(errno);
 }
@@ -390,7 +406,9 @@ int fh_lock(int h, int mode, std::uint32_t n) {
 int fh_truncate(int h, std::int64_t n) {
     int fd = fd_of(h);
     if (fd < 0 || !g.slots.writable[h - kFirstHandle] || n < 0) return EBADF;
-    return ::ftruncate(fd, static_cast<off_t>(n)) == 0 ? 0 : errno;
+    if (::ftruncate(fd, static_cast<off_t>(n)) != 0) return errno;
+    file_map::truncated(h - kFirstHandle, n);
+    return 0;
 }
 
 int fh_delete(const char* name) {

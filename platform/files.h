@@ -54,6 +54,12 @@ std::uint32_t fh_write(int h, std::uint32_t n, const void* buffer); // -> bytes 
 // fails as a seek there would).
 std::uint32_t fh_read_at(int h, std::int64_t offset, std::uint32_t n, void* buffer);
 std::uint32_t fh_write_at(int h, std::int64_t offset, std::uint32_t n, const void* buffer);
+// Small positioned reads of the handle (a record, an index page) may from now on be copies
+// out of a read-only mapping of the file instead of system calls, with the same result:
+// the mapping shows every byte any process has written, and a read it cannot vouch for (the
+// file's end may lie inside it; the file was cut beneath the mapping) is left to the system.
+// For the table, memo and index files, whose records and pages are read one at a time.
+void fh_map_reads(int h);
 // whence 0 start, 1 current, 2 end (others count as 0) -> new position, -1 on failure.
 std::int64_t fh_seek(int h, int whence, std::int64_t offset);
 int fh_close(int h);                          // -> 0 or the system error code; slot freed

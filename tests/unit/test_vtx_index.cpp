@@ -334,6 +334,74 @@ TEST_F(VtxIndex, OrdersShareThePageCache) {
     EXPECT_EQ(cache_slot_count(), 0);
 }
 
+// The page cache gives up the same slot as a plain search of the slots would: the first
+// free one; else the least recently used leaf, unless the asking order holds fewer than two
+// leaf slots, when the least recently used of all goes. A model doing that search follows
+// 4,000 random reads and writes of the pages of two orders (trees of 3 keys a page, far
+// more pages than slots), and after each the cache holds exactly the model's pages.
+TEST_F(VtxIndex, PageCacheEvictsAsASearchOfTheSlotsWould) {
+    open_table(200);
+    for (int i = 0; i < 200; ++i) append(std::to_string(i * 37 % 200));
+    create("I", "K");
+    create("J", "K");
+    IndexOrder* orders[] = {order_of(areas.work_areas[0], 0), order_of(areas.work_areas[0], 1)};
+    for (IndexOrder* o : orders) cache_drop(o, false);
+    struct Slot {
+        int order = -1;  // -1: free
+        std::int32_t page = 0;
+        std::uint64_t used = 0;
+        bool leaf = false;
+    };
+    std::vector<Slot> model(static_cast<std::size_t>(cache_slot_count()));
+    ASSERT_EQ(model.size(), 30u);
+    std::uint64_t clock = 0;
+    // One request of order k's page n, whose image is a leaf or not, in the model.
+    const auto request = [&](int k, std::int32_t n, bool leaf) {
+        ++clock;
+        Slot* s = nullptr;
+        for (Slot& m : model)
+            if (m.order == k && m.page == n) s = &m;
+        for (Slot& m : model)
+            if (!s && m.order < 0) s = &m;
+        if (!s) {
+            Slot *oldest = nullptr, *oldest_leaf = nullptr;
+            int own = 0;
+            for (Slot& m : model) {
+                if (!oldest || m.used < oldest->used) oldest = &m;
+                if (!m.leaf) continue;
+                own += m.order == k;
+                if (!oldest_leaf || m.used < oldest_leaf->used) oldest_leaf = &m;
+            }
+            s = oldest_leaf && own >= 2 ? oldest_leaf : oldest;
+        }
+        *s = Slot{k, n, clock, leaf};
+    };
+    std::mt19937 random(48);
+    std::uint8_t image[kVtxPage];
+    for (int step = 0; step < 4000; ++step) {
+        const int k = static_cast<int>(random() % 2);
+        IndexOrder* o = orders[k];
+        // Mostly the few pages near the root, as searches read them, and the rest at random.
+        const std::int32_t pages = o->header.next_free;
+        const std::int32_t n = static_cast<std::int32_t>(random() % 3 ? random() % 8 : random() % pages);
+        const bool leaf_before = [&] {
+            std::memcpy(image, cache_read(o, n), kVtxPage);
+            return static_cast<std::int32_t>(image[3] | image[4] << 8 | image[5] << 16 | image[6] << 24) == -1;
+        }();
+        request(k, n, leaf_before);
+        if (random() % 5 == 0) {
+            cache_write(o, n, image);
+            request(k, n, leaf_before);
+        }
+        for (int j = 0; j < 2; ++j)
+            for (std::int32_t p = 0; p < orders[j]->header.next_free; ++p) {
+                bool in_model = false;
+                for (const Slot& m : model) in_model = in_model || (m.order == j && m.page == p);
+                ASSERT_EQ(cache_holds(orders[j], p), in_model) << "step " << step << ", order " << j << ", page " << p;
+            }
+    }
+}
+
 // The key bytes of numbers compare as unsigned bytes in numeric order.
 TEST_F(VtxIndex, NumberKeysCompareInNumericOrder) {
     const double ascending[] = {-1e300, -1000.25, -1, -0.5, -1e-300, 0, 1e-300, 0.5, 1, 2, 1000.25, 1e300};

@@ -282,6 +282,7 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
     }
     area_set_opened(w, a, 1, table, shared, read_only, path.c_str(), alias, base);
     w->handle = h;
+    fh_map_reads(h);
     w->capacity = 1;
     w->buffer = w->single;
     w->current = w->blank;
@@ -299,6 +300,7 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
             open_error(ERR_MEMO_OPEN, memo);
         }
         w->memo_handle = mh;
+        fh_map_reads(mh);
     }
     return 1;
 }
@@ -384,7 +386,8 @@ void dbf_close_table(int a) {
 
 namespace {
 
-VOK_SELDOM void driver_init() { cache_reset_counter(); }
+// Nothing to set up: the page cache is made at its first request.
+VOK_SELDOM void driver_init() {}
 const char* order_alias(int a, int n) { return vtx_order_tag(a, n); }
 void set_order_number(int a, int n) { area_in_use(a)->active_order = static_cast<std::uint8_t>(n); }
 bool is_eof(const WorkArea* w) { return w->eof; }

@@ -169,10 +169,12 @@ void reopen_area(WorkArea* w, const std::string& memo) {
     fh_close(w->handle);
     w->handle = fh_open(w->file_name, "rw");
     if (w->handle <= 0) raise_area_error(ERR_TABLE_OPEN, w);
+    fh_map_reads(w->handle);
     if (w->memo_handle > 0) {
         fh_close(w->memo_handle);
         w->memo_handle = fh_open(memo.c_str(), "rws");
         if (w->memo_handle <= 0) raise_text_error(ERR_MEMO_OPEN, memo.c_str());
+        fh_map_reads(w->memo_handle);
     }
     if (read_at(w->handle, 0, kDbfHeaderSize, w->header) != kDbfHeaderSize) raise_area_error(ERR_BAD_DBF, w);
     w->header_state = 0;

@@ -129,10 +129,10 @@ void cache_flush(IndexOrder* o);
 void cache_drop(IndexOrder* o, bool release);
 // Frees the order's slots without writing them (their changes are given up).
 void cache_drop_unwritten(IndexOrder* o);
-// The use counter back to 0 (the driver's init).
-void cache_reset_counter();
-// Slots of the array (0 when it does not exist), for tests.
+// Slots of the array (0 when it does not exist), and whether a page of an order is in
+// one (its use not counted), for tests.
 int cache_slot_count();
+bool cache_holds(const IndexOrder* o, std::int32_t n);
 // Writes a page image straight to the file (filler pages first when it lies beyond).
 void page_write(IndexOrder* o, std::int32_t n, std::uint8_t* image);
 

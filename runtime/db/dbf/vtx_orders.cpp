@@ -208,6 +208,7 @@ int open_file(IndexOrder* o) {
     const char* modes = set_state.on(SET_NETWORK) ? "rws" : "rw";
     for (int tries = 0;; ++tries) {
         const int h = fh_open(o->file_name, modes);
+        if (h > 0) fh_map_reads(h);
         if (h >= 0) return h;
         if (tries >= kOpenTries) raise_order_error(ERR_INDEX_UNAVAILABLE, o);
         clock_sleep_ms(1000);

@@ -1,0 +1,203 @@
+// Read-only mappings behind file handles (see file_map.h for when a read is served).
+#include "platform/file_map.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include "platform/platform_limits.h"
+
+namespace vok::file_map {
+
+namespace {
+
+// Larger reads (the read-ahead window, PACK's backups) stay one pread each: they are one
+// system call per many records already, and copying them through a mapping would only
+// make the whole file resident in the process.
+constexpr std::uint32_t kMappedReadMost = 4096;
+// How far back from the end of the file a witness is looked for.
+constexpr std::int64_t kWitnessSearch = 4096;
+// A mapping reaches past the end of its file, so that a growing file needs a new mapping
+// only when it has doubled: bytes past the end are never read through it.
+constexpr std::size_t kLeastMapping = std::size_t{1} << 20;
+
+struct Mapping {
+    const std::uint8_t* base = nullptr;
+    std::size_t length = 0;     // bytes mapped
+    std::int64_t known = 0;     // the file reached this size when it was last learnt
+    std::int64_t witness = -1;  // a byte that read non-zero; ranges up to it are served
+    bool wanted = false;        // the handle asked for a mapping and no fault gave it up
+};
+
+// The mappings of the handle slots, and what the fault handler needs: the mapping being
+// copied from (none outside a copy), whether a fault was met, the action it replaced.
+struct MapState {
+    Mapping slot[kMaxFiles];
+    const std::uint8_t* copy_low = nullptr;
+    const std::uint8_t* copy_high = nullptr;
+    volatile std::sig_atomic_t faulted = 0;
+    struct sigaction previous {};
+    bool handler_installed = false;
+    std::size_t page = 4096;
+};
+MapState g;
+
+// A fault inside the mapping being copied from: the file was cut beneath it. The page
+// becomes a page of zeros, so the copy ends, and the read is noted as faulted; the caller
+// then drops the mapping and reads by pread. Any other fault is not ours: the previous
+// action comes back and the fault repeats under it.
+void on_bus(int, siginfo_t* info, void*) {
+    const auto* at = static_cast<const std::uint8_t*>(info->si_addr);
+    if (at >= g.copy_low && at < g.copy_high) {
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(at) & ~(static_cast<std::uintptr_t>(g.page) - 1);
+        void* zeros = ::mmap(reinterpret_cast<void*>(start), g.page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                             -1, 0);
+        if (zeros != MAP_FAILED) {
+            g.faulted = 1;
+            return;
+        }
+    }
+    ::sigaction(SIGBUS, &g.previous, nullptr);
+}
+
+bool install_handler() {
+    if (g.handler_installed) return true;
+    struct sigaction action {};
+    action.sa_sigaction = on_bus;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, &g.previous) != 0) return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page > 0) g.page = static_cast<std::size_t>(page);
+    g.handler_installed = true;
+    return true;
+}
+
+void unmap(Mapping& m) {
+    if (m.base) ::munmap(const_cast<std::uint8_t*>(m.base), m.length);
+    m.base = nullptr;
+    m.length = 0;
+    m.known = 0;
+    m.witness = -1;
+}
+
+// The file was cut beneath the mapping: reads go by pread from now on.
+void give_up(Mapping& m) {
+    unmap(m);
+    m.wanted = false;
+}
+
+// Marks the start and end of a copy out of a mapping for the fault handler; the fences
+// keep the compiler from moving the copy's loads across them.
+void copy_begins(const Mapping& m) {
+    g.copy_low = m.base;
+    g.copy_high = m.base + m.length;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+// -> true when the copy met a fault.
+bool copy_ends() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g.copy_low = g.copy_high = nullptr;
+    const bool faulted = g.faulted != 0;
+    g.faulted = 0;
+    return faulted;
+}
+
+// The file has `size` bytes: the mapping covers them, and the witness is the last non-zero
+// byte near the end (the one before stays when the end holds only zeros).
+void learn(Mapping& m, int fd, std::int64_t size) {
+    if (size <= 0) return;
+    if (static_cast<std::uint64_t>(size) > m.length) {
+        std::size_t length = std::max<std::size_t>(2 * static_cast<std::size_t>(size), kLeastMapping);
+        length = (length + g.page - 1) & ~(g.page - 1);
+        const std::int64_t witness = m.witness;
+        unmap(m);
+        void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+        if (base == MAP_FAILED) {
+            m.wanted = false;
+            return;
+        }
+        m.base = static_cast<const std::uint8_t*>(base);
+        m.length = length;
+        m.witness = witness;
+    }
+    m.known = std::max(m.known, size);
+    copy_begins(m);
+    std::int64_t at = size - 1;
+    const std::int64_t stop = std::max<std::int64_t>(m.witness + 1, size - kWitnessSearch);
+    while (at >= stop && m.base[at] == 0) --at;
+    if (copy_ends()) return give_up(m);
+    if (at >= stop) m.witness = at;
+}
+
+}  // namespace
+
+void enable(int slot, int fd) {
+    Mapping& m = g.slot[slot];
+    unmap(m);
+    m.wanted = false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !install_handler()) return;
+    m.wanted = true;
+    learn(m, fd, static_cast<std::int64_t>(st.st_size));
+}
+
+bool read(int slot, std::int64_t offset, std::uint32_t n, void* buffer) {
+    Mapping& m = g.slot[slot];
+    if (n == 0 || n > kMappedReadMost || offset + n > m.witness + 1) return false;
+    copy_begins(m);
+    std::memcpy(buffer, m.base + offset, n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const bool witness_holds = m.base[m.witness] != 0;
+    if (copy_ends()) {
+        give_up(m);
+        return false;
+    }
+    if (!witness_holds) {
+        // The witness was written over with 0 (or the file was cut): the size is learnt
+        // again after the pread that serves this read.
+        m.known = 0;
+        m.witness = -1;
+    }
+    return witness_holds;
+}
+
+void reached(int slot, int fd, std::int64_t reached) {
+    Mapping& m = g.slot[slot];
+    if (!m.wanted || reached <= m.known) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) learn(m, fd, static_cast<std::int64_t>(st.st_size));
+}
+
+void wrote(int slot, int fd, std::int64_t offset, std::uint32_t n, const void* buffer) {
+    Mapping& m = g.slot[slot];
+    const std::int64_t end = offset + n;
+    if (!m.wanted || n == 0 || end <= m.known) return;
+    // The last byte just written is a witness of its own when it is not 0 (the common case
+    // of a table's records and its end mark): no need to ask the system for the size.
+    if (static_cast<std::uint64_t>(end) <= m.length && static_cast<const std::uint8_t*>(buffer)[n - 1] != 0) {
+        m.known = end;
+        m.witness = end - 1;
+        return;
+    }
+    reached(slot, fd, end);
+}
+
+void truncated(int slot, std::int64_t n) {
+    Mapping& m = g.slot[slot];
+    if (!m.wanted) return;
+    m.known = std::min(m.known, n);
+    if (m.witness >= n) m.witness = -1;
+}
+
+void close(int slot) {
+    unmap(g.slot[slot]);
+    g.slot[slot].wanted = false;
+}
+
+}  // namespace vok::file_map

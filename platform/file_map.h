@@ -1,0 +1,34 @@
+// Read-only mappings behind the file handles that ask for them (fh_map_reads), so that a
+// small positioned read (a record, an index page) is a copy out of the mapping instead of a
+// system call. The file layer (files.cpp) is the only user; slots are its handle slots.
+//
+// A mapping is MAP_SHARED over the system's page cache, so it shows what any process wrote
+// with pwrite the moment the write returns, exactly as pread does. What pread does and a
+// mapping does not is notice the end of the file: a mapped byte at or past the end reads as
+// 0 in the end's page and faults (SIGBUS) beyond it. So a read is taken from the mapping only
+// when the whole range lies below the witness, a byte near the end of the file that was
+// non-zero when the size was learnt, and only when the witness still reads non-zero after
+// the copy: a file cut below it since would show 0 there (or fault, which the handler here
+// turns into a read of 0 and a note). Every other read, and every read that met a fault, is
+// left to pread, whose result (the same bytes, a short count, an error) stands as before.
+#pragma once
+#include <cstdint>
+
+namespace vok::file_map {
+
+// Starts mapping the file of a slot (a regular file opened for reading); nothing happens
+// when the system refuses.
+void enable(int slot, int fd);
+// A read from the mapping: true when it was served (all n bytes are in buffer).
+bool read(int slot, std::int64_t offset, std::uint32_t n, void* buffer);
+// What a pread through the slot showed: the file reaches at least `reached` bytes (past
+// what the mapping knew, it learns the new size).
+void reached(int slot, int fd, std::int64_t reached);
+// A pwrite through the slot wrote n bytes of buffer at offset.
+void wrote(int slot, int fd, std::int64_t offset, std::uint32_t n, const void* buffer);
+// The file was cut to n bytes through the slot.
+void truncated(int slot, std::int64_t n);
+// The slot's file is closed.
+void close(int slot);
+
+}  // namespace vok::file_map
