@@ -3,11 +3,13 @@
 // files, file names and path lists, the module search and exec.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -214,6 +216,54 @@ TEST_F(FilesTest, SharingWithinOneProcess) {
     EXPECT_EQ(fh_open(f.c_str(), "c"), -1);
     EXPECT_EQ(slurp(f), "0123456789");
     fh_close(a);
+}
+
+// A handle that reads through a mapping of its file gives what pread gives, bytes and count,
+// while another descriptor (as another program would) changes, grows, cuts and zeroes the
+// file under it, and while the handle itself writes and cuts it: after each change, reads
+// at offsets around the first page, the old end, the new end and far past it.
+TEST_F(FilesTest, MappedReadsGiveWhatPreadGives) {
+    const std::string f = at("m.dbf");
+    put(f, std::string(100000, 'x'));
+    const int h = fh_open(f.c_str(), "rws");
+    ASSERT_GE(h, 1000);
+    fh_map_reads(h);
+    const int other = ::open(f.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    const auto write_other = [&](std::int64_t at, const std::string& bytes) {
+        ASSERT_EQ(::pwrite(other, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"as written", [] {}},
+        {"bytes changed by another", [&] { write_other(4000, std::string(200, 'y')); }},
+        {"grown past the mapping", [&] { write_other(3 << 20, "tail"); }},
+        {"cut far below the end", [&] { ASSERT_EQ(::ftruncate(other, 10000), 0); }},
+        {"cut inside the first page", [&] { ASSERT_EQ(::ftruncate(other, 1000), 0); }},
+        {"grown again", [&] { write_other(20000, std::string(5000, 'z')); }},
+        {"last byte zero", [&] { write_other(24999, std::string(1, '\0')); }},
+        {"own write past the end", [&] { EXPECT_EQ(fh_write_at(h, 30000, 3, "abc"), 3u); }},
+        {"own cut", [&] { EXPECT_EQ(fh_truncate(h, 4500), 0); }},
+    };
+    const std::int64_t offsets[] = {0, 990, 4000, 4490, 9990, 20000, 24990, 29999, 50000, 3 << 20};
+    const std::uint32_t sizes[] = {1, 10, 42, 1024};
+    for (const Step& step : steps) {
+        step.change();
+        for (std::int64_t offset : offsets)
+            for (std::uint32_t n : sizes) {
+                char got[1024], want[1024];
+                std::memset(got, '?', sizeof got);
+                std::memset(want, '?', sizeof want);
+                const ssize_t expected = ::pread(other, want, n, offset);
+                const std::uint32_t read = fh_read_at(h, offset, n, got);
+                ASSERT_EQ(static_cast<ssize_t>(read), std::max<ssize_t>(expected, 0)) << step.what << " at " << offset << ", " << n;
+                EXPECT_EQ(std::string(got, read), std::string(want, read)) << step.what << " at " << offset << ", " << n;
+            }
+    }
+    ::close(other);
+    fh_close(h);
 }
 
 TEST_F(FilesTest, ByteLocksBelongToTheHandle) {
