@@ -128,7 +128,7 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
 // steps, with the callee's loop run from the caller's. `first_only` as for open_fase.
 [[gnu::always_inline]] inline void call_direct(ProcEntry& e, const VWord* args, bool first_only = false) {
     vecall_push();
-    std::uint8_t* unit = proc_use(e);
+    std::uint8_t* unit = e.unit;
     open_fase(proc_run_name(e), args + 2, first_only);
     verified_level(e, unit);
     vecall_pop();
@@ -143,19 +143,19 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
            ip[17] == 8 && ip[18] == OP_POPSTK && ip[19] == 1 && callable_at(rd32(ip + 12)) == vecall_proc_stub;
 }
 
-// The entry of the one-argument call at ip when the loop may take it itself (the callee loaded
-// and verified, room on the argument stack for the four words), else nullptr.
-[[gnu::always_inline]] inline ProcEntry* one_argument_call(const std::uint8_t* ip) {
-    if (vstack_count() + 4 > kVStackSize) return nullptr;
+// The entry of the procedure the one-argument call at ip names when the loop may take the call
+// itself (the callee loaded and verified), else nullptr.
+[[gnu::always_inline]] inline ProcEntry* one_argument_callee(const std::uint8_t* ip) {
     return proc_direct_entry(rd32(ip + 7));
 }
 
-// The one-argument call at ip taken as TOSTK hands its argument, CALLST the call and DROP and
-// POPSTK give back the words and the record, when one_argument_call allows it; `st` is the
-// caller's state record the callee's level is handed. False, having done nothing, otherwise.
-[[gnu::always_inline]] inline bool call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st) {
-    ProcEntry* e = one_argument_call(ip);
-    if (!e) return false;
+// The one-argument call at ip of the procedure entry e (one_argument_callee, or null) taken as
+// TOSTK hands its argument, CALLST the call and DROP and POPSTK give back the words and the
+// record, when there is room on the argument stack for the four words; `st` is the caller's
+// state record the callee's level is handed. False, having done nothing, otherwise.
+[[gnu::always_inline]] inline bool call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
+                                                     ProcEntry* e) {
+    if (!e || vstack_count() + 4 > kVStackSize) return false;
     const void* r = rpn_fast::tostk_value();
     if (!r) r = tostk_kxrpn();
     // The argument is the only record handed since the last level opened: the common case, in
@@ -391,7 +391,7 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
         case fused::kTostkCall1:
         tostk_call1:
             if (kChecked) invalid();
-            if (call_one_argument(ip, consts, st)) {
+            if (call_one_argument(ip, consts, st, one_argument_callee(ip))) {
                 ip += 20;
                 break;
             }
@@ -522,9 +522,11 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
 
 bool pcode_one_argument_call(const std::uint8_t* ip) { return one_argument_shape(ip); }
 
-bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts) {
+ProcEntry* pcode_one_argument_callee(const std::uint8_t* ip) { return one_argument_callee(ip); }
+
+bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e) {
     PcodeState st{ip, consts};
-    return call_one_argument(ip, consts, st);
+    return call_one_argument(ip, consts, st, e);
 }
 
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,

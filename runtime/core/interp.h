@@ -46,10 +46,14 @@ bool pcode_verify(std::uint8_t* unit);
 void run_unit_verified(std::uint8_t* unit);
 
 // The TOSTK at ip of a verified unit begins a call of one argument through the procedure stub
-// (TOSTK; PUSH0 1; PUSHV index; CALLST stub; DROP 8; POPSTK 1), and that call taken as the
-// loop takes it when the callee is loaded and verified: false, having done nothing, otherwise.
+// (TOSTK; PUSH0 1; PUSHV index; CALLST stub; DROP 8; POPSTK 1); the callee's entry when the
+// loop may take that call itself (loaded and verified, the loader's hook in force), else
+// nullptr; and that call of the entry e taken as the loop takes it: false, having done
+// nothing, when e is null or the argument stack has no room for the call's words.
+struct ProcEntry;
 bool pcode_one_argument_call(const std::uint8_t* ip);
-bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts);
+ProcEntry* pcode_one_argument_callee(const std::uint8_t* ip);
+bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e);
 
 // Runs the code of a verified unit from ip as the loop would, on the loop's arguments, until
 // it reaches an instruction whose offset from lo has a nonzero byte in `stops` (after at least
@@ -75,7 +79,6 @@ ParamPrologue pcode_param_prologue(const std::uint8_t* unit);
 // it: its source's line information around it, its constant area, its prologue's parameters
 // and its code; then closes the level. The dispatch loop takes a call of such a procedure
 // with the same steps inline (loader.h, proc_direct_entry).
-struct ProcEntry;
 void run_verified_level(const ProcEntry& e, std::uint8_t* unit);
 
 // The loop dispatches calls through the link table's callables (opcodes 3, 10, 'D'

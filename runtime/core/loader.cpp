@@ -119,6 +119,7 @@ bool table_resize(std::uint32_t capacity) {
     arena_give(proc_table.entries);
     proc_table.entries = e;
     proc_table.capacity = capacity;
+    ++proc_table.generation;
     index_rebuild();
     return true;
 }
@@ -267,7 +268,7 @@ void run_procedure(std::uint8_t* unit, bool verified, const char* wrong_kind_tag
 inline void run_entry(std::int32_t index, const VWord* args) {
     std::uint8_t* unit;
     if (index >= 0 && static_cast<std::uint32_t>(index) < proc_table.count && proc_table.entries[index].unit != kNotLoaded) {
-        unit = proc_use(proc_table.entries[index]);  // nearly every call
+        unit = proc_table.entries[index].unit;  // nearly every call
     } else if (!(unit = phs_code(index))) {
         PhsInfo info{};
         rt_error_text(ERR_PROC_NOT_FOUND, phs_info(index, &info) ? info.name : "");
@@ -313,7 +314,9 @@ bool proc_table_size(int release) {
         index_close();
         arena_give(proc_table.entries);
         arena_give(proc_table.pool);
+        const std::uint32_t generation = proc_table.generation;
         proc_table = ProcTable{};
+        proc_table.generation = generation + 1;
         vecall_top = 0;
         return false;
     }
@@ -328,7 +331,8 @@ bool proc_table_size(int release) {
             proc_table.capacity = static_cast<std::uint32_t>(n);
             proc_table.pool = static_cast<char*>(p);
             proc_table.pool_size = static_cast<std::uint32_t>(n * kProcNameBytesPerEntry);
-            proc_table.count = proc_table.pool_used = proc_table.use_counter = 0;
+            proc_table.count = proc_table.pool_used = 0;
+            ++proc_table.generation;
             return false;
         }
         arena_give(p);
@@ -391,7 +395,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         }
         ProcEntry& e = proc_table.entries[proc_table.count];
         e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
-                      d.unit_offset, kNotLoaded, false, {}, 0, 0, 0, nullptr, nullptr};
+                      d.unit_offset, kNotLoaded, false, {}, {}, 0, nullptr, nullptr};
         std::int32_t stored = htab_insert(proc_table.index, static_cast<std::int32_t>(proc_table.count));
         if (stored == static_cast<std::int32_t>(proc_table.count)) {
             ++proc_table.count;
@@ -407,7 +411,8 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         old.unit = kNotLoaded;
         old.verified = false;
         old.prologue = {};
-        old.stamp = old.uses = old.translated = 0;
+        old.translated = 0;
+        ++proc_table.generation;
         if (!redefined) {
             outcome = MOD_REDEFINED;
             break;
@@ -455,7 +460,7 @@ bool phs_info(std::int32_t index, PhsInfo* out) {
 std::uint8_t* phs_code(std::int32_t index) {
     if (index < 0 || static_cast<std::uint32_t>(index) >= proc_table.count) return nullptr;
     ProcEntry& e = proc_table.entries[index];
-    if (e.unit != kNotLoaded) return proc_use(e);
+    if (e.unit != kNotLoaded) return e.unit;
     auto* unit = static_cast<std::uint8_t*>(arena_take(e.size));
     if (!unit) rt_error_text(ERR_NO_MEMORY, "STATIC LOAD PHASE");
     const char* path = proc_table.pool + e.module;
@@ -494,7 +499,7 @@ std::uint8_t* phs_code(std::int32_t index) {
     const char* source = unit_source_name(unit);
     e.run_name = name;   // without one, the table's name (its pool may move) is taken
     e.source = source ? source : "";
-    return proc_use(e);
+    return e.unit;
 }
 
 int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** unresolved,
@@ -553,7 +558,10 @@ int phs_fixup(std::uint8_t* unit, ExtNameFn ext_name, void* ctx, const char** un
 
 // ---- hooks --------------------------------------------------------------------------------
 
-void link_hooks_install(const LinkHooks& hooks) { link_hooks = hooks; }
+void link_hooks_install(const LinkHooks& hooks) {
+    link_hooks = hooks;
+    ++proc_table.generation;
+}
 
 void loader_set_vedll_binder(const ExtBinder& binder) {
     g.vedll = binder;

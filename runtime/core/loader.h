@@ -151,8 +151,7 @@ struct ProcEntry {
     bool verified;              // the unit's code passed pcode_verify (code never moves
                                 // or is swapped out, so this holds while it is loaded)
     ParamPrologue prologue;     // of a verified unit (in the bytes behind `verified`)
-    std::uint32_t stamp;        // last use
-    std::uint32_t uses;
+    std::uint32_t spare[2];     // kept so that an entry costs the table what it always has
     std::uint32_t translated;   // the verified unit's translation (translate.h), 0 for none
     // Found in the unit once when it is loaded, for the calls: the name the level runs
     // under and the source name of its lines.
@@ -170,7 +169,11 @@ struct ProcTable {
     char* pool = nullptr;
     std::uint32_t pool_size = 0;
     std::uint32_t pool_used = 0;
-    std::uint32_t use_counter = 0;
+    // Goes up whenever an entry a call may have kept (proc_direct_entry) may be another one
+    // or no longer callable that way: the table moved or was released, a module redefined a
+    // procedure, the link hooks changed. A call step keeps its callee's entry with the
+    // generation it found it under.
+    std::uint32_t generation = 1;
 };
 extern ProcTable proc_table;
 
@@ -206,12 +209,7 @@ inline void vecall_pop() {
     --vecall_top;
 }
 
-// A loaded procedure's unit, counted as used; the name its level runs under.
-inline std::uint8_t* proc_use(ProcEntry& e) {
-    e.stamp = ++proc_table.use_counter;
-    ++e.uses;
-    return e.unit;
-}
+// The name a procedure's level runs under.
 inline const char* proc_run_name(const ProcEntry& e) { return e.run_name ? e.run_name : proc_table.pool + e.name; }
 
 inline ProcEntry* proc_direct_entry(std::uint32_t index) {

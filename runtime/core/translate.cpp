@@ -14,6 +14,7 @@
 #include "runtime/core/fused_ops.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/line_info.h"
+#include "runtime/core/loader.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/rpn_fast.h"
 #include "runtime/core/varstore.h"
@@ -79,6 +80,10 @@ struct TStep {
     const std::uint8_t* ip = nullptr;   // the instruction
     const std::uint8_t* iref = nullptr; // K_FOR, K_FOR_STEP: the counter's reference
     const struct TArgs* v = nullptr;    // the operands of a statement
+    // K_CALL1: the callee's entry, found when the procedure table's generation was
+    // `callee_generation` (0: not yet).
+    mutable ProcEntry* callee = nullptr;
+    mutable std::uint32_t callee_generation = 0;
 };
 
 // A statement's operands: its target (or K_FOR's counter; K_FOR_STEP's step is `a`) and its
@@ -123,6 +128,17 @@ VOK_HOT VarCell* row_cell(const TVal& o) {
         o.epoch = g.epoch;
     }
     return o.cell;
+}
+
+// The entry of the procedure a call step calls, when the loop may take the call itself: kept
+// in the step while the procedure table's generation says it still is that entry.
+VOK_HOT ProcEntry* callee(const TStep& s) {
+    if (s.callee_generation != proc_table.generation) [[unlikely]] {
+        s.callee = pcode_one_argument_callee(s.ip);
+        if (!s.callee) return nullptr;
+        s.callee_generation = proc_table.generation;
+    }
+    return s.callee;
 }
 
 // ---- reading the code ----
@@ -572,7 +588,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 s = s->to_next;
                 continue;
             case K_CALL1: {
-                const bool called = pcode_call_one_argument(s->ip, consts);
+                const bool called = pcode_call_one_argument(s->ip, consts, callee(*s));
                 others_ran();
                 if (!called) goto general;
                 s = s->to_next;
