@@ -3,6 +3,8 @@
 * "key": replaces the key of record 5 and moves on to record 6, then is killed (exclusive:
 * the record is written by the move, the index pages are not).
 * "memo E|S": replaces VER and the memo of record 1, then is killed before COMMIT.
+* "index N": INDEX ON over the existing name index, killed at the Nth evaluation of its key
+* (1: the first, before the file is written; more: while it is built).
 * "zap": ZAP with the indexes closed, three records appended.
 * "check": record 1's VER and memo length, then a walk of each order ("clean" when each
 * meets every record once, in key order). "order": USE ... INDEX ... ORDER 2, REINDEX, the
@@ -10,6 +12,7 @@
 PARAMETERS cWhat, cMode
 LOCAL aN := {"ID", "NAME", "VER", "NOTE"}, aT := {"N", "C", "N", "M"}, aL := {6, 10, 2, 10}, aD := {0, 0, 0, 0}
 LOCAL i
+PUBLIC nKillAt := 0, nCalls := 0
 DO CASE
 CASE cWhat == "fill"
    CREATE mom FIELDS aN, aT, aL, aD
@@ -41,6 +44,11 @@ CASE cWhat == "memo"
    ENDIF
    REPLACE VER WITH 2, NOTE WITH "version 2"
    RUN kill -9 $PPID
+CASE cWhat == "index"
+   USE mom EXCLUSIVE
+   nKillAt := VAL(cMode)
+   INDEX ON killkey(NAME) TO momn
+   QUIT
 CASE cWhat == "zap"
    USE mom EXCLUSIVE
    ZAP
@@ -79,3 +87,12 @@ DO WHILE !EOF()
    SKIP
 ENDDO
 RETURN IIF(nSeen == RECCOUNT() .AND. lOk, "clean", "wrong")
+
+* A key that kills its program at the evaluation nKillAt names (never when it is 0).
+FUNCTION killkey
+PARAMETERS cKey
+nCalls := nCalls + 1
+IF nCalls == nKillAt
+   RUN kill -9 $PPID
+ENDIF
+RETURN cKey

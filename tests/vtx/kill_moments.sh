@@ -6,6 +6,8 @@
 #   them, also when the area is opened with ORDER 2;
 # - a memo rewritten (exclusive and shared) and not committed: the record keeps its
 #   version and its committed 1,000-byte text;
+# - INDEX ON over an existing index, killed at the first evaluation of its key (the old file
+#   is still whole) and while it builds (refused until REINDEX mends it from its key text);
 # - ZAP with the indexes closed: the indexes name records the table no longer has; they
 #   open, a walk meets that with error 47, and REINDEX mends them.
 #
@@ -41,6 +43,11 @@ step "" memo E
 step "$clean" check
 step "" memo S
 step "$clean" check
+step "" index 1
+step "$clean" check
+step "" index 100
+step R0084 check
+step "$clean" rebuild
 step "" zap
 step R0047 check
 step "1 0 clean clean" rebuild

@@ -215,8 +215,18 @@ int open_file(IndexOrder* o) {
     }
 }
 
+// Makes the file of a new order. A file that already stands under the name is written over
+// where it lies (write_fresh_file: the header with the key text and the changing mark in
+// one write, the file cut behind it), never deleted and made anew: a program killed between
+// the two would leave no file, or an empty one, where REINDEX could mend a marked one. Only
+// a file that cannot be opened for writing (read-only, held by another program) is deleted
+// and created again.
 void create_file(WorkArea* w, IndexOrder* o, std::uint8_t unique) {
-    const int h = fh_open(o->file_name, "c");
+    int h = fh_open(o->file_name, "rw");
+    char os_name[kVtxNameRoom];
+    if (h < 0 && fh_os_name(o->file_name, os_name, sizeof os_name, true) && fh_delete(o->file_name) != 0)
+        raise_text_error(ERR_FILE_DELETE, o->file_name);
+    if (h <= 0) h = fh_open(o->file_name, "c");
     if (h <= 0) raise_order_error(ERR_INDEX_CREATE, o);
     o->handle = h;
     bool number = false;
@@ -259,7 +269,7 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
     w->orders[slot] = o;
     try {
         IndexWork work(o);
-        int h = open_file(o);
+        int h = created ? 0 : open_file(o);
         if (h == 0) {
             if (!present(key_op)) raise_order_error(ERR_INDEX_NOT_FOUND, o);
             o->key = register_operand(key_op, o);
@@ -566,9 +576,6 @@ int vtx_create_index(int a, const char* file, const char* tag, const std::uint8_
     const char* name = file && *file ? file : tag;
     const std::string path = index_path(w, name, std::strlen(name));
     if (in_use_anywhere(path)) raise_text_error(ERR_INDEX_IN_USE, path.c_str());
-    char os_name[kVtxNameRoom];
-    if (fh_os_name(path.c_str(), os_name, sizeof os_name, true) && fh_delete(path.c_str()) != 0)
-        raise_text_error(ERR_FILE_DELETE, path.c_str());
     return open_order(a, path, key_op, for_op, unique, true);
 }
 
