@@ -61,6 +61,11 @@ void dbf_create_from(const char* driver, const std::uint8_t* file_op, const std:
 
 void dbf_zap(int a);
 void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mode);
+// Finishes a PACK of the table (its full name) that was killed after it put the new memo
+// file in place and before the new table followed: the new table, still under its work
+// name, takes the table's place, so that every record reads its own memo text again (its
+// indexes stay marked, refused until REINDEX). True when it did; the table is opened after.
+bool dbf_finish_pack(const std::string& table);
 
 // ---- the record buffer and movement (records.cpp) ----
 

@@ -234,6 +234,7 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
     std::string letters = "r";
     if (!read_only) letters += "w";
     if (shared) letters += "s";
+    dbf_finish_pack(path);
     const int h = fh_open(path.c_str(), letters.c_str());
     if (h == 0) open_error(ERR_TABLE_OPEN, alias);
     if (h < 0) {

@@ -13,6 +13,13 @@
 // ones, each in one step. Until that moment the table and its memo file are exactly the
 // old ones; a failure before it leaves them untouched. The area then opens the new files,
 // its indexes are rebuilt, and the backups go unless they are to be kept.
+//
+// The two files cannot change places together. The memo file goes first, and between the
+// two steps the old table stands beside the new memo file, which its pointers do not fit.
+// A program killed there leaves the new table under its work name with no work memo file
+// beside it, a state no other moment leaves (the work memo file is made before the work
+// table and deleted after it); the next open of the table finishes the step
+// (dbf_finish_pack) before it reads anything.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -75,8 +82,8 @@ void copy_file_to(int from, const std::string& name, WorkBuffer& buffer, std::in
 }
 
 // The new files of a PACK while they are written: removed again unless they were put in
-// place. An error ends the program without unwinding, so the file layer holds their names
-// too and deletes them on the way out.
+// place, the table first. An error ends the program without unwinding, so the file layer
+// holds their names too and deletes them on the way out (in the order they were named).
 struct PackedFiles {
     std::string table, memo;
     int table_handle = 0, memo_handle = 0;
@@ -102,14 +109,16 @@ void write_packed(WorkArea* w, PackedFiles& out, WorkBuffer& buffer) {
     const std::uint32_t hl = dbf_header_length(w->header);
     const std::uint32_t rl = dbf_record_length(w->header);
     const std::uint32_t count = dbf_count(w->header);
-    out.table_handle = fh_open(out.table.c_str(), "c");
-    if (out.table_handle <= 0) raise_text_error(ERR_WRITE, out.table.c_str());
+    // The memo file before the table: a work table without its work memo file beside it
+    // then means that the memo file has been put in place (see dbf_finish_pack).
     MemoBuilder memo;
     if (!out.memo.empty()) {
         out.memo_handle = fh_open(out.memo.c_str(), "c");
         if (out.memo_handle <= 0 || !memo_build_start(memo, out.memo_handle))
             raise_text_error(ERR_WRITE, out.memo.c_str());
     }
+    out.table_handle = fh_open(out.table.c_str(), "c");
+    if (out.table_handle <= 0) raise_text_error(ERR_WRITE, out.table.c_str());
     // The header and the descriptors as they are; the count follows once it is known.
     std::string head(hl, '\0');
     if (read_at(w->handle, 0, hl, head.data()) != hl) raise_area_error(ERR_BAD_DBF, w);
@@ -188,6 +197,39 @@ void reopen_area(WorkArea* w, const std::string& memo) {
 }  // namespace
 
 // ---- the driver's operations ----
+
+bool dbf_finish_pack(const std::string& table) {
+    const std::string packed = beside_name(table.c_str(), '$');
+    char name[512];
+    if (!fh_os_name(packed.c_str(), name, sizeof name, true)) return false;
+    const std::string packed_memo = memo_name_of(packed);
+    if (fh_os_name(packed_memo.c_str(), name, sizeof name, true)) return false;
+    // Held exclusively while it is looked at and replaced: no other program has the table.
+    const int old = fh_open(table.c_str(), "rw");
+    if (old <= 0) return false;
+    struct Closed {
+        int h;
+        ~Closed() { fh_close(h); }
+    } closed{old};
+    const int fresh = fh_open(packed.c_str(), "r");
+    if (fresh <= 0) return false;
+    // The work table of a PACK of this table: finished (its count fits its size), with a
+    // memo file, and with the old table's header length, record length and fields.
+    std::uint8_t a[kDbfHeaderSize], b[kDbfHeaderSize];
+    bool same = read_at(old, 0, kDbfHeaderSize, a) == kDbfHeaderSize &&
+                read_at(fresh, 0, kDbfHeaderSize, b) == kDbfHeaderSize && dbf_has_memo(a) && dbf_has_memo(b) &&
+                dbf_header_length(a) == dbf_header_length(b) && dbf_record_length(a) == dbf_record_length(b) &&
+                file_size(fresh) >= static_cast<std::int64_t>(dbf_header_length(b)) +
+                                        static_cast<std::int64_t>(dbf_count(b)) * dbf_record_length(b) + 1;
+    if (same) {
+        const std::uint32_t n = dbf_header_length(a) - kDbfHeaderSize;
+        std::string da(n, '\0'), db(n, '\0');
+        same = read_at(old, kDbfHeaderSize, n, da.data()) == n && read_at(fresh, kDbfHeaderSize, n, db.data()) == n &&
+               da == db;
+    }
+    fh_close(fresh);
+    return same && fh_replace(packed.c_str(), table.c_str());
+}
 
 void dbf_zap(int a) {
     WorkArea* w = area_in_use(a);
