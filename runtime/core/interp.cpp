@@ -121,17 +121,29 @@ namespace {
 template <bool kChecked, bool kStep = false>
 const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                              const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops = nullptr);
-[[gnu::always_inline]] inline void verified_level(const ProcEntry& e, std::uint8_t* unit);
+[[gnu::always_inline]] inline void level_open(const ProcEntry& e, std::uint8_t* unit, LevelOpen& o);
+[[gnu::always_inline]] inline void level_close(const LevelOpen& o);
+[[gnu::always_inline]] inline void level_run(const LevelOpen& o);
 
 // A call of a loaded, verified procedure (its entry) with the stub's words on the argument
 // stack (`args`: the PcodeState word, the index, the descriptor, the arguments): the stub's
-// steps, with the callee's loop run from the caller's. `first_only` as for open_fase.
-[[gnu::always_inline]] inline void call_direct(ProcEntry& e, const VWord* args, bool first_only = false) {
+// steps up to the callee's first instruction (call_open) and from its return (call_close),
+// with the callee's loop run from the caller's in between. `first_only` as for open_fase.
+[[gnu::always_inline]] inline void call_open(ProcEntry& e, const VWord* args, bool first_only, LevelOpen& o) {
     vecall_push();
     std::uint8_t* unit = e.unit;
     open_fase(proc_run_name(e), args + 2, first_only);
-    verified_level(e, unit);
+    level_open(e, unit, o);
+}
+[[gnu::always_inline]] inline void call_close(const LevelOpen& o) {
+    level_close(o);
     vecall_pop();
+}
+[[gnu::always_inline]] inline void call_direct(ProcEntry& e, const VWord* args, bool first_only = false) {
+    LevelOpen o;
+    call_open(e, args, first_only, o);
+    level_run(o);
+    call_close(o);
 }
 
 // TOSTK; PUSH0 1; PUSHV index; CALLST stub; DROP 8; POPSTK 1 at ip, with the procedure stub
@@ -152,9 +164,11 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
 // The one-argument call at ip of the procedure entry e (one_argument_callee, or null) taken as
 // TOSTK hands its argument, CALLST the call and DROP and POPSTK give back the words and the
 // record, when there is room on the argument stack for the four words; `st` is the caller's
-// state record the callee's level is handed. False, having done nothing, otherwise.
-[[gnu::always_inline]] inline bool call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
-                                                     ProcEntry* e) {
+// state record the callee's level is handed. False, having done nothing, otherwise. Opened up
+// to the callee's first instruction (one_argument_open), and closed from its return
+// (one_argument_close).
+[[gnu::always_inline]] inline bool one_argument_open(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
+                                                     ProcEntry* e, LevelOpen& o) {
     if (!e || vstack_count() + 4 > kVStackSize) return false;
     const void* r = rpn_fast::tostk_value();
     if (!r) r = tostk_kxrpn();
@@ -168,9 +182,20 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
     st.ip = ip + 16;
     st.consts = consts;
     vstack_put(reinterpret_cast<VWord>(&st));
-    call_direct(*e, vstack_top(), first_only);
+    call_open(*e, vstack_top(), first_only, o);
+    return true;
+}
+[[gnu::always_inline]] inline void one_argument_close(const LevelOpen& o) {
+    call_close(o);
     vstack_drop(8);
     if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
+}
+[[gnu::always_inline]] inline bool call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
+                                                     ProcEntry* e) {
+    LevelOpen o;
+    if (!one_argument_open(ip, consts, st, e, o)) return false;
+    level_run(o);
+    one_argument_close(o);
     return true;
 }
 
@@ -529,6 +554,13 @@ bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcE
     return call_one_argument(ip, consts, st, e);
 }
 
+bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e, CallFrame& f) {
+    if (!e || !e->translated) return false;
+    return one_argument_open(ip, consts, f.st, e, f.level);
+}
+
+void pcode_call_close(const CallFrame& f) { one_argument_close(f.level); }
+
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                                         const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops) {
     return run_loop<false, true>(ip, consts, lo, hi, pool_len, stops);
@@ -650,15 +682,17 @@ ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
 }
 
 namespace {
-// A verified unit's code at the open level: the prologue's parameters taken in one step, then
-// the loop behind it.
-[[gnu::always_inline]] inline void enter_verified(std::uint8_t* unit, const ParamPrologue& prologue,
-                                                  std::uint32_t translated = 0) {
+// A verified unit's code at the open level: the prologue's parameters taken in one step, on the
+// unit's constant area (which the interpreter then keeps as its own); where the loop behind
+// them starts.
+[[gnu::always_inline]] inline void unit_entry(std::uint8_t* unit, const ParamPrologue& prologue, LevelOpen& o) {
     std::uint8_t* code = unit_code(unit);
     const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
     std::uint8_t* consts = code + pool;
-    const std::uint32_t pool_length = rd32(unit + unit_hdr::body_length) - pool;
-    ConstsScope scope(consts);
+    o.lo = code;
+    o.consts = consts;
+    o.pool_len = rd32(unit + unit_hdr::body_length) - pool;
+    g.consts = consts;
     const std::uint8_t* ip = code;
     if (prologue.count) {
         if (prologue.at) linfo_line(prologue.line);
@@ -675,26 +709,52 @@ namespace {
         }
         ip = code + prologue_end(prologue);
     }
-    const std::uint8_t* hi = code + rd32(unit + unit_hdr::text_offset);
-    if (translated) translation_run(translation_at(translated), ip, consts, hi, pool_length);
-    else run_loop<false>(ip, consts, code, hi, pool_length);
+    o.ip = ip;
+    o.hi = code + rd32(unit + unit_hdr::text_offset);
 }
 
-inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
+inline void level_run(const LevelOpen& o) {
+    if (o.translated) translation_run(translation_at(o.translated), o.ip);
+    else run_loop<false>(o.ip, o.consts, o.lo, o.hi, o.pool_len);
+}
+
+// The level just opened for a procedure (its entry and unit) entered, and left again: the
+// caller's line information kept and the callee's source set, the level's constant area, the
+// prologue's parameters; at the end the caller's constant area and line information back and
+// the level closed.
+inline void level_open(const ProcEntry& e, std::uint8_t* unit, LevelOpen& o) {
     // What the level needs of the entry is read now: a module loaded while the procedure runs
     // may move the table.
     const ParamPrologue prologue = e.prologue;
-    const std::uint32_t translated = e.translated;
-    LineSave saved = linfo_save();
+    o.translated = e.translated;
+    o.line = linfo_save();
     linfo_set(0, e.source, 0);
     fase_set_consts(unit_pool(unit));
-    enter_verified(unit, prologue, translated);
-    linfo_restore(saved);
+    o.outer_consts = g.consts;
+    unit_entry(unit, prologue, o);
+}
+
+inline void level_close(const LevelOpen& o) {
+    g.consts = o.outer_consts;
+    linfo_restore(o.line);
     close_fase();
+}
+
+inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
+    LevelOpen o;
+    level_open(e, unit, o);
+    level_run(o);
+    level_close(o);
 }
 }  // namespace
 
-void run_unit_verified(std::uint8_t* unit) { enter_verified(unit, ParamPrologue{}); }
+void run_unit_verified(std::uint8_t* unit) {
+    LevelOpen o;
+    o.outer_consts = g.consts;
+    unit_entry(unit, ParamPrologue{}, o);
+    level_run(o);
+    g.consts = o.outer_consts;
+}
 
 void run_verified_level(const ProcEntry& e, std::uint8_t* unit) { verified_level(e, unit); }
 

@@ -11,6 +11,7 @@
 
 #include "format/code_unit.h"
 #include "format/vm_types.h"
+#include "runtime/core/line_info.h"
 
 namespace vok {
 
@@ -54,6 +55,32 @@ struct ProcEntry;
 bool pcode_one_argument_call(const std::uint8_t* ip);
 ProcEntry* pcode_one_argument_callee(const std::uint8_t* ip);
 bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e);
+
+// A procedure's level entered: what its close needs (the caller's line information and
+// constant area) and where the callee's code starts (its first instruction behind the
+// prologue, its constant area, code bounds and pool length, its translation).
+struct LevelOpen {
+    LineSave line;
+    std::uint8_t* outer_consts = nullptr;
+    const std::uint8_t* ip = nullptr;
+    const std::uint8_t* lo = nullptr;
+    const std::uint8_t* hi = nullptr;
+    std::uint8_t* consts = nullptr;
+    std::uint32_t pool_len = 0;
+    std::uint32_t translated = 0;
+};
+// The same call taken in two halves by the translated steps, which then run the callee's
+// translation in their own loop: pcode_call_open does everything pcode_call_one_argument does
+// before the callee's first instruction (false, having done nothing, where it would refuse,
+// or when the callee has no translation), pcode_call_close everything it does after the
+// callee's return. The frame stays where it is while the level is open (its state word is
+// handed to the level).
+struct CallFrame {
+    PcodeState st;
+    LevelOpen level;
+};
+bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e, CallFrame& f);
+void pcode_call_close(const CallFrame& f);
 
 // Runs the code of a verified unit from ip as the loop would, on the loop's arguments, until
 // it reaches an instruction whose offset from lo has a nonzero byte in `stops` (after at least

@@ -11,6 +11,8 @@
 #include "format/opcodes.h"
 #include "platform/bytes_le.h"
 #include "runtime/core/code_check.h"
+#include "runtime/core/core_limits.h"
+#include "runtime/core/fase.h"
 #include "runtime/core/fused_ops.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/line_info.h"
@@ -100,6 +102,11 @@ struct Built : TStep, TArgs {};
 
 struct Translation {
     const std::uint8_t* code = nullptr;
+    // The unit's constant area, the end of its code and its pool's length, which the general
+    // loop is run on.
+    std::uint8_t* consts = nullptr;
+    const std::uint8_t* hi = nullptr;
+    std::uint32_t pool_len = 0;
     std::vector<TStep> steps;
     std::deque<TArgs> args;          // the steps' operands (addresses stay)
     std::vector<std::int32_t> at;   // code offset -> step (-1 where no instruction starts)
@@ -115,9 +122,21 @@ namespace {
 // something other than the steps has run (the general loop, a call, a line's dispatch, the
 // start of a run), which alone can give a name another cell. The steps themselves change no
 // binding, so a cell a step looked up stays the name's cell until the count goes up.
+//
+// A call the steps take into a translated procedure stays in their loop: the callee's level
+// is opened as the general path opens it (pcode_call_open), and its frame, one per level (by
+// the level's depth), keeps what the caller's steps resume with at the callee's return.
+struct LoopFrame {
+    CallFrame call;
+    const Translation* caller;
+    const TStep* resume;           // the caller's step behind the call
+};
 struct Translations {
     std::vector<std::unique_ptr<Translation>> made;
     std::uint64_t epoch = 1;
+    // By the depth of the level a call opens (one beyond the last level: the call that would
+    // open it raises its error before the frame is used).
+    LoopFrame frames[kMaxLevels + 2];
 };
 Translations g;
 
@@ -450,6 +469,9 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     if (!code_tiles(code, len, starts)) return 0;
     auto t = std::make_unique<Translation>();
     t->code = code;
+    t->consts = consts;
+    t->hi = code + rd32(unit + unit_hdr::text_offset);
+    t->pool_len = rd32(unit + unit_hdr::body_length) - rd32(unit + unit_hdr::pool_offset);
     t->at.assign(len, -1);
     for (std::uint32_t i = 0; i < len; ++i) {
         if (!starts[i]) continue;
@@ -515,13 +537,17 @@ std::uint32_t translation_make(std::uint8_t* unit) {
 
 const Translation& translation_at(std::uint32_t number) { return *g.made[number - 1]; }
 
-void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* hi,
-                     std::uint32_t pool_len) {
-    const TStep* const steps = t.steps.data();
-    const std::int32_t* const at = t.at.data();
-    const std::uint8_t* const code = t.code;
-    const std::uint8_t* const stops = t.stops.data();
-    const TStep* s = &steps[at[ip - code]];
+namespace {
+// The step of translation t that starts at instruction ip.
+inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { return &t.steps[t.at[ip - t.code]]; }
+}  // namespace
+
+void translation_run(const Translation& t, const std::uint8_t* ip) {
+    // The translation that runs: the one the loop started on, or a callee's while its call is
+    // open here (the levels above the one the loop started on).
+    const Translation* tr = &t;
+    const std::uint8_t start_depth = levels.fase_depth;
+    const TStep* s = step_at(t, ip);
     // Whether a field of the selected area comes before a plain name (var_fields_first): the
     // steps themselves change neither the area nor SET PRECEDENCE, so it is asked once and
     // known until something else has run.
@@ -543,10 +569,10 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
         switch (s->kind) {
             case K_GENERAL:
             general:
-                ip = pcode_step_verified(s->ip, consts, code, hi, pool_len, stops);
+                ip = pcode_step_verified(s->ip, tr->consts, tr->code, tr->hi, tr->pool_len, tr->stops.data());
                 others_ran();
-                if (!ip) return;
-                s = &steps[at[ip - code]];
+                if (!ip) goto returned;
+                s = step_at(*tr, ip);
                 continue;
             case K_LINE:
                 if (linfo_line(s->line)) others_ran();
@@ -588,14 +614,24 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 s = s->to_next;
                 continue;
             case K_CALL1: {
-                const bool called = pcode_call_one_argument(s->ip, consts, callee(*s));
+                ProcEntry* e = callee(*s);
+                LoopFrame& f = g.frames[levels.fase_depth + 1];
+                if (pcode_call_open(s->ip, tr->consts, e, f.call)) {
+                    f.caller = tr;
+                    f.resume = s->to_next;
+                    tr = &translation_at(f.call.level.translated);
+                    s = step_at(*tr, f.call.level.ip);
+                    others_ran();
+                    continue;
+                }
+                const bool called = pcode_call_one_argument(s->ip, tr->consts, e);
                 others_ran();
                 if (!called) goto general;
                 s = s->to_next;
                 continue;
             }
             case K_RETURN:
-                if (fused::return_value()) return;
+                if (fused::return_value()) goto returned;
                 goto general;
             case K_RETURN_OF: {
                 // The number the load and TOSTK would hand KLR_RETURN, pushed as the result.
@@ -605,7 +641,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                     goto general;
                 rpn_fast::push_number(va);
                 fused::return_set();
-                return;
+                goto returned;
             }
             case K_FOR: {
                 if (!fused::room_for(2) || fields_come_first(*s)) goto general;
@@ -625,6 +661,17 @@ void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t*
                 s = for_test(*s, va);
                 continue;
             }
+        }
+        // The code of the level returned: the level this loop started on ends the loop; a
+        // call's level is closed, and its caller's steps go on behind the call.
+    returned:
+        if (levels.fase_depth == start_depth) return;
+        {
+            const LoopFrame& f = g.frames[levels.fase_depth];
+            pcode_call_close(f.call);
+            tr = f.caller;
+            s = f.resume;
+            others_ran();
         }
     }
 }

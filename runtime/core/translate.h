@@ -30,9 +30,9 @@ std::uint32_t translation_make(std::uint8_t* unit);
 const Translation& translation_at(std::uint32_t number);
 
 // Runs the translated code from ip (an instruction of its unit) until the code returns, on
-// the unit's constant area and bounds as the general loop takes them (the code starts where
-// the translation's does).
-void translation_run(const Translation& t, const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* hi,
-                     std::uint32_t pool_len);
+// the unit's own constant area and bounds as the general loop takes them. A call of one
+// argument into a translated procedure is run in the same loop (its level opened and closed
+// as the general path does it); every other call runs nested.
+void translation_run(const Translation& t, const std::uint8_t* ip);
 
 }  // namespace vok
