@@ -1,9 +1,11 @@
 // The p-code interpreter.
 //
 // A code unit's code is one-byte opcodes with 0-8 little-endian operand bytes (the table in
-// format/opcodes.h). The interpreter keeps no frames: its whole state is the instruction
-// pointer and the unit's constant area (PcodeState); each procedure call runs a nested loop
-// through the call gate, so the machine stack carries the call chain. Routine operands go on
+// format/opcodes.h). The general loop keeps no frames: its whole state is the instruction
+// pointer and the unit's constant area (PcodeState); each procedure call it makes runs a nested
+// loop through the call gate, so the machine stack carries the call chain. (The translated
+// steps take calls of one argument into translated procedures in their own loop, with a frame
+// per level: translate.h.) Routine operands go on
 // the argument stack, expression values on the RPN machine, and the comparisons leave the
 // compare-flag byte that the conditional jumps test.
 #pragma once
