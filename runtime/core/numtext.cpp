@@ -140,6 +140,27 @@ void fixed_digits(double v, int decimals, FixedDigits& out) {
     out.negative = neg && !zero;
 }
 
+bool fixed_scaled(double v, int decimals, unsigned long long& n, bool& negative) {
+    static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr double kLimit = 4503599627370496.0;   // 2^52: below it a double keeps its fraction
+    if (decimals < 0 || decimals > 15 || !std::isfinite(v)) return false;
+    const double a = std::fabs(v);
+    const double s = a * kPow10[decimals];
+    if (!(s < kLimit)) return false;
+    // The decimal fixed_digits rounds is within 4.5 units in the last place of a (the
+    // shortest digits within half a unit, their 15-digit cleaning within 4.5); scaled, and
+    // with the rounding of the product, s lies within 6 s 2^-52 of the scaled decimal. Outside
+    // a band many times as wide around the half both round to the same whole number.
+    const double whole = std::floor(s);
+    const double fraction = s - whole;   // exact below 2^52
+    const double margin = s * 0x1p-44 + 0x1p-60;
+    if (std::fabs(fraction - 0.5) <= margin) return false;
+    n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    negative = n != 0 && std::signbit(v);
+    return true;
+}
+
 int fixed_to_text(const FixedDigits& f, char point, char* out) {
     char* q = out;
     if (f.negative) *q++ = '-';

@@ -37,6 +37,13 @@ struct FixedDigits {
 // -kFixedMaxIntDigits..kFixedMaxDecimals). Pure; no allocation.
 void fixed_digits(double v, int decimals, FixedDigits& out);
 
+// The quick form of fixed_digits for the common case: v rounded to 0-15 decimals as the whole
+// number n = |v| x 10^decimals of its rounded digits, and whether the rounded value is below
+// zero, exactly as fixed_digits rounds it. False, with nothing decided, when v is not finite,
+// the scaled value reaches 2^52 or lies so near a half between two whole numbers that the
+// identifying decimal of v must decide (fixed_digits does that).
+bool fixed_scaled(double v, int decimals, unsigned long long& n, bool& negative);
+
 // Plain fixed-point text: "-" when negative, the integer digits or a single "0", then
 // `point` and the decimals when there are any. Returns the length; `out` needs room for
 // 2 + int digits + decimals (kFixedTextMax covers every case). No NUL is written.

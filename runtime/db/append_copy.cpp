@@ -125,7 +125,7 @@ std::string export_text(const AreaField& f, bool number) {
     auto* out = reinterpret_cast<std::uint8_t*>(text.data());
     if (number) {
         const std::uint32_t whole = v.kind == OK_INT8 ? v.u8 : v.u16;
-        if (!format_number_field(out, f.length, f.decimals, v.kind, whole, v.dbl)) text.assign(f.length, '*');
+        if (!put_number_field(out, f.length, f.decimals, v.kind, whole, v.dbl)) text.assign(f.length, '*');
     } else if (v.length > 0) {
         std::memcpy(out, v.data, std::min<std::size_t>(static_cast<std::size_t>(v.length), f.length));
     }

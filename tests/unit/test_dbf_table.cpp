@@ -1,6 +1,7 @@
 // The built-in driver's tables: the number format of 'N' fields, and the open of mutated
 // DBF and DBT files, which gives the system's error or a table that reads within its
 // file, never a read outside it (the sanitizer build checks that).
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -46,6 +47,60 @@ TEST(DbfFields, NumbersFormatIntoTheirFields) {
         } else {
             EXPECT_TRUE(fits) << c.value;
             EXPECT_EQ(out, c.want) << c.value;
+        }
+    }
+}
+
+// The values a field write meets, and those where a quick fixed-decimal layout could go
+// wrong: halves at every place and their neighbours, typed decimals stored a little below
+// their half (2.675, 1.005), whole numbers, negative zero and values that round to zero,
+// the edges of 2^52 and 10^15, huge and tiny magnitudes, infinities and NaN; then random
+// values over every magnitude, and random whole numbers over hundreds, quarters and cents.
+std::vector<double> field_number_values() {
+    std::vector<double> v = {0.0,      -0.0,    0.25,      1.5,       -1.5,      2.5,       2.675,   1.005,
+                             0.285,    1.015,   0.125,     -0.125,    0.001,     -0.001,    -0.004,  -0.005,
+                             -0.0049,  0.005,   0.0050001, 999.995,   -999.995,  99.5,      9.95,    0.95,
+                             123.456,  -1234.567, 1e15,    1e15 - 1,  1e15 + 2,  4503599627370496.0,
+                             4503599627370495.5, 9007199254740993.0, 1e300, -1e300, 1e-300, 5e-324,
+                             1.7976931348623157e308, HUGE_VAL, -HUGE_VAL, std::nan(""), 0.1 + 0.2,
+                             123456789012345.5, 0.30000000000000004, 1e-5, 12345678.125, 8.345, 1.45};
+    for (int d = 0; d <= 16; ++d) {
+        for (double base : {0.5, 1.5, 2.5, 12.5, 1234.5, 0.05, 7.25, 3.125}) {
+            const double h = base / std::pow(10.0, d);
+            v.insert(v.end(), {h, -h, std::nextafter(h, 0.0), std::nextafter(h, 1e300)});
+        }
+    }
+    std::mt19937_64 rng(48);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-25, 22);
+    std::uniform_int_distribution<long long> whole(-2000000, 2000000);
+    for (int i = 0; i < 4000; ++i) {
+        v.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+        const double w = static_cast<double>(whole(rng));
+        v.insert(v.end(), {w, w / 4, w / 100, w / 1000, w / 3});
+    }
+    return v;
+}
+
+// put_number_field, which field writes use, lays out exactly the bytes format_number_field
+// writes and refuses exactly what it refuses, over every width and decimals that matter.
+TEST(DbfFields, QuickNumberLayoutWritesTheGeneralBytes) {
+    const std::vector<double> values = field_number_values();
+    const struct {
+        int width, decimals;
+    } shapes[] = {{1, 0}, {3, 0}, {5, 1},  {6, 2},  {8, 3},   {10, 0}, {12, 2}, {12, 4},  {4, 3},
+                  {3, 2}, {2, 5}, {18, 6}, {20, 8}, {20, 15}, {20, 16}, {19, 0}, {30, 18}, {0, 0}};
+    for (const auto& shape : shapes) {
+        for (double v : values) {
+            std::string quick(static_cast<std::size_t>(shape.width), '?'), general = quick;
+            const bool q = put_number_field(reinterpret_cast<std::uint8_t*>(quick.data()), shape.width,
+                                            shape.decimals, OK_DOUBLE, 0, v);
+            const bool g = format_number_field(reinterpret_cast<std::uint8_t*>(general.data()), shape.width,
+                                               shape.decimals, OK_DOUBLE, 0, v);
+            ASSERT_EQ(q, g) << v << " in " << shape.width << "," << shape.decimals;
+            if (g) {
+                ASSERT_EQ(quick, general) << v << " in " << shape.width << "," << shape.decimals;
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,4 +240,65 @@ TEST(NumberTextRandom, ScannerReadsOnlyItsInput) {
         ASSERT_LE(used, n) << s;
         if (used == 0) { ASSERT_EQ(v, 0.0) << s; }
     }
+}
+
+namespace {
+
+// The scaled digits of fixed_digits' rounding, as a number, and its sign.
+bool general_scaled(double v, int dec, unsigned long long& n, bool& negative) {
+    FixedDigits f;
+    fixed_digits(v, dec, f);
+    if (!f.finite || f.int_len + f.frac_len > 19) return false;
+    n = 0;
+    for (int i = 0; i < f.int_len + f.frac_len; ++i) n = n * 10 + static_cast<unsigned>(f.digits[i] - '0');
+    negative = f.negative;
+    return true;
+}
+
+}  // namespace
+
+// fixed_scaled decides the ordinary values (so that field writes take it) and, wherever it
+// decides, gives fixed_digits' own rounding: halves away from zero on the identifying
+// decimal (2.675 to 2.68), no sign on a value that rounds to zero. Near a half it leaves
+// the decision to fixed_digits.
+TEST(NumText, ScaledRoundingIsFixedDigitsRounding) {
+    struct Case {
+        double v;
+        int dec;
+        bool decided;
+        unsigned long long n;
+        bool negative;
+    } cases[] = {
+        {0.25, 2, true, 25, false},    {-1.5, 1, true, 15, true},     {7.0, 0, true, 7, false},
+        {-0.001, 2, true, 0, false},   {-0.0, 2, true, 0, false},     {1234.5678, 2, true, 123457, false},
+        {2.675, 2, false, 0, false},   {2.5, 0, false, 0, false},     {HUGE_VAL, 2, false, 0, false},
+        {1e16, 0, false, 0, false},    {1.5, 16, false, 0, false},    {std::nan(""), 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        unsigned long long n = 0;
+        bool negative = false;
+        ASSERT_EQ(fixed_scaled(c.v, c.dec, n, negative), c.decided) << c.v << " to " << c.dec;
+        if (!c.decided) continue;
+        EXPECT_EQ(n, c.n) << c.v;
+        EXPECT_EQ(negative, c.negative) << c.v;
+    }
+    std::mt19937_64 rng(52);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-20, 16), places(0, 15);
+    int decided = 0;
+    for (int i = 0; i < 200000; ++i) {
+        double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+        // Every fourth value a half at some place, or right beside one.
+        if (i % 4 == 0) v = (std::floor(v) + 0.5) / std::pow(10.0, places(rng) % 4);
+        if (i % 8 == 0) v = std::nextafter(v, i % 16 ? 0.0 : 1e300);
+        const int dec = places(rng);
+        unsigned long long n = 0, want = 0;
+        bool negative = false, want_negative = false;
+        if (!fixed_scaled(v, dec, n, negative)) continue;
+        ++decided;
+        ASSERT_TRUE(general_scaled(v, dec, want, want_negative)) << v << " to " << dec;
+        ASSERT_EQ(n, want) << v << " to " << dec;
+        ASSERT_EQ(negative, want_negative) << v << " to " << dec;
+    }
+    EXPECT_GT(decided, 100000);
 }

@@ -116,19 +116,58 @@ bool format_number_field(std::uint8_t* out, int width, int decimals, std::uint8_
     return true;
 }
 
+bool put_number_field(std::uint8_t* out, int width, int decimals, std::uint8_t kind, std::uint32_t whole,
+                      double value) {
+    unsigned long long n;
+    bool negative;
+    if (kind != OK_DOUBLE || !fixed_scaled(value, decimals, n, negative))
+        return format_number_field(out, width, decimals, kind, whole, value);
+    // The text format_number_field lays out, built from its last digit: the decimals, the
+    // point, the integer digits (a single 0 below 1), the sign.
+    char text[24];   // below 2^52 scaled: at most 16 digits, a point and a sign
+    int at = static_cast<int>(sizeof text);
+    for (int k = 0; k < decimals; ++k, n /= 10) text[--at] = static_cast<char>('0' + n % 10);
+    if (decimals > 0) text[--at] = '.';
+    int int_len = 0;
+    do {
+        text[--at] = static_cast<char>('0' + n % 10);
+        ++int_len;
+        n /= 10;
+    } while (n != 0);
+    if (negative) {
+        text[--at] = '-';
+        ++int_len;
+    }
+    if (int_len > width) return false;
+    const int len = static_cast<int>(sizeof text) - at;
+    const int room = decimals > 0 ? decimals + 1 : 0;
+    const int spare = width - int_len;
+    const int pad = room < spare ? spare - room : 0;
+    std::memset(out, ' ', static_cast<std::size_t>(pad));
+    // Decimals that do not fit are cut; a field wider than the text ends in spaces.
+    const int shown = len < width - pad ? len : width - pad;
+    std::memcpy(out + pad, text + at, static_cast<std::size_t>(shown));
+    std::memset(out + pad + shown, ' ', static_cast<std::size_t>(width - pad - shown));
+    return true;
+}
+
 void field_put(int a, const char* name, const std::uint8_t* value_op) {
     WorkArea* w = area_in_use(a);
     AreaField* found = find_field(w, name);
     if (!found) raise_name(ERR_FIELD_NOT_FOUND, name);
-    if (w->recno == 0) raise_name(ERR_FIELD_UNAVAILABLE, name);
-    AreaField& f = *found;
+    field_put_at(w, *found, value_op);
+}
+
+void field_put_at(WorkArea* w, AreaField& f, const std::uint8_t* value_op) {
+    // The field's name is the text it was found by.
+    if (w->recno == 0) raise_name(ERR_FIELD_UNAVAILABLE, f.name);
     KindMask accepted;
     switch (f.type) {
     case 'N': accepted = KM_NUMBER; break;
     case 'C': case 'M': accepted = KM_TEXT; break;
     case 'L': accepted = KM_LOGICAL; break;
     case 'D': accepted = KM_DATE; break;
-    default: raise_name(ERR_ARG_TYPE, name);
+    default: raise_name(ERR_ARG_TYPE, f.name);
     }
     if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
     switch (f.type) {
@@ -155,7 +194,7 @@ void field_put(int a, const char* name, const std::uint8_t* value_op) {
     case 'N': {
         std::uint8_t digits[256];
         const std::uint32_t whole = operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.u16;
-        if (!format_number_field(digits, f.length, f.decimals, operand_state.value_acc.kind, whole, operand_state.value_acc.dbl))
+        if (!put_number_field(digits, f.length, f.decimals, operand_state.value_acc.kind, whole, operand_state.value_acc.dbl))
             rt_error(ERR_REPLACE_TRUNCATED, value_op);
         std::memcpy(f.data, digits, f.length);
         break;
