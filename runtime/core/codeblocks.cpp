@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "format/code_unit.h"
+#include "format/opcodes.h"
 #include "platform/bytes_le.h"
 #include "platform/rt_error.h"
 #include "runtime/core/call_gate.h"
+#include "runtime/core/code_check.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
+#include "runtime/core/rpn_fast.h"
 #include "runtime/core/varstore.h"
 
 namespace vok {
@@ -37,8 +40,32 @@ struct BoundImages {
     unsigned next = 0;   // the one replaced next
 };
 
-// The code block table, the macro component's hooks (runtime_install_hooks) and the bound
-// images.
+// The copies of the units that commands register (REPLACE's WITH expressions, the FOR and
+// WHILE conditions of the scoped commands, VALID and WHEN): a command registers the same unit
+// of its code again every time it runs (REPLACE in a loop, once a record), so the copy bound
+// the first time is kept and the next registration runs it in place, while the unit's bytes
+// are still the ones it was copied from and no name has left the symbol table since. A copy
+// that pcode_verify accepts runs on the unchecked loop, like a loaded procedure. A copy is
+// held by one registration at a time; a command that registers the unit again while the copy
+// is held (run again from inside its own expression) takes a copy of its own as before. A unit
+// that holds a code-block literal or a macro is never kept: its registrations differ. Kept
+// outside the arena, as the bound images are.
+struct PreparedCopy {
+    const std::uint8_t* origin = nullptr;
+    std::uint64_t generation = 0;
+    std::vector<std::uint8_t> unbound, copy;
+    bool refused = false;   // a unit not to keep (a macro, a literal): registered as before
+    bool verified = false;
+    int holder = -1;   // the handle of the registration that runs it, -1 none
+};
+struct PreparedCopies {
+    static constexpr unsigned kCount = 16;
+    PreparedCopy e[kCount];
+    unsigned next = 0;   // the one replaced next
+};
+
+// The code block table, the macro component's hooks (runtime_install_hooks), the bound
+// images and the commands' prepared copies.
 struct Table {
     CodeBlockEntry e[kMaxCodeBlocks];
     int handed = 0;   // entries handed out so far
@@ -47,6 +74,7 @@ struct Table {
     CbHasMacro has_macro = nullptr;
     CbCompileAgain compile_again = nullptr;
     BoundImages images;
+    PreparedCopies prepared;
 };
 Table g;
 
@@ -66,7 +94,7 @@ int free_entry() {
 
 int commit(int h, std::uint8_t* unit, std::int32_t wslot, std::uint8_t* consts, const std::uint8_t* origin) {
     if (h == g.handed) ++g.handed;
-    g.e[h] = {0, unit, wslot, consts, origin, 0, false, false, false};
+    g.e[h] = {0, unit, wslot, consts, origin, 0, false, false, false, kNotPrepared};
     ++g.live;
     return h;
 }
@@ -79,6 +107,10 @@ void release(CodeBlockEntry& e) {
     e.consts = nullptr;
     e.origin = nullptr;
     e.free_pending = false;
+    if (e.prepared != kNotPrepared) {
+        g.prepared.e[e.prepared].holder = -1;
+        e.prepared = kNotPrepared;
+    }
     if (e.literal) {
         e.literal = false;
         --g.literals;
@@ -142,6 +174,76 @@ bool holds_macro(const std::uint8_t* unit) {
     return t.length > 0 && g.has_macro(reinterpret_cast<const char*>(t.data), static_cast<std::uint32_t>(t.length));
 }
 
+// True when the copy's registrations could differ from one another: a code-block literal
+// (registered at its first use and freed with the copy) or a macro expanded in place.
+bool keeps_state(const std::uint8_t* unit) {
+    const std::uint8_t* code = unit_code(unit);
+    const std::uint32_t len = unit_code_length(unit);
+    const std::uint32_t body = rd32(unit + unit_hdr::body_length);
+    const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
+    std::vector<bool> starts;
+    if (len > body || pool > body || !code_tiles(code, len, starts)) return true;
+    const std::uint8_t* consts = code + pool;
+    for (std::uint32_t i = 0; i < len; ++i) {
+        if (!starts[i]) continue;
+        const std::uint8_t op = code[i];
+        if (op == OP_EXPNDMC) return true;
+        if (op != OP_PUSHD && op != OP_LDCB) continue;
+        const std::uint32_t off = rd32(code + i + 1);
+        if (off >= body - pool || consts[off] == OK_CODEBLOCK) return true;
+    }
+    return false;
+}
+
+// The prepared copy of a command's unit that a registration can hold: the index, or
+// kNotPrepared when the unit is not one to keep or every copy is held. `handle` becomes
+// its holder.
+std::int8_t prepared_copy(const std::uint8_t* unit, int handle) {
+    const std::uint32_t size = unit_size(unit);
+    if (unit[0] != UNIT_PCODE || size > BoundImages::kMaxSize) return kNotPrepared;
+    const std::uint64_t generation = sym_generation();
+    PreparedCopies& p = g.prepared;
+    // A unit's copy is looked for first, and kept when it can be, in the entry its address
+    // names.
+    const unsigned home = static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(unit) >> 4) % PreparedCopies::kCount);
+    for (unsigned n = 0; n < PreparedCopies::kCount; ++n) {
+        const unsigned i = (home + n) % PreparedCopies::kCount;
+        PreparedCopy& c = p.e[i];
+        if (c.origin != unit || c.generation != generation || c.unbound.size() != size ||
+            std::memcmp(c.unbound.data(), unit, size) != 0)
+            continue;
+        if (c.refused || c.holder >= 0) return kNotPrepared;
+        c.holder = handle;
+        return static_cast<std::int8_t>(i);
+    }
+    const bool refused = holds_macro(unit) || keeps_state(unit);
+    for (unsigned n = 0; n <= PreparedCopies::kCount; ++n) {
+        unsigned i = home;
+        if (n > 0 || p.e[home].holder >= 0) {
+            i = p.next;
+            p.next = (p.next + 1) % PreparedCopies::kCount;
+        }
+        PreparedCopy& c = p.e[i];
+        if (c.holder >= 0) continue;
+        c.origin = nullptr;   // until the copy is bound (binding may fail)
+        c.unbound.assign(unit, unit + size);
+        c.refused = refused;
+        if (refused) {
+            c.copy.clear();
+        } else {
+            c.copy.assign(unit, unit + size);
+            kx_init_const(c.copy.data());
+        }
+        c.origin = unit;
+        c.generation = sym_generation();
+        if (refused) return kNotPrepared;
+        c.verified = pcode_verify(c.copy.data());
+        c.holder = handle;
+        return static_cast<std::int8_t>(i);
+    }
+    return kNotPrepared;
+}
+
 // The unit's kept text compiled again; the new unit is kept as an owned copy of kind 0x83
 // and the temporary string of the compilation released.
 std::uint8_t* compile_again(const std::uint8_t* unit, std::int32_t& wslot) {
@@ -179,7 +281,8 @@ void cb_get_macro_hooks(CbHasMacro& has_macro, CbCompileAgain& compile_again_hoo
 }
 
 void cb_reset() {
-    for (auto& e : g.e) e = {0, nullptr, kNoWslot, nullptr, nullptr, 0, false, false, false};
+    for (auto& e : g.e) e = {0, nullptr, kNoWslot, nullptr, nullptr, 0, false, false, false, kNotPrepared};
+    for (auto& c : g.prepared.e) c.holder = -1;
     g.literals = 0;
     g.handed = 0;
     g.live = 0;
@@ -220,6 +323,16 @@ int cb_register_or_raise(std::uint8_t* unit, int code, const void* operand) {
 }
 
 int cb_register_cmd(std::uint8_t* unit, const void* operand) {
+    if (unit && reinterpret_cast<VWord>(unit) != kNoArg && unit[0] == UNIT_PCODE) {
+        const int h = free_entry();
+        if (h < 0) rt_error(ERR_BLOCK_OVERFLOW, operand);
+        const std::int8_t k = prepared_copy(unit, h);
+        if (k != kNotPrepared) {
+            commit(h, g.prepared.e[k].copy.data(), kNoWslot, nullptr, unit);
+            g.e[h].prepared = k;
+            return h;
+        }
+    }
     return cb_register_or_raise(unit, ERR_BLOCK_OVERFLOW, operand);
 }
 
@@ -233,6 +346,7 @@ ValueRecord* cb_eval(int h) {
     {
         BusyScope busy(h);
         if (e.consts) run_unit(e.unit, e.consts);
+        else if (e.prepared != kNotPrepared && g.prepared.e[e.prepared].verified) run_unit_verified(e.unit);
         else run_unit(e.unit);
         // A block freed while it ran is released when the scope ends: a value that
         // borrows its constants (a text, a reference) is made its own first.
@@ -246,7 +360,7 @@ ValueRecord* cb_eval(int h) {
 
 bool cb_test(int h) {
     cb_eval(h);
-    rtn_CMPT_KXRPN(kNoWords);
+    if (!rpn_fast::test_logical(true)) rtn_CMPT_KXRPN(kNoWords);
     return (rpn_state.compare_flags & kFlagEqual) != 0;
 }
 

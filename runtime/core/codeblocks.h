@@ -28,6 +28,8 @@ namespace vok {
 struct ValueRecord;
 
 
+inline constexpr std::int8_t kNotPrepared = -1;
+
 // One registered block.
 struct CodeBlockEntry {
     std::uint32_t unused;
@@ -39,6 +41,7 @@ struct CodeBlockEntry {
     bool free_pending;           // freed while running: released when the last one ends
     bool literal;                // a code-block literal, registered from the code it is written in
     bool stored;                 // its value was put in a variable or an array element
+    std::int8_t prepared = kNotPrepared;  // a command's prepared copy it runs (codeblocks.cpp), or kNotPrepared
 };
 
 // Registers a unit: its handle 0..kMaxCodeBlocks-1, or -1 when the table is full. A unit
@@ -46,7 +49,9 @@ struct CodeBlockEntry {
 int cb_register(std::uint8_t* unit);
 // cb_register that raises `code` with the operand (a tag, or none) when the table is full.
 int cb_register_or_raise(std::uint8_t* unit, int code, const void* operand = nullptr);
-// The command path: a condition unit that cannot be registered raises error 90.
+// The command path: a condition unit that cannot be registered raises error 90. A p-code
+// unit of the loaded code is run from a copy bound once and kept for the next registration of
+// the same unit (a command in a loop registers its units every time it runs).
 int cb_register_cmd(std::uint8_t* unit, const void* operand = nullptr);
 
 // Runs the block; its result is the value record left on top of the value stack. A free

@@ -446,7 +446,7 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
         case OP_MUL: if (!rpn_fast::arith(BinOp::Mul)) rtn_MUL_KXRPN(kNoWords); ip += op_size(OP_MUL); break;
         case OP_DIV: if (!rpn_fast::arith(BinOp::Div)) rtn_DIV_KXRPN(kNoWords); ip += op_size(OP_DIV); break;
         case OP_EXP: rtn_EXP_KXRPN(kNoWords); ip += op_size(OP_EXP); break;
-        case OP_REM: rtn_REM_KXRPN(kNoWords); ip += op_size(OP_REM); break;
+        case OP_REM: if (!rpn_fast::arith(BinOp::Rem)) rtn_REM_KXRPN(kNoWords); ip += op_size(OP_REM); break;
         case OP_UNV: rtn_UNV_KXRPN(kNoWords); ip += op_size(OP_UNV); break;
         case OP_NEG: rtn_NEG_KXRPN(kNoWords); ip += op_size(OP_NEG); break;
         case OP_PRINCL:

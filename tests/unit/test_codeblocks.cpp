@@ -282,6 +282,67 @@ TEST_F(CodeBlocks, MacroTextsAreCompiledAgainAtEachRegistration) {
     EXPECT_EQ(g_compiles, 4);
 }
 
+// ---- the commands' kept copies ---------------------------------------------------------------
+
+// A command registers the unit of its code again every time it runs: the copy bound the
+// first time is run again, with no temporary string, while the unit is unchanged and no
+// other registration holds it. A registration made while the copy is held, and a unit
+// whose registrations differ (a macro text, a code-block literal) or that runs in place,
+// are kept as cb_register keeps them.
+TEST_F(CodeBlocks, CommandUnitsRunFromACopyKeptForTheNextRegistration) {
+    cb_set_macro_hooks(has_amp, compile_with_value);
+    g_macro_value = 4;
+    test::PcodeAsm& literal = units.emplace_back();
+    const std::uint8_t unbound[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    literal.ld(OP_PUSHD, OK_CODEBLOCK, unbound, sizeof unbound).op(OP_DROP).imm8(4).op(OP_LDI).imm32(3).op(OP_RET);
+    struct Case {
+        const char* what;
+        std::uint8_t* unit;
+        std::uint16_t value;
+        bool kept;
+    } cases[] = {
+        {"plain", number_unit(42), 42, true},
+        {"with a text", number_unit(43, UNIT_PCODE, "X + 1"), 43, true},
+        {"macro", number_unit(99, UNIT_PCODE, "X + &Y"), 4, false},
+        {"literal", literal.finish(), 3, false},
+        {"in place", number_unit(44, UNIT_MACRO_ONCE), 44, false},
+    };
+    const int strings = wslot_live();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int first = cb_register_cmd(c.unit);
+        const std::uint8_t* run = cb_entry(first)->unit;
+        const int held = cb_register_cmd(c.unit);   // while the first holds the copy
+        EXPECT_EQ(eval_number(first), c.value);
+        EXPECT_EQ(eval_number(held), c.value);
+        if (c.unit[0] == UNIT_PCODE) {
+            EXPECT_NE(cb_entry(held)->unit, run);
+        }
+        EXPECT_EQ(cb_entry(first)->wslot == kNoWslot, c.kept || c.unit[0] != UNIT_PCODE);
+        EXPECT_NE(cb_entry(held)->wslot == kNoWslot, c.unit[0] == UNIT_PCODE);
+        cb_free(held);
+        cb_free(first);
+        const int again = cb_register_cmd(c.unit);
+        EXPECT_EQ(cb_entry(again)->wslot == kNoWslot, c.kept || c.unit[0] != UNIT_PCODE);
+        if (c.kept) {
+            EXPECT_EQ(cb_entry(again)->unit, run);
+        }
+        EXPECT_EQ(eval_number(again), c.value);
+        cb_free(again);
+        EXPECT_EQ(wslot_live(), strings);
+        EXPECT_EQ(cb_live(), 0);
+    }
+    // The unit's bytes changed since: bound and run anew.
+    std::uint8_t* u = cases[0].unit;
+    wr16(u + kUnitHeaderSize + 1, 7);
+    const int changed = cb_register_cmd(u);
+    EXPECT_EQ(eval_number(changed), 7);
+    cb_free(changed);
+    // A full table is error 90 before anything is kept.
+    for (int i = 0; i < kMaxCodeBlocks; ++i) cb_register(cases[4].unit);
+    EXPECT_VOK_ERROR(cb_register_cmd(u), 90);
+}
+
 // ---- the code-block constant -------------------------------------------------------------------
 
 TEST_F(CodeBlocks, ConstantRegistersOnceAndAgainWhenFreed) {
