@@ -155,6 +155,7 @@ void area_set_opened(WorkArea* w, int a, std::uint8_t driver_kind, const DriverT
     }
     w->locate_for = w->locate_while = -1;
     w->pool_slot = -1;
+    ++areas.opens;
 }
 
 WorkArea* area_in_use(int a) {

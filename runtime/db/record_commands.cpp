@@ -18,6 +18,7 @@
 #include "runtime/core/varstore.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/command_units.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/navigation.h"
 #include "runtime/db/record_commands.h"
 #include "runtime/db/relations.h"
@@ -40,6 +41,7 @@ const DriverTable& table_of(int a) { return *area_in_use(a)->table; }
 struct ReplaceList {
     static constexpr std::size_t kMaxPairs = kGateMaxWords / 2;
     FieldTarget fields[kMaxPairs];
+    const std::uint8_t* refs[kMaxPairs];   // the field reference operands
     int values[kMaxPairs];
     std::size_t count = 0;
     ReplaceList() = default;
@@ -59,6 +61,7 @@ struct ReplaceList {
             const int h = register_unit(args[first + 1 + 2 * i]);
             if (h < 0) rt_error(ERR_BLOCK_OVERFLOW);
             values[count] = h;
+            refs[count] = ref;
             fields[count++] = f;
         }
     }
@@ -72,12 +75,57 @@ struct ReplaceRun {
     int area;
 };
 
+// Where REPLACE found the field a reference of its code names, so that a REPLACE run again (in
+// a loop, once a record) puts its values by field, with no search by name. What was found
+// holds for the same reference (by symbol row) in the same area while the area keeps the
+// table it had, no table has been opened since and no name has left the symbol table.
+struct FieldSpot {
+    const std::uint8_t* ref = nullptr;
+    std::uint32_t row = 0;
+    int area = -1;
+    const WorkArea* w = nullptr;
+    const AreaField* fields = nullptr;
+    std::int32_t field_count = 0;
+    std::uint64_t opens = 0, names = 0;
+    AreaField* field = nullptr;
+};
+// The file's state: the spots, one for each reference address that names it.
+struct RecordCommandsLocal {
+    static constexpr std::size_t kSpots = 32;
+    FieldSpot spots[kSpots];
+};
+RecordCommandsLocal g;
+
+// The field of the built-in driver's area w that the pair names, or nullptr when it has none.
+AreaField* pair_field(const std::uint8_t* ref, const FieldTarget& target, WorkArea* w) {
+    // A name text or a reference computed at run time is looked up every time.
+    if (ref[0] != OK_NAME && ref[0] != OK_ALIASED) return find_field(w, target.name);
+    FieldSpot& s = g.spots[(reinterpret_cast<std::uintptr_t>(ref) >> 2) % RecordCommandsLocal::kSpots];
+    const std::uint32_t row = rd32(ref + 1);
+    if (s.ref == ref && s.row == row && s.area == target.area && s.w == w && s.fields == w->fields &&
+        s.field_count == w->field_count && s.opens == areas.opens && s.names == sym_generation())
+        return s.field;
+    AreaField* f = find_field(w, target.name);
+    if (f) s = {ref, row, target.area, w, w->fields, w->field_count, areas.opens, sym_generation(), f};
+    return f;
+}
+
 void run_replacements(void* context) {
     auto* run = static_cast<ReplaceRun*>(context);
     const DriverTable& t = table_of(run->area);
     for (std::size_t i = run->from; i < run->to; ++i) {
-        ValueRecord* v = cb_eval(run->list->values[i]);
-        t.put_field(run->area, run->list->fields[i].name, reinterpret_cast<const std::uint8_t*>(v));
+        const auto* value = reinterpret_cast<const std::uint8_t*>(cb_eval(run->list->values[i]));
+        const FieldTarget& target = run->list->fields[i];
+        // The built-in driver's put_field, with the field found by the pair: the area is
+        // looked at again, as put_field looks at it (the value may have closed it).
+        AreaField* f = nullptr;
+        WorkArea* w = nullptr;
+        if (&t == &builtin_driver) {
+            w = area_in_use(run->area);
+            f = pair_field(run->list->refs[i], target, w);
+        }
+        if (f) field_put_at(w, *f, value);
+        else t.put_field(run->area, target.name, value);
         pop_kxrpn();
     }
 }

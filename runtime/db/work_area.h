@@ -169,6 +169,9 @@ struct DriverTable {
 struct Areas {
     WorkArea* work_areas[kWorkAreas] = {};
     int current_area = 0;
+    // Tables opened so far (area_set_opened counts them): what was found in an open table's
+    // fields holds while no table has been opened since.
+    std::uint64_t opens = 0;
 };
 extern Areas areas;
 

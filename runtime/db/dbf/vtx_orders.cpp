@@ -897,9 +897,19 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context) {
     const std::uint32_t rl = record_length(w);
     if (rl > kRecordMax) raise_area_error(ERR_RECORD_TOO_BIG, w);
     const std::uint8_t was_dirty = w->dirty;
-    std::vector<std::uint8_t> old_image(w->current, w->current + rl);
+    // The record as it was, on the stack when it is short (a change a record needs no
+    // allocation), else on the heap.
+    constexpr std::uint32_t kShortRecord = 512;
+    std::uint8_t short_image[kShortRecord];
+    std::vector<std::uint8_t> long_image;
+    std::uint8_t* old_image = short_image;
+    if (rl > kShortRecord) {
+        long_image.resize(rl);
+        old_image = long_image.data();
+    }
+    std::memcpy(old_image, w->current, rl);
     // A write that fails meanwhile (a memo text, an index page) undoes the change.
-    change_begin(w, old_image.data(), was_dirty);
+    change_begin(w, old_image, was_dirty);
     struct End {
         ~End() { change_end(); }
     } end;
@@ -937,7 +947,7 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context) {
             if (key_exists(o, fresh[i])) w->unique_violation = static_cast<std::uint8_t>(i + 1);
         }
         if (w->unique_violation) {
-            std::memcpy(w->current, old_image.data(), rl);
+            std::memcpy(w->current, old_image, rl);
             w->dirty = was_dirty;
             return;
         }
@@ -952,7 +962,7 @@ void vtx_replace_frame(int a, void (*update)(void*), void* context) {
         IndexAccess access(w, o);
         held.hold(o);
         if (!appended) o->batch_others = 1;
-        std::memcpy(w->current, old_image.data(), rl);
+        std::memcpy(w->current, old_image, rl);
         const bool was_in = order_for_holds(w, o);
         std::memcpy(w->current, new_image.data(), rl);
         if (was_in && tree_search(o, saved[i], recno) == SearchResult::found) tree_delete(o);
