@@ -406,16 +406,20 @@ void rtn_CMD_COPYTO(const VWord* args) {
         job.flush();
         return;
     }
-    sw->table->copy_structure(static_cast<int>(n), alias_op, file_op, args + 4);
-    TextArg name = arg_text(file_op);
-    const std::string file(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
-    const int target = open_in_free_area(sw, file, kCommandTableAlias, 1);
+    MadeTable made(sw, file_op);
+    sw->table->copy_structure(static_cast<int>(n), alias_op, made.name_op(), args + 4);
+    const int target = open_in_free_area(sw, made.file, kCommandTableAlias, 1);
     if (target < 0) return;
-    AreaClosed closed{target};
-    TableCopy job{source, target, n > 0 ? listed_names(args + 4, n) : all_names(sw)};
-    areas.current_area = source;
-    std::uint8_t count_room[9];
-    walk_scope(copy_record, &job, arg_op(args[4 + n]), count_arg(args, 5 + n, count_room), while_block, for_block);
+    made.opened(target);
+    {
+        AreaClosed closed{target};
+        TableCopy job{source, target, n > 0 ? listed_names(args + 4, n) : all_names(sw)};
+        areas.current_area = source;
+        std::uint8_t count_room[9];
+        walk_scope(copy_record, &job, arg_op(args[4 + n]), count_arg(args, 5 + n, count_room), while_block,
+                   for_block);
+    }
+    made.place();
 }
 
 }  // namespace vok

@@ -10,7 +10,10 @@
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
+#include "platform/files.h"
 #include "runtime/db/area_commands.h"
+#include "runtime/db/db_limits.h"
+#include "runtime/db/dbf/dbf_format.h"
 #include "runtime/db/qdrv/qdrv_bridge.h"
 
 namespace vok {
@@ -139,6 +142,54 @@ int open_in_free_area(const WorkArea* like, const std::string& file, const char*
     w->locked_record = 0;
     w->lock_offset = w->lock_length = 0;
     return a;
+}
+
+MadeTable::MadeTable(const WorkArea* like, const std::uint8_t* name) : file_op(name) {
+    const TextArg t = arg_text(name);
+    file.assign(reinterpret_cast<const char*>(t.data), static_cast<std::size_t>(t.length));
+    if (like && like->table == &qdrv_bridge) return;
+    table = dbf_new_table_path(file.data(), file.size());
+    file = dbf_beside_name(file.c_str(), '%');
+    work = dbf_new_table_path(file.data(), file.size());
+    char memo[512];
+    if (dbf_memo_name(work.c_str(), memo, sizeof memo)) work_memo = memo;
+    work_op.push_back(OK_TEXTZ);
+    work_op.insert(work_op.end(), file.begin(), file.end());
+    work_op.push_back(0);
+    for (WorkArea* w : areas.work_areas)
+        if (w && table == w->file_name) rt_error(ERR_TABLE_CREATE, name);
+    // A table already under the name is held as a create would hold it, until it is
+    // replaced: one that cannot be written, or that another program has open, is refused.
+    char on_disk[512];
+    if (fh_os_name(table.c_str(), on_disk, sizeof on_disk, true)) {
+        held = fh_open(table.c_str(), "rw");
+        if (held <= 0) rt_error(ERR_TABLE_CREATE, name);
+    }
+    fh_work_file_add(work.c_str());
+    if (!work_memo.empty()) fh_work_file_add(work_memo.c_str());
+}
+
+MadeTable::~MadeTable() {
+    if (held > 0) fh_close(held);
+    if (work.empty()) return;
+    if (!placed) {
+        fh_delete(work.c_str());
+        if (!work_memo.empty()) fh_delete(work_memo.c_str());
+    }
+    fh_work_file_drop(work.c_str());
+    if (!work_memo.empty()) fh_work_file_drop(work_memo.c_str());
+}
+
+void MadeTable::opened(int area) const {
+    if (!work.empty()) copy_cut(area_in_use(area)->file_name, table.c_str(), table.size(), kAreaFileNameMax);
+}
+
+void MadeTable::place() {
+    if (work.empty() || placed) return;
+    if (held > 0) fh_close(held);
+    held = 0;
+    dbf_place_table(work, table);
+    placed = true;
 }
 
 void assign_number(const std::uint8_t* ref_op, double v) {

@@ -93,6 +93,31 @@ struct AreaClosed {
     ~AreaClosed() { close_area(area); }
 };
 
+// The table COPY TO or SORT writes from another. The built-in driver's table is made and
+// written under a work name beside its own ('%' before its base name) and takes its name
+// only when it is whole (place, after its area is closed): a program killed while it
+// writes leaves the old table of that name, or none, never one cut short that opens as if
+// it were whole. The work files go when the command fails. Another driver's table is made
+// under its own name.
+struct MadeTable {
+    MadeTable(const WorkArea* like, const std::uint8_t* file_op);
+    ~MadeTable();
+    MadeTable(const MadeTable&) = delete;
+    MadeTable& operator=(const MadeTable&) = delete;
+    // The name operand to make the table under, and the name to open it by.
+    const std::uint8_t* name_op() const { return work.empty() ? file_op : work_op.data(); }
+    std::string file;
+    // The open area's errors name the table, not its work file.
+    void opened(int area) const;
+    void place();
+
+    const std::uint8_t* file_op;
+    std::string table, work, work_memo;   // full names; work empty: made in place
+    std::vector<std::uint8_t> work_op;
+    int held = 0;   // the table under the name, held until it is replaced
+    bool placed = false;
+};
+
 // Assigns a number to the variable a reference operand names.
 void assign_number(const std::uint8_t* ref_op, double v);
 

@@ -51,6 +51,7 @@ struct SortScope {
     KeptScope walk;
     const std::uint8_t* file = nullptr;   // the command's TO file and IN alias operands
     const std::uint8_t* alias = nullptr;
+    MadeTable* made = nullptr;            // the new table
     std::vector<SortKey> keys;
 };
 
@@ -233,6 +234,8 @@ void rtn_CMD_SORT(const VWord* args) {
         descending.put_logical(i, down);
         caseless.put_logical(i, upper);
     }
+    MadeTable made(w, g.file);
+    g.made = &made;
     VWord list[6];
     list[0] = 5;
     list[1] = args[5];
@@ -240,8 +243,11 @@ void rtn_CMD_SORT(const VWord* args) {
     list[3] = reinterpret_cast<VWord>(descending.ref);
     list[4] = reinterpret_cast<VWord>(caseless.ref);
     list[5] = args[6];
-    CurrentAreaKept kept_area;
-    companion_call("KLR_SORT", list);
+    {
+        CurrentAreaKept kept_area;
+        companion_call("KLR_SORT", list);
+    }
+    made.place();
 }
 
 // KLR_SORT_REG(): the records of the running SORT's scope in the current area, sorted by
@@ -263,11 +269,10 @@ void rtn_KLR_SORT_OPEN(const VWord*) {
     init_work_areas();
     if (g.walk.active) {
         WorkArea* w = area_in_use(alias_to_area(g.alias));
-        w->table->copy_structure(0, g.alias, g.file, nullptr);
-        const TextArg name = arg_text(g.file);
-        const std::string file(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
-        const int a = open_in_free_area(w, file, kCommandTableAlias, 1);
+        w->table->copy_structure(0, g.alias, g.made->name_op(), nullptr);
+        const int a = open_in_free_area(w, g.made->file, kCommandTableAlias, 1);
         if (a < 0) rt_error(ERR_TABLE_OPEN, g.file);
+        g.made->opened(a);
         areas.current_area = a;
     }
     pshfalse_kxrpn();

@@ -30,11 +30,6 @@ namespace {
 
 constexpr unsigned kUpdatePairsMax = 15;
 
-std::string op_file(const std::uint8_t* file_op) {
-    const TextArg name = arg_text(file_op);
-    return std::string(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
-}
-
 // Evaluates a registered unit: its value stays on the value stack for the caller to pop.
 const std::uint8_t* eval_unit(int h) { return reinterpret_cast<const std::uint8_t*>(cb_eval(h)); }
 
@@ -206,13 +201,18 @@ void rtn_CMD_TOTAL(const VWord* args) {
     if (n == 0)
         for (int i = 0; i < sw->field_count; ++i)
             if (sw->fields[i].type == 'N') job.totalled.emplace_back(sw->fields[i].name);
-    sw->table->copy_structure(0, alias_op, file_op, nullptr);
-    job.target = open_in_free_area(sw, op_file(file_op), kCommandTableAlias, 1);
+    MadeTable made(sw, file_op);
+    sw->table->copy_structure(0, alias_op, made.name_op(), nullptr);
+    job.target = open_in_free_area(sw, made.file, kCommandTableAlias, 1);
     if (job.target < 0) return;
-    AreaClosed closed{job.target};
-    areas.current_area = source;
-    std::uint8_t count_room[9];
-    walk_scope(total_record, &job, arg_op(args[6]), count_arg(args, 7, count_room), while_block, for_block);
+    made.opened(job.target);
+    {
+        AreaClosed closed{job.target};
+        areas.current_area = source;
+        std::uint8_t count_room[9];
+        walk_scope(total_record, &job, arg_op(args[6]), count_arg(args, 7, count_room), while_block, for_block);
+    }
+    made.place();
 }
 
 // UPDATE ON key FROM alias REPLACE f WITH e [, ...] [RANDOM]: key, target alias, source
@@ -296,25 +296,30 @@ void rtn_CMD_JOIN(const VWord* args) {
         for (int i = 0; i < ow->field_count; ++i) job.fields.push_back({ow->fields[i].name, outer});
     std::vector<VWord> ref_words;
     for (const auto& r : refs) ref_words.push_back(reinterpret_cast<VWord>(r.data()));
-    ow->table->copy_structure(static_cast<int>(ref_words.size()), outer_op, file_op,
+    MadeTable made(ow, file_op);
+    ow->table->copy_structure(static_cast<int>(ref_words.size()), outer_op, made.name_op(),
                               ref_words.empty() ? nullptr : ref_words.data());
-    job.target = open_in_free_area(ow, op_file(file_op), kCommandTableAlias, 1);
+    job.target = open_in_free_area(ow, made.file, kCommandTableAlias, 1);
     if (job.target < 0) return;
-    AreaClosed closed{job.target};
-    CommandUnits units;
-    const int for_block = units.add(args[4]);
-    // The condition is tested with the outer table current, so that its plain names are
-    // the outer table's fields and the WITH table's are reached through its alias.
-    WorkArea* iw = area_in_use(inner);
-    go_top_area(outer);
-    while (!ow->table->is_eof(ow)) {
-        go_top_area(inner);
-        while (!iw->table->is_eof(iw)) {
-            if (for_block < 0 || cb_test(for_block)) join_record(&job);
-            if (skip_area_next(inner)) break;
+    made.opened(job.target);
+    {
+        AreaClosed closed{job.target};
+        CommandUnits units;
+        const int for_block = units.add(args[4]);
+        // The condition is tested with the outer table current, so that its plain names are
+        // the outer table's fields and the WITH table's are reached through its alias.
+        WorkArea* iw = area_in_use(inner);
+        go_top_area(outer);
+        while (!ow->table->is_eof(ow)) {
+            go_top_area(inner);
+            while (!iw->table->is_eof(iw)) {
+                if (for_block < 0 || cb_test(for_block)) join_record(&job);
+                if (skip_area_next(inner)) break;
+            }
+            if (skip_area_next(outer)) break;
         }
-        if (skip_area_next(outer)) break;
     }
+    made.place();
 }
 
 }  // namespace vok

@@ -1,7 +1,8 @@
 * A table of 40 records with memo texts of one to three blocks (rewritten once, so the memo
 * file holds abandoned blocks), every fourth record deleted, and indexes on NAME and ID. The
 * driver script kills one operation on it before each of its file writes in turn.
-* "fill": makes the table and its indexes.
+* "fill": makes the table and its indexes, and the tables an earlier COPY TO and SORT made
+* of its first 10 records (stepc, steps2).
 * "run OP": opens the table as the operation needs it and runs it: "pack", "zap" (indexes
 * open), "copy" (COPY TO stepc), "sort" (SORT TO steps2 ON NAME), "index" (INDEX ON over
 * the existing name index), "reindex".
@@ -9,7 +10,8 @@
 * with its own fields, deletion mark and memo text, and the 40 records (after PACK: the 40
 * or the 30 live ones; after ZAP: the 40 or none).
 * "target FILE": the same for a table COPY TO or SORT made: "ok" when it holds the 40
-* records; a table that does not open ends the program with its error.
+* records, or the 10 of the earlier one; a table that does not open ends the program with
+* its error.
 * "order": opens the indexes ("rebuild": REINDEX first) and prints "ok" when each order
 * meets every record once, in key order, and SEEK finds each record by its key.
 PARAMETERS cWhat, cOp
@@ -32,6 +34,8 @@ CASE cWhat == "fill"
    NEXT
    INDEX ON NAME TO stepn
    INDEX ON ID TO stepi
+   COPY TO stepc FOR ID <= 10
+   SORT TO steps2 ON NAME FOR ID <= 10
 CASE cWhat == "run"
    IF cOp == "pack" .OR. cOp == "zap" .OR. cOp == "reindex"
       USE steps EXCLUSIVE INDEX stepn, stepi
@@ -57,7 +61,7 @@ CASE cWhat == "table"
    ?? verdict(IIF(cOp == "pack", 30, IIF(cOp == "zap", 0, 40)))
 CASE cWhat == "target"
    USE (cOp) EXCLUSIVE
-   ?? verdict(40)
+   ?? verdict(10)
 OTHERWISE
    USE steps EXCLUSIVE INDEX stepn, stepi
    IF cWhat == "rebuild"

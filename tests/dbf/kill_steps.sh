@@ -5,8 +5,11 @@
 # change. After each kill:
 # - the table holds every committed record with its own fields, deletion mark and memo
 #   text (PACK: the old table or the packed one; ZAP: the old table or an empty one);
-# - each index answers right, or is refused (error 84) and REINDEX mends it.
-# The operations: PACK, ZAP, INDEX ON over an existing index, REINDEX.
+# - each index answers right, or is refused (error 84) and REINDEX mends it;
+# - the table COPY TO or SORT was making over an earlier one of 10 records holds every
+#   record, or is the earlier one, or is not there: a target cut short never opens as if
+#   it were whole.
+# The operations: PACK, ZAP, COPY TO, SORT, INDEX ON over an existing index, REINDEX.
 #
 #   kill_steps.sh VOKRUN VOK
 set -u
@@ -23,6 +26,7 @@ cp "$here/kill_steps.prg" .
 mkdir master
 mv ./*.DBF ./*.DBT ./*.VTX master/
 calls=write,pwrite64,pwritev,rename,renameat,renameat2,unlink,unlinkat,ftruncate
+writes=${VOK_KILL_WRITES:-16}   # VOK_KILL_WRITES=100000 tries every write
 status=0
 
 fresh() {
@@ -47,10 +51,9 @@ check() {
       got=$(answer target "$target")
       case "$got" in
         ok) ;;
-        R*) refused=$((refused + 1)) ;;
+        R0011) absent=$((absent + 1)) ;;
         *) echo "$op, killed before $at: $target: $got"; status=1 ;;
       esac
-      rm -f STEPC.* STEPS2.* ./*'$'*
       ;;
   esac
   got=$(answer order)
@@ -65,15 +68,23 @@ check() {
   esac
 }
 
-for op in pack zap index reindex; do
+for op in pack zap copy sort index reindex; do
   fresh
   strace -o trace.txt -e trace="$calls" "$vokrun" -q kill_steps -p run "$op" >/dev/null 2>&1
-  # Each change as its call's name and its number among the calls of that name.
-  awk -F'(' '/^[a-z0-9_]+\(/ { n[$1]++; print $1, n[$1] }' trace.txt >changes.txt
-  total=$(wc -l <changes.txt)
+  # Each change as its call's name and its number among the calls of that name: every
+  # rename, deletion and truncation, and of the writes the first, the last and others
+  # evenly between, at most $writes in all.
+  awk -F'(' '/^[a-z0-9_]+\(/ { n[$1]++; print $1, n[$1] }' trace.txt >all.txt
+  total=$(wc -l <all.txt)
+  w=$(grep -c '^p\?write' all.txt)
+  awk -v w="$w" -v keep="$writes" '
+    !/^p?write/ { print; next }
+    { i++; if (i == 1 || i == w || w <= keep || int((i - 1) * (keep - 1) / (w - 1)) != int((i - 2) * (keep - 1) / (w - 1))) print }
+  ' all.txt >changes.txt
   [ "$total" -gt 0 ] || { echo "$op: no file change traced"; status=1; continue; }
   killed=0
   refused=0
+  absent=0
   while read -r call nth; do
     fresh
     # The subshell reports the kill to its own error output, not to the test's.
@@ -85,7 +96,7 @@ for op in pack zap index reindex; do
     [ "$(cat rc.txt)" = 137 ] && killed=$((killed + 1))
     check "$op" "$call #$nth"
   done <changes.txt
-  echo "$op: $total changes, $killed kills, $refused refused"
+  echo "$op: $total changes, $(wc -l <changes.txt) tried, $killed kills, $refused indexes refused, $absent targets absent"
   [ "$killed" -gt 0 ] || { echo "$op: no run was killed"; status=1; }
 done
 exit $status

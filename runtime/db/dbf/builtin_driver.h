@@ -30,9 +30,18 @@ struct NewTable {
 // Adds a field (the name cut to 10 characters, trailing blanks dropped); error 77 for a
 // name the table already has.
 void add_field(NewTable& t, const char* name, char type, std::uint8_t length, std::uint8_t decimals);
-// Writes the new table under the name operand (64 characters, ".DBF", SET DEFAULT): error
+// The full name of a new table named by a text: at most 64 characters of it, ".DBF" added
+// when it has no extension, in the SET DEFAULT directory unless it names its own.
+std::string dbf_new_table_path(const char* text, std::size_t length);
+// Writes the new table under the name operand (dbf_new_table_path): error
 // 72 when an open area uses that file or it cannot be created, 20 on a short write.
 void write_new_table(const std::uint8_t* name_op, const NewTable& t);
+// Puts a whole table written under a work name (full names) in the place of the table
+// `table`, its memo file first. With a memo file the old table is deleted before: no
+// moment leaves it beside the new memo file, which its pointers do not fit; a program
+// killed in between leaves no table under the name (error 11) rather than a wrong one.
+// Error 20 with the table's name when a step fails.
+void dbf_place_table(const std::string& work, const std::string& table);
 
 // The header lock, nested (only on network-shared areas; retried until granted).
 void header_lock(WorkArea* w);

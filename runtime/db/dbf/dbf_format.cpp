@@ -89,6 +89,18 @@ bool has_lower(const std::string& s) {
 
 }  // namespace
 
+std::string dbf_beside_name(const char* table, char mark) {
+    const std::string path(table);
+    const std::size_t slash = path.find_last_of("/\\:");
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find('.', start);
+    std::string base = path.substr(start, (dot == std::string::npos ? path.size() : dot) - start);
+    const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+    base.insert(base.begin(), mark);
+    if (base.size() > 8) base.pop_back();
+    return path.substr(0, start) + base + ext;
+}
+
 bool dbf_memo_name(const char* table, char* out, std::size_t room) {
     char on_disk[512];
     std::string name = fh_os_name(table, on_disk, sizeof on_disk, true) ? on_disk : table;

@@ -26,6 +26,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "runtime/db/work_area.h"
 
@@ -71,5 +72,9 @@ bool dbf_layout_fits(const std::uint8_t* h, const AreaField* fields, int count, 
 // with CUST.DBT and cust.dbf with cust.dbt. The table's name on disk decides when it
 // exists. False when the result does not fit.
 bool dbf_memo_name(const char* table, char* out, std::size_t room);
+// The name of a file beside a table: `mark` put before the table's base name, whose last
+// character is dropped when the result would be longer than 8 characters (CUSTOMER.DBF
+// with '_': _CUSTOME.DBF).
+std::string dbf_beside_name(const char* table, char mark);
 
 }  // namespace vok

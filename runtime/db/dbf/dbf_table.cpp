@@ -91,9 +91,11 @@ void add_field(NewTable& t, const char* name, char type, std::uint8_t length, st
 }
 
 // Writes the file of a new, empty table and, when it has memo fields, its empty memo file.
+std::string dbf_new_table_path(const char* text, std::size_t length) { return db_new_file_path(text, length, "DBF", 64); }
+
 void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
     TextArg name = arg_text(name_op);
-    const std::string path = db_new_file_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length), "DBF", 64);
+    const std::string path = dbf_new_table_path(reinterpret_cast<const char*>(name.data), static_cast<std::size_t>(name.length));
     for (WorkArea* w : areas.work_areas)
         if (w && std::strcmp(w->file_name, path.c_str()) == 0) rt_error(ERR_TABLE_CREATE, name_op);
     const int h = fh_open(path.c_str(), "c");
@@ -110,6 +112,18 @@ void write_new_table(const std::uint8_t* name_op, const NewTable& t) {
         if (!dbf_memo_name(path.c_str(), memo, sizeof memo)) rt_error(ERR_WRITE);
         memo_create_empty(memo);
     }
+}
+
+void dbf_place_table(const std::string& work, const std::string& table) {
+    char work_memo[512], memo[512], on_disk[512];
+    if (!dbf_memo_name(work.c_str(), work_memo, sizeof work_memo) || !dbf_memo_name(table.c_str(), memo, sizeof memo))
+        raise_text_error(ERR_WRITE, table.c_str());
+    if (fh_os_name(work_memo, on_disk, sizeof on_disk, true)) {
+        if (fh_os_name(table.c_str(), on_disk, sizeof on_disk, true) && fh_delete(table.c_str()) != 0)
+            raise_text_error(ERR_WRITE, table.c_str());
+        if (!fh_replace(work_memo, memo)) raise_text_error(ERR_WRITE, memo);
+    }
+    if (!fh_replace(work.c_str(), table.c_str())) raise_text_error(ERR_WRITE, table.c_str());
 }
 
 namespace {

@@ -42,20 +42,6 @@ namespace vok {
 
 namespace {
 
-// The name of a file beside the table: `mark` put before the table's base name, whose last
-// character is dropped when the result would be longer than 8 characters.
-std::string beside_name(const char* table, char mark) {
-    const std::string path(table);
-    const std::size_t slash = path.find_last_of("/\\:");
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.find('.', start);
-    std::string base = path.substr(start, (dot == std::string::npos ? path.size() : dot) - start);
-    const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
-    base.insert(base.begin(), mark);
-    if (base.size() > 8) base.pop_back();
-    return path.substr(0, start) + base + ext;
-}
-
 std::string memo_name_of(const std::string& table) {
     char memo[512];
     if (!dbf_memo_name(table.c_str(), memo, sizeof memo)) raise_text_error(ERR_WRITE, table.c_str());
@@ -199,7 +185,7 @@ void reopen_area(WorkArea* w, const std::string& memo) {
 // ---- the driver's operations ----
 
 bool dbf_finish_pack(const std::string& table) {
-    const std::string packed = beside_name(table.c_str(), '$');
+    const std::string packed = dbf_beside_name(table.c_str(), '$');
     char name[512];
     if (!fh_os_name(packed.c_str(), name, sizeof name, true)) return false;
     const std::string packed_memo = memo_name_of(packed);
@@ -271,7 +257,7 @@ void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mo
     pool_leave(w);
     WorkBuffer buffer;
     const bool has_memo = w->memo_handle > 0;
-    const std::string backup = beside_name(w->file_name, '_');
+    const std::string backup = dbf_beside_name(w->file_name, '_');
     const std::string backup_memo = has_memo ? memo_name_of(backup) : std::string();
     // The backups hold what the headers describe (the table's records and end mark, the memo
     // file's blocks up to its next free one and the end byte there), never more: a file
@@ -287,7 +273,7 @@ void dbf_pack(const std::uint8_t* alias_op, const std::uint8_t* keep_op, char mo
     }
     const std::string memo = has_memo ? memo_name_of(w->file_name) : std::string();
     {
-        const std::string packed = beside_name(w->file_name, '$');
+        const std::string packed = dbf_beside_name(w->file_name, '$');
         PackedFiles out(packed, has_memo ? memo_name_of(packed) : std::string());
         write_packed(w, out, buffer);
         fh_close(out.table_handle);
