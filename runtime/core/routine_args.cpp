@@ -14,6 +14,10 @@ std::int64_t lib_arg_int(const VWord* args, unsigned i, std::int64_t dflt) {
     if (argdesc_is_immediate(args[0], i)) return static_cast<std::uint32_t>(args[i]);
     double d = NAN;  // NIL leaves it
     arg_double(arg_op(args[i]), d);
+    return arg_int_of(d, dflt);
+}
+
+std::int64_t arg_int_of(double d, std::int64_t dflt) {
     if (std::isnan(d)) return dflt;
     // A given value never reads as the marker of an absent one (-1e30 saturates there).
     std::int64_t v = trunc_to_i64(d);

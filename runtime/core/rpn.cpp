@@ -603,7 +603,7 @@ void pshf_kxrpn(double v) {
     r->v.dbl = v;
 }
 void pshnum_kxrpn(double v) {
-    if (v >= 0 && v <= 65535 && v == static_cast<double>(static_cast<std::uint32_t>(v)) && !(v == 0 && std::signbit(v)))
+    if (rpn_fast::whole_u16(v))
         ldi_kxrpn(static_cast<std::uint16_t>(v));
     else
         pshf_kxrpn(v);

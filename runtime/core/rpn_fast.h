@@ -97,6 +97,12 @@ VOK_HOT void set_double(R* r, double v) {
     r->v.dbl = v;
 }
 
+// True when v is held as a 16-bit integer (a whole number from 0 to 65535, not -0), as a
+// routine's numeric result is (pshnum_kxrpn).
+VOK_HOT bool whole_u16(double v) {
+    return v >= 0 && v <= 65535 && v == static_cast<double>(static_cast<std::uint32_t>(v)) && !(v == 0 && std::signbit(v));
+}
+
 // A new NUM record of the number on the stack, where the caller knows there is room.
 VOK_HOT void push_number(const NumValue& n) {
     ValueRecord* r = take_record(VT_NUM);

@@ -197,10 +197,7 @@ void binary(BinOp op) {
 // result stays below the longest concatenation; false, changing nothing, otherwise: the
 // general path then builds the text and raises what it raises.
 bool append_to_cell(VarCell* c, const ValueRecord* r) {
-    if (r->type != VT_CHR || c->kind != OK_TEXTZ || c->length < 0) return false;
-    const std::uint32_t n = r->length > 0 ? static_cast<std::uint32_t>(r->length) : 0;
-    if (std::uint64_t{static_cast<std::uint32_t>(c->length)} + n >= kMaxConcat) return false;
-    return cell_append_text(c, r->ptr, n);
+    return r->type == VT_CHR && append_text_to_cell(c, r->ptr, r->length);
 }
 
 // A name reference whose cell the quick lookups find (no element, alias or name text).
@@ -405,6 +402,13 @@ void compound(BinOp op) {
 }  // namespace
 
 // ---- exported helpers ----
+
+bool append_text_to_cell(VarCell* c, const std::uint8_t* p, std::int32_t length) {
+    if (c->kind != OK_TEXTZ || c->length < 0) return false;
+    const std::uint32_t n = length > 0 ? static_cast<std::uint32_t>(length) : 0;
+    if (std::uint64_t{static_cast<std::uint32_t>(c->length)} + n >= kMaxConcat) return false;
+    return cell_append_text(c, p, n);
+}
 
 bool append_assign_kxrpn() {
     RpnState& m = rpn_state;

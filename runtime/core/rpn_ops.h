@@ -13,6 +13,7 @@
 namespace vok {
 
 struct ValueRecord;
+struct VarCell;
 
 // Type names in messages by operand kind: value_type_name (rpn.h) of the kind's value type,
 // "<}" for a kind that holds no value.
@@ -45,5 +46,8 @@ inline constexpr std::uint32_t kMaxConcat = 1024000;
 // stack, as the ADD and the ASSGNR together would leave things. False when that does not
 // apply: the two instructions then run as they are (the operands may have become values).
 bool append_assign_kxrpn();
+// Appends the text p, length bytes, to the text of cell c in place (cell_append_text), as long
+// as the result stays below the longest concatenation; false, changing nothing, otherwise.
+bool append_text_to_cell(VarCell* c, const std::uint8_t* p, std::int32_t length);
 
 }  // namespace vok

@@ -1,6 +1,8 @@
 // The translated form of verified code (see translate.h).
 #include "runtime/core/translate.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,11 +16,18 @@
 #include "runtime/core/core_limits.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/fused_ops.h"
+#include "runtime/core/call_gate.h"
+#include "runtime/core/core_limits.h"
 #include "runtime/core/interp.h"
 #include "runtime/core/line_info.h"
+#include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
+#include "runtime/core/routine_args.h"
+#include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/rpn_fast.h"
+#include "runtime/core/set_state.h"
+#include "runtime/core/text_builtins.h"
 #include "runtime/core/varstore.h"
 
 namespace vok {
@@ -27,9 +36,12 @@ namespace {
 
 using rpn_fast::NumValue;
 
-// A number operand of a step, decoded.
+struct TExpr;
+
+// An operand of a step, decoded: a number, a name, an element, a text constant, or a value
+// computed of other operands (Tree).
 struct TVal {
-    enum Form : std::uint8_t { Number, Name, Element } form = Number;
+    enum Form : std::uint8_t { Number, Name, Element, Text, Tree } form = Number;
     bool index_name = false;     // Element: the index is a name (else the constant `index`)
     bool field_may = false;      // `row` is a plain name read for its value: a field may come first
     std::uint16_t index = 0;     // Element: the constant index
@@ -37,10 +49,35 @@ struct TVal {
     std::uint32_t slot = 0;      // Element: the STNDX offset of the index
     std::uint8_t* ref = nullptr; // Element: the element reference in the pool
     NumValue k;                  // Number: the constant
+    std::uint32_t text_len = 0;  // Text: the constant's length
+    const std::uint8_t* text = nullptr; // Text: its bytes
+    const TExpr* x = nullptr;    // Tree: how the value is computed
     // The cell `row` named when the steps last looked (Name, and Element's index name),
     // good while the store's epoch is still `epoch` (see Translations).
     mutable std::uint64_t epoch = 0;
     mutable VarCell* cell = nullptr;
+};
+
+// A value computed of operands: an operator of two numbers, or a call of one of the
+// built-ins CHR, SUBSTR, LEFT, RIGHT, LEN and ASC, its arguments in order.
+struct TExpr {
+    enum Op : std::uint8_t { Arith, Chr, Substr, Left, Right, Len, Asc } op = Arith;
+    BinOp bop = BinOp::Add;
+    std::uint8_t argc = 0;
+    TVal arg[3];
+};
+
+// The built-ins that return a text (in a temporary string of their own).
+constexpr bool gives_text(TExpr::Op op) {
+    return op == TExpr::Chr || op == TExpr::Substr || op == TExpr::Left || op == TExpr::Right;
+}
+
+// What the instructions of a statement with computed values would take on their way, at the
+// most: records, handed records, argument words, temporary strings (one for each text a
+// built-in returns). Its step runs only while all of it is there, so that a statement that
+// would run out of one is left to the instructions, which raise the error where they do.
+struct TNeed {
+    int records = 0, handed = 0, words = 0, texts = 0;
 };
 
 enum Kind : std::uint8_t {
@@ -93,6 +130,10 @@ struct TStep {
 // steps, for the steps that have them.
 struct TArgs {
     TVal t, a, b;
+    bool identical = false;   // K_COMPARE: CMPID (==), else CMP (=, <, ...)
+    bool texts = false;       // K_COMPARE: an operand is a text whatever the variables hold
+    bool computed = false;    // an operand is a Tree: `need` applies
+    TNeed need;
 };
 
 // A step while it is decoded, with its operands.
@@ -109,6 +150,7 @@ struct Translation {
     std::uint32_t pool_len = 0;
     std::vector<TStep> steps;
     std::deque<TArgs> args;          // the steps' operands (addresses stay)
+    std::deque<TExpr> exprs;         // their computed values (addresses stay)
     std::vector<std::int32_t> at;   // code offset -> step (-1 where no instruction starts)
     // Code offset -> 1 where the step of a statement (t := a ... the FOR step), a call or a
     // return starts: the general loop hands back there. Lines, jumps and operators it runs as
@@ -227,13 +269,287 @@ void set_jump(Built& s, std::uint8_t jump) {
     for (int c = -1; c <= 1; ++c) s.taken[c + 1] = fused::jump_taken(jump, rpn_fast::compare_flags_of(c));
 }
 
+// ---- reading computed values ----
+
+using Exprs = std::deque<TExpr>;
+
+// The built-in a CALL at p reaches, of those the steps compute, and whether it takes the
+// argument descriptor; false for any other routine (a user's function of the name is one).
+bool builtin_at(const std::uint8_t* p, TExpr::Op& op, bool& desc) {
+    const Routine r = callable_at(rd32(p + 1));
+    desc = true;
+    if (r == rtn_CHR) op = TExpr::Chr;
+    else if (r == rtn_SUBSTR) op = TExpr::Substr;
+    else if (r == rtn_uLEFT) op = TExpr::Left;
+    else if (r == rtn_uRIGHT) op = TExpr::Right;
+    else if (r == rtn_LEN) op = TExpr::Len, desc = false;
+    else if (r == rtn_ASC) op = TExpr::Asc, desc = false;
+    else return false;
+    return true;
+}
+
+// The numbers of arguments the steps compute a built-in's call with (others go the long way).
+bool arity_taken(TExpr::Op op, unsigned n) {
+    return op == TExpr::Substr ? n == 2 || n == 3 : op == TExpr::Left || op == TExpr::Right ? n == 2 : n == 1;
+}
+
+// The values a statement's instructions leave, as they are read: each is on the stack, or
+// handed to the call that follows (TOSTK, or a word pushed: an immediate or an operand).
+struct Reading {
+    static constexpr int kMost = 8;
+    struct Item {
+        TVal v;
+        bool handed = false;     // handed to a call
+        bool record = false;     // handed: as a record (TOSTK), which the POPSTK behind gives back
+        bool immediate = false;  // handed: as an immediate word (PUSH1)
+    } st[kMost];
+    int depth = 0;
+    bool computed = false;       // a value is a Tree
+    int records = 0, handed = 0, words = 0;
+    TNeed most;
+    void count(int r, int h, int w) {
+        records += r;
+        handed += h;
+        words += w;
+        most.records = std::max(most.records, records);
+        most.handed = std::max(most.handed, handed);
+        most.words = std::max(most.words, words);
+    }
+    Item* push() {
+        if (depth == kMost) return nullptr;
+        st[depth] = Item{};
+        return &st[depth++];
+    }
+};
+
+// A text constant of the pool (counted or NUL-ended) as an operand; false for anything else.
+bool decode_text(const std::uint8_t* c, TVal& v) {
+    if (c[0] == OK_TEXTC) {
+        v.text = c + 2;
+        v.text_len = c[1];
+    } else if (c[0] == OK_TEXTZ) {
+        v.text = c + 1;
+        v.text_len = static_cast<std::uint32_t>(std::strlen(reinterpret_cast<const char*>(c + 1)));
+    } else {
+        return false;
+    }
+    v.form = TVal::Text;
+    return true;
+}
+
+// The operand a PUSHD hands over: a name, a number or a text constant of the pool.
+bool decode_pushed(const std::uint8_t* c, TVal& v) {
+    bool plain = false;
+    switch (c[0]) {
+        case OK_INT8: rpn_fast::set_int(&v.k, c[1]); return true;
+        case OK_INT16: rpn_fast::set_int(&v.k, rd16(c + 1)); return true;
+        case OK_DOUBLE: rpn_fast::set_double(&v.k, rdf64(c + 1)); return true;
+        default:
+            if (decode_text(c, v)) return true;
+            if (!decode_name(c, v, plain)) return false;
+            v.field_may = plain;
+            return true;
+    }
+}
+
+// The call at p (a CALL, or the PUSH0 of its descriptor before it) of a built-in the steps
+// compute, with the DROP and POPSTK behind it: its arguments taken from the values handed,
+// its result on the stack. The instruction behind it, or nullptr.
+const std::uint8_t* read_call(const std::uint8_t* p, Reading& r, Exprs& xs) {
+    const bool has_desc = p[0] == OP_PUSH0;
+    const std::uint32_t desc = has_desc ? rd32(p + 1) : 0;
+    if (has_desc) {
+        r.count(0, 0, 1);
+        p += op_size(OP_PUSH0);
+        if (p[0] != OP_CALL) return nullptr;
+    }
+    TExpr::Op op;
+    bool wants_desc = false;
+    if (!builtin_at(p, op, wants_desc) || wants_desc != has_desc) return nullptr;
+    const unsigned argc = has_desc ? (desc & 0xFF) : 1;
+    const unsigned folds = desc >> 8;
+    if (!arity_taken(op, argc) || r.depth < static_cast<int>(argc) || (folds >> argc) != 0) return nullptr;
+    TExpr x;
+    x.op = op;
+    x.argc = static_cast<std::uint8_t>(argc);
+    int records = 0;
+    for (unsigned k = 0; k < argc; ++k) {
+        // The first argument was handed last.
+        const Reading::Item& it = r.st[r.depth - 1 - static_cast<int>(k)];
+        if (!it.handed || it.immediate != (((folds >> k) & 1) != 0)) return nullptr;
+        records += it.record;
+        x.arg[k] = it.v;
+    }
+    p += op_size(OP_CALL);
+    const unsigned words = argc + (has_desc ? 1 : 0);
+    if (p[0] != OP_DROP || p[1] != 4 * words) return nullptr;
+    p += op_size(OP_DROP);
+    if (records && (p[0] != OP_POPSTK || p[1] != records)) return nullptr;
+    if (records) p += op_size(OP_POPSTK);
+    // The result is pushed while the handed records are still held; then they go.
+    r.count(1, 0, 0);
+    r.count(-records, -records, -static_cast<int>(words));
+    if (gives_text(op)) ++r.most.texts;
+    r.depth -= static_cast<int>(argc);
+    Reading::Item* res = r.push();
+    res->v.form = TVal::Tree;
+    res->v.x = &xs.emplace_back(x);
+    r.computed = true;
+    return p;
+}
+
+// Reads the instructions from p that compute values (operand loads, text constants, the
+// arithmetic operators, the calls of the built-ins the steps compute and the handing of their
+// arguments) up to the first other instruction, which it returns; nullptr for such code that
+// the steps do not take.
+const std::uint8_t* read_values(const std::uint8_t* p, std::uint8_t* consts, Reading& r, Exprs& xs) {
+    for (;;) {
+        const std::uint8_t op = p[0];
+        BinOp bop;
+        Reading::Item* it = nullptr;
+        if (op == OP_LDI || op == OP_LDF || fused::is_ldv(op)) {
+            bool names = false;
+            if (!(it = r.push()) || !(p = decode_operand(p, consts, it->v, names))) return nullptr;
+            r.count(1, 0, 0);
+        } else if (op == OP_LDCX || op == OP_LDC) {
+            if (!(it = r.push()) || !decode_text(consts + rd32(p + 1), it->v)) return nullptr;
+            r.count(1, 0, 0);
+            p += op_size(static_cast<Opcode>(op));
+        } else if (fused::arith_op(op, bop)) {
+            if (r.depth < 2 || r.st[r.depth - 1].handed || r.st[r.depth - 2].handed) return nullptr;
+            TExpr x;
+            x.bop = bop;
+            x.argc = 2;
+            x.arg[0] = r.st[r.depth - 2].v;
+            x.arg[1] = r.st[r.depth - 1].v;
+            --r.depth;
+            r.st[r.depth - 1] = Reading::Item{};
+            r.st[r.depth - 1].v.form = TVal::Tree;
+            r.st[r.depth - 1].v.x = &xs.emplace_back(x);
+            r.computed = true;
+            r.count(-1, 0, 0);
+            p += op_size(static_cast<Opcode>(op));
+        } else if (op == OP_TOSTK || op == OP_TOSTKX) {
+            if (r.depth < 1 || r.st[r.depth - 1].handed) return nullptr;
+            r.st[r.depth - 1].handed = r.st[r.depth - 1].record = true;
+            r.count(0, 1, 1);
+            p += op_size(static_cast<Opcode>(op));
+        } else if (op == OP_PUSH1) {
+            const std::uint32_t w = rd32(p + 1);
+            if (w > 0xFFFF || !(it = r.push())) return nullptr;
+            rpn_fast::set_int(&it->v.k, w);
+            it->handed = it->immediate = true;
+            r.count(0, 0, 1);
+            p += op_size(OP_PUSH1);
+        } else if (op == OP_PUSHD) {
+            if (!(it = r.push()) || !decode_pushed(consts + rd32(p + 1), it->v)) return nullptr;
+            it->handed = true;
+            r.count(0, 0, 1);
+            p += op_size(OP_PUSHD);
+        } else if (op == OP_PUSH0 || op == OP_CALL) {
+            if (!(p = read_call(p, r, xs))) return nullptr;
+        } else {
+            return p;
+        }
+    }
+}
+
+// The one value computed from p to the instruction it returns (nullptr when the code there
+// is no such value), with `records` already on the stack beneath it.
+const std::uint8_t* read_value(const std::uint8_t* p, std::uint8_t* consts, Exprs& xs, int records, TVal& v,
+                               TArgs& args) {
+    Reading r;
+    r.count(records, 0, 0);
+    const std::uint8_t* q = read_values(p, consts, r, xs);
+    if (!q || r.depth != 1 || r.st[0].handed) return nullptr;
+    v = r.st[0].v;
+    args.computed = r.computed;
+    args.need = r.most;
+    return q;
+}
+
+// True when a name the operand reads for its value may be a field that comes first.
+bool reads_name(const TVal& v) {
+    if (v.field_may) return true;
+    if (v.form != TVal::Tree) return false;
+    for (unsigned k = 0; k < v.x->argc; ++k)
+        if (reads_name(v.x->arg[k])) return true;
+    return false;
+}
+
+// True when the operand's value is a text whatever the variables hold: a text constant, or
+// a built-in's text.
+bool gives_text(const TVal& v) { return v.form == TVal::Text || (v.form == TVal::Tree && gives_text(v.x->op)); }
+
+// The statement at ip when its values are computed (a built-in's call, an operator inside an
+// operand, a text constant): t := v, t := a op b, t := t op b (for a text t, an append) and
+// IF a rel b. `s` when it is none of them.
+Built decode_computed(const std::uint8_t* code, const std::uint8_t* ip, std::uint8_t* consts, Exprs& xs,
+                      const Built& s) {
+    auto offset = [&](const std::uint8_t* p) { return static_cast<std::int32_t>(p - code); };
+    const std::size_t mark = xs.size();
+    Reading r;
+    const std::uint8_t* q = read_values(ip, consts, r, xs);
+    Built d = s;
+    bool ok = q && r.depth == 2 && !r.st[0].handed && !r.st[1].handed;
+    if (ok && (q[0] == OP_CMP || q[0] == OP_CMPID) && fused::is_jump(q[1])) {
+        d.kind = K_COMPARE;
+        d.a = r.st[0].v;
+        d.b = r.st[1].v;
+        d.identical = q[0] == OP_CMPID;
+        d.texts = gives_text(d.a) || gives_text(d.b);
+        set_jump(d, q[1]);
+        d.next = offset(q + 1 + op_size(OP_JMP));
+        d.target = d.next + rds32(q + 2);
+    } else if (ok && q[0] == OP_ASSGNR && (r.st[0].v.form == TVal::Name || r.st[0].v.form == TVal::Element)) {
+        d.t = r.st[0].v;
+        if (d.t.form == TVal::Name) d.t.field_may = false;   // the target is not read
+        const TVal& v = r.st[1].v;
+        if (v.form == TVal::Tree && v.x->op == TExpr::Arith) {
+            d.a = v.x->arg[0];
+            d.b = v.x->arg[1];
+            d.op = v.x->bop;
+            const bool update = d.t.form == TVal::Name && d.a.form == TVal::Name && d.t.row == d.a.row;
+            d.kind = update ? K_UPDATE : K_ASSIGN_OP;
+        } else {
+            d.kind = K_ASSIGN;
+            d.a = v;
+        }
+        d.next = offset(q + 1);
+    } else {
+        ok = false;
+    }
+    if (!ok) {
+        xs.resize(mark);
+        return s;
+    }
+    d.names = reads_name(d.t) || reads_name(d.a) || reads_name(d.b);
+    d.computed = r.computed;
+    d.need = r.most;
+    return d;
+}
+
+// The limit of a FOR loop from p, an operand or a computed value (LEN(t)), as the CMP and
+// jump behind it test it: the instruction behind it, or nullptr.
+const std::uint8_t* decode_limit(const std::uint8_t* p, std::uint8_t* consts, Exprs& xs, Built& f) {
+    const std::size_t mark = xs.size();
+    const std::uint8_t* q = read_value(p, consts, xs, 1, f.b, f);
+    if (!q || f.b.form == TVal::Element || f.b.form == TVal::Text || (q[0] != OP_CMP && q[0] != OP_CMPID) ||
+        !fused::is_jump(q[1])) {
+        xs.resize(mark);
+        return nullptr;
+    }
+    f.names = f.names || reads_name(f.b);
+    return q;
+}
+
 // The step and test of FOR i := ... TO b STEP k with a constant k, as the compiler writes it:
 //   LDV i, k, CPADD, k, CMPZR, JGE positive,
 //   b, CMP, JLT out, JMP body,                 (k below zero)
 //   positive: b, CMP, JGT out, body: ...       (k zero or above)
 // The sign of k picks the test when the code is read; the step then adds k to i and runs
 // that test. False when the code has another shape.
-bool decode_for_step(const std::uint8_t* code, const std::uint8_t* ip, std::uint8_t* consts, Built& f) {
+bool decode_for_step(const std::uint8_t* code, const std::uint8_t* ip, std::uint8_t* consts, Exprs& xs, Built& f) {
     auto offset = [&](const std::uint8_t* p) { return static_cast<std::int32_t>(p - code); };
     bool plain = false;
     if (!decode_name(consts + rd32(ip + 1), f.t, plain)) return false;
@@ -256,8 +572,8 @@ bool decode_for_step(const std::uint8_t* code, const std::uint8_t* ip, std::uint
         fused::jump_taken(z[1], rpn_fast::compare_flags_of(rpn_fast::num_compare(&f.a.k, &zero)));
     const std::uint8_t* behind = z + 1 + op_size(OP_JMP);
     const std::uint8_t* test = positive ? behind + rds32(z + 2) : behind;
-    const std::uint8_t* q = decode_operand(test, consts, f.b, f.names);
-    if (!q || f.b.form == TVal::Element || (q[0] != OP_CMP && q[0] != OP_CMPID) || !fused::is_jump(q[1])) return false;
+    const std::uint8_t* q = decode_limit(test, consts, xs, f);
+    if (!q) return false;
     set_jump(f, q[1]);
     const std::uint8_t* after_test = q + 1 + op_size(OP_JMP);
     f.target = offset(after_test) + rds32(q + 2);
@@ -275,7 +591,7 @@ bool decode_for_step(const std::uint8_t* code, const std::uint8_t* ip, std::uint
 
 // The statement at ip as a step, when it is one the steps take; the step's `next` and
 // `target` hold code offsets until the list is complete.
-Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
+Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts, Exprs& xs) {
     Built s;
     const std::uint8_t* ip = code + i;
     s.ip = ip;
@@ -305,15 +621,15 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
         s.next = offset(ip + 1);
         return s;
     }
-    if (!fused::is_ldv(ip[0]) && ip[0] != OP_LDI && ip[0] != OP_LDF) return s;
+    if (!fused::is_ldv(ip[0]) && ip[0] != OP_LDI && ip[0] != OP_LDF) return decode_computed(code, ip, consts, xs, s);
     // The step and test of a FOR loop.
     if (fused::is_ldv(ip[0]) && ip[5] == OP_PRINCL) {
         Built f = s;
         bool plain = false;
         if (!decode_name(consts + rd32(ip + 1), f.t, plain)) return s;
         f.names = f.t.field_may = plain;
-        const std::uint8_t* q = decode_operand(ip + 6, consts, f.b, f.names);
-        if (!q || f.b.form == TVal::Element || (q[0] != OP_CMP && q[0] != OP_CMPID) || !fused::is_jump(q[1])) return s;
+        const std::uint8_t* q = decode_limit(ip + 6, consts, xs, f);
+        if (!q) return s;
         f.kind = K_FOR;
         f.iref = consts + rd32(ip + 1);
         set_jump(f, q[1]);
@@ -324,7 +640,7 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
     }
     if (fused::is_ldv(ip[0])) {
         Built f = s;
-        if (decode_for_step(code, ip, consts, f)) return f;
+        if (decode_for_step(code, ip, consts, xs, f)) return f;
     }
     // a b ..., then what follows them.
     Built d = s;
@@ -337,9 +653,10 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
         return d;
     }
     const std::uint8_t* q = p ? decode_operand(p, consts, d.b, d.names) : nullptr;
-    if (!q) return s;
+    if (!q) return decode_computed(code, ip, consts, xs, s);
     if ((q[0] == OP_CMP || q[0] == OP_CMPID) && fused::is_jump(q[1])) {
         d.kind = K_COMPARE;
+        d.identical = q[0] == OP_CMPID;
         d.names = d.names || first_read;
         set_jump(d, q[1]);
         d.next = offset(q + 1 + op_size(OP_JMP));
@@ -353,7 +670,7 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
         return d;
     }
     // t := a, t := a op b: the first operand is the target.
-    if (d.a.form == TVal::Number) return s;
+    if (d.a.form == TVal::Number) return decode_computed(code, ip, consts, xs, s);
     Built e = s;
     decode_operand(ip, consts, e.t, e.names, true);
     if (q[0] == OP_ASSGNR) {
@@ -365,7 +682,7 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts) {
     }
     p = decode_operand(p, consts, e.a, e.names);
     q = p ? decode_operand(p, consts, e.b, e.names) : nullptr;
-    if (!q || !fused::arith_op(q[0], e.op) || q[1] != OP_ASSGNR) return s;
+    if (!q || !fused::arith_op(q[0], e.op) || q[1] != OP_ASSGNR) return decode_computed(code, ip, consts, xs, s);
     e.kind = e.t.form == TVal::Name && e.a.form == TVal::Name && e.t.row == e.a.row ? K_UPDATE : K_ASSIGN_OP;
     e.next = offset(q + 2);
     return e;
@@ -386,6 +703,89 @@ VOK_HOT std::uint8_t* element_ref(const TVal& o) {
     return o.ref;
 }
 
+// A value a step computes: a number, or a text borrowed from where it lies (a variable, a
+// constant, the byte table), never copied.
+struct XVal {
+    bool text = false;
+    NumValue n;
+    const std::uint8_t* p = nullptr;
+    std::uint32_t len = 0;
+};
+
+// The value a cell holds when it is a number or a text (NULL is neither).
+VOK_HOT bool cell_value(const VarCell* c, XVal& out) {
+    if (rpn_fast::cell_number(c, out.n)) {
+        out.text = false;
+        return true;
+    }
+    if (!c || c->kind != OK_TEXTZ || c->length < 0) return false;
+    if (c->storage == kStoreInline) out.p = c->bytes;
+    else if (c->storage == kStorePool || c->storage == kStoreHeap) out.p = c->blk.ptr;
+    else return false;
+    out.text = true;
+    out.len = static_cast<std::uint32_t>(c->length);
+    return true;
+}
+
+bool value_of(const TVal& o, XVal& out);
+
+// A number argument of a built-in as its routine reads it (lib_arg_int).
+std::int64_t int_arg(const NumValue& n, std::int64_t dflt) { return arg_int_of(rpn_fast::num_value(&n), dflt); }
+
+// A computed value, as the instructions would compute it: the operator's number, or the
+// built-in routine's result; false, having changed nothing, for operands of other types
+// (the routine then raises its error).
+bool computed_value(const TExpr& x, XVal& out) {
+    XVal a, b, c;
+    if (!value_of(x.arg[0], a) || (x.argc > 1 && !value_of(x.arg[1], b)) || (x.argc > 2 && !value_of(x.arg[2], c)))
+        return false;
+    if (x.op != TExpr::Arith && x.op != TExpr::Chr && !a.text) return false;
+    switch (x.op) {
+        case TExpr::Arith:
+            if (a.text || b.text) return false;
+            rpn_fast::num_binop(x.bop, &a.n, &b.n);
+            out.text = false;
+            out.n = a.n;
+            return true;
+        case TExpr::Chr:
+            if (a.text) return false;
+            out.text = true;
+            out.p = byte_text(static_cast<std::uint8_t>(int_arg(a.n, 0) & 0xFF));
+            out.len = 1;
+            return true;
+        case TExpr::Substr: {
+            if (b.text || (x.argc > 2 && c.text)) return false;
+            double start = rpn_fast::num_value(&b.n);
+            if (std::isnan(start)) start = 0;   // as NIL reads
+            const std::int64_t length = x.argc > 2 ? int_arg(c.n, kArgAbsent) : kArgAbsent;
+            std::size_t from = 0;
+            out.len = static_cast<std::uint32_t>(substr_range(a.len, start, length != kArgAbsent, length, &from));
+            out.text = true;
+            out.p = a.p + from;
+            return true;
+        }
+        case TExpr::Left:
+        case TExpr::Right: {
+            if (b.text) return false;
+            const std::size_t k = left_right_count(a.len, int_arg(b.n, 0));
+            out.text = true;
+            out.p = x.op == TExpr::Right ? a.p + a.len - k : a.p;
+            out.len = static_cast<std::uint32_t>(k);
+            return true;
+        }
+        case TExpr::Len:
+            out.text = false;
+            if (a.len <= 0xFFFF) rpn_fast::set_int(&out.n, a.len);
+            else rpn_fast::set_double(&out.n, a.len);
+            return true;
+        case TExpr::Asc:
+            out.text = false;
+            rpn_fast::set_int(&out.n, a.len > 0 ? a.p[0] : 0);
+            return true;
+    }
+    return false;
+}
+
 VOK_HOT bool eval(const TVal& o, NumValue& v) {
     switch (o.form) {
         case TVal::Number: v = o.k; return true;
@@ -394,8 +794,56 @@ VOK_HOT bool eval(const TVal& o, NumValue& v) {
             const std::uint8_t* ref = element_ref(o);
             return ref && rpn_fast::cell_number(var_quick_element(ref, false), v);
         }
+        case TVal::Text: return false;
+        case TVal::Tree: {
+            XVal x;
+            if (!computed_value(*o.x, x) || x.text) return false;
+            v = x.n;
+            return true;
+        }
     }
     return false;
+}
+
+bool value_of(const TVal& o, XVal& out) {
+    switch (o.form) {
+        case TVal::Number:
+            out.text = false;
+            out.n = o.k;
+            return true;
+        case TVal::Name: return cell_value(row_cell(o), out);
+        case TVal::Element: {
+            const std::uint8_t* ref = element_ref(o);
+            return ref && cell_value(var_quick_element(ref, false), out);
+        }
+        case TVal::Text:
+            out.text = true;
+            out.p = o.text;
+            out.len = o.text_len;
+            return true;
+        case TVal::Tree: return computed_value(*o.x, out);
+    }
+    return false;
+}
+
+// Room for what the statement's instructions would take on their way: n records, or for a
+// statement with computed values what its reading counted.
+VOK_HOT bool room(const TStep& s, int n) {
+    if (!s.v->computed) return fused::room_for(n);
+    const TNeed& w = s.v->need;
+    return fused::room_for(w.records) && rpn_state.tostk_n + w.handed <= kValueStackSize &&
+           vstack_count() + w.words <= kVStackSize && (w.texts == 0 || wslot_live() + w.texts <= kMaxTempStrings);
+}
+
+// t := t + b for a text t held in a heap block and a text b: b appended to t's block in place,
+// as the general loop's append (append_assign_kxrpn) does it.
+VOK_HOT bool append(const TStep& s) {
+    VarCell* c = row_cell(s.v->t);
+    if (!c || c->kind != OK_TEXTZ || c->storage != kStoreHeap || c->length < 0) return false;
+    XVal x;
+    if (!value_of(s.v->b, x) || !x.text || !append_text_to_cell(c, x.p, static_cast<std::int32_t>(x.len))) return false;
+    operand_state.value_acc.cell = c;
+    return true;
 }
 
 // t := a, or t := a op b (b given): as fused::assign_numbers does it.
@@ -428,15 +876,35 @@ VOK_HOT bool update(const TStep& s) {
 // True when a name the step reads for its value may be a field that comes first (with SET
 // PRECEDENCE TO FIELDS and a table in the selected area): a plain name that is no LOCAL or
 // STATIC one. The general path then decides.
+bool reads_field(const TVal& v) {
+    if (v.field_may && !var_row_decorated(v.row)) return true;
+    if (v.form == TVal::Tree)
+        for (unsigned k = 0; k < v.x->argc; ++k)
+            if (reads_field(v.x->arg[k])) return true;
+    return false;
+}
 [[gnu::noinline]] bool reads_field(const TStep& s) {
     for (const TVal* v : {&s.v->t, &s.v->a, &s.v->b})
-        if (v->field_may && !var_row_decorated(v->row)) return true;
+        if (reads_field(*v)) return true;
     return false;
 }
 
 // The step the compare of a with b under the step's jump leads to.
 VOK_HOT const TStep* compare_jump(const TStep& s, const NumValue& a, const NumValue& b) {
     const int c = rpn_fast::num_compare(&a, &b);
+    rpn_state.compare_flags = rpn_fast::compare_flags_of(c);
+    return s.taken[c + 1] ? s.to_target : s.to_next;
+}
+
+// IF a rel b of two texts (or two numbers), as the general compare takes them (= under SET
+// EXACT's rule, == as they are): the step it leads to, or nullptr for values of other types.
+VOK_HOT const TStep* compare_values(const TStep& s) {
+    XVal a, b;
+    if (!value_of(s.v->a, a) || !value_of(s.v->b, b) || a.text != b.text) return nullptr;
+    if (!a.text) return compare_jump(s, a.n, b.n);
+    const auto la = static_cast<std::int32_t>(a.len), lb = static_cast<std::int32_t>(b.len);
+    const int c = s.v->identical ? text_compare_id(a.p, la, b.p, lb)
+                                 : text_compare_set(a.p, la, b.p, lb, set_state.on(SET_EXACT));
     rpn_state.compare_flags = rpn_fast::compare_flags_of(c);
     return s.taken[c + 1] ? s.to_target : s.to_next;
 }
@@ -476,7 +944,7 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     for (std::uint32_t i = 0; i < len; ++i) {
         if (!starts[i]) continue;
         t->at[i] = static_cast<std::int32_t>(t->steps.size());
-        Built b = decode(code, i, consts);
+        Built b = decode(code, i, consts, t->exprs);
         if (is_statement(b.kind) || b.kind == K_RETURN_OF) {
             t->args.push_back(b);
             b.v = &t->args.back();
@@ -582,22 +1050,30 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 s = s->to_target;
                 continue;
             case K_ASSIGN:
-                if (!fused::room_for(2) || fields_come_first(*s) || !assign(*s, nullptr)) goto general;
+                if (!room(*s, 2) || fields_come_first(*s) || !assign(*s, nullptr)) goto general;
                 s = s->to_next;
                 continue;
             case K_ASSIGN_OP:
-                if (!fused::room_for(3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
+                if (!room(*s, 3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
                 s = s->to_next;
                 continue;
             case K_UPDATE:
-                if (!fused::room_for(3) || fields_come_first(*s) || !update(*s)) goto general;
+                // t := t + b on a text t is an append.
+                if (!room(*s, 3) || fields_come_first(*s) || (!update(*s) && !(s->op == BinOp::Add && append(*s))))
+                    goto general;
                 s = s->to_next;
                 continue;
             case K_COMPARE: {
                 NumValue va, vb;
-                if (!fused::room_for(2) || fields_come_first(*s) || !eval(s->v->a, va) || !eval(s->v->b, vb))
-                    goto general;
-                s = compare_jump(*s, va, vb);
+                if (!room(*s, 2) || fields_come_first(*s)) goto general;
+                if (!s->v->texts && eval(s->v->a, va) && eval(s->v->b, vb)) {
+                    s = compare_jump(*s, va, vb);
+                    continue;
+                }
+                // Two texts.
+                const TStep* to = compare_values(*s);
+                if (!to) goto general;
+                s = to;
                 continue;
             }
             case K_ARITH: {
@@ -644,14 +1120,14 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 goto returned;
             }
             case K_FOR: {
-                if (!fused::room_for(2) || fields_come_first(*s)) goto general;
+                if (!room(*s, 2) || fields_come_first(*s)) goto general;
                 NumValue va;
                 if (!rpn_fast::cell_step(row_cell(s->v->t), true, &va)) goto general;
                 s = for_test(*s, va);
                 continue;
             }
             case K_FOR_STEP: {
-                if (!fused::room_for(2) || fields_come_first(*s)) goto general;
+                if (!room(*s, 2) || fields_come_first(*s)) goto general;
                 VarCell* c = row_cell(s->v->t);
                 NumValue va;
                 if (!rpn_fast::cell_number(c, va)) goto general;

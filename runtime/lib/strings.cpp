@@ -13,6 +13,7 @@
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
+#include "runtime/core/text_builtins.h"
 #include "runtime/core/text_match.h"
 #include "runtime/core/value_text.h"
 #include "runtime/core/varstore.h"
@@ -72,28 +73,6 @@ int soundex_difference(const char a[4], const char b[4]) {
         }
     }
     return count;
-}
-
-std::size_t substr_range(std::size_t len, double start, bool has_length, std::int64_t length,
-                         std::size_t* from) {
-    *from = 0;
-    std::int64_t want = has_length ? length : static_cast<std::int64_t>(len);
-    if (want < 0) want = 0;
-    if (want > static_cast<std::int64_t>(len)) want = static_cast<std::int64_t>(len);
-    // The start passes through single precision first, as it always has.
-    float f = static_cast<float>(start);
-    std::int64_t s = std::isfinite(f) ? trunc_to_i64(static_cast<double>(f)) : (f > 0 ? INT64_MAX : INT64_MIN);
-    std::int64_t pos;
-    if (s == 0 || s == 1) pos = 0;
-    else if (s > 1) pos = s - 1;
-    else {
-        std::int64_t back = s == INT64_MIN ? INT64_MAX : -s;
-        pos = back > static_cast<std::int64_t>(len) ? 0 : static_cast<std::int64_t>(len) - back;
-    }
-    if (pos >= static_cast<std::int64_t>(len)) return 0;
-    std::int64_t rest = static_cast<std::int64_t>(len) - pos;
-    *from = static_cast<std::size_t>(pos);
-    return static_cast<std::size_t>(want < rest ? want : rest);
 }
 
 std::size_t text_at(const std::uint8_t* nd, std::size_t nl, const std::uint8_t* tx, std::size_t tl,
@@ -242,10 +221,8 @@ std::size_t tlen(TextArg t) { return t.length > 0 ? static_cast<std::size_t>(t.l
 
 void push_left_right(const VWord* args, bool right) {
     TextArg t = lib_arg_text(args, 1);
-    // A negative count, read unsigned, is at least the length.
-    std::uint32_t n = static_cast<std::uint32_t>(lib_arg_int(args, 2, 0));
     std::size_t len = tlen(t);
-    std::size_t k = n < len ? n : len;
+    std::size_t k = left_right_count(len, lib_arg_int(args, 2, 0));
     push_text(right ? t.data + len - k : t.data, k);
 }
 
@@ -441,8 +418,7 @@ void rtn_PAD(const VWord* args) {
 }
 
 void rtn_CHR(const VWord* args) {
-    std::uint8_t c = static_cast<std::uint8_t>(lib_arg_int(args, 1, 0) & 0xFF);
-    push_text(&c, 1);
+    push_text(byte_text(static_cast<std::uint8_t>(lib_arg_int(args, 1, 0) & 0xFF)), 1);
 }
 
 void rtn_LEN(const VWord* args) {

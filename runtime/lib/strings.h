@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/text_builtins.h"
+
 namespace vok {
 
 // Results of SPACE, REPLICATE and PAD above this are the empty text; STUFF cuts its
@@ -28,11 +30,6 @@ void soundex_code(const std::uint8_t* p, std::size_t n, char out[4]);
 // DIFFERENCE of two codes: 0-4.
 int soundex_difference(const char a[4], const char b[4]);
 
-// SUBSTR's range: start through single precision and its integer part (0 and 1 the first
-// byte, -s s bytes before the end), the length capped at the text's (negative: nothing).
-// Returns the byte count; *from the first byte.
-std::size_t substr_range(std::size_t len, double start, bool has_length, std::int64_t length,
-                         std::size_t* from);
 // AT: 1-based position of the first occurrence at or after `start` (0 counts as 1); 0 for
 // none or an empty needle.
 std::size_t text_at(const std::uint8_t* nd, std::size_t nl, const std::uint8_t* tx, std::size_t tl,
