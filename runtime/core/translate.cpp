@@ -16,6 +16,7 @@
 #include "runtime/core/core_limits.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/fused_ops.h"
+#include "runtime/core/arrays.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/interp.h"
@@ -43,10 +44,12 @@ struct TExpr;
 struct TVal {
     enum Form : std::uint8_t { Number, Name, Element, Text, Tree } form = Number;
     bool index_name = false;     // Element: the index is a name (else the constant `index`)
+    bool one_index = false;      // Element: of one index, its array's symbol row `array`
     bool field_may = false;      // `row` is a plain name read for its value: a field may come first
     std::uint16_t index = 0;     // Element: the constant index
     std::uint32_t row = 0;       // Name: its symbol row; Element: the index name's row
     std::uint32_t slot = 0;      // Element: the STNDX offset of the index
+    std::uint32_t array = 0;     // Element of one index: the array's symbol row
     std::uint8_t* ref = nullptr; // Element: the element reference in the pool
     NumValue k;                  // Number: the constant
     std::uint32_t text_len = 0;  // Text: the constant's length
@@ -258,6 +261,11 @@ const std::uint8_t* decode_operand(const std::uint8_t* p, std::uint8_t* consts, 
             v.form = TVal::Element;
             v.ref = ref;
             v.slot = slot;
+            const std::uint32_t h = rd32(ref + 1);
+            if (ref[5] == 1 && !(h & 7) && h / 8 < static_cast<std::uint32_t>(var_tables.used_rows)) {
+                v.one_index = true;
+                v.array = h / 8;
+            }
             return end;
         }
     }
@@ -786,13 +794,28 @@ bool computed_value(const TExpr& x, XVal& out) {
     return false;
 }
 
+// The cell of the element whose index element_ref stored. One index is read straight from
+// the array's descriptor, as the array variable's cell holds it now (so whatever resized or
+// moved its cells is seen), when the array has one dimension and the index lies inside it;
+// anything else is the element hook's, with its errors.
+VOK_HOT VarCell* element_at(const TVal& o, bool create) {
+    if (o.one_index) {
+        const VarCell* c = var_row_cell(o.array);
+        if (c && c->kind == OK_NAMETEXT && c->length >= 0) {
+            ArrayDesc* d = static_cast<ArrayDesc*>(c->array);
+            const std::uint32_t i = rd32(o.ref + o.slot);
+            if (d->ndims == 1 && i < d->dims()[0].size) return d->element(i);
+        }
+    }
+    return var_quick_element(o.ref, create);
+}
+
 VOK_HOT bool eval(const TVal& o, NumValue& v) {
     switch (o.form) {
         case TVal::Number: v = o.k; return true;
         case TVal::Name: return rpn_fast::cell_number(row_cell(o), v);
         case TVal::Element: {
-            const std::uint8_t* ref = element_ref(o);
-            return ref && rpn_fast::cell_number(var_quick_element(ref, false), v);
+            return element_ref(o) && rpn_fast::cell_number(element_at(o, false), v);
         }
         case TVal::Text: return false;
         case TVal::Tree: {
@@ -813,8 +836,7 @@ bool value_of(const TVal& o, XVal& out) {
             return true;
         case TVal::Name: return cell_value(row_cell(o), out);
         case TVal::Element: {
-            const std::uint8_t* ref = element_ref(o);
-            return ref && cell_value(var_quick_element(ref, false), out);
+            return element_ref(o) && cell_value(element_at(o, false), out);
         }
         case TVal::Text:
             out.text = true;
@@ -856,7 +878,7 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
         if (!eval(*b, vb)) return false;
         rpn_fast::num_binop(s.op, &va, &vb);
     }
-    VarCell* c = tref ? var_quick_element(tref, true) : row_cell(s.v->t);
+    VarCell* c = tref ? element_at(s.v->t, true) : row_cell(s.v->t);
     if (!c || !rpn_fast::cell_plain(c)) return false;
     rpn_fast::cell_store(c, va);
     return true;

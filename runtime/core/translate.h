@@ -1,10 +1,12 @@
 // The translated form of a verified procedure's code.
 //
 // The first time a verified procedure runs, its code is read once into a list of steps, one
-// for each instruction: the statements of numbers that fused_ops.h takes in one step, a
-// line announcement, a jump; each with its operands decoded (the symbol row of a name, a
-// constant's number, an element's index slot) and with the step that runs next and the
-// jump's target known. The dispatch then runs the list without reading the instructions
+// for each instruction: the statements of numbers that fused_ops.h takes in one step, the
+// same with values computed of calls of CHR, SUBSTR, LEFT, RIGHT, LEN and ASC and the
+// operators inside them (appends to a text and compares of texts among them), a line
+// announcement, a jump; each with its operands decoded (the symbol row of a name, a
+// constant's number, an element's index slot, a call's arguments) and with the step that
+// runs next and the jump's target known. The dispatch then runs the list without reading the instructions
 // again. A step takes its statement only while every part of it would have run through
 // the inline paths without leaving the fast case, and does nothing otherwise: the
 // instruction is then run by the general loop (pcode_step_verified), as is every
