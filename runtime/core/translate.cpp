@@ -110,6 +110,7 @@ struct TStep {
     bool taken[3] = {};           // the jump is taken after less, equal, greater
     BinOp op = BinOp::Add;
     bool names = false;           // a name is read for its value: a field may come first
+    bool computed = false;        // an operand is computed (a Tree): the operands' `need` applies
     std::uint32_t line = 0;
     std::int32_t next = -1;       // the step behind the statement
     std::int32_t target = -1;     // the jump's step
@@ -135,8 +136,7 @@ struct TArgs {
     TVal t, a, b;
     bool identical = false;   // K_COMPARE: CMPID (==), else CMP (=, <, ...)
     bool texts = false;       // K_COMPARE: an operand is a text whatever the variables hold
-    bool computed = false;    // an operand is a Tree: `need` applies
-    TNeed need;
+    TNeed need;               // with TStep::computed
 };
 
 // A step while it is decoded, with its operands.
@@ -465,7 +465,7 @@ const std::uint8_t* read_values(const std::uint8_t* p, std::uint8_t* consts, Rea
 // The one value computed from p to the instruction it returns (nullptr when the code there
 // is no such value), with `records` already on the stack beneath it.
 const std::uint8_t* read_value(const std::uint8_t* p, std::uint8_t* consts, Exprs& xs, int records, TVal& v,
-                               TArgs& args) {
+                               Built& args) {
     Reading r;
     r.count(records, 0, 0);
     const std::uint8_t* q = read_values(p, consts, r, xs);
@@ -850,12 +850,11 @@ bool value_of(const TVal& o, XVal& out) {
 
 // Room for what the statement's instructions would take on their way: n records, or for a
 // statement with computed values what its reading counted.
-VOK_HOT bool room(const TStep& s, int n) {
-    if (!s.v->computed) return fused::room_for(n);
-    const TNeed& w = s.v->need;
-    return fused::room_for(w.records) && rpn_state.tostk_n + w.handed <= kValueStackSize &&
+[[gnu::noinline]] bool computed_room(const TNeed& w, int n) {
+    return fused::room_for(std::max(n, w.records)) && rpn_state.tostk_n + w.handed <= kValueStackSize &&
            vstack_count() + w.words <= kVStackSize && (w.texts == 0 || wslot_live() + w.texts <= kMaxTempStrings);
 }
+VOK_HOT bool room(const TStep& s, int n) { return s.computed ? computed_room(s.v->need, n) : fused::room_for(n); }
 
 // t := t + b for a text t held in a heap block and a text b: b appended to t's block in place,
 // as the general loop's append (append_assign_kxrpn) does it.
