@@ -208,7 +208,12 @@ int open_file(IndexOrder* o) {
     const char* modes = set_state.on(SET_NETWORK) ? "rws" : "rw";
     for (int tries = 0;; ++tries) {
         const int h = fh_open(o->file_name, modes);
-        if (h > 0) fh_map_reads(h);
+        // Pages of an index that other programs change are read by pread under its lock, as
+        // they always were: reads through a mapping let a shared reader meet pages of two
+        // states of the tree (error 43 under several writers). Only an index no other program
+        // writes is read through a mapping.
+        const WorkArea* w = area_at(o->area);
+        if (h > 0 && w && !network_shared(w)) fh_map_reads(h);
         if (h >= 0) return h;
         if (tries >= kOpenTries) raise_order_error(ERR_INDEX_UNAVAILABLE, o);
         clock_sleep_ms(1000);
