@@ -90,9 +90,12 @@ enum Kind : std::uint8_t {
     K_ASSIGN,    // t := a
     K_ASSIGN_OP, // t := a op b
     K_UPDATE,    // t := t op b, t a name
+    K_UPDATE_NAME,  // the same, b a name and op one of + - * /: two doubles taken straight
+    K_UPDATE_K,     // the same, b a number constant
     K_COMPARE,   // IF a rel b: a b CMP|CMPID jump
     K_ARITH,     // a op b, its value left on the stack
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
+    K_FOR_K,     // the same, b a number constant: a counter of its kind stepped straight
     K_FOR_STEP,  // LDV i k CPADD k CMPZR jump ... b CMP jump: the same with STEP k, k a constant
     K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
     K_CALL1,     // TOSTK and the call of one argument behind it
@@ -102,7 +105,7 @@ enum Kind : std::uint8_t {
 
 // The kinds of a statement's step, which have operands (TArgs).
 constexpr bool is_statement(Kind k) { return k >= K_ASSIGN && k <= K_FOR_STEP; }
-constexpr bool is_for(Kind k) { return k == K_FOR || k == K_FOR_STEP; }
+constexpr bool is_for(Kind k) { return k == K_FOR || k == K_FOR_K || k == K_FOR_STEP; }
 
 struct TStep {
     Kind kind = K_GENERAL;
@@ -136,6 +139,7 @@ struct TArgs {
     TVal t, a, b;
     bool identical = false;   // K_COMPARE: CMPID (==), else CMP (=, <, ...)
     bool texts = false;       // K_COMPARE: an operand is a text whatever the variables hold
+    double kb = 0;            // K_UPDATE_K, K_FOR_K: b's constant as a double
     TNeed need;               // with TStep::computed
 };
 
@@ -696,6 +700,18 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts, Ex
     return e;
 }
 
+// The kinds of steps of one operand form: t := t op b with b a name or a number, for the
+// four operators that keep a double a double; a FOR test against a number.
+void specialise(Built& s) {
+    if (s.computed) return;
+    const bool op4 = s.op == BinOp::Add || s.op == BinOp::Sub || s.op == BinOp::Mul || s.op == BinOp::Div;
+    if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Name) s.kind = K_UPDATE_NAME;
+    else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Number) s.kind = K_UPDATE_K;
+    else if (s.kind == K_FOR && s.b.form == TVal::Number) s.kind = K_FOR_K;
+    else return;
+    if (s.b.form == TVal::Number) s.kb = rpn_fast::num_value(&s.b.k);
+}
+
 // ---- running it ----
 
 // The element reference with its index stored as STNDX stores it (fused::element_ref);
@@ -854,7 +870,8 @@ bool value_of(const TVal& o, XVal& out) {
     return fused::room_for(std::max(n, w.records)) && rpn_state.tostk_n + w.handed <= kValueStackSize &&
            vstack_count() + w.words <= kVStackSize && (w.texts == 0 || wslot_live() + w.texts <= kMaxTempStrings);
 }
-VOK_HOT bool room(const TStep& s, int n) { return s.computed ? computed_room(s.v->need, n) : fused::room_for(n); }
+// The records the stack and the free list both have left, which fused::room_for tests.
+VOK_HOT int records_left() { return std::min(rpn_state.nfree, kValueStackSize - rpn_state.depth); }
 
 // t := t + b for a text t held in a heap block and a text b: b appended to t's block in place,
 // as the general loop's append (append_assign_kxrpn) does it.
@@ -894,6 +911,63 @@ VOK_HOT bool update(const TStep& s) {
     return true;
 }
 
+// t := t op b for a name t and a number b (y, held as a double when y_double), straight on
+// doubles: when t holds a number and one of the two is a double, num_binop's rule gives the
+// double of op on their values, whatever the operator, and t's cell becomes it. False,
+// having changed nothing, otherwise (two integers, or t no number).
+VOK_HOT bool update_doubles(const TStep& s, VarCell* c, double y, bool y_double) {
+    if (!c || c->length < 0) return false;
+    double x;
+    if (c->kind == OK_DOUBLE) x = c->dbl;
+    else if (!y_double) return false;
+    else if (c->kind == OK_INT16) x = c->u16;
+    else if (c->kind == OK_INT8) x = c->bytes[0];
+    else return false;
+    if (s.op == BinOp::Add) x += y;   // the common one, without the switch
+    else if (s.op == BinOp::Sub) x -= y;
+    else if (s.op == BinOp::Mul) x *= y;
+    else if (s.op == BinOp::Div) x /= y;
+    else return false;
+    c->kind = OK_DOUBLE;
+    c->length = 8;
+    c->dbl = x;
+    operand_state.value_acc.cell = c;
+    return true;
+}
+
+// The same with b a name: its number, or false when it holds none.
+VOK_HOT bool update_names(const TStep& s) {
+    const VarCell* d = row_cell(s.v->b);
+    if (!d || d->length < 0) return false;
+    switch (d->kind) {
+        case OK_DOUBLE: return update_doubles(s, row_cell(s.v->t), d->dbl, true);
+        case OK_INT16: return update_doubles(s, row_cell(s.v->t), d->u16, false);
+        case OK_INT8: return update_doubles(s, row_cell(s.v->t), d->bytes[0], false);
+        default: return false;
+    }
+}
+
+// The step and test of a FOR loop against a constant limit, for a counter held as a double,
+// or as a 16-bit integer that stays one against an integer limit (as cell_step and
+// num_compare take them): the step the test leads to, or nullptr, having changed nothing,
+// for a counter of another kind.
+VOK_HOT const TStep* for_constant(const TStep& s) {
+    VarCell* c = row_cell(s.v->t);
+    if (!c || c->length < 0) return nullptr;
+    int r;
+    if (c->kind == OK_DOUBLE) {
+        const double now = c->dbl += 1.0, limit = s.v->kb;
+        r = now < limit ? -1 : now == limit ? 0 : 1;
+    } else if (c->kind == OK_INT16 && c->u16 < 65534 && rpn_fast::num_is_int(&s.v->b.k)) {
+        const std::uint16_t now = ++c->u16, limit = s.v->b.k.v.i16;
+        r = (now > limit) - (now < limit);
+    } else {
+        return nullptr;
+    }
+    rpn_state.compare_flags = rpn_fast::compare_flags_of(r);
+    return s.taken[r + 1] ? s.to_target : s.to_next;
+}
+
 // True when a name the step reads for its value may be a field that comes first (with SET
 // PRECEDENCE TO FIELDS and a table in the selected area): a plain name that is no LOCAL or
 // STATIC one. The general path then decides.
@@ -931,13 +1005,13 @@ VOK_HOT const TStep* compare_values(const TStep& s) {
 }
 
 // The test of a FOR step whose counter now holds `now`: the step the compare with the limit
-// leads to. A limit that is no number leaves the test to the general loop, as though the
-// counter had been stepped by its own instructions (LDV i and PRINCL, or k and CPADD).
+// leads to, or nullptr for a limit that is no number (the caller leaves the test to the
+// general loop, as though the counter had been stepped by its own instructions: LDV i and
+// PRINCL, or k and CPADD).
 VOK_HOT const TStep* for_test(const TStep& s, const NumValue& now) {
     NumValue limit;
     if (eval(s.v->b, limit)) return compare_jump(s, now, limit);
-    ldv_kxrpn(s.iref);
-    return s.to_after;
+    return nullptr;
 }
 
 }  // namespace
@@ -966,6 +1040,7 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         if (!starts[i]) continue;
         t->at[i] = static_cast<std::int32_t>(t->steps.size());
         Built b = decode(code, i, consts, t->exprs);
+        specialise(b);
         if (is_statement(b.kind) || b.kind == K_RETURN_OF) {
             t->args.push_back(b);
             b.v = &t->args.back();
@@ -1040,17 +1115,29 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     // Whether a field of the selected area comes before a plain name (var_fields_first): the
     // steps themselves change neither the area nor SET PRECEDENCE, so it is asked once and
     // known until something else has run.
+    // -1 until asked, then 0 (no field comes first: the common case, one test) or 1.
     int fields = -1;
     auto fields_come_first = [&](const TStep& st) {
-        if (!st.names) return false;
+        if (fields == 0 || !st.names) return false;
         if (fields < 0) fields = var_fields_first();
-        return fields && reads_field(st);
+        return fields != 0 && reads_field(st);
     };
     // Something other than the steps has run (or is about to start them): what the steps
     // know of the names may be out of date.
+    // The records left (records_left): the steps that take or give back records count them
+    // again, and so does anything else that runs.
+    int records = 0;
+    auto room = [&](const TStep& st, int n) { return st.computed ? computed_room(st.v->need, n) : records >= n; };
     auto others_ran = [&] {
         fields = -1;
+        records = records_left();
         ++g.epoch;
+    };
+    // A FOR test whose limit is no number: the counter on the stack, the general loop goes on.
+    auto limit_not_number = [&](const TStep& st) {
+        ldv_kxrpn(st.iref);
+        records = records_left();
+        return st.to_after;
     };
     others_ran();
     for (;;) {
@@ -1078,7 +1165,21 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 if (!room(*s, 3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
                 s = s->to_next;
                 continue;
+            case K_UPDATE_NAME:
+                if (records >= 3 && !fields_come_first(*s) && update_names(*s)) {
+                    s = s->to_next;
+                    continue;
+                }
+                goto update;
+            case K_UPDATE_K:
+                if (records >= 3 && !fields_come_first(*s) &&
+                    update_doubles(*s, row_cell(s->v->t), s->v->kb, !rpn_fast::num_is_int(&s->v->b.k))) {
+                    s = s->to_next;
+                    continue;
+                }
+                goto update;
             case K_UPDATE:
+            update:
                 // t := t + b on a text t is an append.
                 if (!room(*s, 3) || fields_come_first(*s) || (!update(*s) && !(s->op == BinOp::Add && append(*s))))
                     goto general;
@@ -1099,15 +1200,17 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
             }
             case K_ARITH: {
                 NumValue va, vb;
-                if (!fused::room_for(2) || fields_come_first(*s) || !eval(s->v->a, va) || !eval(s->v->b, vb))
+                if (records < 2 || fields_come_first(*s) || !eval(s->v->a, va) || !eval(s->v->b, vb))
                     goto general;
                 rpn_fast::num_binop(s->op, &va, &vb);
                 rpn_fast::push_number(va);
+                --records;
                 s = s->to_next;
                 continue;
             }
             case K_OPERATOR:
                 if (!rpn_fast::arith(s->op)) goto general;
+                records = records_left();
                 s = s->to_next;
                 continue;
             case K_CALL1: {
@@ -1133,18 +1236,27 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
             case K_RETURN_OF: {
                 // The number the load and TOSTK would hand KLR_RETURN, pushed as the result.
                 NumValue va;
-                if (!fused::room_for(1) || !fused::return_room() || fields_come_first(*s) ||
+                if (records < 1 || !fused::return_room() || fields_come_first(*s) ||
                     !eval(s->v->a, va))
                     goto general;
                 rpn_fast::push_number(va);
                 fused::return_set();
                 goto returned;
             }
+            case K_FOR_K:
+                if (records >= 2 && !fields_come_first(*s)) {
+                    if (const TStep* to = for_constant(*s)) {
+                        s = to;
+                        continue;
+                    }
+                }
+                [[fallthrough]];
             case K_FOR: {
                 if (!room(*s, 2) || fields_come_first(*s)) goto general;
                 NumValue va;
                 if (!rpn_fast::cell_step(row_cell(s->v->t), true, &va)) goto general;
-                s = for_test(*s, va);
+                const TStep* to = for_test(*s, va);
+                s = to ? to : limit_not_number(*s);
                 continue;
             }
             case K_FOR_STEP: {
@@ -1155,9 +1267,11 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 rpn_fast::num_binop(BinOp::Add, &va, &s->v->a.k);
                 // A cell holding a number is a plain one.
                 rpn_fast::cell_store(c, va);
-                s = for_test(*s, va);
+                const TStep* to = for_test(*s, va);
+                s = to ? to : limit_not_number(*s);
                 continue;
             }
+            default: __builtin_unreachable();   // every kind has its case: no bounds test
         }
         // The code of the level returned: the level this loop started on ends the loop; a
         // call's level is closed, and its caller's steps go on behind the call.
