@@ -59,6 +59,9 @@ struct TVal {
     // good while the store's epoch is still `epoch` (see Translations).
     mutable std::uint64_t epoch = 0;
     mutable VarCell* cell = nullptr;
+    // Element of one index: its array variable's cell, kept the same way.
+    mutable std::uint64_t array_epoch = 0;
+    mutable VarCell* array_cell = nullptr;
 };
 
 // A value computed of operands: an operator of two numbers, or a call of one of the
@@ -91,11 +94,12 @@ enum Kind : std::uint8_t {
     K_ASSIGN_OP, // t := a op b
     K_UPDATE,    // t := t op b, t a name
     K_UPDATE_NAME,  // the same, b a name and op one of + - * /: two doubles taken straight
+    K_UPDATE_ELEM,  // the same, b an element of one index
     K_UPDATE_K,     // the same, b a number constant
     K_COMPARE,   // IF a rel b: a b CMP|CMPID jump
     K_ARITH,     // a op b, its value left on the stack
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
-    K_FOR_K,     // the same, b a number constant: a counter of its kind stepped straight
+    K_FOR_PLAIN, // the same, b a number constant or a name: a counter of its kind stepped straight
     K_FOR_STEP,  // LDV i k CPADD k CMPZR jump ... b CMP jump: the same with STEP k, k a constant
     K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
     K_CALL1,     // TOSTK and the call of one argument behind it
@@ -105,7 +109,7 @@ enum Kind : std::uint8_t {
 
 // The kinds of a statement's step, which have operands (TArgs).
 constexpr bool is_statement(Kind k) { return k >= K_ASSIGN && k <= K_FOR_STEP; }
-constexpr bool is_for(Kind k) { return k == K_FOR || k == K_FOR_K || k == K_FOR_STEP; }
+constexpr bool is_for(Kind k) { return k == K_FOR || k == K_FOR_PLAIN || k == K_FOR_STEP; }
 
 struct TStep {
     Kind kind = K_GENERAL;
@@ -139,7 +143,7 @@ struct TArgs {
     TVal t, a, b;
     bool identical = false;   // K_COMPARE: CMPID (==), else CMP (=, <, ...)
     bool texts = false;       // K_COMPARE: an operand is a text whatever the variables hold
-    double kb = 0;            // K_UPDATE_K, K_FOR_K: b's constant as a double
+    double kb = 0;            // K_UPDATE_K, K_FOR_PLAIN: b's constant as a double
     TNeed need;               // with TStep::computed
 };
 
@@ -700,14 +704,16 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts, Ex
     return e;
 }
 
-// The kinds of steps of one operand form: t := t op b with b a name or a number, for the
-// four operators that keep a double a double; a FOR test against a number.
+// The kinds of steps of one operand form: t := t op b with b a name, an element of one index
+// or a number, for the four operators that keep a double a double; a FOR test against a
+// number or a name.
 void specialise(Built& s) {
     if (s.computed) return;
     const bool op4 = s.op == BinOp::Add || s.op == BinOp::Sub || s.op == BinOp::Mul || s.op == BinOp::Div;
     if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Name) s.kind = K_UPDATE_NAME;
+    else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Element && s.b.one_index) s.kind = K_UPDATE_ELEM;
     else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Number) s.kind = K_UPDATE_K;
-    else if (s.kind == K_FOR && s.b.form == TVal::Number) s.kind = K_FOR_K;
+    else if (s.kind == K_FOR && (s.b.form == TVal::Number || s.b.form == TVal::Name)) s.kind = K_FOR_PLAIN;
     else return;
     if (s.b.form == TVal::Number) s.kb = rpn_fast::num_value(&s.b.k);
 }
@@ -810,29 +816,44 @@ bool computed_value(const TExpr& x, XVal& out) {
     return false;
 }
 
-// The cell of the element whose index element_ref stored. One index is read straight from
-// the array's descriptor, as the array variable's cell holds it now (so whatever resized or
-// moved its cells is seen), when the array has one dimension and the index lies inside it;
-// anything else is the element hook's, with its errors.
-VOK_HOT VarCell* element_at(const TVal& o, bool create) {
-    if (o.one_index) {
-        const VarCell* c = var_row_cell(o.array);
-        if (c && c->kind == OK_NAMETEXT && c->length >= 0) {
-            ArrayDesc* d = static_cast<ArrayDesc*>(c->array);
-            const std::uint32_t i = rd32(o.ref + o.slot);
-            if (d->ndims == 1 && i < d->dims()[0].size) return d->element(i);
-        }
+// The cell of a one-index element straight from its array's descriptor, as the array
+// variable's cell holds it now (so whatever resized or moved its cells is seen), when the
+// array has one dimension and the index is an integer inside it; nullptr, having changed
+// nothing, otherwise.
+VOK_HOT VarCell* element_direct(const TVal& o) {
+    std::uint32_t index = o.index;
+    if (o.index_name) {
+        const VarCell* c = row_cell(o);
+        if (!c || c->length < 0) return nullptr;
+        if (c->kind == OK_INT16) index = c->u16;
+        else if (c->kind == OK_INT8) index = c->bytes[0];
+        else return nullptr;
     }
-    return var_quick_element(o.ref, create);
+    if (o.array_epoch != g.epoch) {
+        o.array_cell = var_row_cell(o.array);
+        o.array_epoch = g.epoch;
+    }
+    const VarCell* a = o.array_cell;
+    if (!a || a->kind != OK_NAMETEXT || a->length < 0) return nullptr;
+    ArrayDesc* d = static_cast<ArrayDesc*>(a->array);
+    if (d->ndims != 1 || index - 1u >= d->dims()[0].size) return nullptr;
+    return d->element(index - 1u);
+}
+
+// The cell of an element: one index straight from the descriptor (element_direct), anything
+// else through the element hook from the index element_ref stores, with its errors; nullptr
+// where the general path decides.
+VOK_HOT VarCell* element_at(const TVal& o, bool create) {
+    if (o.one_index)
+        if (VarCell* c = element_direct(o)) return c;
+    return element_ref(o) ? var_quick_element(o.ref, create) : nullptr;
 }
 
 VOK_HOT bool eval(const TVal& o, NumValue& v) {
     switch (o.form) {
         case TVal::Number: v = o.k; return true;
         case TVal::Name: return rpn_fast::cell_number(row_cell(o), v);
-        case TVal::Element: {
-            return element_ref(o) && rpn_fast::cell_number(element_at(o, false), v);
-        }
+        case TVal::Element: return rpn_fast::cell_number(element_at(o, false), v);
         case TVal::Text: return false;
         case TVal::Tree: {
             XVal x;
@@ -851,9 +872,7 @@ bool value_of(const TVal& o, XVal& out) {
             out.n = o.k;
             return true;
         case TVal::Name: return cell_value(row_cell(o), out);
-        case TVal::Element: {
-            return element_ref(o) && cell_value(element_at(o, false), out);
-        }
+        case TVal::Element: return cell_value(element_at(o, false), out);
         case TVal::Text:
             out.text = true;
             out.p = o.text;
@@ -885,16 +904,15 @@ VOK_HOT bool append(const TStep& s) {
 }
 
 // t := a, or t := a op b (b given): as fused::assign_numbers does it.
+// The values first, the target's cell after them, as the instructions store into it.
 VOK_HOT bool assign(const TStep& s, const TVal* b) {
-    std::uint8_t* tref = nullptr;
-    if (s.v->t.form == TVal::Element && !(tref = element_ref(s.v->t))) return false;
     NumValue va, vb;
     if (!eval(s.v->a, va)) return false;
     if (b) {
         if (!eval(*b, vb)) return false;
         rpn_fast::num_binop(s.op, &va, &vb);
     }
-    VarCell* c = tref ? element_at(s.v->t, true) : row_cell(s.v->t);
+    VarCell* c = s.v->t.form == TVal::Element ? element_at(s.v->t, true) : row_cell(s.v->t);
     if (!c || !rpn_fast::cell_plain(c)) return false;
     rpn_fast::cell_store(c, va);
     return true;
@@ -935,32 +953,54 @@ VOK_HOT bool update_doubles(const TStep& s, VarCell* c, double y, bool y_double)
     return true;
 }
 
-// The same with b a name: its number, or false when it holds none.
-VOK_HOT bool update_names(const TStep& s) {
-    const VarCell* d = row_cell(s.v->b);
+// The same with b's cell d (a name's or an element's): its number, or false when it holds none.
+VOK_HOT bool update_from(const TStep& s, const VarCell* d) {
     if (!d || d->length < 0) return false;
-    switch (d->kind) {
-        case OK_DOUBLE: return update_doubles(s, row_cell(s.v->t), d->dbl, true);
-        case OK_INT16: return update_doubles(s, row_cell(s.v->t), d->u16, false);
-        case OK_INT8: return update_doubles(s, row_cell(s.v->t), d->bytes[0], false);
-        default: return false;
-    }
+    if (d->kind == OK_DOUBLE) return update_doubles(s, row_cell(s.v->t), d->dbl, true);
+    if (d->kind == OK_INT16) return update_doubles(s, row_cell(s.v->t), d->u16, false);
+    if (d->kind == OK_INT8) return update_doubles(s, row_cell(s.v->t), d->bytes[0], false);
+    return false;
 }
 
-// The step and test of a FOR loop against a constant limit, for a counter held as a double,
-// or as a 16-bit integer that stays one against an integer limit (as cell_step and
-// num_compare take them): the step the test leads to, or nullptr, having changed nothing,
-// for a counter of another kind.
-VOK_HOT const TStep* for_constant(const TStep& s) {
+// A FOR limit as num_compare takes it: a 16-bit integer or a double.
+struct Limit {
+    bool whole;          // held as an integer, `i`
+    std::uint16_t i;
+    double d;            // its value
+};
+
+// The limit of a FOR step whose limit is a constant or a name: false when the name holds
+// no number.
+VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
+    if (s.v->b.form == TVal::Number) {
+        l = {rpn_fast::num_is_int(&s.v->b.k), s.v->b.k.v.i16, s.v->kb};
+        return true;
+    }
+    const VarCell* c = row_cell(s.v->b);
+    if (!c || c->length < 0) return false;
+    if (c->kind == OK_INT16) l = {true, c->u16, static_cast<double>(c->u16)};
+    else if (c->kind == OK_INT8) l = {true, c->bytes[0], static_cast<double>(c->bytes[0])};
+    else if (c->kind == OK_DOUBLE) l = {false, 0, c->dbl};
+    else return false;
+    return true;
+}
+
+// The step and test of a FOR loop against a constant or a name's number, for a counter held
+// as a double, or as a 16-bit integer that stays one (as cell_step and num_compare take
+// them): the step the test leads to, or nullptr, having changed nothing, for a counter of
+// another kind or a limit that is no number.
+VOK_HOT const TStep* for_plain(const TStep& s) {
+    Limit l;
     VarCell* c = row_cell(s.v->t);
-    if (!c || c->length < 0) return nullptr;
+    if (!c || c->length < 0 || !plain_limit(s, l)) return nullptr;
     int r;
     if (c->kind == OK_DOUBLE) {
-        const double now = c->dbl += 1.0, limit = s.v->kb;
-        r = now < limit ? -1 : now == limit ? 0 : 1;
-    } else if (c->kind == OK_INT16 && c->u16 < 65534 && rpn_fast::num_is_int(&s.v->b.k)) {
-        const std::uint16_t now = ++c->u16, limit = s.v->b.k.v.i16;
-        r = (now > limit) - (now < limit);
+        const double now = c->dbl += 1.0;
+        r = now < l.d ? -1 : now == l.d ? 0 : 1;
+    } else if (c->kind == OK_INT16 && c->u16 < 65534) {
+        const std::uint16_t now = ++c->u16;
+        if (l.whole) r = (now > l.i) - (now < l.i);
+        else r = now < l.d ? -1 : now == l.d ? 0 : 1;
     } else {
         return nullptr;
     }
@@ -1166,7 +1206,13 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 s = s->to_next;
                 continue;
             case K_UPDATE_NAME:
-                if (records >= 3 && !fields_come_first(*s) && update_names(*s)) {
+                if (records >= 3 && !fields_come_first(*s) && update_from(*s, row_cell(s->v->b))) {
+                    s = s->to_next;
+                    continue;
+                }
+                goto update;
+            case K_UPDATE_ELEM:
+                if (records >= 3 && !fields_come_first(*s) && update_from(*s, element_direct(s->v->b))) {
                     s = s->to_next;
                     continue;
                 }
@@ -1243,9 +1289,9 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 fused::return_set();
                 goto returned;
             }
-            case K_FOR_K:
+            case K_FOR_PLAIN:
                 if (records >= 2 && !fields_come_first(*s)) {
-                    if (const TStep* to = for_constant(*s)) {
+                    if (const TStep* to = for_plain(*s)) {
                         s = to;
                         continue;
                     }

@@ -79,3 +79,46 @@ FOR c := 1 TO 3
    c := c + 0.5
 NEXT
 ? "counter changed", c
+* Elements of one index added into a target of each kind, with named and constant indexes,
+* and FOR limits held in names: an integer, a double, one that turns into a double.
+DECLARE e[4]
+e[1] := 1.25
+e[2] := 40000
+e[3] := 3
+e[4] := "four"
+t := 1
+FOR i := 1 TO 3
+   t := t + e[i]
+NEXT
+t := t * e[2]
+? "elements", t
+w := 2
+FOR i := 1 TO 3
+   w := w - e[3]
+NEXT
+? "constant index", w
+lim := 3
+n := 0
+FOR i := 1 TO lim
+   n := n + i
+NEXT
+? "name limit", n, i
+lim := 2.5
+n := 0
+FOR i := 1 TO lim
+   n := n + i
+NEXT
+? "double limit", n, i
+lim := 70000
+n := 0
+FOR i := 65532 TO lim
+   n := n + 1
+   IF i = 65536
+      lim := 65538
+   ENDIF
+NEXT
+? "limit moved", n, i
+v := 0
+FOR i := 1 TO 4
+   v := v + e[i]
+NEXT
