@@ -11,13 +11,18 @@ namespace vok {
 
 std::size_t substr_range(std::size_t len, double start, bool has_length, std::int64_t length,
                          std::size_t* from) {
+    // The start passes through single precision first, as it always has.
+    float f = static_cast<float>(start);
+    std::int64_t s = std::isfinite(f) ? trunc_to_i64(static_cast<double>(f)) : (f > 0 ? INT64_MAX : INT64_MIN);
+    return substr_range_at(len, s, has_length, length, from);
+}
+
+std::size_t substr_range_at(std::size_t len, std::int64_t s, bool has_length, std::int64_t length,
+                            std::size_t* from) {
     *from = 0;
     std::int64_t want = has_length ? length : static_cast<std::int64_t>(len);
     if (want < 0) want = 0;
     if (want > static_cast<std::int64_t>(len)) want = static_cast<std::int64_t>(len);
-    // The start passes through single precision first, as it always has.
-    float f = static_cast<float>(start);
-    std::int64_t s = std::isfinite(f) ? trunc_to_i64(static_cast<double>(f)) : (f > 0 ? INT64_MAX : INT64_MIN);
     std::int64_t pos;
     if (s == 0 || s == 1) pos = 0;
     else if (s > 1) pos = s - 1;

@@ -13,6 +13,9 @@ namespace vok {
 // Returns the byte count; *from the first byte.
 std::size_t substr_range(std::size_t len, double start, bool has_length, std::int64_t length,
                          std::size_t* from);
+// The same from the start's integer part s (a whole start below 2^24 is its own).
+std::size_t substr_range_at(std::size_t len, std::int64_t s, bool has_length, std::int64_t length,
+                            std::size_t* from);
 
 // LEFT's and RIGHT's count of bytes of a text of len bytes: a negative count, read
 // unsigned, is at least the length.

@@ -145,6 +145,9 @@ struct TArgs {
     bool texts = false;       // K_COMPARE: an operand is a text whatever the variables hold
     double kb = 0;            // K_UPDATE_K, K_FOR_PLAIN: b's constant as a double
     TNeed need;               // with TStep::computed
+    // The epoch in which the room for `need`'s handed records, words and temporary strings
+    // was last found (other_room).
+    mutable std::uint64_t room_epoch = 0;
 };
 
 // A step while it is decoded, with its operands.
@@ -758,60 +761,81 @@ VOK_HOT bool cell_value(const VarCell* c, XVal& out) {
 }
 
 bool value_of(const TVal& o, XVal& out);
+bool eval(const TVal& o, NumValue& v);
 
-// A number argument of a built-in as its routine reads it (lib_arg_int).
-std::int64_t int_arg(const NumValue& n, std::int64_t dflt) { return arg_int_of(rpn_fast::num_value(&n), dflt); }
+// A number argument of a built-in as its routine reads it (lib_arg_int): an integer is itself.
+std::int64_t int_arg(const NumValue& n, std::int64_t dflt) {
+    return rpn_fast::num_is_int(&n) ? n.v.i16 : arg_int_of(n.v.dbl, dflt);
+}
 
-// A computed value, as the instructions would compute it: the operator's number, or the
-// built-in routine's result; false, having changed nothing, for operands of other types
-// (the routine then raises its error).
+// A computed number (an operator's, LEN's or ASC's), as the instructions would compute it;
+// false, having changed nothing, for operands of other types or a built-in that returns a
+// text (the routine then raises its error).
+bool computed_number(const TExpr& x, NumValue& out) {
+    switch (x.op) {
+        case TExpr::Arith: {
+            NumValue b;
+            if (!eval(x.arg[0], out) || !eval(x.arg[1], b)) return false;
+            rpn_fast::num_binop(x.bop, &out, &b);
+            return true;
+        }
+        case TExpr::Len:
+        case TExpr::Asc: {
+            XVal a;
+            if (!value_of(x.arg[0], a) || !a.text) return false;
+            if (x.op == TExpr::Asc) rpn_fast::set_int(&out, a.len > 0 ? a.p[0] : 0);
+            else if (a.len <= 0xFFFF) rpn_fast::set_int(&out, a.len);
+            else rpn_fast::set_double(&out, a.len);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// A computed value: a number (computed_number), or the text a built-in routine returns,
+// borrowed from its argument or the byte table; false, having changed nothing, for
+// operands of other types.
 bool computed_value(const TExpr& x, XVal& out) {
-    XVal a, b, c;
-    if (!value_of(x.arg[0], a) || (x.argc > 1 && !value_of(x.arg[1], b)) || (x.argc > 2 && !value_of(x.arg[2], c)))
-        return false;
-    if (x.op != TExpr::Arith && x.op != TExpr::Chr && !a.text) return false;
+    XVal a;
+    NumValue b, c;
     switch (x.op) {
         case TExpr::Arith:
-            if (a.text || b.text) return false;
-            rpn_fast::num_binop(x.bop, &a.n, &b.n);
+        case TExpr::Len:
+        case TExpr::Asc:
             out.text = false;
-            out.n = a.n;
-            return true;
+            return computed_number(x, out.n);
         case TExpr::Chr:
-            if (a.text) return false;
+            if (!eval(x.arg[0], b)) return false;
             out.text = true;
-            out.p = byte_text(static_cast<std::uint8_t>(int_arg(a.n, 0) & 0xFF));
+            out.p = byte_text(static_cast<std::uint8_t>(int_arg(b, 0) & 0xFF));
             out.len = 1;
             return true;
         case TExpr::Substr: {
-            if (b.text || (x.argc > 2 && c.text)) return false;
-            double start = rpn_fast::num_value(&b.n);
-            if (std::isnan(start)) start = 0;   // as NIL reads
-            const std::int64_t length = x.argc > 2 ? int_arg(c.n, kArgAbsent) : kArgAbsent;
+            if (!value_of(x.arg[0], a) || !eval(x.arg[1], b) || (x.argc > 2 && !eval(x.arg[2], c)) || !a.text)
+                return false;
+            const std::int64_t length = x.argc > 2 ? int_arg(c, kArgAbsent) : kArgAbsent;
             std::size_t from = 0;
-            out.len = static_cast<std::uint32_t>(substr_range(a.len, start, length != kArgAbsent, length, &from));
+            std::size_t n;
+            if (rpn_fast::num_is_int(&b)) {
+                n = substr_range_at(a.len, b.v.i16, length != kArgAbsent, length, &from);
+            } else {
+                const double start = std::isnan(b.v.dbl) ? 0 : b.v.dbl;   // as NIL reads
+                n = substr_range(a.len, start, length != kArgAbsent, length, &from);
+            }
             out.text = true;
             out.p = a.p + from;
+            out.len = static_cast<std::uint32_t>(n);
             return true;
         }
         case TExpr::Left:
         case TExpr::Right: {
-            if (b.text) return false;
-            const std::size_t k = left_right_count(a.len, int_arg(b.n, 0));
+            if (!value_of(x.arg[0], a) || !eval(x.arg[1], b) || !a.text) return false;
+            const std::size_t k = left_right_count(a.len, int_arg(b, 0));
             out.text = true;
             out.p = x.op == TExpr::Right ? a.p + a.len - k : a.p;
             out.len = static_cast<std::uint32_t>(k);
             return true;
         }
-        case TExpr::Len:
-            out.text = false;
-            if (a.len <= 0xFFFF) rpn_fast::set_int(&out.n, a.len);
-            else rpn_fast::set_double(&out.n, a.len);
-            return true;
-        case TExpr::Asc:
-            out.text = false;
-            rpn_fast::set_int(&out.n, a.len > 0 ? a.p[0] : 0);
-            return true;
     }
     return false;
 }
@@ -855,12 +879,7 @@ VOK_HOT bool eval(const TVal& o, NumValue& v) {
         case TVal::Name: return rpn_fast::cell_number(row_cell(o), v);
         case TVal::Element: return rpn_fast::cell_number(element_at(o, false), v);
         case TVal::Text: return false;
-        case TVal::Tree: {
-            XVal x;
-            if (!computed_value(*o.x, x) || x.text) return false;
-            v = x.n;
-            return true;
-        }
+        case TVal::Tree: return computed_number(*o.x, v);
     }
     return false;
 }
@@ -883,11 +902,17 @@ bool value_of(const TVal& o, XVal& out) {
     return false;
 }
 
-// Room for what the statement's instructions would take on their way: n records, or for a
-// statement with computed values what its reading counted.
-[[gnu::noinline]] bool computed_room(const TNeed& w, int n) {
-    return fused::room_for(std::max(n, w.records)) && rpn_state.tostk_n + w.handed <= kValueStackSize &&
-           vstack_count() + w.words <= kVStackSize && (w.texts == 0 || wslot_live() + w.texts <= kMaxTempStrings);
+// Room for what the instructions of a statement with computed values would take on their
+// way beside its records: handed records, argument words, temporary strings. Only what runs
+// outside the steps takes or gives them back, so once found it holds for the step until
+// the epoch moves.
+[[gnu::noinline]] bool other_room(const TArgs& v) {
+    const TNeed& w = v.need;
+    if (rpn_state.tostk_n + w.handed > kValueStackSize || vstack_count() + w.words > kVStackSize ||
+        (w.texts != 0 && wslot_live() + w.texts > kMaxTempStrings))
+        return false;
+    v.room_epoch = g.epoch;
+    return true;
 }
 // The records the stack and the free list both have left, which fused::room_for tests.
 VOK_HOT int records_left() { return std::min(rpn_state.nfree, kValueStackSize - rpn_state.depth); }
@@ -1167,7 +1192,12 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     // The records left (records_left): the steps that take or give back records count them
     // again, and so does anything else that runs.
     int records = 0;
-    auto room = [&](const TStep& st, int n) { return st.computed ? computed_room(st.v->need, n) : records >= n; };
+    // Room for what the statement's instructions would take on their way: n records, and for
+    // a statement with computed values what its reading counted.
+    auto room = [&](const TStep& st, int n) {
+        if (!st.computed) return records >= n;
+        return records >= std::max(n, st.v->need.records) && (st.v->room_epoch == g.epoch || other_room(*st.v));
+    };
     auto others_ran = [&] {
         fields = -1;
         records = records_left();
