@@ -929,15 +929,23 @@ VOK_HOT bool append(const TStep& s) {
 }
 
 // t := a, or t := a op b (b given): as fused::assign_numbers does it.
-// The values first, the target's cell after them, as the instructions store into it.
+// A target element's index is taken before the values are read, and its cell found after
+// them, as the instructions do (an index that is no integer leaves the statement to them
+// before anything is read; the store's errors come after the values').
 VOK_HOT bool assign(const TStep& s, const TVal* b) {
+    VarCell* direct = nullptr;
+    std::uint8_t* tref = nullptr;
+    if (s.v->t.form == TVal::Element) {
+        if (s.v->t.one_index) direct = element_direct(s.v->t);
+        if (!direct && !(tref = element_ref(s.v->t))) return false;
+    }
     NumValue va, vb;
     if (!eval(s.v->a, va)) return false;
     if (b) {
         if (!eval(*b, vb)) return false;
         rpn_fast::num_binop(s.op, &va, &vb);
     }
-    VarCell* c = s.v->t.form == TVal::Element ? element_at(s.v->t, true) : row_cell(s.v->t);
+    VarCell* c = direct ? direct : tref ? var_quick_element(tref, true) : row_cell(s.v->t);
     if (!c || !rpn_fast::cell_plain(c)) return false;
     rpn_fast::cell_store(c, va);
     return true;
