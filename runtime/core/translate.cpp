@@ -2,6 +2,7 @@
 #include "runtime/core/translate.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -196,10 +197,30 @@ struct Translations {
 };
 Translations g;
 
-// The cell symbol row o.row names now.
+// The cell the steps find for a name that has none: of no kind and NULL, so that every test
+// of a cell's kind fails on it. It is read-only: nothing is stored into a cell before its
+// kind has been tested.
+constexpr VarCell kNoCell{0, 0, 0, -1, {}};
+
+// A cell's kind with the sign of its length, in one word: it equals a kind only for a cell of
+// that kind that is not NULL.
+static_assert(offsetof(VarCell, length) == 4 && sizeof(VarCell::length) == 4);
+VOK_HOT std::uint64_t live_kind(const VarCell* c) {
+    std::uint64_t w;
+    std::memcpy(&w, c, sizeof w);
+    return w & 0x80000000000000FFull;
+}
+
+// The cell symbol row `row` names now, or kNoCell.
+VOK_HOT VarCell* some_cell(std::uint32_t row) {
+    VarCell* c = var_row_cell(row);
+    return c ? c : const_cast<VarCell*>(&kNoCell);
+}
+
+// The cell symbol row o.row names now (kNoCell for none).
 VOK_HOT VarCell* row_cell(const TVal& o) {
     if (o.epoch != g.epoch) {
-        o.cell = var_row_cell(o.row);
+        o.cell = some_cell(o.row);
         o.epoch = g.epoch;
     }
     return o.cell;
@@ -848,17 +869,17 @@ VOK_HOT VarCell* element_direct(const TVal& o) {
     std::uint32_t index = o.index;
     if (o.index_name) {
         const VarCell* c = row_cell(o);
-        if (!c || c->length < 0) return nullptr;
-        if (c->kind == OK_INT16) index = c->u16;
-        else if (c->kind == OK_INT8) index = c->bytes[0];
+        const std::uint64_t k = live_kind(c);
+        if (k == OK_INT16) index = c->u16;
+        else if (k == OK_INT8) index = c->bytes[0];
         else return nullptr;
     }
     if (o.array_epoch != g.epoch) {
-        o.array_cell = var_row_cell(o.array);
+        o.array_cell = some_cell(o.array);
         o.array_epoch = g.epoch;
     }
     const VarCell* a = o.array_cell;
-    if (!a || a->kind != OK_NAMETEXT || a->length < 0) return nullptr;
+    if (live_kind(a) != OK_NAMETEXT) return nullptr;
     ArrayDesc* d = static_cast<ArrayDesc*>(a->array);
     if (d->ndims != 1 || index - 1u >= d->dims()[0].size) return nullptr;
     return d->element(index - 1u);
@@ -967,12 +988,12 @@ VOK_HOT bool update(const TStep& s) {
 // double of op on their values, whatever the operator, and t's cell becomes it. False,
 // having changed nothing, otherwise (two integers, or t no number).
 VOK_HOT bool update_doubles(const TStep& s, VarCell* c, double y, bool y_double) {
-    if (!c || c->length < 0) return false;
+    const std::uint64_t k = live_kind(c);
     double x;
-    if (c->kind == OK_DOUBLE) x = c->dbl;
+    if (k == OK_DOUBLE) x = c->dbl;
     else if (!y_double) return false;
-    else if (c->kind == OK_INT16) x = c->u16;
-    else if (c->kind == OK_INT8) x = c->bytes[0];
+    else if (k == OK_INT16) x = c->u16;
+    else if (k == OK_INT8) x = c->bytes[0];
     else return false;
     if (s.op == BinOp::Add) x += y;   // the common one, without the switch
     else if (s.op == BinOp::Sub) x -= y;
@@ -988,10 +1009,11 @@ VOK_HOT bool update_doubles(const TStep& s, VarCell* c, double y, bool y_double)
 
 // The same with b's cell d (a name's or an element's): its number, or false when it holds none.
 VOK_HOT bool update_from(const TStep& s, const VarCell* d) {
-    if (!d || d->length < 0) return false;
-    if (d->kind == OK_DOUBLE) return update_doubles(s, row_cell(s.v->t), d->dbl, true);
-    if (d->kind == OK_INT16) return update_doubles(s, row_cell(s.v->t), d->u16, false);
-    if (d->kind == OK_INT8) return update_doubles(s, row_cell(s.v->t), d->bytes[0], false);
+    if (!d) return false;
+    const std::uint64_t k = live_kind(d);
+    if (k == OK_DOUBLE) return update_doubles(s, row_cell(s.v->t), d->dbl, true);
+    if (k == OK_INT16) return update_doubles(s, row_cell(s.v->t), d->u16, false);
+    if (k == OK_INT8) return update_doubles(s, row_cell(s.v->t), d->bytes[0], false);
     return false;
 }
 
@@ -1010,10 +1032,10 @@ VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
         return true;
     }
     const VarCell* c = row_cell(s.v->b);
-    if (!c || c->length < 0) return false;
-    if (c->kind == OK_INT16) l = {true, c->u16, static_cast<double>(c->u16)};
-    else if (c->kind == OK_INT8) l = {true, c->bytes[0], static_cast<double>(c->bytes[0])};
-    else if (c->kind == OK_DOUBLE) l = {false, 0, c->dbl};
+    const std::uint64_t k = live_kind(c);
+    if (k == OK_INT16) l = {true, c->u16, static_cast<double>(c->u16)};
+    else if (k == OK_INT8) l = {true, c->bytes[0], static_cast<double>(c->bytes[0])};
+    else if (k == OK_DOUBLE) l = {false, 0, c->dbl};
     else return false;
     return true;
 }
@@ -1025,12 +1047,13 @@ VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
 VOK_HOT const TStep* for_plain(const TStep& s) {
     Limit l;
     VarCell* c = row_cell(s.v->t);
-    if (!c || c->length < 0 || !plain_limit(s, l)) return nullptr;
+    if (!plain_limit(s, l)) return nullptr;
+    const std::uint64_t k = live_kind(c);
     int r;
-    if (c->kind == OK_DOUBLE) {
+    if (k == OK_DOUBLE) {
         const double now = c->dbl += 1.0;
         r = now < l.d ? -1 : now == l.d ? 0 : 1;
-    } else if (c->kind == OK_INT16 && c->u16 < 65534) {
+    } else if (k == OK_INT16 && c->u16 < 65534) {
         const std::uint16_t now = ++c->u16;
         if (l.whole) r = (now > l.i) - (now < l.i);
         else r = now < l.d ? -1 : now == l.d ? 0 : 1;
