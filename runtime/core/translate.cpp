@@ -217,6 +217,16 @@ VOK_HOT VarCell* some_cell(std::uint32_t row) {
     return c ? c : const_cast<VarCell*>(&kNoCell);
 }
 
+// The number a name's cell (never nullptr) holds, as cell_number reads it.
+VOK_HOT bool name_number(const VarCell* c, NumValue& v) {
+    const std::uint64_t k = live_kind(c);
+    if (k == OK_DOUBLE) rpn_fast::set_double(&v, c->dbl);
+    else if (k == OK_INT16) rpn_fast::set_int(&v, c->u16);
+    else if (k == OK_INT8) rpn_fast::set_int(&v, c->bytes[0]);
+    else return false;
+    return true;
+}
+
 // The cell symbol row o.row names now (kNoCell for none).
 VOK_HOT VarCell* row_cell(const TVal& o) {
     if (o.epoch != g.epoch) {
@@ -759,11 +769,12 @@ VOK_HOT std::uint8_t* element_ref(const TVal& o) {
 
 // A value a step computes: a number, or a text borrowed from where it lies (a variable, a
 // constant, the byte table), never copied.
+// Whoever gives one a value sets `text` and the fields of its kind; nothing reads the others.
 struct XVal {
-    bool text = false;
+    bool text;
     NumValue n;
-    const std::uint8_t* p = nullptr;
-    std::uint32_t len = 0;
+    const std::uint8_t* p;
+    std::uint32_t len;
 };
 
 // The value a cell holds when it is a number or a text (NULL is neither).
@@ -817,21 +828,23 @@ bool computed_number(const TExpr& x, NumValue& out) {
 // borrowed from its argument or the byte table; false, having changed nothing, for
 // operands of other types.
 bool computed_value(const TExpr& x, XVal& out) {
-    XVal a;
-    NumValue b, c;
     switch (x.op) {
         case TExpr::Arith:
         case TExpr::Len:
         case TExpr::Asc:
             out.text = false;
             return computed_number(x, out.n);
-        case TExpr::Chr:
+        case TExpr::Chr: {
+            NumValue b;
             if (!eval(x.arg[0], b)) return false;
             out.text = true;
             out.p = byte_text(static_cast<std::uint8_t>(int_arg(b, 0) & 0xFF));
             out.len = 1;
             return true;
+        }
         case TExpr::Substr: {
+            XVal a;
+            NumValue b, c;
             if (!value_of(x.arg[0], a) || !eval(x.arg[1], b) || (x.argc > 2 && !eval(x.arg[2], c)) || !a.text)
                 return false;
             const std::int64_t length = x.argc > 2 ? int_arg(c, kArgAbsent) : kArgAbsent;
@@ -850,6 +863,8 @@ bool computed_value(const TExpr& x, XVal& out) {
         }
         case TExpr::Left:
         case TExpr::Right: {
+            XVal a;
+            NumValue b;
             if (!value_of(x.arg[0], a) || !eval(x.arg[1], b) || !a.text) return false;
             const std::size_t k = left_right_count(a.len, int_arg(b, 0));
             out.text = true;
@@ -897,7 +912,7 @@ VOK_HOT VarCell* element_at(const TVal& o, bool create) {
 VOK_HOT bool eval(const TVal& o, NumValue& v) {
     switch (o.form) {
         case TVal::Number: v = o.k; return true;
-        case TVal::Name: return rpn_fast::cell_number(row_cell(o), v);
+        case TVal::Name: return name_number(row_cell(o), v);
         case TVal::Element: return rpn_fast::cell_number(element_at(o, false), v);
         case TVal::Text: return false;
         case TVal::Tree: return computed_number(*o.x, v);
