@@ -100,7 +100,8 @@ enum Kind : std::uint8_t {
     K_COMPARE,   // IF a rel b: a b CMP|CMPID jump
     K_ARITH,     // a op b, its value left on the stack
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
-    K_FOR_PLAIN, // the same, b a number constant or a name: a counter of its kind stepped straight
+    K_FOR_K,     // the same, b a number constant: a counter of its kind stepped straight
+    K_FOR_NAME,  // the same, b a name
     K_FOR_STEP,  // LDV i k CPADD k CMPZR jump ... b CMP jump: the same with STEP k, k a constant
     K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
     K_CALL1,     // TOSTK and the call of one argument behind it
@@ -110,7 +111,7 @@ enum Kind : std::uint8_t {
 
 // The kinds of a statement's step, which have operands (TArgs).
 constexpr bool is_statement(Kind k) { return k >= K_ASSIGN && k <= K_FOR_STEP; }
-constexpr bool is_for(Kind k) { return k == K_FOR || k == K_FOR_PLAIN || k == K_FOR_STEP; }
+constexpr bool is_for(Kind k) { return k == K_FOR || k == K_FOR_K || k == K_FOR_NAME || k == K_FOR_STEP; }
 
 struct TStep {
     Kind kind = K_GENERAL;
@@ -144,11 +145,15 @@ struct TArgs {
     TVal t, a, b;
     bool identical = false;   // K_COMPARE: CMPID (==), else CMP (=, <, ...)
     bool texts = false;       // K_COMPARE: an operand is a text whatever the variables hold
-    double kb = 0;            // K_UPDATE_K, K_FOR_PLAIN: b's constant as a double
+    double kb = 0;            // K_UPDATE_K, K_FOR_K: b's constant as a double
     TNeed need;               // with TStep::computed
     // The epoch in which the room for `need`'s handed records, words and temporary strings
     // was last found (other_room).
     mutable std::uint64_t room_epoch = 0;
+    // K_UPDATE_NAME: the cells of t and b, looked up together in epoch `pair_epoch`.
+    mutable std::uint64_t pair_epoch = 0;
+    mutable VarCell* pair_t = nullptr;
+    mutable VarCell* pair_b = nullptr;
 };
 
 // A step while it is decoded, with its operands.
@@ -747,7 +752,8 @@ void specialise(Built& s) {
     if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Name) s.kind = K_UPDATE_NAME;
     else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Element && s.b.one_index) s.kind = K_UPDATE_ELEM;
     else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Number) s.kind = K_UPDATE_K;
-    else if (s.kind == K_FOR && (s.b.form == TVal::Number || s.b.form == TVal::Name)) s.kind = K_FOR_PLAIN;
+    else if (s.kind == K_FOR && s.b.form == TVal::Number) s.kind = K_FOR_K;
+    else if (s.kind == K_FOR && s.b.form == TVal::Name) s.kind = K_FOR_NAME;
     else return;
     if (s.b.form == TVal::Number) s.kb = rpn_fast::num_value(&s.b.k);
 }
@@ -1022,14 +1028,26 @@ VOK_HOT bool update_doubles(const TStep& s, VarCell* c, double y, bool y_double)
     return true;
 }
 
-// The same with b's cell d (a name's or an element's): its number, or false when it holds none.
-VOK_HOT bool update_from(const TStep& s, const VarCell* d) {
+// The same with t's cell c and b's cell d (a name's or an element's): its number, or false
+// when it holds none.
+VOK_HOT bool update_from(const TStep& s, VarCell* c, const VarCell* d) {
     if (!d) return false;
     const std::uint64_t k = live_kind(d);
-    if (k == OK_DOUBLE) return update_doubles(s, row_cell(s.v->t), d->dbl, true);
-    if (k == OK_INT16) return update_doubles(s, row_cell(s.v->t), d->u16, false);
-    if (k == OK_INT8) return update_doubles(s, row_cell(s.v->t), d->bytes[0], false);
+    if (k == OK_DOUBLE) return update_doubles(s, c, d->dbl, true);
+    if (k == OK_INT16) return update_doubles(s, c, d->u16, false);
+    if (k == OK_INT8) return update_doubles(s, c, d->bytes[0], false);
     return false;
+}
+
+// t := t op b for two names: their cells are looked up together, one epoch test for both.
+VOK_HOT bool update_names(const TStep& s) {
+    const TArgs& v = *s.v;
+    if (v.pair_epoch != g.epoch) {
+        v.pair_t = row_cell(v.t);
+        v.pair_b = row_cell(v.b);
+        v.pair_epoch = g.epoch;
+    }
+    return update_from(s, v.pair_t, v.pair_b);
 }
 
 // A FOR limit as num_compare takes it: a 16-bit integer or a double.
@@ -1039,10 +1057,11 @@ struct Limit {
     double d;            // its value
 };
 
-// The limit of a FOR step whose limit is a constant or a name: false when the name holds
-// no number.
+// The limit of a FOR step whose limit is a constant (`constant`) or a name: false when the
+// name holds no number.
+template <bool constant>
 VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
-    if (s.v->b.form == TVal::Number) {
+    if constexpr (constant) {
         l = {rpn_fast::num_is_int(&s.v->b.k), s.v->b.k.v.i16, s.v->kb};
         return true;
     }
@@ -1059,10 +1078,11 @@ VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
 // as a double, or as a 16-bit integer that stays one (as cell_step and num_compare take
 // them): the step the test leads to, or nullptr, having changed nothing, for a counter of
 // another kind or a limit that is no number.
+template <bool constant>
 VOK_HOT const TStep* for_plain(const TStep& s) {
     Limit l;
     VarCell* c = row_cell(s.v->t);
-    if (!plain_limit(s, l)) return nullptr;
+    if (!plain_limit<constant>(s, l)) return nullptr;
     const std::uint64_t k = live_kind(c);
     int r;
     if (k == OK_DOUBLE) {
@@ -1282,13 +1302,14 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 s = s->to_next;
                 continue;
             case K_UPDATE_NAME:
-                if (records >= 3 && !fields_come_first(*s) && update_from(*s, row_cell(s->v->b))) {
+                if (records >= 3 && !fields_come_first(*s) && update_names(*s)) {
                     s = s->to_next;
                     continue;
                 }
                 goto update;
             case K_UPDATE_ELEM:
-                if (records >= 3 && !fields_come_first(*s) && update_from(*s, element_direct(s->v->b))) {
+                if (records >= 3 && !fields_come_first(*s) &&
+                    update_from(*s, row_cell(s->v->t), element_direct(s->v->b))) {
                     s = s->to_next;
                     continue;
                 }
@@ -1365,15 +1386,24 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 fused::return_set();
                 goto returned;
             }
-            case K_FOR_PLAIN:
+            case K_FOR_K:
                 if (records >= 2 && !fields_come_first(*s)) {
-                    if (const TStep* to = for_plain(*s)) {
+                    if (const TStep* to = for_plain<true>(*s)) {
+                        s = to;
+                        continue;
+                    }
+                }
+                goto for_general;
+            case K_FOR_NAME:
+                if (records >= 2 && !fields_come_first(*s)) {
+                    if (const TStep* to = for_plain<false>(*s)) {
                         s = to;
                         continue;
                     }
                 }
                 [[fallthrough]];
-            case K_FOR: {
+            case K_FOR:
+            for_general: {
                 if (!room(*s, 2) || fields_come_first(*s)) goto general;
                 NumValue va;
                 if (!rpn_fast::cell_step(row_cell(s->v->t), true, &va)) goto general;
