@@ -915,15 +915,20 @@ VOK_HOT VarCell* element_at(const TVal& o, bool create) {
     return element_ref(o) ? var_quick_element(o.ref, create) : nullptr;
 }
 
+// The number of an element (not inline in eval: its descriptor's tests are long).
+[[gnu::noinline]] bool element_number(const TVal& o, NumValue& v) {
+    return rpn_fast::cell_number(element_at(o, false), v);
+}
+
+// The number an operand stands for, or false for a text or no number.
 VOK_HOT bool eval(const TVal& o, NumValue& v) {
-    switch (o.form) {
-        case TVal::Number: v = o.k; return true;
-        case TVal::Name: return name_number(row_cell(o), v);
-        case TVal::Element: return rpn_fast::cell_number(element_at(o, false), v);
-        case TVal::Text: return false;
-        case TVal::Tree: return computed_number(*o.x, v);
+    if (o.form == TVal::Name) return name_number(row_cell(o), v);
+    if (o.form == TVal::Number) {
+        v = o.k;
+        return true;
     }
-    return false;
+    if (o.form == TVal::Tree) return computed_number(*o.x, v);
+    return o.form == TVal::Element && element_number(o, v);
 }
 
 bool value_of(const TVal& o, XVal& out) {
