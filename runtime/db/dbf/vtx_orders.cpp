@@ -348,15 +348,21 @@ void close_order(WorkArea* w, IndexOrder* o) {
     discard_order(w, o);
 }
 
-// Puts the order's position on the current record: false when the record has no entry.
-bool position_on_record(WorkArea* w, IndexOrder* o) {
+// Puts the order's position on the current record's entry (found). A record without one
+// (its key changed since it was reached, by this program or another) leaves the position
+// on the first entry after its key and number (next), or, when there is none, on the last
+// entry (none).
+SearchResult place_on_record(WorkArea* w, IndexOrder* o) {
     if (o->current_page >= 0 && (!network_shared(w) || o->lock_count > 1) &&
         tree_position_record(o) == static_cast<std::uint32_t>(w->recno))
-        return true;
+        return SearchResult::found;
     std::uint8_t key[kVtxKeyMax];
     order_key_value(w, o, key);
-    return tree_search(o, key, static_cast<std::uint32_t>(w->recno)) == SearchResult::found;
+    return tree_search(o, key, static_cast<std::uint32_t>(w->recno));
 }
+
+// Puts the order's position on the current record: false when the record has no entry.
+bool position_on_record(WorkArea* w, IndexOrder* o) { return place_on_record(w, o) == SearchResult::found; }
 
 // The locks of one index access, released in reverse order on every way out. A refused
 // order raises error 84, except at the first positioning since the open when it is quiet
@@ -737,10 +743,40 @@ namespace {
 // round (error 43), whether the steps go from entry to entry or from records the tree does
 // not find to the entry after them. A step from another record than the last step reached
 // (after a GOTO, or the other way) begins a new walk.
-void count_walk_step(WorkArea* w, IndexOrder* o, int direction) {
+//
+// In a shared index other programs may change the tree between two steps and move records
+// ahead of the walk, so that it meets them again and runs longer than any count. There a
+// step from a record's own entry is not counted but must land beyond that entry, as it
+// always does in a whole tree (a tree that leads the walk round from entry to entry lands
+// back at some step); only the steps from records the tree does not find are counted.
+void count_walk_step(WorkArea* w, IndexOrder* o, int direction, SearchResult placed) {
     if (w->recno * direction != o->walk_at) o->walk_steps = 0;
+    if (placed == SearchResult::found && network_shared(w)) return;
     if (++o->walk_steps > static_cast<std::uint64_t>(o->header.next_free) * o->header.keys_per_page + 1)
         rt_error(ERR_INDEX_OVERFLOW);
+}
+
+// The entry of the current record a step of a walk over a shared index starts from.
+struct StepStart {
+    bool on_entry = false;
+    std::uint8_t key[kVtxKeyMax];
+    std::uint32_t record = 0;
+};
+void step_start(WorkArea* w, IndexOrder* o, SearchResult placed, StepStart& from) {
+    if (placed != SearchResult::found || !network_shared(w)) return;
+    from.on_entry = tree_position_key(o, from.key);
+    from.record = static_cast<std::uint32_t>(w->recno);
+}
+
+// Error 43 when a step from an entry (see step_start) reached record r (0: the end), whose
+// entry is not beyond that one in the step's direction.
+void step_landed(IndexOrder* o, const StepStart& from, std::uint32_t r, int direction) {
+    if (!from.on_entry || r == 0) return;
+    std::uint8_t key[kVtxKeyMax];
+    if (!tree_position_key(o, key)) return;
+    int c = std::memcmp(key, from.key, static_cast<std::size_t>(o->header.key_length));
+    if (c == 0) c = r < from.record ? -1 : r > from.record ? 1 : 0;
+    if (c * direction <= 0) rt_error(ERR_INDEX_OVERFLOW);
 }
 
 // The first (direction +1) or last (-1) key of the active order, skipping hidden records
@@ -802,9 +838,14 @@ int order_skip_next(int a) {
     std::uint32_t r;
     {
         IndexAccess access(w, o);
-        count_walk_step(w, o, +1);
-        if (position_on_record(w, o)) r = tree_next(o);
-        else r = tree_position_record(o);  // a record without an entry: the entry after it
+        const SearchResult placed = place_on_record(w, o);
+        count_walk_step(w, o, +1, placed);
+        StepStart from;
+        step_start(w, o, placed, from);
+        // A record without an entry: the entry after it, or the end when there is none.
+        if (placed == SearchResult::found) r = tree_next(o);
+        else r = placed == SearchResult::next ? tree_position_record(o) : 0;
+        step_landed(o, from, r, +1);
     }
     if (r == 0) {
         o->walk_at = 0;
@@ -822,9 +863,13 @@ int order_skip_prev(int a) {
     std::uint32_t r;
     {
         IndexAccess access(w, o);
-        count_walk_step(w, o, -1);
-        position_on_record(w, o);
-        r = tree_prev(o);
+        const SearchResult placed = place_on_record(w, o);
+        count_walk_step(w, o, -1, placed);
+        StepStart from;
+        step_start(w, o, placed, from);
+        // A record without an entry whose key is beyond every entry: the last entry.
+        r = placed == SearchResult::none ? tree_position_record(o) : tree_prev(o);
+        step_landed(o, from, r, -1);
     }
     if (r == 0) {
         o->walk_at = 0;
