@@ -25,6 +25,14 @@ constexpr std::int64_t kWitnessSearch = 4096;
 // A mapping reaches past the end of its file, so that a growing file needs a new mapping
 // only when it has doubled: bytes past the end are never read through it.
 constexpr std::size_t kLeastMapping = std::size_t{1} << 20;
+// What a mapping may keep resident is bounded: reads are served out of at most
+// kResidentChunks chunks of kChunk bytes, over all the slots together (besides the page of
+// each file's witness). A chunk is as large as what the system brings into the process at
+// one fault (it maps the cached pages around the one touched, 64 KiB), so a chunk is what
+// one first read of it costs in memory. A chunk given up is released (MADV_DONTNEED: its
+// pages leave the process and stay in the system's page cache).
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+constexpr int kResidentChunks = 4;
 
 struct Mapping {
     const std::uint8_t* base = nullptr;
@@ -32,12 +40,26 @@ struct Mapping {
     std::int64_t known = 0;     // the file reached this size when it was last learnt
     std::int64_t witness = -1;  // a byte that read non-zero; ranges up to it are served
     bool wanted = false;        // the handle asked for a mapping and no fault gave it up
+    // The chunks the last look for the witness touched and the witness's own (-1: none);
+    // they are outside the resident chunks and released when the witness moves on.
+    std::int64_t touched[3] = {-1, -1, -1};
 };
 
-// The mappings of the handle slots, and what the fault handler needs: the mapping being
-// copied from (none outside a copy), whether a fault was met, the action it replaced.
+// A chunk that reads are served from: its slot (-1: none), its number in the file and the
+// use counter's value at its last read.
+struct Resident {
+    int slot = -1;
+    std::size_t chunk = 0;
+    std::uint32_t used = 0;
+};
+
+// The mappings of the handle slots, the resident chunks, and what the fault handler needs:
+// the mapping being copied from (none outside a copy), whether a fault was met, the action
+// it replaced.
 struct MapState {
     Mapping slot[kMaxFiles];
+    Resident resident[kResidentChunks];
+    std::uint32_t uses = 0;
     const std::uint8_t* copy_low = nullptr;
     const std::uint8_t* copy_high = nullptr;
     volatile std::sig_atomic_t faulted = 0;
@@ -78,8 +100,17 @@ bool install_handler() {
     return true;
 }
 
+// The chunks of a slot are no longer resident (its mapping goes).
+void forget_chunks(const Mapping& m) {
+    const int slot = static_cast<int>(&m - g.slot);
+    for (Resident& r : g.resident)
+        if (r.slot == slot) r.slot = -1;
+}
+
 void unmap(Mapping& m) {
+    forget_chunks(m);
     if (m.base) ::munmap(const_cast<std::uint8_t*>(m.base), m.length);
+    std::fill(std::begin(m.touched), std::end(m.touched), -1);
     m.base = nullptr;
     m.length = 0;
     m.known = 0;
@@ -90,6 +121,29 @@ void unmap(Mapping& m) {
 void give_up(Mapping& m) {
     unmap(m);
     m.wanted = false;
+}
+
+// Chunk c of a mapping leaves the process, unless reads are served from it or it holds the
+// witness or the bytes the last look for it read.
+void release(const Mapping& m, std::int64_t c) {
+    if (std::find(std::begin(m.touched), std::end(m.touched), c) != std::end(m.touched)) return;
+    const int slot = static_cast<int>(&m - g.slot);
+    for (const Resident& r : g.resident)
+        if (r.slot == slot && static_cast<std::int64_t>(r.chunk) == c) return;
+    const auto from = static_cast<std::size_t>(c) * kChunk;
+    if (from < m.length) ::madvise(const_cast<std::uint8_t*>(m.base) + from, std::min(kChunk, m.length - from), MADV_DONTNEED);
+}
+
+std::int64_t chunk_of(std::int64_t byte) { return byte < 0 ? -1 : byte / static_cast<std::int64_t>(kChunk); }
+
+// Notes that the look for the witness (which 0 and 1: the two ends of the bytes it read) or
+// the witness itself (2) is in chunk c now; a chunk none of them is in any longer is released.
+void touch(Mapping& m, int which, std::int64_t c) {
+    const std::int64_t before = m.touched[which];
+    if (before == c) return;
+    m.touched[which] = c;
+    if (before >= 0 && std::find(std::begin(m.touched), std::end(m.touched), before) == std::end(m.touched))
+        release(m, before);
 }
 
 // Marks the start and end of a copy out of a mapping for the fault handler; the fences
@@ -133,6 +187,37 @@ void learn(Mapping& m, int fd, std::int64_t size) {
     while (at >= stop && m.base[at] == 0) --at;
     if (copy_ends()) return give_up(m);
     if (at >= stop) m.witness = at;
+    touch(m, 0, chunk_of(std::min(std::max(at, stop), size - 1)));
+    touch(m, 1, chunk_of(size - 1));
+    touch(m, 2, chunk_of(m.witness));
+}
+
+// -> true when reads of chunk c of the slot's mapping may be served from it: the chunk is
+// resident, or becomes so. A chunk takes a free place; once every place is taken, only a
+// chunk beside one of the slot's own (a read moving through the file in order) takes the
+// place of the least recently read chunk, which is released. Any other read (one that
+// jumps about the file) goes by pread: a fault costs more than a pread, and the resident
+// memory would grow with the file.
+bool resident(int slot, std::size_t c) {
+    const std::uint32_t now = ++g.uses;
+    Resident* oldest = &g.resident[0];
+    bool beside = false;
+    for (Resident& r : g.resident) {
+        if (r.slot == slot && r.chunk == c) {
+            r.used = now;
+            return true;
+        }
+        if (r.slot == slot && (r.chunk + 1 == c || c + 1 == r.chunk)) beside = true;
+        if (oldest->slot >= 0 && (r.slot < 0 || r.used < oldest->used)) oldest = &r;
+    }
+    if (oldest->slot >= 0) {
+        if (!beside) return false;
+        const Resident gone = *oldest;
+        oldest->slot = -1;
+        release(g.slot[gone.slot], static_cast<std::int64_t>(gone.chunk));
+    }
+    *oldest = Resident{slot, c, now};
+    return true;
 }
 
 }  // namespace
@@ -150,6 +235,10 @@ void enable(int slot, int fd) {
 bool read(int slot, std::int64_t offset, std::uint32_t n, void* buffer) {
     Mapping& m = g.slot[slot];
     if (n == 0 || n > kMappedReadMost || offset + n > m.witness + 1) return false;
+    const auto first = static_cast<std::size_t>(offset) / kChunk;
+    const auto last = static_cast<std::size_t>(offset + n - 1) / kChunk;
+    if (!resident(slot, first) || (last != first && !resident(slot, last))) return false;
+    touch(m, 2, chunk_of(m.witness));
     copy_begins(m);
     std::memcpy(buffer, m.base + offset, n);
     std::atomic_signal_fence(std::memory_order_seq_cst);

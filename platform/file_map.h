@@ -11,6 +11,11 @@
 // the copy: a file cut below it since would show 0 there (or fault, which the handler here
 // turns into a read of 0 and a note). Every other read, and every read that met a fault, is
 // left to pread, whose result (the same bytes, a short count, an error) stands as before.
+//
+// The memory the mappings keep in the process is bounded, not the size of the files: reads
+// are served from a few chunks of the files at a time, a read moving through a file in order
+// moves them along (the chunk left behind is released), and a read that jumps about a file
+// outside them is left to pread.
 #pragma once
 #include <cstdint>
 

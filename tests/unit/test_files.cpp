@@ -266,6 +266,77 @@ TEST_F(FilesTest, MappedReadsGiveWhatPreadGives) {
     fh_close(h);
 }
 
+// Reads through the mappings of two files larger than what the mappings keep in memory at
+// once: walks in order (which move the chunks served from the mapping along and release the
+// ones left behind), backwards, across chunk ends and jumping about (left to pread), the two
+// handles taking turns, give what pread gives while another descriptor changes bytes in
+// chunks served and not, cuts a file below the chunks just served, grows it and zeroes its
+// end, and while a handle writes past its end and cuts its file.
+TEST_F(FilesTest, MappedReadsThroughLargerFilesGiveWhatPreadGives) {
+    struct File {
+        std::string name;
+        int h = 0, other = -1;
+    } files[] = {{at("big.dbf")}, {at("big.vtx")}};
+    const std::size_t sizes[] = {1500000, 1000000};
+    for (int i = 0; i < 2; ++i) {
+        std::string bytes(sizes[i], ' ');
+        for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('A' + (k * 7 + i) % 26);
+        put(files[i].name, bytes);
+        files[i].h = fh_open(files[i].name.c_str(), "rws");
+        ASSERT_GE(files[i].h, 1000);
+        fh_map_reads(files[i].h);
+        files[i].other = ::open(files[i].name.c_str(), O_RDWR);
+        ASSERT_GE(files[i].other, 0);
+    }
+    const auto write_other = [&](int i, std::int64_t at, const std::string& bytes) {
+        ASSERT_EQ(::pwrite(files[i].other, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"as written", [] {}},
+        {"bytes changed all over by another", [&] {
+             for (std::int64_t at = 0; at < 1500000; at += 50000) write_other(at % 2, at % 1000000, std::string(100, 'y'));
+         }},
+        {"grown by another", [&] { write_other(0, 2500000, std::string(70000, 'z')); }},
+        {"end zeroed by another", [&] { write_other(1, 990000, std::string(10000, '\0')); }},
+        {"own write past the end", [&] { EXPECT_EQ(fh_write_at(files[1].h, 1200000, 3, "abc"), 3u); }},
+        {"own cut", [&] { EXPECT_EQ(fh_truncate(files[1].h, 300000), 0); }},
+        {"cut by another below the chunks read last", [&] { ASSERT_EQ(::ftruncate(files[0].other, 700000), 0); }},
+    };
+    // The reads of each walk: offset and size.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> in_order, backwards, across, jumping;
+    for (std::int64_t at = 0; at < 2600000; at += 1000) in_order.emplace_back(at, 1024);
+    for (std::int64_t at = 2600000; at >= 0; at -= 4096) backwards.emplace_back(at, 42);
+    for (std::int64_t at = 65536; at < 2600000; at += 65536) across.emplace_back(at - 21, 42);
+    std::uint32_t seed = 12345;
+    for (int k = 0; k < 2000; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        jumping.emplace_back(static_cast<std::int64_t>(seed % 2600000), 1 + seed % 1024);
+    }
+    const std::vector<std::pair<std::int64_t, std::uint32_t>>* walks[] = {&in_order, &backwards, &across, &jumping};
+    for (const Step& step : steps) {
+        step.change();
+        for (const auto* walk : walks)
+            for (std::size_t k = 0; k < walk->size(); ++k) {
+                const File& f = files[k % 2];
+                const auto [offset, n] = (*walk)[k];
+                char got[1024], want[1024];
+                std::memset(got, '?', sizeof got);
+                std::memset(want, '?', sizeof want);
+                const ssize_t expected = ::pread(f.other, want, n, offset);
+                const std::uint32_t read = fh_read_at(f.h, offset, n, got);
+                ASSERT_EQ(static_cast<ssize_t>(read), std::max<ssize_t>(expected, 0)) << step.what << ": " << f.name << " at " << offset << ", " << n;
+                ASSERT_EQ(std::string(got, read), std::string(want, read)) << step.what << ": " << f.name << " at " << offset << ", " << n;
+            }
+    }
+    for (const File& f : files) {
+        ::close(f.other);
+        fh_close(f.h);
+    }
+}
+
 TEST_F(FilesTest, ByteLocksBelongToTheHandle) {
     put(at("t.dbf"), std::string(100, 'x'));
     std::string f = at("t.dbf");
