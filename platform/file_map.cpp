@@ -43,6 +43,7 @@ struct Mapping {
     // The chunks the last look for the witness touched and the witness's own (-1: none);
     // they are outside the resident chunks and released when the witness moves on.
     std::int64_t touched[3] = {-1, -1, -1};
+    std::int64_t last_read = -1;  // the chunk the end of the last read asked for lay in
 };
 
 // A chunk that reads are served from: its slot (-1: none), its number in the file and the
@@ -111,6 +112,7 @@ void unmap(Mapping& m) {
     forget_chunks(m);
     if (m.base) ::munmap(const_cast<std::uint8_t*>(m.base), m.length);
     std::fill(std::begin(m.touched), std::end(m.touched), -1);
+    m.last_read = -1;
     m.base = nullptr;
     m.length = 0;
     m.known = 0;
@@ -194,24 +196,23 @@ void learn(Mapping& m, int fd, std::int64_t size) {
 
 // -> true when reads of chunk c of the slot's mapping may be served from it: the chunk is
 // resident, or becomes so. A chunk takes a free place; once every place is taken, only a
-// chunk beside one of the slot's own (a read moving through the file in order) takes the
-// place of the least recently read chunk, which is released. Any other read (one that
-// jumps about the file) goes by pread: a fault costs more than a pread, and the resident
-// memory would grow with the file.
-bool resident(int slot, std::size_t c) {
+// chunk the slot's previous read asked for, or one beside it (a read moving through the
+// file in order), takes the place of the least recently read chunk, which is released. Any
+// other read (one that jumps about the file) goes by pread: a fault costs more than a
+// pread, and the resident memory would grow with the file.
+bool resident(int slot, std::size_t c, std::int64_t previous) {
     const std::uint32_t now = ++g.uses;
     Resident* oldest = &g.resident[0];
-    bool beside = false;
     for (Resident& r : g.resident) {
         if (r.slot == slot && r.chunk == c) {
             r.used = now;
             return true;
         }
-        if (r.slot == slot && (r.chunk + 1 == c || c + 1 == r.chunk)) beside = true;
         if (oldest->slot >= 0 && (r.slot < 0 || r.used < oldest->used)) oldest = &r;
     }
     if (oldest->slot >= 0) {
-        if (!beside) return false;
+        const auto at = static_cast<std::int64_t>(c);
+        if (previous < 0 || at < previous - 1 || at > previous + 1) return false;
         const Resident gone = *oldest;
         oldest->slot = -1;
         release(g.slot[gone.slot], static_cast<std::int64_t>(gone.chunk));
@@ -237,7 +238,9 @@ bool read(int slot, std::int64_t offset, std::uint32_t n, void* buffer) {
     if (n == 0 || n > kMappedReadMost || offset + n > m.witness + 1) return false;
     const auto first = static_cast<std::size_t>(offset) / kChunk;
     const auto last = static_cast<std::size_t>(offset + n - 1) / kChunk;
-    if (!resident(slot, first) || (last != first && !resident(slot, last))) return false;
+    const std::int64_t previous = m.last_read;
+    m.last_read = static_cast<std::int64_t>(last);
+    if (!resident(slot, first, previous) || (last != first && !resident(slot, last, previous))) return false;
     touch(m, 2, chunk_of(m.witness));
     copy_begins(m);
     std::memcpy(buffer, m.base + offset, n);
