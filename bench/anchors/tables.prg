@@ -34,5 +34,5 @@ DO WHILE !EOF()
    cLast := NAME
    SKIP
 ENDDO
-? LTRIM(STR(nSum, 14, 2)), nFound, nSeen, IIF(lOrdered, "ordered", "unordered")
+? LTRIM(STR(nSum, 16, 2)), nFound, nSeen, IIF(lOrdered, "ordered", "unordered")
 CLOSE ALL
