@@ -687,11 +687,9 @@ namespace {
 // them starts.
 [[gnu::always_inline]] inline void unit_entry(std::uint8_t* unit, const ParamPrologue& prologue, LevelOpen& o) {
     std::uint8_t* code = unit_code(unit);
-    const std::uint32_t pool = rd32(unit + unit_hdr::pool_offset);
-    std::uint8_t* consts = code + pool;
-    o.lo = code;
+    std::uint8_t* consts = unit_pool(unit);
+    o.unit = unit;
     o.consts = consts;
-    o.pool_len = rd32(unit + unit_hdr::body_length) - pool;
     g.consts = consts;
     const std::uint8_t* ip = code;
     if (prologue.count) {
@@ -710,12 +708,13 @@ namespace {
         ip = code + prologue_end(prologue);
     }
     o.ip = ip;
-    o.hi = code + rd32(unit + unit_hdr::text_offset);
 }
 
 inline void level_run(const LevelOpen& o) {
-    if (o.translated) translation_run(translation_at(o.translated), o.ip);
-    else run_loop<false>(o.ip, o.consts, o.lo, o.hi, o.pool_len);
+    if (o.translated) return translation_run(translation_at(o.translated), o.ip);
+    std::uint8_t* code = unit_code(o.unit);
+    const std::uint32_t pool_len = rd32(o.unit + unit_hdr::body_length) - rd32(o.unit + unit_hdr::pool_offset);
+    run_loop<false>(o.ip, o.consts, code, code + rd32(o.unit + unit_hdr::text_offset), pool_len);
 }
 
 // The level just opened for a procedure (its entry and unit) entered, and left again: the

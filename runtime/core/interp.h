@@ -60,15 +60,14 @@ bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcE
 
 // A procedure's level entered: what its close needs (the caller's line information and
 // constant area) and where the callee's code starts (its first instruction behind the
-// prologue, its constant area, code bounds and pool length, its translation).
+// prologue, its unit and constant area, its translation). The general loop reads the code
+// bounds and the pool's length of the unit when it runs the level; a translation keeps its own.
 struct LevelOpen {
     LineSave line;
     std::uint8_t* outer_consts = nullptr;
+    std::uint8_t* unit = nullptr;
     const std::uint8_t* ip = nullptr;
-    const std::uint8_t* lo = nullptr;
-    const std::uint8_t* hi = nullptr;
     std::uint8_t* consts = nullptr;
-    std::uint32_t pool_len = 0;
     std::uint32_t translated = 0;
 };
 // The same call taken in two halves by the translated steps, which then run the callee's
