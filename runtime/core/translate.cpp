@@ -98,7 +98,9 @@ enum Kind : std::uint8_t {
     K_UPDATE_ELEM,  // the same, b an element of one index
     K_UPDATE_K,     // the same, b a number constant
     K_COMPARE,   // IF a rel b: a b CMP|CMPID jump
+    K_COMPARE_K, // the same, a a name and b a number constant: the name's number compared straight
     K_ARITH,     // a op b, its value left on the stack
+    K_ARITH_K,   // the same, a a name and b a number constant: the name's number taken straight
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
     K_FOR_K,     // the same, b a number constant: a counter of its kind stepped straight
     K_FOR_NAME,  // the same, b a name
@@ -745,7 +747,8 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts, Ex
 
 // The kinds of steps of one operand form: t := t op b with b a name, an element of one index
 // or a number, for the four operators that keep a double a double; a FOR test against a
-// number or a name.
+// number or a name; a name compared with a number, and a name and a number an operator takes
+// (n < 2, n - 1).
 void specialise(Built& s) {
     if (s.computed) return;
     const bool op4 = s.op == BinOp::Add || s.op == BinOp::Sub || s.op == BinOp::Mul || s.op == BinOp::Div;
@@ -754,6 +757,8 @@ void specialise(Built& s) {
     else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Number) s.kind = K_UPDATE_K;
     else if (s.kind == K_FOR && s.b.form == TVal::Number) s.kind = K_FOR_K;
     else if (s.kind == K_FOR && s.b.form == TVal::Name) s.kind = K_FOR_NAME;
+    else if (s.kind == K_COMPARE && !s.texts && s.a.form == TVal::Name && s.b.form == TVal::Number) s.kind = K_COMPARE_K;
+    else if (s.kind == K_ARITH && s.a.form == TVal::Name && s.b.form == TVal::Number) s.kind = K_ARITH_K;
     else return;
     if (s.b.form == TVal::Number) s.kb = rpn_fast::num_value(&s.b.k);
 }
@@ -1190,7 +1195,7 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     };
     for (TStep& s : t->steps) {
         const bool next = s.kind != K_GENERAL && s.kind != K_JUMP && s.kind != K_RETURN && s.kind != K_RETURN_OF;
-        const bool target = s.kind == K_JUMP || s.kind == K_COMPARE || is_for(s.kind);
+        const bool target = s.kind == K_JUMP || s.kind == K_COMPARE || s.kind == K_COMPARE_K || is_for(s.kind);
         if (next) s.next = step_of(s.next);
         if (target) s.target = step_of(s.target);
         if (is_for(s.kind)) s.after_step = step_of(s.after_step);
@@ -1333,6 +1338,14 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                     goto general;
                 s = s->to_next;
                 continue;
+            case K_COMPARE_K: {
+                // A name holding no number (a text, NIL) is the general loop's, as K_COMPARE
+                // would leave it.
+                NumValue va;
+                if (records < 2 || fields_come_first(*s) || !name_number(row_cell(s->v->a), va)) goto general;
+                s = compare_jump(*s, va, s->v->b.k);
+                continue;
+            }
             case K_COMPARE: {
                 NumValue va, vb;
                 if (!room(*s, 2) || fields_come_first(*s)) goto general;
@@ -1344,6 +1357,15 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 const TStep* to = compare_values(*s);
                 if (!to) goto general;
                 s = to;
+                continue;
+            }
+            case K_ARITH_K: {
+                NumValue va;
+                if (records < 2 || fields_come_first(*s) || !name_number(row_cell(s->v->a), va)) goto general;
+                rpn_fast::num_binop(s->op, &va, &s->v->b.k);
+                rpn_fast::push_number(va);
+                --records;
+                s = s->to_next;
                 continue;
             }
             case K_ARITH: {
