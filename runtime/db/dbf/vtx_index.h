@@ -148,6 +148,8 @@ SearchResult tree_search(IndexOrder* o, const std::uint8_t* key, std::uint32_t r
 std::uint32_t tree_position_record(IndexOrder* o);
 // The key at the position (copied into out, key-length bytes); false without a position.
 bool tree_position_key(IndexOrder* o, std::uint8_t* out);
+// (key, r) compared with the entry at the position (as entry_compare); 0 without a position.
+int tree_position_compare(IndexOrder* o, const std::uint8_t* key, std::uint32_t r);
 std::uint32_t tree_first(IndexOrder* o);
 std::uint32_t tree_last(IndexOrder* o);
 std::uint32_t tree_next(IndexOrder* o);

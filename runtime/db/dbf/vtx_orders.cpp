@@ -768,15 +768,11 @@ void step_start(WorkArea* w, IndexOrder* o, SearchResult placed, StepStart& from
     from.record = static_cast<std::uint32_t>(w->recno);
 }
 
-// Error 43 when a step from an entry (see step_start) reached record r (0: the end), whose
-// entry is not beyond that one in the step's direction.
+// Error 43 when a step from an entry (see step_start) reached an entry (record r; 0 is the
+// end) that is not beyond that one in the step's direction.
 void step_landed(IndexOrder* o, const StepStart& from, std::uint32_t r, int direction) {
-    if (!from.on_entry || r == 0) return;
-    std::uint8_t key[kVtxKeyMax];
-    if (!tree_position_key(o, key)) return;
-    int c = std::memcmp(key, from.key, static_cast<std::size_t>(o->header.key_length));
-    if (c == 0) c = r < from.record ? -1 : r > from.record ? 1 : 0;
-    if (c * direction <= 0) rt_error(ERR_INDEX_OVERFLOW);
+    if (from.on_entry && r != 0 && tree_position_compare(o, from.key, from.record) * direction >= 0)
+        rt_error(ERR_INDEX_OVERFLOW);
 }
 
 // The first (direction +1) or last (-1) key of the active order, skipping hidden records

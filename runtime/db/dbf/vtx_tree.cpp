@@ -388,6 +388,11 @@ bool tree_position_key(IndexOrder* o, std::uint8_t* out) {
     return true;
 }
 
+int tree_position_compare(IndexOrder* o, const std::uint8_t* key, std::uint32_t r) {
+    if (o->current_page < 0) return 0;
+    return entry_compare(o, key, r, page_entry(cache_read(o, o->current_page), esize(o), o->current_index));
+}
+
 std::uint32_t tree_first(IndexOrder* o) {
     tree_clear_position(o);
     return descend(o, o->header.root, true);
