@@ -1041,12 +1041,8 @@ VOK_HOT bool update_doubles(const TStep& s, VarCell* c, double y, bool y_double)
 // The same with t's cell c and b's cell d (a name's or an element's): its number, or false
 // when it holds none.
 VOK_HOT bool update_from(const TStep& s, VarCell* c, const VarCell* d) {
-    if (!d) return false;
-    const std::uint64_t k = live_kind(d);
-    if (k == OK_DOUBLE) return update_doubles(s, c, d->dbl, true);
-    if (k == OK_INT16) return update_doubles(s, c, d->u16, false);
-    if (k == OK_INT8) return update_doubles(s, c, d->bytes[0], false);
-    return false;
+    NumValue y;
+    return d && name_number(d, y) && update_doubles(s, c, rpn_fast::num_value(&y), !rpn_fast::num_is_int(&y));
 }
 
 // t := t op b for two names: their cells are looked up together, one epoch test for both.
@@ -1075,12 +1071,9 @@ VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
         l = {rpn_fast::num_is_int(&s.v->b.k), s.v->b.k.v.i16, s.v->kb};
         return true;
     }
-    const VarCell* c = row_cell(s.v->b);
-    const std::uint64_t k = live_kind(c);
-    if (k == OK_INT16) l = {true, c->u16, static_cast<double>(c->u16)};
-    else if (k == OK_INT8) l = {true, c->bytes[0], static_cast<double>(c->bytes[0])};
-    else if (k == OK_DOUBLE) l = {false, 0, c->dbl};
-    else return false;
+    NumValue n;
+    if (!name_number(row_cell(s.v->b), n)) return false;
+    l = {rpn_fast::num_is_int(&n), n.v.i16, rpn_fast::num_value(&n)};
     return true;
 }
 
@@ -1263,8 +1256,6 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         if (fields < 0) fields = var_fields_first();
         return fields != 0 && reads_field(st);
     };
-    // Something other than the steps has run (or is about to start them): what the steps
-    // know of the names may be out of date.
     // The records left (records_left): the steps that take or give back records count them
     // again, and so does anything else that runs.
     int records = 0;
@@ -1274,6 +1265,8 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         if (!st.computed) return records >= n;
         return records >= std::max(n, st.v->need.records) && (st.v->room_epoch == g.epoch || other_room(*st.v));
     };
+    // Something other than the steps has run (or is about to start them): what the steps
+    // know of the names and the records may be out of date.
     auto others_ran = [&] {
         fields = -1;
         records = records_left();
