@@ -138,6 +138,12 @@ struct TStep {
     // `callee_generation` (0: not yet).
     mutable ProcEntry* callee = nullptr;
     mutable std::uint32_t callee_generation = 0;
+    // K_CALL1: the callee's translation (by its number, 0: none yet) and its step where the
+    // code behind the prologue starts, found at the first call the loop took into it. A unit's
+    // translation and its entry never change, so they stay good while the number is the same.
+    mutable std::uint32_t entry_number = 0;
+    mutable const Translation* entry_tr = nullptr;
+    mutable const TStep* entry_step = nullptr;
 };
 
 // A statement's operands: its target (or K_FOR's counter; K_FOR_STEP's step is `a`) and its
@@ -1238,6 +1244,15 @@ const Translation& translation_at(std::uint32_t number) { return *g.made[number 
 namespace {
 // The step of translation t that starts at instruction ip.
 inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { return &t.steps[t.at[ip - t.code]]; }
+
+// The callee's translation and entry step for a call step that has just opened the level o.
+VOK_HOT void callee_entry(const TStep& s, const LevelOpen& o) {
+    if (s.entry_number != o.translated) [[unlikely]] {
+        s.entry_tr = &translation_at(o.translated);
+        s.entry_step = step_at(*s.entry_tr, o.ip);
+        s.entry_number = o.translated;
+    }
+}
 }  // namespace
 
 void translation_run(const Translation& t, const std::uint8_t* ip) {
@@ -1269,6 +1284,13 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     // know of the names and the records may be out of date.
     auto others_ran = [&] {
         fields = -1;
+        records = records_left();
+        ++g.epoch;
+    };
+    // A level closed behind a call the loop took: its variables went and the caller's names
+    // are back, so the names' cells and the records are looked at again; a close changes
+    // neither the selected area nor SET PRECEDENCE, so what `fields` knows stays true.
+    auto level_closed = [&] {
         records = records_left();
         ++g.epoch;
     };
@@ -1382,8 +1404,9 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 if (pcode_call_open(s->ip, tr->consts, e, f.call)) {
                     f.caller = tr;
                     f.resume = s->to_next;
-                    tr = &translation_at(f.call.level.translated);
-                    s = step_at(*tr, f.call.level.ip);
+                    callee_entry(*s, f.call.level);
+                    tr = s->entry_tr;
+                    s = s->entry_step;
                     others_ran();
                     continue;
                 }
@@ -1454,7 +1477,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
             pcode_call_close(f.call);
             tr = f.caller;
             s = f.resume;
-            others_ran();
+            level_closed();
         }
     }
 }
