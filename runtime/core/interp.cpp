@@ -690,10 +690,11 @@ namespace {
     std::uint8_t* consts = unit_pool(unit);
     o.unit = unit;
     o.consts = consts;
+    o.dispatched = false;
     g.consts = consts;
     const std::uint8_t* ip = code;
     if (prologue.count) {
-        if (prologue.at) linfo_line(prologue.line);
+        if (prologue.at) o.dispatched = linfo_line(prologue.line);
         // The name operands, as the PUSHDs would push them.
         const std::uint8_t* names = code + prologue.at + 1;
         if (prologue.count != 1 || !fase_bind_first(consts + rd32(names))) {

@@ -69,6 +69,8 @@ struct LevelOpen {
     const std::uint8_t* ip = nullptr;
     std::uint8_t* consts = nullptr;
     std::uint32_t translated = 0;
+    // The prologue's line announcement asked the line hooks, which may have run anything.
+    bool dispatched = false;
 };
 // The same call taken in two halves by the translated steps, which then run the callee's
 // translation in their own loop: pcode_call_open does everything pcode_call_one_argument does

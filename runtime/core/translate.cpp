@@ -1287,10 +1287,11 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         records = records_left();
         ++g.epoch;
     };
-    // A level closed behind a call the loop took: its variables went and the caller's names
-    // are back, so the names' cells and the records are looked at again; a close changes
-    // neither the selected area nor SET PRECEDENCE, so what `fields` knows stays true.
-    auto level_closed = [&] {
+    // A level opened or closed by a call the loop took: the names' bindings and the records
+    // moved, so they are looked at again. Opening and closing a level change neither the
+    // selected area nor SET PRECEDENCE, so what `fields` knows stays true, unless the line
+    // hooks ran meanwhile.
+    auto level_moved = [&] {
         records = records_left();
         ++g.epoch;
     };
@@ -1407,7 +1408,8 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                     callee_entry(*s, f.call.level);
                     tr = s->entry_tr;
                     s = s->entry_step;
-                    others_ran();
+                    if (f.call.level.dispatched) others_ran();
+                    else level_moved();
                     continue;
                 }
                 const bool called = pcode_call_one_argument(s->ip, tr->consts, e);
@@ -1477,7 +1479,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
             pcode_call_close(f.call);
             tr = f.caller;
             s = f.resume;
-            level_closed();
+            level_moved();
         }
     }
 }
