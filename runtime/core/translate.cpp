@@ -40,6 +40,17 @@ using rpn_fast::NumValue;
 
 struct TExpr;
 
+// What a one-index element's cell is found with: its array's descriptor and the size of its
+// one dimension (size 0 when the variable holds no such array: every index then
+// falls outside, and the general path decides). Only what runs outside the steps changes an
+// array variable or its array (a step stores only into a cell that holds no storage of its
+// own, which an array variable's cell never is), so a view taken stays right until the
+// names' epoch moves.
+struct ArrayView {
+    ArrayDesc* desc = nullptr;
+    std::uint32_t size = 0;
+};
+
 // An operand of a step, decoded: a number, a name, an element, a text constant, or a value
 // computed of other operands (Tree).
 struct TVal {
@@ -60,9 +71,10 @@ struct TVal {
     // good while the store's epoch is still `epoch` (see Translations).
     mutable std::uint64_t epoch = 0;
     mutable VarCell* cell = nullptr;
-    // Element of one index: its array variable's cell, kept the same way.
+    // Element of one index: its array's cells as the array variable held them when the steps
+    // last looked, kept the same way (see ArrayView).
     mutable std::uint64_t array_epoch = 0;
-    mutable VarCell* array_cell = nullptr;
+    mutable ArrayView view;
 };
 
 // A value computed of operands: an operator of two numbers, or a call of one of the
@@ -93,6 +105,7 @@ enum Kind : std::uint8_t {
     K_JUMP,      // JMP
     K_ASSIGN,    // t := a
     K_ASSIGN_OP, // t := a op b
+    K_ASSIGN_ELEM,  // the same, t an element of one index, a and b names or number constants
     K_UPDATE,    // t := t op b, t a name
     K_UPDATE_NAME,  // the same, b a name and op one of + - * /: two doubles taken straight
     K_UPDATE_ELEM,  // the same, b an element of one index
@@ -158,10 +171,10 @@ struct TArgs {
     // The epoch in which the room for `need`'s handed records, words and temporary strings
     // was last found (other_room).
     mutable std::uint64_t room_epoch = 0;
-    // K_UPDATE_NAME: the cells of t and b, looked up together in epoch `pair_epoch`.
-    mutable std::uint64_t pair_epoch = 0;
-    mutable VarCell* pair_t = nullptr;
-    mutable VarCell* pair_b = nullptr;
+    // The epoch in which the cells t, a and b keep (their names', their element's index name's
+    // and array's) were brought up to date together (step_cells): the typed steps test it
+    // once for all of them.
+    mutable std::uint64_t cells_epoch = 0;
 };
 
 // A step while it is decoded, with its operands.
@@ -758,7 +771,10 @@ Built decode(const std::uint8_t* code, std::uint32_t i, std::uint8_t* consts, Ex
 void specialise(Built& s) {
     if (s.computed) return;
     const bool op4 = s.op == BinOp::Add || s.op == BinOp::Sub || s.op == BinOp::Mul || s.op == BinOp::Div;
-    if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Name) s.kind = K_UPDATE_NAME;
+    auto plain_value = [](const TVal& v) { return v.form == TVal::Name || v.form == TVal::Number; };
+    if (s.kind == K_ASSIGN_OP && s.t.form == TVal::Element && s.t.one_index && plain_value(s.a) && plain_value(s.b))
+        s.kind = K_ASSIGN_ELEM;
+    else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Name) s.kind = K_UPDATE_NAME;
     else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Element && s.b.one_index) s.kind = K_UPDATE_ELEM;
     else if (s.kind == K_UPDATE && op4 && s.b.form == TVal::Number) s.kind = K_UPDATE_K;
     else if (s.kind == K_FOR && s.b.form == TVal::Number) s.kind = K_FOR_K;
@@ -893,28 +909,56 @@ bool computed_value(const TExpr& x, XVal& out) {
     return false;
 }
 
-// The cell of a one-index element straight from its array's descriptor, as the array
-// variable's cell holds it now (so whatever resized or moved its cells is seen), when the
-// array has one dimension and the index is an integer inside it; nullptr, having changed
-// nothing, otherwise.
-VOK_HOT VarCell* element_direct(const TVal& o) {
-    std::uint32_t index = o.index;
-    if (o.index_name) {
-        const VarCell* c = row_cell(o);
-        const std::uint64_t k = live_kind(c);
-        if (k == OK_INT16) index = c->u16;
-        else if (k == OK_INT8) index = c->bytes[0];
-        else return nullptr;
-    }
+// The view of the array an array variable's cell holds, when it has one dimension.
+ArrayView array_view(const VarCell* a) {
+    if (live_kind(a) != OK_NAMETEXT) return {};
+    ArrayDesc* d = static_cast<ArrayDesc*>(a->array);
+    if (d->ndims != 1) return {};
+    return {d, d->dims()[0].size};
+}
+
+// The view of a one-index element's array, kept until the epoch moves.
+void keep_view(const TVal& o) {
     if (o.array_epoch != g.epoch) {
-        o.array_cell = some_cell(o.array);
+        o.view = array_view(some_cell(o.array));
         o.array_epoch = g.epoch;
     }
-    const VarCell* a = o.array_cell;
-    if (live_kind(a) != OK_NAMETEXT) return nullptr;
-    ArrayDesc* d = static_cast<ArrayDesc*>(a->array);
-    if (d->ndims != 1 || index - 1u >= d->dims()[0].size) return nullptr;
-    return d->element(index - 1u);
+}
+
+// The cell of a one-index element from the cells it keeps (its index name's, its array's
+// view), once they are up to date: when the index is an integer inside the array's
+// dimension; nullptr, having changed nothing, otherwise.
+VOK_HOT VarCell* element_kept(const TVal& o) {
+    std::uint32_t index = o.index;
+    if (o.index_name) {
+        const std::uint64_t k = live_kind(o.cell);
+        if (k == OK_INT16) index = o.cell->u16;
+        else if (k == OK_INT8) index = o.cell->bytes[0];
+        else return nullptr;
+    }
+    if (index - 1u >= o.view.size) return nullptr;
+    return o.view.desc->element(index - 1u);
+}
+
+// The same straight from its array's descriptor, as the array variable's cell holds it now
+// (so whatever resized or moved its cells is seen).
+VOK_HOT VarCell* element_direct(const TVal& o) {
+    if (o.index_name) row_cell(o);
+    keep_view(o);
+    return element_kept(o);
+}
+
+// Brings the cells that a step's operands keep (row_cell, keep_view) up to the epoch, with one
+// test for all of them; the typed steps then read them straight.
+[[gnu::noinline]] void refresh_cells(const TArgs& v) {
+    for (const TVal* o : {&v.t, &v.a, &v.b}) {
+        if (o->form == TVal::Name || (o->form == TVal::Element && o->index_name)) row_cell(*o);
+        if (o->form == TVal::Element && o->one_index) keep_view(*o);
+    }
+    v.cells_epoch = g.epoch;
+}
+VOK_HOT void step_cells(const TArgs& v) {
+    if (v.cells_epoch != g.epoch) [[unlikely]] refresh_cells(v);
 }
 
 // The cell of an element: one index straight from the descriptor (element_direct), anything
@@ -1009,6 +1053,30 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
     return true;
 }
 
+// The number of a name (from the cell it keeps) or of a number constant.
+VOK_HOT bool kept_number(const TVal& o, NumValue& v) {
+    if (o.form == TVal::Number) {
+        v = o.k;
+        return true;
+    }
+    return name_number(o.cell, v);
+}
+
+// t := a op b for an element t of one index and names or constants a and b, from the cells
+// the step keeps: as assign does it, the element's cell found before the values are read.
+VOK_HOT bool assign_element(const TStep& s) {
+    const TArgs& v = *s.v;
+    step_cells(v);
+    VarCell* c = element_kept(v.t);
+    NumValue va, vb;
+    if (!c || !kept_number(v.a, va) || !kept_number(v.b, vb) || !rpn_fast::cell_plain(c)) return false;
+    // The common operator as a constant: its arithmetic inline, without the operator's switch.
+    if (s.op == BinOp::Add) rpn_fast::num_binop(BinOp::Add, &va, &vb);
+    else rpn_fast::num_binop(s.op, &va, &vb);
+    rpn_fast::cell_store(c, va);
+    return true;
+}
+
 // t := t op b for a name t: its cell is read and written once.
 VOK_HOT bool update(const TStep& s) {
     VarCell* c = row_cell(s.v->t);
@@ -1051,15 +1119,25 @@ VOK_HOT bool update_from(const TStep& s, VarCell* c, const VarCell* d) {
     return d && name_number(d, y) && update_doubles(s, c, rpn_fast::num_value(&y), !rpn_fast::num_is_int(&y));
 }
 
-// t := t op b for two names: their cells are looked up together, one epoch test for both.
+// t := t op b for two names, or for a name and an element of one index (from the cells the
+// step keeps).
 VOK_HOT bool update_names(const TStep& s) {
-    const TArgs& v = *s.v;
-    if (v.pair_epoch != g.epoch) {
-        v.pair_t = row_cell(v.t);
-        v.pair_b = row_cell(v.b);
-        v.pair_epoch = g.epoch;
-    }
-    return update_from(s, v.pair_t, v.pair_b);
+    step_cells(*s.v);
+    return update_from(s, s.v->t.cell, s.v->b.cell);
+}
+VOK_HOT bool update_element(const TStep& s) {
+    step_cells(*s.v);
+    return update_from(s, s.v->t.cell, element_kept(s.v->b));
+}
+
+// The step that the result c of a compare (-1, 0 or 1: less, equal, greater) leads to under
+// the step's jump, with the flags set as the compare leaves them. Chosen by a branch, not a
+// conditional move: the next step's address then does not wait for the compare's operands,
+// and the steps go on at the predicted one meanwhile (in a loop, nearly always right).
+VOK_HOT const TStep* after_compare(const TStep& s, int c) {
+    rpn_state.compare_flags = rpn_fast::compare_flags_of(c);
+    if (__builtin_expect_with_probability(s.taken[c + 1], 0, 0.999)) return s.to_target;
+    return s.to_next;
 }
 
 // A FOR limit as num_compare takes it: a 16-bit integer or a double.
@@ -1069,8 +1147,8 @@ struct Limit {
     double d;            // its value
 };
 
-// The limit of a FOR step whose limit is a constant (`constant`) or a name: false when the
-// name holds no number.
+// The limit of a FOR step whose limit is a constant (`constant`) or a name (its cell kept up
+// to date by step_cells): false when the name holds no number.
 template <bool constant>
 VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
     if constexpr (constant) {
@@ -1078,19 +1156,20 @@ VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
         return true;
     }
     NumValue n;
-    if (!name_number(row_cell(s.v->b), n)) return false;
+    if (!name_number(s.v->b.cell, n)) return false;
     l = {rpn_fast::num_is_int(&n), n.v.i16, rpn_fast::num_value(&n)};
     return true;
 }
 
-// The step and test of a FOR loop against a constant or a name's number, for a counter held
-// as a double, or as a 16-bit integer that stays one (as cell_step and num_compare take
-// them): the step the test leads to, or nullptr, having changed nothing, for a counter of
-// another kind or a limit that is no number.
+// The step and test of a FOR loop against a constant or a name's number, from the cells the
+// step keeps, for a counter held as a double, or as a 16-bit integer that stays one (as
+// cell_step and num_compare take them): the step the test leads to, or nullptr, having
+// changed nothing, for a counter of another kind or a limit that is no number.
 template <bool constant>
 VOK_HOT const TStep* for_plain(const TStep& s) {
     Limit l;
-    VarCell* c = row_cell(s.v->t);
+    step_cells(*s.v);
+    VarCell* c = s.v->t.cell;
     if (!plain_limit<constant>(s, l)) return nullptr;
     const std::uint64_t k = live_kind(c);
     int r;
@@ -1104,8 +1183,7 @@ VOK_HOT const TStep* for_plain(const TStep& s) {
     } else {
         return nullptr;
     }
-    rpn_state.compare_flags = rpn_fast::compare_flags_of(r);
-    return s.taken[r + 1] ? s.to_target : s.to_next;
+    return after_compare(s, r);
 }
 
 // True when a name the step reads for its value may be a field that comes first (with SET
@@ -1127,8 +1205,7 @@ bool reads_field(const TVal& v) {
 // The step the compare of a with b under the step's jump leads to.
 VOK_HOT const TStep* compare_jump(const TStep& s, const NumValue& a, const NumValue& b) {
     const int c = rpn_fast::num_compare(&a, &b);
-    rpn_state.compare_flags = rpn_fast::compare_flags_of(c);
-    return s.taken[c + 1] ? s.to_target : s.to_next;
+    return after_compare(s, c);
 }
 
 // IF a rel b of two texts (or two numbers), as the general compare takes them (= under SET
@@ -1140,8 +1217,7 @@ VOK_HOT const TStep* compare_values(const TStep& s) {
     const auto la = static_cast<std::int32_t>(a.len), lb = static_cast<std::int32_t>(b.len);
     const int c = s.v->identical ? text_compare_id(a.p, la, b.p, lb)
                                  : text_compare_set(a.p, la, b.p, lb, set_state.on(SET_EXACT));
-    rpn_state.compare_flags = rpn_fast::compare_flags_of(c);
-    return s.taken[c + 1] ? s.to_target : s.to_next;
+    return after_compare(s, c);
 }
 
 // The test of a FOR step whose counter now holds `now`: the step the compare with the limit
@@ -1323,6 +1399,12 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 if (!room(*s, 2) || fields_come_first(*s) || !assign(*s, nullptr)) goto general;
                 s = s->to_next;
                 continue;
+            case K_ASSIGN_ELEM:
+                if (records >= 3 && !fields_come_first(*s) && assign_element(*s)) {
+                    s = s->to_next;
+                    continue;
+                }
+                [[fallthrough]];
             case K_ASSIGN_OP:
                 if (!room(*s, 3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
                 s = s->to_next;
@@ -1334,8 +1416,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
                 }
                 goto update;
             case K_UPDATE_ELEM:
-                if (records >= 3 && !fields_come_first(*s) &&
-                    update_from(*s, row_cell(s->v->t), element_direct(s->v->b))) {
+                if (records >= 3 && !fields_come_first(*s) && update_element(*s)) {
                     s = s->to_next;
                     continue;
                 }
