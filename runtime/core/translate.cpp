@@ -1377,192 +1377,204 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         records = records_left();
         return st.to_after;
     };
+    // The code of each kind, in Kind's order. Every step ends with a jump of its own to the
+    // next step's code (VOK_NEXT_STEP), so that the processor predicts each kind's successor
+    // apart instead of all of them at one shared jump; a kind always has its code, so the
+    // jump needs no bounds test.
+    static const void* const kCode[] = {
+        &&k_general, &&k_line, &&k_jump, &&k_assign, &&k_assign_op, &&k_assign_elem,
+        &&k_update, &&k_update_name, &&k_update_elem, &&k_update_k, &&k_compare, &&k_compare_k,
+        &&k_arith, &&k_arith_k, &&k_for, &&k_for_k, &&k_for_name, &&k_for_step,
+        &&k_operator, &&k_call1, &&k_return, &&k_return_of};
+    static_assert(sizeof kCode / sizeof kCode[0] == K_RETURN_OF + 1);
+#define VOK_NEXT_STEP()                                             \
+    do {                                                            \
+        if (s->has_line && linfo_line(s->line)) others_ran();       \
+        goto* kCode[s->kind];                                       \
+    } while (0)
     others_ran();
-    for (;;) {
-        if (s->has_line && linfo_line(s->line)) others_ran();
-        switch (s->kind) {
-            case K_GENERAL:
-            general:
-                ip = pcode_step_verified(s->ip, tr->consts, tr->code, tr->hi, tr->pool_len, tr->stops.data());
-                others_ran();
-                if (!ip) goto returned;
-                s = step_at(*tr, ip);
-                continue;
-            case K_LINE:
-                if (linfo_line(s->line)) others_ran();
-                s = s->to_next;
-                continue;
-            case K_JUMP:
-                s = s->to_target;
-                continue;
-            case K_ASSIGN:
-                if (!room(*s, 2) || fields_come_first(*s) || !assign(*s, nullptr)) goto general;
-                s = s->to_next;
-                continue;
-            case K_ASSIGN_ELEM:
-                if (records >= 3 && !fields_come_first(*s) && assign_element(*s)) {
-                    s = s->to_next;
-                    continue;
-                }
-                [[fallthrough]];
-            case K_ASSIGN_OP:
-                if (!room(*s, 3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
-                s = s->to_next;
-                continue;
-            case K_UPDATE_NAME:
-                if (records >= 3 && !fields_come_first(*s) && update_names(*s)) {
-                    s = s->to_next;
-                    continue;
-                }
-                goto update;
-            case K_UPDATE_ELEM:
-                if (records >= 3 && !fields_come_first(*s) && update_element(*s)) {
-                    s = s->to_next;
-                    continue;
-                }
-                goto update;
-            case K_UPDATE_K:
-                if (records >= 3 && !fields_come_first(*s) &&
-                    update_doubles(*s, row_cell(s->v->t), s->v->kb, !rpn_fast::num_is_int(&s->v->b.k))) {
-                    s = s->to_next;
-                    continue;
-                }
-                goto update;
-            case K_UPDATE:
-            update:
-                // t := t + b on a text t is an append.
-                if (!room(*s, 3) || fields_come_first(*s) || (!update(*s) && !(s->op == BinOp::Add && append(*s))))
-                    goto general;
-                s = s->to_next;
-                continue;
-            case K_COMPARE_K: {
-                // A name holding no number (a text, NIL) is the general loop's, as K_COMPARE
-                // would leave it.
-                NumValue va;
-                if (records < 2 || fields_come_first(*s) || !name_number(row_cell(s->v->a), va)) goto general;
-                s = compare_jump(*s, va, s->v->b.k);
-                continue;
-            }
-            case K_COMPARE: {
-                NumValue va, vb;
-                if (!room(*s, 2) || fields_come_first(*s)) goto general;
-                if (!s->v->texts && eval(s->v->a, va) && eval(s->v->b, vb)) {
-                    s = compare_jump(*s, va, vb);
-                    continue;
-                }
-                // Two texts.
-                const TStep* to = compare_values(*s);
-                if (!to) goto general;
-                s = to;
-                continue;
-            }
-            case K_ARITH_K: {
-                NumValue va;
-                if (records < 2 || fields_come_first(*s) || !name_number(row_cell(s->v->a), va)) goto general;
-                rpn_fast::num_binop(s->op, &va, &s->v->b.k);
-                rpn_fast::push_number(va);
-                --records;
-                s = s->to_next;
-                continue;
-            }
-            case K_ARITH: {
-                NumValue va, vb;
-                if (records < 2 || fields_come_first(*s) || !eval(s->v->a, va) || !eval(s->v->b, vb))
-                    goto general;
-                rpn_fast::num_binop(s->op, &va, &vb);
-                rpn_fast::push_number(va);
-                --records;
-                s = s->to_next;
-                continue;
-            }
-            case K_OPERATOR:
-                if (!rpn_fast::arith(s->op)) goto general;
-                records = records_left();
-                s = s->to_next;
-                continue;
-            case K_CALL1: {
-                ProcEntry* e = callee(*s);
-                LoopFrame& f = g.frames[levels.fase_depth + 1];
-                if (pcode_call_open(s->ip, tr->consts, e, f.call)) {
-                    f.caller = tr;
-                    f.resume = s->to_next;
-                    callee_entry(*s, f.call.level);
-                    tr = s->entry_tr;
-                    s = s->entry_step;
-                    if (f.call.level.dispatched) others_ran();
-                    else level_moved();
-                    continue;
-                }
-                const bool called = pcode_call_one_argument(s->ip, tr->consts, e);
-                others_ran();
-                if (!called) goto general;
-                s = s->to_next;
-                continue;
-            }
-            case K_RETURN:
-                if (fused::return_value()) goto returned;
-                goto general;
-            case K_RETURN_OF: {
-                // The number the load and TOSTK would hand KLR_RETURN, pushed as the result.
-                NumValue va;
-                if (records < 1 || !fused::return_room() || fields_come_first(*s) ||
-                    !eval(s->v->a, va))
-                    goto general;
-                rpn_fast::push_number(va);
-                fused::return_set();
-                goto returned;
-            }
-            case K_FOR_K:
-                if (records >= 2 && !fields_come_first(*s)) {
-                    if (const TStep* to = for_plain<true>(*s)) {
-                        s = to;
-                        continue;
-                    }
-                }
-                goto for_general;
-            case K_FOR_NAME:
-                if (records >= 2 && !fields_come_first(*s)) {
-                    if (const TStep* to = for_plain<false>(*s)) {
-                        s = to;
-                        continue;
-                    }
-                }
-                [[fallthrough]];
-            case K_FOR:
-            for_general: {
-                if (!room(*s, 2) || fields_come_first(*s)) goto general;
-                NumValue va;
-                if (!rpn_fast::cell_step(row_cell(s->v->t), true, &va)) goto general;
-                const TStep* to = for_test(*s, va);
-                s = to ? to : limit_not_number(*s);
-                continue;
-            }
-            case K_FOR_STEP: {
-                if (!room(*s, 2) || fields_come_first(*s)) goto general;
-                VarCell* c = row_cell(s->v->t);
-                NumValue va;
-                if (!rpn_fast::cell_number(c, va)) goto general;
-                rpn_fast::num_binop(BinOp::Add, &va, &s->v->a.k);
-                // A cell holding a number is a plain one.
-                rpn_fast::cell_store(c, va);
-                const TStep* to = for_test(*s, va);
-                s = to ? to : limit_not_number(*s);
-                continue;
-            }
-            default: __builtin_unreachable();   // every kind has its case: no bounds test
+    VOK_NEXT_STEP();
+    k_general:
+    general:
+        ip = pcode_step_verified(s->ip, tr->consts, tr->code, tr->hi, tr->pool_len, tr->stops.data());
+        others_ran();
+        if (!ip) goto returned;
+        s = step_at(*tr, ip);
+        VOK_NEXT_STEP();
+    k_line:
+        if (linfo_line(s->line)) others_ran();
+        s = s->to_next;
+        VOK_NEXT_STEP();
+    k_jump:
+        s = s->to_target;
+        VOK_NEXT_STEP();
+    k_assign:
+        if (!room(*s, 2) || fields_come_first(*s) || !assign(*s, nullptr)) goto general;
+        s = s->to_next;
+        VOK_NEXT_STEP();
+    k_assign_elem:
+        if (records >= 3 && !fields_come_first(*s) && assign_element(*s)) {
+            s = s->to_next;
+            VOK_NEXT_STEP();
         }
-        // The code of the level returned: the level this loop started on ends the loop; a
-        // call's level is closed, and its caller's steps go on behind the call.
-    returned:
-        if (levels.fase_depth == start_depth) return;
-        {
-            const LoopFrame& f = g.frames[levels.fase_depth];
-            pcode_call_close(f.call);
-            tr = f.caller;
-            s = f.resume;
-            level_moved();
+        // Anything else is K_ASSIGN_OP's.
+    k_assign_op:
+        if (!room(*s, 3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
+        s = s->to_next;
+        VOK_NEXT_STEP();
+    k_update_name:
+        if (records >= 3 && !fields_come_first(*s) && update_names(*s)) {
+            s = s->to_next;
+            VOK_NEXT_STEP();
         }
+        goto update;
+    k_update_elem:
+        if (records >= 3 && !fields_come_first(*s) && update_element(*s)) {
+            s = s->to_next;
+            VOK_NEXT_STEP();
+        }
+        goto update;
+    k_update_k:
+        if (records >= 3 && !fields_come_first(*s) &&
+            update_doubles(*s, row_cell(s->v->t), s->v->kb, !rpn_fast::num_is_int(&s->v->b.k))) {
+            s = s->to_next;
+            VOK_NEXT_STEP();
+        }
+        goto update;
+    k_update:
+    update:
+        // t := t + b on a text t is an append.
+        if (!room(*s, 3) || fields_come_first(*s) || (!update(*s) && !(s->op == BinOp::Add && append(*s))))
+            goto general;
+        s = s->to_next;
+        VOK_NEXT_STEP();
+    k_compare_k: {
+        // A name holding no number (a text, NIL) is the general loop's, as K_COMPARE
+        // would leave it.
+        NumValue va;
+        if (records < 2 || fields_come_first(*s) || !name_number(row_cell(s->v->a), va)) goto general;
+        s = compare_jump(*s, va, s->v->b.k);
+        VOK_NEXT_STEP();
     }
+    k_compare: {
+        NumValue va, vb;
+        if (!room(*s, 2) || fields_come_first(*s)) goto general;
+        if (!s->v->texts && eval(s->v->a, va) && eval(s->v->b, vb)) {
+            s = compare_jump(*s, va, vb);
+            VOK_NEXT_STEP();
+        }
+        // Two texts.
+        const TStep* to = compare_values(*s);
+        if (!to) goto general;
+        s = to;
+        VOK_NEXT_STEP();
+    }
+    k_arith_k: {
+        NumValue va;
+        if (records < 2 || fields_come_first(*s) || !name_number(row_cell(s->v->a), va)) goto general;
+        rpn_fast::num_binop(s->op, &va, &s->v->b.k);
+        rpn_fast::push_number(va);
+        --records;
+        s = s->to_next;
+        VOK_NEXT_STEP();
+    }
+    k_arith: {
+        NumValue va, vb;
+        if (records < 2 || fields_come_first(*s) || !eval(s->v->a, va) || !eval(s->v->b, vb))
+            goto general;
+        rpn_fast::num_binop(s->op, &va, &vb);
+        rpn_fast::push_number(va);
+        --records;
+        s = s->to_next;
+        VOK_NEXT_STEP();
+    }
+    k_operator:
+        if (!rpn_fast::arith(s->op)) goto general;
+        records = records_left();
+        s = s->to_next;
+        VOK_NEXT_STEP();
+    k_call1: {
+        ProcEntry* e = callee(*s);
+        LoopFrame& f = g.frames[levels.fase_depth + 1];
+        if (pcode_call_open(s->ip, tr->consts, e, f.call)) {
+            f.caller = tr;
+            f.resume = s->to_next;
+            callee_entry(*s, f.call.level);
+            tr = s->entry_tr;
+            s = s->entry_step;
+            if (f.call.level.dispatched) others_ran();
+            else level_moved();
+            VOK_NEXT_STEP();
+        }
+        const bool called = pcode_call_one_argument(s->ip, tr->consts, e);
+        others_ran();
+        if (!called) goto general;
+        s = s->to_next;
+        VOK_NEXT_STEP();
+    }
+    k_return:
+        if (fused::return_value()) goto returned;
+        goto general;
+    k_return_of: {
+        // The number the load and TOSTK would hand KLR_RETURN, pushed as the result.
+        NumValue va;
+        if (records < 1 || !fused::return_room() || fields_come_first(*s) ||
+            !eval(s->v->a, va))
+            goto general;
+        rpn_fast::push_number(va);
+        fused::return_set();
+        goto returned;
+    }
+    k_for_k:
+        if (records >= 2 && !fields_come_first(*s)) {
+            if (const TStep* to = for_plain<true>(*s)) {
+                s = to;
+                VOK_NEXT_STEP();
+            }
+        }
+        goto for_general;
+    k_for_name:
+        if (records >= 2 && !fields_come_first(*s)) {
+            if (const TStep* to = for_plain<false>(*s)) {
+                s = to;
+                VOK_NEXT_STEP();
+            }
+        }
+        // Anything else is K_FOR's.
+    k_for:
+    for_general: {
+        if (!room(*s, 2) || fields_come_first(*s)) goto general;
+        NumValue va;
+        if (!rpn_fast::cell_step(row_cell(s->v->t), true, &va)) goto general;
+        const TStep* to = for_test(*s, va);
+        s = to ? to : limit_not_number(*s);
+        VOK_NEXT_STEP();
+    }
+    k_for_step: {
+        if (!room(*s, 2) || fields_come_first(*s)) goto general;
+        VarCell* c = row_cell(s->v->t);
+        NumValue va;
+        if (!rpn_fast::cell_number(c, va)) goto general;
+        rpn_fast::num_binop(BinOp::Add, &va, &s->v->a.k);
+        // A cell holding a number is a plain one.
+        rpn_fast::cell_store(c, va);
+        const TStep* to = for_test(*s, va);
+        s = to ? to : limit_not_number(*s);
+        VOK_NEXT_STEP();
+    }
+    // The code of the level returned: the level this loop started on ends the loop; a
+    // call's level is closed, and its caller's steps go on behind the call.
+returned:
+    if (levels.fase_depth == start_depth) return;
+    {
+        const LoopFrame& f = g.frames[levels.fase_depth];
+        pcode_call_close(f.call);
+        tr = f.caller;
+        s = f.resume;
+        level_moved();
+    }
+    VOK_NEXT_STEP();
+#undef VOK_NEXT_STEP
 }
 
 }  // namespace vok
