@@ -1,6 +1,9 @@
 // The memory arena: one heap block tiled by an address-ordered table of descriptors.
 #include "platform/arena.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -154,6 +157,22 @@ void fmbuf_free(void* p) {
         }
     }
     rt_error_text(ERR_ALLOCATION, "FMBUF");
+}
+
+void fmbuf_free_pages(void* p) {
+    fmbuf_free(p);
+    // The free block that now holds p, and the whole pages inside it.
+    const auto off = static_cast<std::uint32_t>(static_cast<std::uint8_t*>(p) - mem_arena);
+    const ArenaDesc* end = g.descs + g.count;
+    const ArenaDesc* at = std::upper_bound(static_cast<const ArenaDesc*>(g.descs), end, off,
+                                           [](std::uint32_t o, const ArenaDesc& d) { return o < d.offset; });
+    const ArenaDesc& d = at[-1];
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    if (page_size <= 0) return;
+    const auto page = static_cast<std::uintptr_t>(page_size);
+    const auto from = (reinterpret_cast<std::uintptr_t>(mem_arena + d.offset) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(mem_arena + d.offset + d.size) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 std::uint32_t fmbuf_largest_free() {

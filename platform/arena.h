@@ -48,6 +48,10 @@ void fmbuf_close();
 
 void* fmbuf_alloc(std::uint32_t bytes);   // first fit; nullptr when nothing fits
 void fmbuf_free(void* p);                 // error 96 "FMBUF" for a pointer not handed out
+// fmbuf_free, and the whole pages of the free block that then holds p go back to the system:
+// a large block that was written all over (a sort's heaps) leaves the process's resident
+// memory instead of staying there unused. Those pages read as zeros when next used.
+void fmbuf_free_pages(void* p);
 std::uint32_t fmbuf_largest_free();       // bytes of the largest free block, 0 when none
 
 void* para_alloc(std::uint32_t n);        // n paragraphs of 16 bytes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/arena.h"
@@ -86,6 +87,33 @@ TEST_F(ArenaTest, FreeingTheMiddleOfThreeMergesWithFreeNeighbours) {
     fmbuf_free(keep);
     EXPECT_EQ(fmbuf_desc_count(), 1u);
     EXPECT_EQ(fmbuf_largest_free(), 10000u);
+}
+
+// Freeing a block with its pages: the table is what fmbuf_free leaves (merged with a free
+// neighbour), the whole pages inside the free block read as zeros when handed out again, and
+// the blocks still in use on either side, which share the edge pages, keep their bytes.
+TEST_F(ArenaTest, FreeingWithPagesKeepsTheNeighboursBytes) {
+    fmbuf_create(1000000);
+    auto* before = static_cast<std::uint8_t*>(fmbuf_alloc(100));
+    auto* big = static_cast<std::uint8_t*>(fmbuf_alloc(300000));
+    auto* spare = static_cast<std::uint8_t*>(fmbuf_alloc(200000));
+    auto* after = static_cast<std::uint8_t*>(fmbuf_alloc(100));
+    std::memset(before, 0xAB, 100);
+    std::memset(big, 0x11, 300000);
+    std::memset(spare, 0x22, 200000);
+    std::memset(after, 0xCD, 100);
+    fmbuf_free(spare);
+    fmbuf_free_pages(big);
+    ASSERT_EQ(fmbuf_desc_count(), 4u);
+    EXPECT_EQ(fmbuf_descs()[1].used, 0);
+    EXPECT_EQ(fmbuf_descs()[1].size, 500000u);
+    EXPECT_EQ(std::vector<std::uint8_t>(before, before + 100), std::vector<std::uint8_t>(100, 0xAB));
+    EXPECT_EQ(std::vector<std::uint8_t>(after, after + 100), std::vector<std::uint8_t>(100, 0xCD));
+    auto* again = static_cast<std::uint8_t*>(fmbuf_alloc(500000));
+    ASSERT_EQ(again, big);
+    EXPECT_EQ(again[250000], 0);
+    EXPECT_EQ(again[450000], 0);
+    EXPECT_VOK_ERROR(fmbuf_free_pages(before + 16), 96);
 }
 
 // The last block of an arena whose size is not a multiple of 16 is taken whole by a request

@@ -50,8 +50,10 @@ bool SortMemory::take(std::size_t item, std::size_t most_items) {
     return true;
 }
 
+// The heaps filled the arena's free memory; it goes back to the system with them, so that
+// what the process keeps resident after a sort is what it kept before.
 SortMemory::~SortMemory() {
-    if (block) para_free(block);
+    if (block) fmbuf_free_pages(block);
 }
 
 // --- run files ---------------------------------------------------------------------------

@@ -81,7 +81,8 @@ struct ItemHeap {
 // evaluates their keys and fills the run buffers lives in the reserve), and the items of a
 // run file's buffer (a tenth of what is left). A heap holds no more than most_items when
 // that is given (the caller knows that no more items can come, so more room would be idle).
-// Every area leaves the read-ahead pool first. The heaps are freed when the record goes.
+// Every area leaves the read-ahead pool first. The heaps are freed when the record goes, and
+// their pages given back to the system.
 struct SortMemory {
     void* block = nullptr;
     std::size_t heap_items = 0, buffer_items = 0;
