@@ -1,14 +1,18 @@
 // Read-only mappings behind file handles (see file_map.h for when a read is served).
 #include "platform/file_map.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/platform_limits.h"
 
@@ -33,6 +37,17 @@ constexpr std::size_t kLeastMapping = std::size_t{1} << 20;
 // pages leave the process and stay in the system's page cache).
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 constexpr int kResidentChunks = 4;
+// Reads that jump about a file whose handle allows it (a table opened for this program alone,
+// whose records a walk in index order or a SEEK lands on in no order) are served from
+// further chunks, scattered ones, as long as the process's resident memory stays below the
+// peak it has already had: memory that earlier work had resident and gave back (a sort's
+// heaps) then saves system calls, and the peak does not grow. A chunk that becomes scattered
+// stays so until its mapping goes, or until the resident memory comes within a chunk of the
+// peak (other memory grew back): scattered chunks are then released until kPeakMargin is
+// free again. The headroom is looked at again after kHeadroomLook jumping reads, and
+// counted down by kChunk at each new scattered chunk in between.
+constexpr std::int64_t kPeakMargin = 2 * static_cast<std::int64_t>(kChunk);
+constexpr std::uint32_t kHeadroomLook = 4096;
 
 struct Mapping {
     const std::uint8_t* base = nullptr;
@@ -44,6 +59,9 @@ struct Mapping {
     // they are outside the resident chunks and released when the witness moves on.
     std::int64_t touched[3] = {-1, -1, -1};
     std::int64_t last_read = -1;  // the chunk the end of the last read asked for lay in
+    bool scatter = false;         // jumping reads may be served from scattered chunks
+    std::vector<bool> scattered;  // by chunk: a scattered one
+    std::size_t scattered_count = 0;
 };
 
 // A chunk that reads are served from: its slot (-1: none), its number in the file and the
@@ -67,6 +85,11 @@ struct MapState {
     struct sigaction previous {};
     bool handler_installed = false;
     std::size_t page = 4096;
+    // The headroom for scattered chunks (bytes), the jumping reads since it was looked at,
+    // and the process's resident-size file kept open for the look (-1 not yet, -2 none).
+    std::int64_t headroom = 0;
+    std::uint32_t since_look = kHeadroomLook;
+    int statm = -1;
 };
 MapState g;
 
@@ -111,6 +134,8 @@ void forget_chunks(const Mapping& m) {
 void unmap(Mapping& m) {
     forget_chunks(m);
     if (m.base) ::munmap(const_cast<std::uint8_t*>(m.base), m.length);
+    m.scattered.clear();
+    m.scattered_count = 0;
     std::fill(std::begin(m.touched), std::end(m.touched), -1);
     m.last_read = -1;
     m.base = nullptr;
@@ -129,6 +154,7 @@ void give_up(Mapping& m) {
 // witness or the bytes the last look for it read.
 void release(const Mapping& m, std::int64_t c) {
     if (std::find(std::begin(m.touched), std::end(m.touched), c) != std::end(m.touched)) return;
+    if (static_cast<std::size_t>(c) < m.scattered.size() && m.scattered[static_cast<std::size_t>(c)]) return;
     const int slot = static_cast<int>(&m - g.slot);
     for (const Resident& r : g.resident)
         if (r.slot == slot && static_cast<std::int64_t>(r.chunk) == c) return;
@@ -164,6 +190,26 @@ bool copy_ends() {
     return faulted;
 }
 
+// A mapping of `length` bytes of the file that starts on a multiple of kChunk, so that a
+// chunk is what one fault brings in (the system maps the pages around the one touched in
+// blocks of the address space); nullptr when the system refuses.
+void* map_aligned(int fd, std::size_t length) {
+    void* room = ::mmap(nullptr, length + kChunk, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    const auto low = reinterpret_cast<std::uintptr_t>(room);
+    const std::uintptr_t at = (low + kChunk - 1) & ~static_cast<std::uintptr_t>(kChunk - 1);
+    void* base = ::mmap(reinterpret_cast<void*>(at), length, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0);
+    if (base == MAP_FAILED) {
+        ::munmap(room, length + kChunk);
+        return nullptr;
+    }
+    // The room before and after the mapping goes back.
+    if (at > low) ::munmap(room, at - low);
+    const std::uintptr_t high = low + length + kChunk;
+    if (high > at + length) ::munmap(reinterpret_cast<void*>(at + length), high - (at + length));
+    return base;
+}
+
 // The file has `size` bytes: the mapping covers them, and the witness is the last non-zero
 // byte near the end (the one before stays when the end holds only zeros).
 void learn(Mapping& m, int fd, std::int64_t size) {
@@ -173,8 +219,8 @@ void learn(Mapping& m, int fd, std::int64_t size) {
         length = (length + g.page - 1) & ~(g.page - 1);
         const std::int64_t witness = m.witness;
         unmap(m);
-        void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
-        if (base == MAP_FAILED) {
+        void* base = map_aligned(fd, length);
+        if (!base) {
             m.wanted = false;
             return;
         }
@@ -194,12 +240,65 @@ void learn(Mapping& m, int fd, std::int64_t size) {
     touch(m, 2, chunk_of(m.witness));
 }
 
+// Bytes the process can still make resident before its resident memory comes within
+// kPeakMargin of the largest it has had (negative: it is there already); 0 when the system
+// does not tell.
+std::int64_t headroom_now() {
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    if (g.statm == -1) {
+        g.statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+        if (g.statm < 0) g.statm = -2;
+    }
+    if (g.statm < 0) return 0;
+    // "size resident ...", in pages.
+    char text[128];
+    const ssize_t got = ::pread(g.statm, text, sizeof text - 1, 0);
+    if (got <= 0) return 0;
+    text[got] = 0;
+    const char* resident = std::strchr(text, ' ');
+    if (!resident) return 0;
+    const std::int64_t now = std::strtoll(resident + 1, nullptr, 10) * static_cast<std::int64_t>(g.page);
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024 - now - kPeakMargin;
+}
+
+// Scattered chunks are released, of any mapping, until `bytes` have gone or none is left.
+void release_scattered(std::int64_t bytes) {
+    for (Mapping& m : g.slot)
+        for (std::size_t c = 0; c < m.scattered.size() && bytes > 0; ++c) {
+            if (!m.scattered[c]) continue;
+            m.scattered[c] = false;
+            --m.scattered_count;
+            release(m, static_cast<std::int64_t>(c));
+            bytes -= static_cast<std::int64_t>(kChunk);
+        }
+}
+
+// -> true when a read of chunk c of the slot's mapping, which jumps about the file, may be
+// served from it: the chunk is scattered, or becomes so while the headroom allows.
+bool scattered(Mapping& m, std::size_t c) {
+    if (!m.scatter) return false;
+    if (++g.since_look >= kHeadroomLook) {
+        g.since_look = 0;
+        g.headroom = headroom_now();
+        if (g.headroom < -static_cast<std::int64_t>(kChunk)) release_scattered(-g.headroom);
+    }
+    if (c < m.scattered.size() && m.scattered[c]) return true;
+    if (g.headroom < static_cast<std::int64_t>(kChunk)) return false;
+    if (m.scattered.size() <= c) m.scattered.resize(m.length / kChunk + 1);
+    m.scattered[c] = true;
+    ++m.scattered_count;
+    g.headroom -= static_cast<std::int64_t>(kChunk);
+    return true;
+}
+
 // -> true when reads of chunk c of the slot's mapping may be served from it: the chunk is
 // resident, or becomes so. A chunk takes a free place; once every place is taken, only a
 // chunk the slot's previous read asked for, or one beside it (a read moving through the
 // file in order), takes the place of the least recently read chunk, which is released. Any
-// other read (one that jumps about the file) goes by pread: a fault costs more than a
-// pread, and the resident memory would grow with the file.
+// other read (one that jumps about the file) goes by pread (a fault costs more than a pread,
+// and the resident memory would grow with the file), unless it is served from a scattered
+// chunk.
 bool resident(int slot, std::size_t c, std::int64_t previous) {
     const std::uint32_t now = ++g.uses;
     Resident* oldest = &g.resident[0];
@@ -212,7 +311,7 @@ bool resident(int slot, std::size_t c, std::int64_t previous) {
     }
     if (oldest->slot >= 0) {
         const auto at = static_cast<std::int64_t>(c);
-        if (previous < 0 || at < previous - 1 || at > previous + 1) return false;
+        if (previous < 0 || at < previous - 1 || at > previous + 1) return scattered(g.slot[slot], c);
         const Resident gone = *oldest;
         oldest->slot = -1;
         release(g.slot[gone.slot], static_cast<std::int64_t>(gone.chunk));
@@ -223,10 +322,11 @@ bool resident(int slot, std::size_t c, std::int64_t previous) {
 
 }  // namespace
 
-void enable(int slot, int fd) {
+void enable(int slot, int fd, bool scatter) {
     Mapping& m = g.slot[slot];
     unmap(m);
     m.wanted = false;
+    m.scatter = scatter;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !install_handler()) return;
     m.wanted = true;
@@ -290,6 +390,7 @@ void truncated(int slot, std::int64_t n) {
 void close(int slot) {
     unmap(g.slot[slot]);
     g.slot[slot].wanted = false;
+    g.slot[slot].scatter = false;
 }
 
 }  // namespace vok::file_map

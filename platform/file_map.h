@@ -15,15 +15,17 @@
 // The memory the mappings keep in the process is bounded, not the size of the files: reads
 // are served from a few chunks of the files at a time, a read moving through a file in order
 // moves them along (the chunk left behind is released), and a read that jumps about a file
-// outside them is left to pread.
+// outside them is left to pread, unless the handle allows scattered chunks (see file_map.cpp)
+// and the process has resident memory to spare below its peak.
 #pragma once
 #include <cstdint>
 
 namespace vok::file_map {
 
 // Starts mapping the file of a slot (a regular file opened for reading); nothing happens
-// when the system refuses.
-void enable(int slot, int fd);
+// when the system refuses. `scatter`: reads that jump about the file may be served from
+// scattered chunks, within the memory the process already had resident at its peak.
+void enable(int slot, int fd, bool scatter);
 // A read from the mapping: true when it was served (all n bytes are in buffer).
 bool read(int slot, std::int64_t offset, std::uint32_t n, void* buffer);
 // What a pread through the slot showed: the file reaches at least `reached` bytes (past

@@ -338,9 +338,9 @@ std::uint32_t fh_write_at(int h, std::int64_t offset, std::uint32_t n, const voi
     return done;
 }
 
-void fh_map_reads(int h) {
+void fh_map_reads(int h, bool scatter) {
     const int fd = fd_of(h);
-    if (fd >= 0) file_map::enable(h - kFirstHandle, fd);
+    if (fd >= 0) file_map::enable(h - kFirstHandle, fd, scatter);
 }
 
 std::int64_t fh_seek(int h, int whence, std::int64_t offset) {

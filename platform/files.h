@@ -59,7 +59,10 @@ std::uint32_t fh_write_at(int h, std::int64_t offset, std::uint32_t n, const voi
 // the mapping shows every byte any process has written, and a read it cannot vouch for (the
 // file's end may lie inside it; the file was cut beneath the mapping) is left to the system.
 // For the table, memo and index files, whose records and pages are read one at a time.
-void fh_map_reads(int h);
+// `scatter`: reads that jump about the file (records met in index order) may be copies too,
+// as far as memory the process already had resident at its peak allows; for a file no other
+// program writes while it is open (an exclusive table).
+void fh_map_reads(int h, bool scatter = false);
 // whence 0 start, 1 current, 2 end (others count as 0) -> new position, -1 on failure.
 std::int64_t fh_seek(int h, int whence, std::int64_t offset);
 int fh_close(int h);                          // -> 0 or the system error code; slot freed

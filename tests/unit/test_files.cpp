@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -266,13 +267,39 @@ TEST_F(FilesTest, MappedReadsGiveWhatPreadGives) {
     fh_close(h);
 }
 
+// Makes the process's resident memory peak `bytes` above where it is now, and leaves it
+// where it was: room below the peak for scattered chunks.
+void raise_resident_peak(std::size_t bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    std::memset(p, 1, bytes);
+    ::munmap(p, bytes);
+}
+
+// The process's resident memory now and at its peak, in bytes.
+std::int64_t resident_now() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+std::int64_t resident_peak() {
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<std::int64_t>(u.ru_maxrss) * 1024;
+}
+
 // Reads through the mappings of two files larger than what the mappings keep in memory at
 // once: walks in order (which move the chunks served from the mapping along and release the
-// ones left behind), backwards, across chunk ends and jumping about (left to pread), the two
+// ones left behind), backwards, across chunk ends and jumping about (left to pread, or served
+// from scattered chunks when the handles allow them and the peak leaves room), the two
 // handles taking turns, give what pread gives while another descriptor changes bytes in
 // chunks served and not, cuts a file below the chunks just served, grows it and zeroes its
 // end, and while a handle writes past its end and cuts its file.
 TEST_F(FilesTest, MappedReadsThroughLargerFilesGiveWhatPreadGives) {
+    raise_resident_peak(std::size_t{8} << 20);
+    for (const bool scatter : {false, true}) {
+    SCOPED_TRACE(scatter ? "scattered chunks" : "no scattered chunks");
     struct File {
         std::string name;
         int h = 0, other = -1;
@@ -284,7 +311,7 @@ TEST_F(FilesTest, MappedReadsThroughLargerFilesGiveWhatPreadGives) {
         put(files[i].name, bytes);
         files[i].h = fh_open(files[i].name.c_str(), "rws");
         ASSERT_GE(files[i].h, 1000);
-        fh_map_reads(files[i].h);
+        fh_map_reads(files[i].h, scatter);
         files[i].other = ::open(files[i].name.c_str(), O_RDWR);
         ASSERT_GE(files[i].other, 0);
     }
@@ -335,6 +362,41 @@ TEST_F(FilesTest, MappedReadsThroughLargerFilesGiveWhatPreadGives) {
         ::close(f.other);
         fh_close(f.h);
     }
+    }
+}
+
+// Jumping reads served from scattered chunks keep the process's resident memory below the
+// peak it had: a file larger than the room below the peak, read all over, leaves the peak
+// where it was (each chunk of it read would otherwise stay resident), and the bytes are the
+// file's.
+TEST_F(FilesTest, ScatteredChunksStayBelowTheResidentPeak) {
+    const std::string f = at("scattered.dbf");
+    const std::size_t size = std::size_t{12} << 20;
+    std::string bytes(size, ' ');
+    for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>('a' + k % 23);
+    put(f, bytes);
+    raise_resident_peak(std::size_t{4} << 20);
+    const int h = fh_open(f.c_str(), "rs");
+    ASSERT_GE(h, 1000);
+    fh_map_reads(h, true);
+    const std::int64_t peak = resident_peak();
+    const std::int64_t before = resident_now();
+    std::uint32_t seed = 99;
+    for (int k = 0; k < 60000; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const std::int64_t offset = static_cast<std::int64_t>(seed % (size - 42));
+        char got[42];
+        ASSERT_EQ(fh_read_at(h, offset, 42, got), 42u);
+        // Compared in place: the test allocates nothing in the loop, so that its own memory
+        // (a sanitizer's quarantine among it) does not move the resident size.
+        ASSERT_EQ(std::memcmp(got, bytes.data() + offset, 42), 0) << offset;
+    }
+    // Some of the room was used, none beyond it (a little slack for the test's own memory).
+    EXPECT_GT(resident_now(), before + (std::int64_t{1} << 20));
+    EXPECT_LE(resident_peak(), peak + (std::int64_t{256} << 10));
+    fh_close(h);
+    // Closing the file gives its chunks back.
+    EXPECT_LT(resident_now(), before + (std::int64_t{512} << 10));
 }
 
 TEST_F(FilesTest, ByteLocksBelongToTheHandle) {

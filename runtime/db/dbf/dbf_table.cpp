@@ -297,7 +297,7 @@ int dbf_open_table(const char*, const DriverTable* table, int a, const char* fil
     }
     area_set_opened(w, a, 1, table, shared, read_only, path.c_str(), alias, base);
     w->handle = h;
-    fh_map_reads(h);
+    fh_map_reads(h, !shared);
     w->capacity = 1;
     w->buffer = w->single;
     w->current = w->blank;

@@ -164,7 +164,7 @@ void reopen_area(WorkArea* w, const std::string& memo) {
     fh_close(w->handle);
     w->handle = fh_open(w->file_name, "rw");
     if (w->handle <= 0) raise_area_error(ERR_TABLE_OPEN, w);
-    fh_map_reads(w->handle);
+    fh_map_reads(w->handle, w->open_mode != 'S');
     if (w->memo_handle > 0) {
         fh_close(w->memo_handle);
         w->memo_handle = fh_open(memo.c_str(), "rws");
