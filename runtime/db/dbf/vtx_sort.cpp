@@ -106,9 +106,10 @@ void RunFile::reset() {
 
 // --- selection heaps ---------------------------------------------------------------------
 
-void ItemHeap::push(const std::uint8_t* x) {
-    std::size_t i = count++;
-    while (i > 0) {
+void ItemHeap::push(const std::uint8_t* x) { place_up(count++, 0, x); }
+
+void ItemHeap::place_up(std::size_t i, std::size_t top, const std::uint8_t* x) {
+    while (i > top) {
         const std::size_t p = (i - 1) / 2;
         if (std::memcmp(at(p), x, item) <= 0) break;
         std::memcpy(at(i), at(p), item);
@@ -129,21 +130,25 @@ void ItemHeap::pop() {
     }
 }
 
+// The hole the item leaves goes down along the lesser children to the bottom, one comparison
+// a level, and the item is put back from there, climbing as far as it must: an item put in at
+// the top (the next key of a run) mostly belongs near the bottom, so that this takes about
+// half the comparisons of testing the item against the lesser child at every level.
 void ItemHeap::sift_down(std::size_t i) {
     // An item of any size (SORT's keys may be long): the one scratch item grows as needed.
     static std::vector<std::uint8_t> scratch;
     if (scratch.size() < item) scratch.resize(item);
     std::uint8_t* x = scratch.data();
     std::memcpy(x, at(i), item);
+    std::size_t hole = i;
     for (;;) {
-        std::size_t c = 2 * i + 1;
+        std::size_t c = 2 * hole + 1;
         if (c >= count) break;
         if (c + 1 < count && std::memcmp(at(c + 1), at(c), item) < 0) ++c;
-        if (std::memcmp(x, at(c), item) <= 0) break;
-        std::memcpy(at(i), at(c), item);
-        i = c;
+        std::memcpy(at(hole), at(c), item);
+        hole = c;
     }
-    std::memcpy(at(i), x, item);
+    place_up(hole, i, x);
 }
 
 // --- the sort ----------------------------------------------------------------------------

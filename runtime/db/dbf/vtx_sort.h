@@ -74,6 +74,9 @@ struct ItemHeap {
     void replace_top(const std::uint8_t* x);
     void pop();
     void sift_down(std::size_t i);
+    // x goes into the hole at i, or above it as far as the parents up to the item at `top`
+    // are greater than it.
+    void place_up(std::size_t i, std::size_t top, const std::uint8_t* x);
 };
 
 // The arena's memory for one sort: two selection heaps of items of `item` bytes, taken from
