@@ -2,6 +2,7 @@
 #include "runtime/db/dbf/vtx_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -106,12 +107,38 @@ void RunFile::reset() {
 
 // --- selection heaps ---------------------------------------------------------------------
 
+namespace {
+
+// Two items of n bytes in the order memcmp gives them (<0, 0, >0), eight bytes at a time:
+// the short items an index sorts are compared without a call, which the heaps make a few
+// dozen times for every key.
+int item_order(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
 void ItemHeap::push(const std::uint8_t* x) { place_up(count++, 0, x); }
 
 void ItemHeap::place_up(std::size_t i, std::size_t top, const std::uint8_t* x) {
     while (i > top) {
         const std::size_t p = (i - 1) / 2;
-        if (std::memcmp(at(p), x, item) <= 0) break;
+        if (item_order(at(p), x, item) <= 0) break;
         std::memcpy(at(i), at(p), item);
         i = p;
     }
@@ -144,7 +171,7 @@ void ItemHeap::sift_down(std::size_t i) {
     for (;;) {
         std::size_t c = 2 * hole + 1;
         if (c >= count) break;
-        if (c + 1 < count && std::memcmp(at(c + 1), at(c), item) < 0) ++c;
+        if (c + 1 < count && item_order(at(c + 1), at(c), item) < 0) ++c;
         std::memcpy(at(hole), at(c), item);
         hole = c;
     }
@@ -179,7 +206,7 @@ void ItemSort::add(const std::uint8_t* x) {
         for (std::size_t i = cur_.count / 2; i-- > 0;) cur_.sift_down(i);
         heaped_ = true;
     }
-    if (std::memcmp(cur_.at(0), x, item_) <= 0) {
+    if (item_order(cur_.at(0), x, item_) <= 0) {
         write_out(cur_.at(0));
         cur_.replace_top(x);
         return;
@@ -240,7 +267,7 @@ void ItemSort::finish(const ItemSink& sink) {
         std::vector<std::uint32_t> order(cur_.count);
         std::iota(order.begin(), order.end(), 0u);
         std::sort(order.begin(), order.end(),
-                  [&](std::uint32_t x, std::uint32_t y) { return std::memcmp(cur_.at(x), cur_.at(y), item_) < 0; });
+                  [&](std::uint32_t x, std::uint32_t y) { return item_order(cur_.at(x), cur_.at(y), item_) < 0; });
         for (std::uint32_t i : order) sink(cur_.at(i));
         return;
     }
@@ -307,7 +334,7 @@ void ItemSort::merge_one_run(const int* inputs, int n, RunFile* out, const ItemS
     for (;;) {
         int m = -1;
         for (int i = 0; i < n; ++i)
-            if (cur[i] && (m < 0 || std::memcmp(cur[i], cur[m], item_) < 0)) m = i;
+            if (cur[i] && (m < 0 || item_order(cur[i], cur[m], item_) < 0)) m = i;
         if (m < 0) return;
         if (out) out->put(cur[m]);
         else (*sink)(cur[m]);
