@@ -264,12 +264,24 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
     long long dropped_int = 0;  // integer digits beyond the buffer, as a power of ten
     bool any_nonzero = false;
     int int_sig = 0;  // significant integer digits seen
+    // The significant digits as a whole number while they are few (`digits` of them): a
+    // number of at most 2^53 with at most 22 decimals and no exponent is that number divided
+    // by a power of ten, both exact, which the one division rounds as from_chars rounds the
+    // decimal (correctly), without the conversion of the text.
+    std::uint64_t whole = 0;
+    int digits = 0;
+    auto take_digit = [&](char d) {
+        if (whole == 0 && d == '0') return;
+        if (digits < 19) whole = whole * 10 + static_cast<std::uint64_t>(d - '0');
+        ++digits;
+    };
     while (i < len && text[i] >= '0' && text[i] <= '9') {
         if (text[i] != '0' || any_nonzero) {
             any_nonzero = true;
             ++int_sig;
             if (n < 800) buf[n++] = text[i];
             else ++dropped_int;
+            take_digit(text[i]);
         }
         ++int_count;
         ++i;
@@ -281,6 +293,7 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
         while (j < len && text[j] >= '0' && text[j] <= '9') {
             if (fn == 0 && n < 801) buf[n++] = '.';
             if (n < 860 && dropped_int == 0) buf[n++] = text[j];
+            take_digit(text[j]);
             ++fn;
             ++j;
         }
@@ -305,6 +318,15 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
             exp10 += eneg ? -e : e;
             i = j;
         }
+    }
+    static constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exp10 == 0 && digits <= 19 && whole <= (std::uint64_t{1} << 53) && frac_count <= 22) {
+        const double r = static_cast<double>(whole) / kPow10[frac_count];
+        *value = neg ? -r : r;
+        if (*value == 0) *value = 0.0;
+        return i;
     }
     if (exp10 != 0) {
         if (exp10 > 99999) exp10 = 99999;

@@ -1,5 +1,6 @@
 // Number text: rounding of halves, the zero sign, negative decimals, large and small
 // magnitudes, STR's width rules and the number scanner's grammar.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +164,47 @@ TEST(ScanNumber, GrammarOfTheLanguage) {
         std::size_t used = scan_number(c.text, std::strlen(c.text), c.point, &v);
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(used, c.used) << c.text;
+    }
+}
+
+// Decimals of few digits, which the scanner divides out itself, against the correctly
+// rounded reading of the same text: signs, leading and trailing zeros, up to 19 digits on
+// both sides of 2^53, 0 to 24 decimals on both sides of 22, a point other than '.', and the
+// values whose text is all zeros (the scanner gives +0 for -0).
+TEST(ScanNumber, FewDigitsGiveTheCorrectlyRoundedValue) {
+    std::mt19937 rng(2026);
+    struct {
+        std::mt19937& g;
+        std::uint32_t next() { return static_cast<std::uint32_t>(g()); }
+    } r{rng};
+    for (int i = 0; i < 200000; ++i) {
+        std::string digits;
+        const std::size_t count = 1 + r.next() % 19;
+        for (std::size_t k = 0; k < count; ++k) digits.push_back(static_cast<char>('0' + r.next() % 10));
+        const std::size_t point_at = r.next() % (count + 1);
+        std::string decimals = digits.substr(point_at);
+        decimals += std::string(r.next() % 4 == 0 ? r.next() % 8 : 0, '0');
+        if (r.next() % 8 == 0) decimals = std::string(r.next() % 10, '0') + decimals;
+        const std::string sign = r.next() % 3 == 0 ? "-" : r.next() % 5 == 0 ? "+" : "";
+        const char point = i % 7 == 0 ? ',' : '.';
+        const std::string text = "  " + sign + digits.substr(0, point_at) + (decimals.empty() ? "" : point + decimals);
+        std::string plain = digits.substr(0, point_at) + (decimals.empty() ? "" : "." + decimals);
+        if (plain[0] == '.') plain = "0" + plain;
+        double want = 0;
+        std::from_chars(plain.data(), plain.data() + plain.size(), want);
+        if (sign == "-") want = -want;
+        if (want == 0) want = 0.0;
+        double v = -99;
+        ASSERT_EQ(scan_number(text.data(), text.size(), point, &v), text.size()) << text;
+        ASSERT_EQ(std::memcmp(&v, &want, sizeof v), 0) << text << " " << v << " " << want;
+    }
+    for (const char* text : {"9007199254740992", "9007199254740993", "90071992547409.93", "0.0000000000000000000001",
+                             "0.00000000000000000000001", "-0.000", "1e0", "123456789.0123456789"}) {
+        double want = 0, v = -99;
+        std::from_chars(text, text + std::strlen(text), want);
+        if (want == 0) want = 0.0;
+        scan_number(text, std::strlen(text), '.', &v);
+        EXPECT_EQ(std::memcmp(&v, &want, sizeof v), 0) << text;
     }
 }
 
