@@ -194,6 +194,26 @@ void read_header(IndexOrder* o) {
     o->last_written = h.next_free - 1;
 }
 
+// The index lock of an order's file (the byte every program changing or reading the tree of a
+// shared index holds meanwhile), taken waiting for it, and given back.
+void index_lock_take(const IndexOrder* o) {
+    while (lock_at(o->handle, kIndexLockOffset, 1, false) != 0) {
+    }
+}
+void index_lock_give(const IndexOrder* o) { lock_at(o->handle, kIndexLockOffset, 1, true); }
+
+// read_header for an index that other programs may be changing: under the index lock, as
+// every later access reads it (order_lock), so that a header another program is writing
+// right now is never taken half old, half new.
+void read_header_locked(IndexOrder* o) {
+    index_lock_take(o);
+    struct Give {
+        const IndexOrder* o;
+        ~Give() { index_lock_give(o); }
+    } give{o};
+    read_header(o);
+}
+
 // The refused states of an order: refused, and refused but not yet positioned since the
 // open (the open's own GO TOP leaves the area on record 1 without reading the tree, so that
 // a REINDEX can follow; every later use raises the error).
@@ -287,6 +307,7 @@ int open_order(int a, const std::string& path, const std::uint8_t* key_op, const
         }
         o->handle = h;
         if (created) o->last_written = 0;
+        else if (network_shared(w)) read_header_locked(o);
         else read_header(o);
         if (o->key < 0) {
             char texts[kVtxTextsRead + 1] = {};
@@ -523,8 +544,7 @@ void maintenance_release(WorkArea* w) {
 bool order_lock(WorkArea* w, IndexOrder* o) {
     if (!network_shared(w)) return true;
     if (o->lock_count++ > 0) return true;
-    while (lock_at(o->handle, kIndexLockOffset, 1, false) != 0) {
-    }
+    index_lock_take(o);
     // Another program may have changed everything since the last access; one killed while
     // it changed the index left the changing mark.
     cache_drop(o, false);
@@ -534,7 +554,7 @@ bool order_lock(WorkArea* w, IndexOrder* o) {
         ~Unlock() {
             if (done) return;
             o->lock_count = 0;
-            lock_at(o->handle, kIndexLockOffset, 1, true);
+            index_lock_give(o);
         }
     } unlock{o};
     read_header(o);
@@ -555,7 +575,7 @@ void order_unlock(WorkArea* w, IndexOrder* o) {
     order_settle(o);
     cache_drop(o, false);
     tree_clear_position(o);
-    lock_at(o->handle, kIndexLockOffset, 1, true);
+    index_lock_give(o);
 }
 
 void orders_flush(WorkArea* w) {
