@@ -61,7 +61,6 @@ struct Mapping {
     std::int64_t last_read = -1;  // the chunk the end of the last read asked for lay in
     bool scatter = false;         // jumping reads may be served from scattered chunks
     std::vector<bool> scattered;  // by chunk: a scattered one
-    std::size_t scattered_count = 0;
 };
 
 // A chunk that reads are served from: its slot (-1: none), its number in the file and the
@@ -135,7 +134,6 @@ void unmap(Mapping& m) {
     forget_chunks(m);
     if (m.base) ::munmap(const_cast<std::uint8_t*>(m.base), m.length);
     m.scattered.clear();
-    m.scattered_count = 0;
     std::fill(std::begin(m.touched), std::end(m.touched), -1);
     m.last_read = -1;
     m.base = nullptr;
@@ -268,7 +266,6 @@ void release_scattered(std::int64_t bytes) {
         for (std::size_t c = 0; c < m.scattered.size() && bytes > 0; ++c) {
             if (!m.scattered[c]) continue;
             m.scattered[c] = false;
-            --m.scattered_count;
             release(m, static_cast<std::int64_t>(c));
             bytes -= static_cast<std::int64_t>(kChunk);
         }
@@ -287,7 +284,6 @@ bool scattered(Mapping& m, std::size_t c) {
     if (g.headroom < static_cast<std::int64_t>(kChunk)) return false;
     if (m.scattered.size() <= c) m.scattered.resize(m.length / kChunk + 1);
     m.scattered[c] = true;
-    ++m.scattered_count;
     g.headroom -= static_cast<std::int64_t>(kChunk);
     return true;
 }
