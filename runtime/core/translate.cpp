@@ -2,6 +2,7 @@
 #include "runtime/core/translate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cmath>
 #include <cstdlib>
@@ -117,6 +118,8 @@ enum Kind : std::uint8_t {
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
     K_FOR_K,     // the same, b a number constant: a counter of its kind stepped straight
     K_FOR_NAME,  // the same, b a name
+    K_LOOP_K,    // K_FOR_K whose loop is one statement of a typed kind (loop_body): both run by run_loop
+    K_LOOP_NAME, // the same of K_FOR_NAME
     K_FOR_STEP,  // LDV i k CPADD k CMPZR jump ... b CMP jump: the same with STEP k, k a constant
     K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
     K_CALL1,     // TOSTK and the call of one argument behind it
@@ -126,7 +129,11 @@ enum Kind : std::uint8_t {
 
 // The kinds of a statement's step, which have operands (TArgs).
 constexpr bool is_statement(Kind k) { return k >= K_ASSIGN && k <= K_FOR_STEP; }
-constexpr bool is_for(Kind k) { return k == K_FOR || k == K_FOR_K || k == K_FOR_NAME || k == K_FOR_STEP; }
+constexpr bool is_for(Kind k) { return k >= K_FOR && k <= K_FOR_STEP; }
+// The kinds of statement run_loop runs as a loop's body.
+constexpr bool loop_body(Kind k) {
+    return k == K_UPDATE_NAME || k == K_UPDATE_ELEM || k == K_UPDATE_K || k == K_ASSIGN_ELEM;
+}
 
 struct TStep {
     Kind kind = K_GENERAL;
@@ -159,6 +166,14 @@ struct TStep {
     mutable const TStep* entry_step = nullptr;
 };
 
+// How run_loop's run of a loop's steps ended: at the step `step`, its line still to be
+// announced (Next), or announced already and the step to be run by its own code: the body's
+// step (Body) or the FOR step (For).
+struct LoopEnd {
+    enum How : std::uint8_t { Next, Body, For } how;
+    const TStep* step;
+};
+
 // A statement's operands: its target (or K_FOR's counter; K_FOR_STEP's step is `a`) and its
 // values. Kept apart from the
 // steps, for the steps that have them.
@@ -175,6 +190,10 @@ struct TArgs {
     // and array's) were brought up to date together (step_cells): the typed steps test it
     // once for all of them.
     mutable std::uint64_t cells_epoch = 0;
+    // K_LOOP_K, K_LOOP_NAME: the epoch in which run_loop last found the loop's cells of kinds
+    // it does not hold (an integer target, say). It is not asked again in that epoch: the
+    // steps' own code takes each pass meanwhile.
+    mutable std::uint64_t loop_refused = 0;
 };
 
 // A step while it is decoded, with its operands.
@@ -1063,10 +1082,10 @@ VOK_HOT bool kept_number(const TVal& o, NumValue& v) {
 }
 
 // t := a op b for an element t of one index and names or constants a and b, from the cells
-// the step keeps: as assign does it, the element's cell found before the values are read.
+// the step keeps (once step_cells has brought them up to date): as assign does it, the
+// element's cell found before the values are read.
 VOK_HOT bool assign_element(const TStep& s) {
     const TArgs& v = *s.v;
-    step_cells(v);
     VarCell* c = element_kept(v.t);
     NumValue va, vb;
     if (!c || !kept_number(v.a, va) || !kept_number(v.b, vb) || !rpn_fast::cell_plain(c)) return false;
@@ -1088,6 +1107,17 @@ VOK_HOT bool update(const TStep& s) {
     return true;
 }
 
+// x op y for the four operators that keep a double a double (the common one without the
+// switch); false, x unchanged, for another.
+VOK_HOT bool double_op(BinOp op, double& x, double y) {
+    if (op == BinOp::Add) x += y;
+    else if (op == BinOp::Sub) x -= y;
+    else if (op == BinOp::Mul) x *= y;
+    else if (op == BinOp::Div) x /= y;
+    else return false;
+    return true;
+}
+
 // t := t op b for a name t and a number b (y, held as a double when y_double), straight on
 // doubles: when t holds a number and one of the two is a double, num_binop's rule gives the
 // double of op on their values, whatever the operator, and t's cell becomes it. False,
@@ -1100,11 +1130,7 @@ VOK_HOT bool update_doubles(const TStep& s, VarCell* c, double y, bool y_double)
     else if (k == OK_INT16) x = c->u16;
     else if (k == OK_INT8) x = c->bytes[0];
     else return false;
-    if (s.op == BinOp::Add) x += y;   // the common one, without the switch
-    else if (s.op == BinOp::Sub) x -= y;
-    else if (s.op == BinOp::Mul) x *= y;
-    else if (s.op == BinOp::Div) x /= y;
-    else return false;
+    if (!double_op(s.op, x, y)) return false;
     c->kind = OK_DOUBLE;
     c->length = 8;
     c->dbl = x;
@@ -1112,22 +1138,26 @@ VOK_HOT bool update_doubles(const TStep& s, VarCell* c, double y, bool y_double)
     return true;
 }
 
-// The same with t's cell c and b's cell d (a name's or an element's): its number, or false
-// when it holds none.
-VOK_HOT bool update_from(const TStep& s, VarCell* c, const VarCell* d) {
-    NumValue y;
-    return d && name_number(d, y) && update_doubles(s, c, rpn_fast::num_value(&y), !rpn_fast::num_is_int(&y));
+// The number of b in t := t op b, a step of kind K_UPDATE_NAME, K_UPDATE_ELEM or K_UPDATE_K
+// (from the cells the step keeps, once step_cells has brought them up to date): false when
+// b holds none.
+template <Kind update>
+VOK_HOT bool update_operand(const TStep& s, NumValue& y) {
+    if constexpr (update == K_UPDATE_K) {
+        y = s.v->b.k;
+        return true;
+    } else {
+        const VarCell* d = update == K_UPDATE_NAME ? s.v->b.cell : element_kept(s.v->b);
+        return d && name_number(d, y);
+    }
 }
 
-// t := t op b for two names, or for a name and an element of one index (from the cells the
-// step keeps).
-VOK_HOT bool update_names(const TStep& s) {
-    step_cells(*s.v);
-    return update_from(s, s.v->t.cell, s.v->b.cell);
-}
-VOK_HOT bool update_element(const TStep& s) {
-    step_cells(*s.v);
-    return update_from(s, s.v->t.cell, element_kept(s.v->b));
+// t := t op b for a name t of such a step.
+template <Kind update>
+VOK_HOT bool update_typed(const TStep& s) {
+    NumValue y;
+    VarCell* c = update == K_UPDATE_K ? row_cell(s.v->t) : s.v->t.cell;
+    return update_operand<update>(s, y) && update_doubles(s, c, rpn_fast::num_value(&y), !rpn_fast::num_is_int(&y));
 }
 
 // The step that the result c of a compare (-1, 0 or 1: less, equal, greater) leads to under
@@ -1161,29 +1191,189 @@ VOK_HOT bool plain_limit(const TStep& s, Limit& l) {
     return true;
 }
 
+// A FOR counter as the steps step it, held as a double, or as a 16-bit integer that stays one
+// (as cell_step and num_compare take them): one up, false (unchanged) when it would leave
+// its kind; its number stored into its cell; compared with the limit (-1, 0 or 1).
+VOK_HOT bool count_up(double& now) {
+    now += 1.0;
+    return true;
+}
+VOK_HOT bool count_up(std::uint16_t& now) {
+    if (now >= 65534) return false;
+    ++now;
+    return true;
+}
+VOK_HOT void store_count(VarCell* c, double now) { c->dbl = now; }
+VOK_HOT void store_count(VarCell* c, std::uint16_t now) { c->u16 = now; }
+VOK_HOT int limit_compare(double now, const Limit& l) { return now < l.d ? -1 : now == l.d ? 0 : 1; }
+VOK_HOT int limit_compare(std::uint16_t now, const Limit& l) {
+    return l.whole ? (now > l.i) - (now < l.i) : limit_compare(static_cast<double>(now), l);
+}
+
+// The step and test of a FOR loop whose counter's cell c holds `now` (of c's kind): the step
+// the test against l leads to, now and c one up; nullptr, having changed nothing, for a
+// counter that would leave its kind.
+template <class Count>
+VOK_HOT const TStep* count_and_test(const TStep& s, VarCell* c, Count& now, const Limit& l) {
+    if (!count_up(now)) return nullptr;
+    store_count(c, now);
+    return after_compare(s, limit_compare(now, l));
+}
+
 // The step and test of a FOR loop against a constant or a name's number, from the cells the
-// step keeps, for a counter held as a double, or as a 16-bit integer that stays one (as
-// cell_step and num_compare take them): the step the test leads to, or nullptr, having
-// changed nothing, for a counter of another kind or a limit that is no number.
+// step keeps (once step_cells has brought them up to date), for a counter held as a double
+// or a 16-bit integer (count_up): the step the test leads to, or nullptr, having changed
+// nothing, for a counter of another kind or a limit that is no number.
 template <bool constant>
 VOK_HOT const TStep* for_plain(const TStep& s) {
     Limit l;
-    step_cells(*s.v);
     VarCell* c = s.v->t.cell;
     if (!plain_limit<constant>(s, l)) return nullptr;
     const std::uint64_t k = live_kind(c);
-    int r;
     if (k == OK_DOUBLE) {
-        const double now = c->dbl += 1.0;
-        r = now < l.d ? -1 : now == l.d ? 0 : 1;
-    } else if (k == OK_INT16 && c->u16 < 65534) {
-        const std::uint16_t now = ++c->u16;
-        if (l.whole) r = (now > l.i) - (now < l.i);
-        else r = now < l.d ? -1 : now == l.d ? 0 : 1;
-    } else {
-        return nullptr;
+        double now = c->dbl;
+        return count_and_test(s, c, now, l);
     }
-    return after_compare(s, r);
+    if (k == OK_INT16) {
+        std::uint16_t now = c->u16;
+        return count_and_test(s, c, now, l);
+    }
+    return nullptr;
+}
+
+// The line announcements of the steps run_loop runs, made without a store to the countdown
+// at each: the lines left until the next dispatch are counted here, from the countdown as it
+// was at the start, and written back when the run ends, with the last line announced. The
+// steps run here read neither (only what runs outside the steps does). A signal handler's
+// linfo_arm, which stores 1 into the countdown, is seen at the next pass of the loop, and
+// the countdown is written back only when nothing armed it meanwhile (one
+// compare-and-swap, which the handler cannot fall into the middle of).
+class LineRun {
+public:
+    // True when n more lines can be announced here: none of them would dispatch, and the
+    // countdown was not armed. Otherwise they are left to the plain announcements.
+    VOK_HOT bool take(std::uint32_t n) {
+        if (left_ < n || countdown().load(std::memory_order_relaxed) != start_) return false;
+        left_ -= n;
+        taken_ = true;
+        return true;
+    }
+    // Lines taken but not announced after all.
+    VOK_HOT void give_back(std::uint32_t n) { left_ += n; }
+    // Writes back what the run announced, `last` the step whose line came last (nullptr when
+    // none did); returns how it ended.
+    VOK_HOT LoopEnd end(LoopEnd how, const TStep* last) {
+        if (taken_ && last) {
+            line_info.line = last->line;
+            line_info.source = line_info.base_source;
+        }
+        std::uint32_t expected = start_;
+        countdown().compare_exchange_strong(expected, left_ + 1, std::memory_order_relaxed);
+        return how;
+    }
+
+private:
+    static std::atomic_ref<std::uint32_t> countdown() { return std::atomic_ref<std::uint32_t>(line_info.countdown); }
+    std::uint32_t start_ = countdown().load(std::memory_order_relaxed);
+    // The lines that can be announced here: all but the one that dispatches.
+    std::uint32_t left_ = start_ > 0 ? start_ - 1 : 0;
+    bool taken_ = false;
+};
+
+// The body's step in run_loop; an update's target is the cell tc. When it holds a double
+// (`held`) its number is held in x: the step computes as update_doubles does on it and
+// stores the number alone (kind and length stay). Otherwise the numbers go as update takes
+// them (two integers, say), b read as the typed steps read it (update_operand, which raises
+// no error). False, having changed nothing, where the step's own code decides.
+template <Kind body, bool held>
+VOK_HOT bool loop_step(const TStep& s, VarCell* tc, double& x) {
+    if constexpr (body == K_ASSIGN_ELEM) {
+        return assign_element(s);
+    } else if constexpr (!held) {
+        NumValue a, y;
+        if (!rpn_fast::cell_number(tc, a) || !update_operand<body>(s, y)) return false;
+        rpn_fast::num_binop(s.op, &a, &y);
+        // A cell holding a number is a plain one.
+        rpn_fast::cell_store(tc, a);
+        return true;
+    } else {
+        NumValue y;
+        double r = x;
+        if (!update_operand<body>(s, y) || !double_op(s.op, r, rpn_fast::num_value(&y))) return false;
+        x = r;
+        tc->dbl = r;
+        operand_state.value_acc.cell = tc;
+        return true;
+    }
+}
+
+// A FOR step f (its line announced) and the one statement of its loop, the body, run in a
+// loop of their own while their typed code takes them and no line dispatches: the steps'
+// dispatch, the guards (tested once by the caller: these steps take no records and change
+// no binding, no area and no SET PRECEDENCE), the cells' epoch test and the countdown's
+// store at every line stay out of the loop. Each pass announces the body's line and f's
+// (those of them it has) at once. The limit l and the numbers of the counter (`now`, of its
+// cell c's kind) and of an update's target (x, when `held`: a double) are held here, so that
+// no step waits for the last one's store to come back from memory: run_loop has seen that the
+// body stores into none of the other two (nor the counter into the limit), and nothing else
+// run here stores into a cell. Nothing run here raises an error either: what would is left
+// to the steps' own code. What the steps do is what f's and the body's own code would do.
+template <Kind body, bool held, class Count>
+[[gnu::noinline]] LoopEnd run_loop(const TStep& f, VarCell* c, Count now, const Limit l) {
+    const TStep& b = *f.to_next;
+    const std::uint32_t pass_lines = b.has_line + f.has_line, for_lines = f.has_line;
+    // The step whose line a pass announces last, and the one a body left to its own code
+    // announced last.
+    const TStep* const pass_last = f.has_line ? &f : b.has_line ? &b : nullptr;
+    const TStep* const body_last = b.has_line ? &b : pass_last;
+    VarCell* tc = b.v->t.cell;
+    double x = held ? tc->dbl : 0;
+    LineRun lines;
+    for (;;) {
+        const TStep* to = count_and_test(f, c, now, l);
+        if (!to) return lines.end({LoopEnd::For, &f}, pass_last);
+        if (to != &b || !lines.take(pass_lines)) return lines.end({LoopEnd::Next, to}, pass_last);
+        if (!loop_step<body, held>(b, tc, x)) {
+            lines.give_back(for_lines);
+            return lines.end({LoopEnd::Body, &b}, body_last);
+        }
+    }
+}
+
+template <Kind body, bool held = false>
+LoopEnd run_loop(const TStep& f, VarCell* c, const Limit& l) {
+    const std::uint64_t k = live_kind(c);
+    if (k == OK_DOUBLE) return run_loop<body, held>(f, c, c->dbl, l);
+    if (k == OK_INT16) return run_loop<body, held>(f, c, c->u16, l);
+    f.v->loop_refused = g.epoch;
+    return {LoopEnd::For, &f};
+}
+
+// run_loop for the kinds of f and of its body, when the body's target is neither the counter
+// nor the limit, the limit not the counter, and the limit a number (else f runs by its own
+// code, and run_loop is not asked again in this epoch).
+LoopEnd run_loop(const TStep& f) {
+    const TStep& b = *f.to_next;
+    // Nothing run there moves the epoch: the cells the two steps keep stay up to date.
+    step_cells(*f.v);
+    step_cells(*b.v);
+    VarCell* c = f.v->t.cell;
+    const VarCell* t = b.kind == K_ASSIGN_ELEM ? nullptr : b.v->t.cell;   // an element is no name's cell
+    const VarCell* limit = f.kind == K_LOOP_NAME ? f.v->b.cell : nullptr;
+    Limit l;
+    const bool limit_ok =
+        f.kind == K_LOOP_K ? plain_limit<true>(f, l) : limit != c && limit != t && plain_limit<false>(f, l);
+    if (!limit_ok || t == c) {
+        f.v->loop_refused = g.epoch;
+        return {LoopEnd::For, &f};
+    }
+    const bool held = t && t->kind == OK_DOUBLE && t->length == 8;
+    switch (b.kind) {
+        case K_UPDATE_NAME: return held ? run_loop<K_UPDATE_NAME, true>(f, c, l) : run_loop<K_UPDATE_NAME>(f, c, l);
+        case K_UPDATE_ELEM: return held ? run_loop<K_UPDATE_ELEM, true>(f, c, l) : run_loop<K_UPDATE_ELEM>(f, c, l);
+        case K_UPDATE_K: return held ? run_loop<K_UPDATE_K, true>(f, c, l) : run_loop<K_UPDATE_K>(f, c, l);
+        default: return run_loop<K_ASSIGN_ELEM>(f, c, l);
+    }
 }
 
 // True when a name the step reads for its value may be a field that comes first (with SET
@@ -1311,6 +1501,11 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         if (s.target >= 0) s.to_target = base + s.target;
         if (s.after_step >= 0) s.to_after = base + s.after_step;
     }
+    // A FOR step whose loop is one statement of a kind run_loop takes (the statement's step
+    // goes on at the FOR step, which goes on at the statement).
+    for (TStep& s : t->steps)
+        if ((s.kind == K_FOR_K || s.kind == K_FOR_NAME) && s.to_next->to_next == &s && loop_body(s.to_next->kind))
+            s.kind = s.kind == K_FOR_K ? K_LOOP_K : K_LOOP_NAME;
     g.made.push_back(std::move(t));
     return static_cast<std::uint32_t>(g.made.size());
 }
@@ -1384,7 +1579,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     static const void* const kCode[] = {
         &&k_general, &&k_line, &&k_jump, &&k_assign, &&k_assign_op, &&k_assign_elem,
         &&k_update, &&k_update_name, &&k_update_elem, &&k_update_k, &&k_compare, &&k_compare_k,
-        &&k_arith, &&k_arith_k, &&k_for, &&k_for_k, &&k_for_name, &&k_for_step,
+        &&k_arith, &&k_arith_k, &&k_for, &&k_for_k, &&k_for_name, &&k_loop_k, &&k_loop_name, &&k_for_step,
         &&k_operator, &&k_call1, &&k_return, &&k_return_of};
     static_assert(sizeof kCode / sizeof kCode[0] == K_RETURN_OF + 1);
 #define VOK_NEXT_STEP()                                             \
@@ -1413,7 +1608,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         s = s->to_next;
         VOK_NEXT_STEP();
     k_assign_elem:
-        if (records >= 3 && !fields_come_first(*s) && assign_element(*s)) {
+        if (records >= 3 && !fields_come_first(*s) && (step_cells(*s->v), assign_element(*s))) {
             s = s->to_next;
             VOK_NEXT_STEP();
         }
@@ -1423,20 +1618,19 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         s = s->to_next;
         VOK_NEXT_STEP();
     k_update_name:
-        if (records >= 3 && !fields_come_first(*s) && update_names(*s)) {
+        if (records >= 3 && !fields_come_first(*s) && (step_cells(*s->v), update_typed<K_UPDATE_NAME>(*s))) {
             s = s->to_next;
             VOK_NEXT_STEP();
         }
         goto update;
     k_update_elem:
-        if (records >= 3 && !fields_come_first(*s) && update_element(*s)) {
+        if (records >= 3 && !fields_come_first(*s) && (step_cells(*s->v), update_typed<K_UPDATE_ELEM>(*s))) {
             s = s->to_next;
             VOK_NEXT_STEP();
         }
         goto update;
     k_update_k:
-        if (records >= 3 && !fields_come_first(*s) &&
-            update_doubles(*s, row_cell(s->v->t), s->v->kb, !rpn_fast::num_is_int(&s->v->b.k))) {
+        if (records >= 3 && !fields_come_first(*s) && update_typed<K_UPDATE_K>(*s)) {
             s = s->to_next;
             VOK_NEXT_STEP();
         }
@@ -1525,8 +1719,20 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         fused::return_set();
         goto returned;
     }
+    k_loop_k:
+    k_loop_name:
+        if (s->v->loop_refused != g.epoch && records >= 3 && !fields_come_first(*s) &&
+            !fields_come_first(*s->to_next)) {
+            const LoopEnd e = run_loop(*s);
+            s = e.step;
+            if (e.how == LoopEnd::Next) VOK_NEXT_STEP();
+            if (e.how == LoopEnd::Body) goto* kCode[s->kind];
+        }
+        // The FOR step by its own code.
+        if (s->kind == K_LOOP_NAME) goto k_for_name;
     k_for_k:
         if (records >= 2 && !fields_come_first(*s)) {
+            step_cells(*s->v);
             if (const TStep* to = for_plain<true>(*s)) {
                 s = to;
                 VOK_NEXT_STEP();
@@ -1535,6 +1741,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         goto for_general;
     k_for_name:
         if (records >= 2 && !fields_come_first(*s)) {
+            step_cells(*s->v);
             if (const TStep* to = for_plain<false>(*s)) {
                 s = to;
                 VOK_NEXT_STEP();
