@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The interrupt signal: a program that waits for a key ends with error 95 at the first
 # SIGINT; a program that reads no keys (a loop) ends with error 95 at its next line when a
-# second SIGINT comes while the first is still pending; with SETCANCEL(.F.) the signal does
-# nothing.
+# second SIGINT comes while the first is still pending (also inside a FOR loop of one
+# statement); with SETCANCEL(.F.) the signal does nothing.
 #
 #   interrupt_check.sh VOKRUN VOK
 set -u
@@ -12,9 +12,11 @@ vok=${2:-}
 need_compiler
 make_work interrupt
 printf '%s\n' 'MEMOWRIT("started.txt", "yes")' 'n := 0' 'DO WHILE .T.' '   n := n + 1' 'ENDDO' > runaway.prg
+# The same in a FOR loop of one statement, whose passes run in a loop of their own.
+printf '%s\n' 'MEMOWRIT("started.txt", "yes")' 'n := 0.5' 'FOR i := 1 TO 1E10' '   n := n + i' 'NEXT' > runaway_for.prg
 printf '%s\n' 'MEMOWRIT("started.txt", "yes")' 'INKEY(0)' > waits.prg
 printf '%s\n' 'SETCANCEL(.F.)' 'MEMOWRIT("started.txt", "yes")' 'INKEY(3)' '? "not interrupted"' > nocancel.prg
-for p in runaway waits nocancel; do
+for p in runaway runaway_for waits nocancel; do
   "$vok" $p.prg > compile.log 2>&1 || { echo "compiling $p failed:"; cat compile.log; exit 1; }
 done
 headless real
@@ -53,6 +55,7 @@ run() {
   fi
 }
 run runaway 2 95 "ERROR R0095: interrupted"
+run runaway_for 2 95 "ERROR R0095: interrupted"
 run waits 1 95 "ERROR R0095: interrupted"
 run nocancel 2 0 "not interrupted"
 exit $failed
