@@ -1,8 +1,8 @@
 * FOR loops of one statement, whose passes run in a loop of their own while the statement's
 * typed code takes them: loops that leave that run part way (the counter past 65534, an
 * element it cannot store into, a limit that is a double), loops whose statement changes a
-* cell the run would hold (the counter, the limit), and integer targets, which leave their
-* kind part way.
+* cell the run would hold (the counter, the limit, also through names passed by reference),
+* and integer targets, which leave their kind part way.
 n := 0.5
 FOR i := 65530 TO 65540
    n := n + i
@@ -85,3 +85,18 @@ FOR r := 1 TO 3
    NEXT
 NEXT
 ? "nested", r, i, s
+k := 0.5
+DO Aliased WITH k, k, k
+? "by reference", k
+PROCEDURE Aliased(counter, target, limit)
+FOR counter := 1 TO 5
+   target := target + 0.25
+NEXT
+? "counter and target one", counter, target
+m := 0.5
+limit := 9
+FOR i := 1 TO limit
+   target := target - 0.5
+NEXT
+? "limit and target one", i, target
+RETURN
