@@ -191,8 +191,8 @@ struct TArgs {
     // once for all of them.
     mutable std::uint64_t cells_epoch = 0;
     // K_LOOP_K, K_LOOP_NAME: the epoch in which run_loop last found the loop's cells of kinds
-    // it does not hold (an integer target, say). It is not asked again in that epoch: the
-    // steps' own code takes each pass meanwhile.
+    // it does not hold (an 8-bit counter, say) or a pass its body's typed code did not take.
+    // It is not asked again in that epoch: the steps' own code takes each pass meanwhile.
     mutable std::uint64_t loop_refused = 0;
 };
 
@@ -1334,6 +1334,9 @@ template <Kind body, bool held, class Count>
         if (!to) return lines.end({LoopEnd::For, &f}, pass_last);
         if (to != &b || !lines.take(pass_lines)) return lines.end({LoopEnd::Next, to}, pass_last);
         if (!loop_step<body, held>(b, tc, x)) {
+            // A body its typed code does not take (a text appended, say) is likely not to be
+            // taken at the next pass either: the steps' own code runs the loop in this epoch.
+            f.v->loop_refused = g.epoch;
             lines.give_back(for_lines);
             return lines.end({LoopEnd::Body, &b}, body_last);
         }
