@@ -129,11 +129,14 @@ enum Kind : std::uint8_t {
 
 // The kinds of a statement's step, which have operands (TArgs).
 constexpr bool is_statement(Kind k) { return k >= K_ASSIGN && k <= K_FOR_STEP; }
+constexpr bool is_update(Kind k) { return k >= K_UPDATE && k <= K_UPDATE_K; }
 constexpr bool is_for(Kind k) { return k >= K_FOR && k <= K_FOR_STEP; }
 // The kinds of statement run_loop runs as a loop's body.
 constexpr bool loop_body(Kind k) {
     return k == K_UPDATE_NAME || k == K_UPDATE_ELEM || k == K_UPDATE_K || k == K_ASSIGN_ELEM;
 }
+
+struct FieldTwin;
 
 struct TStep {
     Kind kind = K_GENERAL;
@@ -164,6 +167,9 @@ struct TStep {
     mutable std::uint32_t entry_number = 0;
     mutable const Translation* entry_tr = nullptr;
     mutable const TStep* entry_step = nullptr;
+    // A statement whose names may be fields that come first: its twin (field_twin), made the
+    // first time that is asked.
+    mutable FieldTwin* twin = nullptr;
 };
 
 // How run_loop's run of a loop's steps ended: at the step `step`, its line still to be
@@ -199,6 +205,19 @@ struct TArgs {
 // A step while it is decoded, with its operands.
 struct Built : TStep, TArgs {};
 
+// The twin of a statement step that reads names which may be fields that come first (SET
+// PRECEDENCE TO FIELDS): which of its operands read such a name, as reads_field finds it while
+// no name has left the symbol table (symbol generation `generation`), and a copy of the step
+// whose operands that are fields of the selected area are put in as their values of the
+// current record (fields_read).
+struct FieldTwin {
+    std::uint64_t generation = ~std::uint64_t{0};
+    bool reads = false;                    // any of t, a, b
+    bool t = false, a = false, b = false;  // each of them
+    TStep step;
+    TArgs args;
+};
+
 }  // namespace
 
 struct Translation {
@@ -216,6 +235,8 @@ struct Translation {
     // return starts: the general loop hands back there. Lines, jumps and operators it runs as
     // fast itself.
     std::vector<std::uint8_t> stops;
+    // The twins of its steps that read fields (addresses stay).
+    mutable std::deque<FieldTwin> twins;
 };
 
 namespace {
@@ -239,6 +260,8 @@ struct Translations {
     // By the depth of the level a call opens (one beyond the last level: the call that would
     // open it raises its error before the frame is used).
     LoopFrame frames[kMaxLevels + 2];
+    // The table floor's reader of a field's value (translate_set_field_hook).
+    StepFieldHook field = nullptr;
 };
 Translations g;
 
@@ -1389,10 +1412,77 @@ bool reads_field(const TVal& v) {
             if (reads_field(v.x->arg[k])) return true;
     return false;
 }
-[[gnu::noinline]] bool reads_field(const TStep& s) {
-    for (const TVal* v : {&s.v->t, &s.v->a, &s.v->b})
-        if (reads_field(*v)) return true;
-    return false;
+// The twin of statement step s of translation tr, with what reads_field finds of its operands
+// now.
+FieldTwin& field_twin(const Translation& tr, const TStep& s) {
+    if (!s.twin) [[unlikely]] {
+        FieldTwin& f = tr.twins.emplace_back();
+        f.args = *s.v;
+        f.step = s;
+        f.step.v = &f.args;
+        s.twin = &f;
+    }
+    FieldTwin& f = *s.twin;
+    const std::uint64_t now = sym_generation();
+    if (f.generation != now) [[unlikely]] {
+        f.t = reads_field(s.v->t);
+        f.a = reads_field(s.v->a);
+        f.b = reads_field(s.v->b);
+        f.reads = f.t || f.a || f.b;
+        f.generation = now;
+    }
+    return f;
+}
+
+// A value the step reads that reads a name which may be a field (reads_field), `v` of its
+// twin: a plain name that is a field of the selected area put in as the constant of the
+// field's value in the current record, read now. False when the general path must read it: a
+// field the hook does not serve, or a name that may be a field inside a computed value or as
+// an element's index.
+bool field_value_in(TVal& v) {
+    if (v.form != TVal::Name || !g.field) return false;
+    const char* name = sym_name(v.row * 8);
+    StepField f;
+    if (!name) return false;
+    switch (g.field(name, f)) {
+        case StepFieldFound::None: return true;   // no such field: the name is its variable
+        case StepFieldFound::General: return false;
+        case StepFieldFound::Served: break;
+    }
+    if (f.text) {
+        v.form = TVal::Text;
+        v.text = f.p;
+        v.text_len = f.len;
+    } else {
+        v.form = TVal::Number;
+        rpn_fast::set_double(&v.k, f.number);
+    }
+    return true;
+}
+
+// A statement step whose names may be fields that come first (SET PRECEDENCE TO FIELDS), as
+// the general loop would read them: its twin (field_twin, made by then), whose values that are
+// fields of the selected area hold their values of the current record (a name that is no
+// field stays the variable's). nullptr when the general path must decide: a value
+// field_value_in leaves to it, or a target that is itself a field.
+const TStep* fields_read(const TStep& s) {
+    FieldTwin& f = *s.twin;
+    if (f.t) {
+        TVal t = s.v->t;
+        if (!field_value_in(t) || t.form != TVal::Name) return nullptr;
+    }
+    // The values read the last time are put back first: a name may be a field no longer.
+    if (f.a) {
+        f.args.a = s.v->a;
+        if (!field_value_in(f.args.a)) return nullptr;
+        // t := t op b reads t from its target's cell: a field t is read by the general loop.
+        if (is_update(s.kind) && f.args.a.form != TVal::Name) return nullptr;
+    }
+    if (f.b) {
+        f.args.b = s.v->b;
+        if (!field_value_in(f.args.b)) return nullptr;
+    }
+    return &f.step;
 }
 
 // The step the compare of a with b under the step's jump leads to.
@@ -1515,6 +1605,8 @@ std::uint32_t translation_make(std::uint8_t* unit) {
 
 const Translation& translation_at(std::uint32_t number) { return *g.made[number - 1]; }
 
+void translate_set_field_hook(StepFieldHook h) { g.field = h; }
+
 namespace {
 // The step of translation t that starts at instruction ip.
 inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { return &t.steps[t.at[ip - t.code]]; }
@@ -1543,7 +1635,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     auto fields_come_first = [&](const TStep& st) {
         if (fields == 0 || !st.names) return false;
         if (fields < 0) fields = var_fields_first();
-        return fields != 0 && reads_field(st);
+        return fields != 0 && field_twin(*tr, st).reads;
     };
     // The records left (records_left): the steps that take or give back records count them
     // again, and so does anything else that runs.
@@ -1553,6 +1645,13 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     auto room = [&](const TStep& st, int n) {
         if (!st.computed) return records >= n;
         return records >= std::max(n, st.v->need.records) && (st.v->room_epoch == g.epoch || other_room(*st.v));
+    };
+    // The step to run for st, with room for n records: st itself, or when a name it reads may
+    // be a field that comes first, the copy of it that reads the fields (fields_read);
+    // nullptr when the general loop must run it.
+    auto with_fields = [&](const TStep& st, int n) -> const TStep* {
+        if (!room(st, n)) return nullptr;
+        return fields_come_first(st) ? fields_read(st) : &st;
     };
     // Something other than the steps has run (or is about to start them): what the steps
     // know of the names and the records may be out of date.
@@ -1606,20 +1705,24 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     k_jump:
         s = s->to_target;
         VOK_NEXT_STEP();
-    k_assign:
-        if (!room(*s, 2) || fields_come_first(*s) || !assign(*s, nullptr)) goto general;
+    k_assign: {
+        const TStep* st = with_fields(*s, 2);
+        if (!st || !assign(*st, nullptr)) goto general;
         s = s->to_next;
         VOK_NEXT_STEP();
+    }
     k_assign_elem:
         if (records >= 3 && !fields_come_first(*s) && (step_cells(*s->v), assign_element(*s))) {
             s = s->to_next;
             VOK_NEXT_STEP();
         }
         // Anything else is K_ASSIGN_OP's.
-    k_assign_op:
-        if (!room(*s, 3) || fields_come_first(*s) || !assign(*s, &s->v->b)) goto general;
+    k_assign_op: {
+        const TStep* st = with_fields(*s, 3);
+        if (!st || !assign(*st, &st->v->b)) goto general;
         s = s->to_next;
         VOK_NEXT_STEP();
+    }
     k_update_name:
         if (records >= 3 && !fields_come_first(*s) && (step_cells(*s->v), update_typed<K_UPDATE_NAME>(*s))) {
             s = s->to_next;
@@ -1639,12 +1742,13 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         }
         goto update;
     k_update:
-    update:
+    update: {
         // t := t + b on a text t is an append.
-        if (!room(*s, 3) || fields_come_first(*s) || (!update(*s) && !(s->op == BinOp::Add && append(*s))))
-            goto general;
+        const TStep* st = with_fields(*s, 3);
+        if (!st || (!update(*st) && !(st->op == BinOp::Add && append(*st)))) goto general;
         s = s->to_next;
         VOK_NEXT_STEP();
+    }
     k_compare_k: {
         // A name holding no number (a text, NIL) is the general loop's, as K_COMPARE
         // would leave it.
@@ -1655,13 +1759,14 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     }
     k_compare: {
         NumValue va, vb;
-        if (!room(*s, 2) || fields_come_first(*s)) goto general;
-        if (!s->v->texts && eval(s->v->a, va) && eval(s->v->b, vb)) {
-            s = compare_jump(*s, va, vb);
+        const TStep* st = with_fields(*s, 2);
+        if (!st) goto general;
+        if (!st->v->texts && eval(st->v->a, va) && eval(st->v->b, vb)) {
+            s = compare_jump(*st, va, vb);
             VOK_NEXT_STEP();
         }
         // Two texts.
-        const TStep* to = compare_values(*s);
+        const TStep* to = compare_values(*st);
         if (!to) goto general;
         s = to;
         VOK_NEXT_STEP();

@@ -31,6 +31,23 @@ bool translate_enabled();
 std::uint32_t translation_make(std::uint8_t* unit);
 const Translation& translation_at(std::uint32_t number);
 
+// A field of the selected area as a step reads it for a plain name that comes first as a field
+// (SET PRECEDENCE TO FIELDS): a text borrowed from the current record's bytes, or a number.
+// The table floor serves it (db_install_hooks); without a hook every such step is left to the
+// general loop.
+struct StepField {
+    bool text = false;
+    const std::uint8_t* p = nullptr;   // text: its bytes and length
+    std::uint32_t len = 0;
+    double number = 0;
+};
+// What the hook found for a name: no field of that name (the name is the variable's), the
+// field's value in `out`, or a field that the general path reads (a kind other than text and
+// number, no current record, a driver of its own), which the step then leaves to it.
+enum class StepFieldFound : std::uint8_t { None, Served, General };
+using StepFieldHook = StepFieldFound (*)(const char* name, StepField& out);
+void translate_set_field_hook(StepFieldHook h);
+
 // Runs the translated code from ip (an instruction of its unit) until the code returns, on
 // the unit's own constant area and bounds as the general loop takes them. A call of one
 // argument into a translated procedure is run in the same loop (its level opened and closed

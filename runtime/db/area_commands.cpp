@@ -14,6 +14,7 @@
 #include "runtime/core/set_state.h"
 #include "runtime/core/varstore.h"
 #include "runtime/db/command_units.h"
+#include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/db_limits.h"
 #include "runtime/db/qdrv/qdrv_bridge.h"
 
@@ -207,6 +208,15 @@ bool read_field_value(const char* name, int area) {
     WorkArea* w = area_at(a);
     if (!w) return false;
     return w->table->get_field(a, name) != 0;
+}
+
+StepFieldFound step_field_value(const char* name, StepField& out) {
+    if (!g.ready) return StepFieldFound::None;
+    WorkArea* w = area_at(areas.current_area);
+    if (!w) return StepFieldFound::None;
+    // Another driver's fields are read through its own operation, on the general path.
+    if (w->table != &builtin_driver) return StepFieldFound::General;
+    return field_step_value(w, name, out);
 }
 
 // ---- alias resolvers ----

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/core/translate.h"
 #include "runtime/db/work_area.h"
 
 namespace vok {
@@ -48,5 +49,8 @@ int first_free_area();
 // The value of a field: false before the work areas exist, for kNoArea or a free area, and
 // when the area has no such field; else the value is in value_acc. area -1: the current one.
 bool read_field_value(const char* name, int area);
+// The same for a translated step (translate.h): a field of the current area; None before the
+// work areas exist and for a free area.
+StepFieldFound step_field_value(const char* name, StepField& out);
 
 }  // namespace vok

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/core/translate.h"
 #include "runtime/db/work_area.h"
 
 namespace vok {
@@ -121,6 +122,9 @@ std::int32_t rec_record_count(int a);
 // ---- field values (fields.cpp) ----
 
 int field_get(int a, const char* name);
+// A field of w read for a translated step (translate.h): a 'C' field's bytes or an 'N' field's
+// number as field_get reads them; General for the other kinds and with no current record.
+StepFieldFound field_step_value(WorkArea* w, const char* name, StepField& out);
 void field_put(int a, const char* name, const std::uint8_t* value_op);
 // field_put of a field already found (one of w's fields), with the same checks and errors.
 void field_put_at(WorkArea* w, AreaField& f, const std::uint8_t* value_op);

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/translate.h"
 #include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/dbf/dbt_file.h"
 
@@ -34,7 +35,31 @@ FieldsLocal g;
 
 bool logical_true(std::uint8_t b) { return b == 'T' || b == 'Y' || b == 'S' || b == 1; }
 
+// The number an 'N' field's text holds.
+double number_of(const AreaField& f) {
+    double v = 0;
+    scan_number(reinterpret_cast<const char*>(f.data), f.length, '.', &v);
+    return v;
+}
+
 }  // namespace
+
+StepFieldFound field_step_value(WorkArea* w, const char* name, StepField& out) {
+    const AreaField* f = find_field(w, name);
+    if (!f) return StepFieldFound::None;
+    // Without a current record field_get raises its error: the general path's to raise.
+    if (w->recno == 0) return StepFieldFound::General;
+    if (f->type == 'C') {
+        out.text = true;
+        out.p = f->data;
+        out.len = static_cast<std::uint32_t>(f->length);
+        return StepFieldFound::Served;
+    }
+    if (f->type != 'N') return StepFieldFound::General;
+    out.text = false;
+    out.number = number_of(*f);
+    return StepFieldFound::Served;
+}
 
 int field_get(int a, const char* name) {
     WorkArea* w = area_at(a);
@@ -68,8 +93,7 @@ int field_get(int a, const char* name) {
         break;
     }
     case 'N': {
-        double v = 0;
-        scan_number(reinterpret_cast<const char*>(f->data), f->length, '.', &v);
+        const double v = number_of(*f);
         operand_state.value_acc.kind = OK_DOUBLE;
         operand_state.value_acc.dbl = v;
         wrf64(g.double_bytes, v);
