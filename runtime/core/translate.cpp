@@ -1095,6 +1095,23 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
     return true;
 }
 
+// t := a for a name t that has a cell and a text a held by a name, written as a constant or
+// read from a field: stored by the general loop's own store of a borrowed text
+// (var_store_text), on the target's reference in the pool (the LDV the statement starts with).
+// A value of another form (a text a built-in returns is handed to the variable, not copied),
+// a target without a cell (the store would make it one) and a value that is no text are left
+// to the general loop.
+bool assign_text(const TStep& s, std::uint8_t* consts) {
+    const TVal& a = s.v->a;
+    if (s.v->t.form != TVal::Name || (a.form != TVal::Name && a.form != TVal::Text) || !fused::is_ldv(s.ip[0]) ||
+        row_cell(s.v->t) == &kNoCell)
+        return false;
+    XVal x;
+    if (!value_of(a, x) || !x.text) return false;
+    var_store_text(x.p, consts + rd32(s.ip + 1), static_cast<std::int32_t>(x.len));
+    return true;
+}
+
 // The number of a name (from the cell it keeps) or of a number constant.
 VOK_HOT bool kept_number(const TVal& o, NumValue& v) {
     if (o.form == TVal::Number) {
@@ -1707,7 +1724,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         VOK_NEXT_STEP();
     k_assign: {
         const TStep* st = with_fields(*s, 2);
-        if (!st || !assign(*st, nullptr)) goto general;
+        if (!st || !(assign(*st, nullptr) || assign_text(*st, tr->consts))) goto general;
         s = s->to_next;
         VOK_NEXT_STEP();
     }
