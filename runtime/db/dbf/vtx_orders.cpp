@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "format/code_unit.h"
+#include "format/opcodes.h"
 #include "platform/arena.h"
 #include "platform/bytes_le.h"
 #include "platform/clock.h"
@@ -19,6 +21,7 @@
 #include "runtime/core/operand.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/set_state.h"
+#include "runtime/core/varstore.h"
 #include "runtime/core/text_match.h"
 #include "runtime/db/area_commands.h"
 #include "runtime/db/dbf/builtin_driver.h"
@@ -113,8 +116,39 @@ struct KeyValue {
     bool number;
 };
 
+// A key block that only reads a plain name (LDV name, RET on its own constants) naming a
+// text or number field of w: the key of the field's value on the current record, as the
+// block run with fields first gives it. False for every other key, and for a field that
+// field_step_value leaves to the general path: the block then runs.
+bool field_key(WorkArea* w, int block, KeyValue& out) {
+    const CodeBlockEntry* e = cb_entry(block);
+    if (!e || !e->unit || e->unit[0] != UNIT_PCODE || e->consts) return false;
+    const std::uint8_t* u = e->unit;
+    const std::uint8_t* code = unit_code(u);
+    const std::uint32_t pool_len = rd32(u + unit_hdr::body_length) - rd32(u + unit_hdr::pool_offset);
+    if (unit_code_length(u) != op_size(OP_LDV) + op_size(OP_RET) || code[0] != OP_LDV || code[5] != OP_RET ||
+        rd32(code + 1) >= pool_len)
+        return false;
+    const std::uint8_t* ref = unit_pool(u) + rd32(code + 1);
+    if (ref[0] != OK_NAME || pool_len - rd32(code + 1) < 5) return false;
+    // A LOCAL or STATIC name is its variable whatever fields the table has.
+    const char* name = sym_name(rd32(ref + 1));
+    StepField f;
+    if (!name || name_is_decorated(name) || field_step_value(w, name, f) != StepFieldFound::Served) return false;
+    if (f.text) {
+        out.length = std::min(static_cast<int>(f.len), static_cast<int>(sizeof out.bytes));
+        std::memcpy(out.bytes, f.p, static_cast<std::size_t>(out.length));
+    } else {
+        number_key_bytes(f.number, out.bytes);
+        out.length = 8;
+    }
+    out.number = !f.text;
+    return true;
+}
+
 // Evaluates a key block with the area current and fields before variables.
 bool evaluate_key(WorkArea* w, int block, KeyValue& out) {
+    if (field_key(w, block, out)) return true;
     struct Restore {
         int area;
         std::uint8_t precedence;
