@@ -222,12 +222,15 @@ StepFieldFound step_field_value(const char* name, StepField& out) {
 // ---- alias resolvers ----
 
 int resolve_alias(const std::uint8_t* op) {
-    if (op[0] == OK_NIL) return areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
+    const int current = areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
+    // No alias, or the empty text most commands are given without IN: the current area (the
+    // text's first byte is its NUL or its length).
+    if (op[0] == OK_NIL || (is_literal_text(op) && op[1] == 0)) return current;
     if (op[0] == OK_INT8) return numbered_area(op[1]);
     std::string s;
     if (is_literal_text(op)) {
         TextArg t = arg_text(op);
-        if (t.length == 0) return areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
+        if (t.length == 0) return current;
         if (t.length == 1) {
             const char c = cp_upper(static_cast<char>(t.data[0]));
             if (c == 'M') return kMemvarArea;
@@ -242,7 +245,7 @@ int resolve_alias(const std::uint8_t* op) {
         return n < 0 || n > kWorkAreas ? kInvalidArea : numbered_area(n);
     }
     s = upper_cut(operand_state.value_acc.data, operand_state.value_acc.length, kAliasMax);
-    if (s.empty()) return areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
+    if (s.empty()) return current;
     if (s == "M") return kMemvarArea;
     if (s.size() == 1 && area_letter(s[0]) >= 0) return numbered_area(area_letter(s[0]) + 1);
     return named_or_numbered(s);
