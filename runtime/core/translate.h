@@ -3,7 +3,8 @@
 // The first time a verified procedure runs, its code is read once into a list of steps, one
 // for each instruction: the statements of numbers that fused_ops.h takes in one step, the
 // same with values computed of calls of CHR, SUBSTR, LEFT, RIGHT, LEN and ASC and the
-// operators inside them (appends to a text and compares of texts among them), a line
+// operators inside them (appends to a text and compares of texts among them), the
+// assignment of a text held by a name, written as a constant or read from a field, a line
 // announcement, a jump; each with its operands decoded (the symbol row of a name, a
 // constant's number, an element's index slot, a call's arguments) and with the step that
 // runs next and the jump's target known. The dispatch then runs the list without reading the instructions
@@ -12,7 +13,10 @@
 // instruction is then run by the general loop (pcode_step_verified), as is every
 // instruction that no step covers (calls, texts, macros, the rest), so that each result,
 // error, line and variable rule is the general path's own. The general loop goes on until it
-// reaches the start of a statement's step, a call or a return.
+// reaches the start of a statement's step, a call or a return. While fields come first (SET
+// PRECEDENCE TO FIELDS, a table in the selected area), a plain name a step reads is read as
+// the general path reads it: a field of the selected table, through the table floor's hook
+// (translate_set_field_hook), else the variable.
 //
 // VOK_TRANSLATE=0 in the environment turns the translation off: every procedure then runs on
 // the general loop alone.
