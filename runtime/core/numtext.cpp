@@ -250,9 +250,42 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
     while (i < len && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
                        text[i] == '\v' || text[i] == '\f'))
         ++i;
-    // The number is copied in canonical form (sign, digits, '.', digits, 'e', exponent) so
-    // that a SET POINT other than '.' needs no second pass; leading zeros are dropped and
-    // digits past 800 are counted only, which keeps the copy bounded.
+    static constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // The common shape first (a field's text, a literal: sign, digits, point, decimals, no
+    // exponent), in one pass over the text: the significant digits as a whole number of at
+    // most 2^53 with at most 22 decimals is that number divided by a power of ten, both
+    // exact, which the one division rounds as from_chars rounds the decimal (correctly).
+    {
+        std::size_t j = i;
+        const bool neg = j < len && text[j] == '-';
+        if (j < len && (text[j] == '+' || text[j] == '-')) ++j;
+        std::uint64_t whole = 0;
+        int digits = 0, int_count = 0, frac_count = 0;
+        auto take_digit = [&](char d) {
+            if (whole == 0 && d == '0') return;
+            if (digits < 19) whole = whole * 10 + static_cast<std::uint64_t>(d - '0');
+            ++digits;
+        };
+        for (; j < len && text[j] >= '0' && text[j] <= '9'; ++j, ++int_count) take_digit(text[j]);
+        if (j < len && text[j] == point) {
+            std::size_t k = j + 1;
+            for (; k < len && text[k] >= '0' && text[k] <= '9'; ++k, ++frac_count) take_digit(text[k]);
+            if (int_count > 0 || frac_count > 0) j = k;
+        }
+        if (int_count == 0 && frac_count == 0) return 0;
+        const bool exponent = j < len && (text[j] == 'e' || text[j] == 'E');
+        if (!exponent && digits <= 19 && whole <= (std::uint64_t{1} << 53) && frac_count <= 22) {
+            const double r = static_cast<double>(whole) / kPow10[frac_count];
+            *value = neg ? -r : r;
+            if (*value == 0) *value = 0.0;
+            return j;
+        }
+    }
+    // Any other number is copied in canonical form (sign, digits, '.', digits, 'e', exponent)
+    // for from_chars, so that a SET POINT other than '.' needs no second pass; leading zeros
+    // are dropped and digits past 800 are counted only, which keeps the copy bounded.
     char buf[880];
     int n = 0;
     bool neg = false;
@@ -264,24 +297,12 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
     long long dropped_int = 0;  // integer digits beyond the buffer, as a power of ten
     bool any_nonzero = false;
     int int_sig = 0;  // significant integer digits seen
-    // The significant digits as a whole number while they are few (`digits` of them): a
-    // number of at most 2^53 with at most 22 decimals and no exponent is that number divided
-    // by a power of ten, both exact, which the one division rounds as from_chars rounds the
-    // decimal (correctly), without the conversion of the text.
-    std::uint64_t whole = 0;
-    int digits = 0;
-    auto take_digit = [&](char d) {
-        if (whole == 0 && d == '0') return;
-        if (digits < 19) whole = whole * 10 + static_cast<std::uint64_t>(d - '0');
-        ++digits;
-    };
     while (i < len && text[i] >= '0' && text[i] <= '9') {
         if (text[i] != '0' || any_nonzero) {
             any_nonzero = true;
             ++int_sig;
             if (n < 800) buf[n++] = text[i];
             else ++dropped_int;
-            take_digit(text[i]);
         }
         ++int_count;
         ++i;
@@ -293,14 +314,12 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
         while (j < len && text[j] >= '0' && text[j] <= '9') {
             if (fn == 0 && n < 801) buf[n++] = '.';
             if (n < 860 && dropped_int == 0) buf[n++] = text[j];
-            take_digit(text[j]);
             ++fn;
             ++j;
         }
         frac_count = fn;
         if (int_count > 0 || frac_count > 0) i = j;
     }
-    if (int_count == 0 && frac_count == 0) return 0;
     long long exp10 = dropped_int;
     if (i < len && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
@@ -318,15 +337,6 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
             exp10 += eneg ? -e : e;
             i = j;
         }
-    }
-    static constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (exp10 == 0 && digits <= 19 && whole <= (std::uint64_t{1} << 53) && frac_count <= 22) {
-        const double r = static_cast<double>(whole) / kPow10[frac_count];
-        *value = neg ? -r : r;
-        if (*value == 0) *value = 0.0;
-        return i;
     }
     if (exp10 != 0) {
         if (exp10 > 99999) exp10 = 99999;
