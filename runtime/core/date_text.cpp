@@ -402,9 +402,11 @@ void date_from_day_number(long n, char* out8) {
         std::memset(out8, ' ', kDateLen);
         return;
     }
-    int m = 1;
-    while (m < 12 && doy > month_length(static_cast<int>(y), m)) doy -= month_length(static_cast<int>(y), m++);
-    ymd_to_text(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(doy), out8);
+    // No month is longer than 31 days, so month (doy - 1) / 31 + 1 is the month or the one
+    // before it.
+    long m = (doy - 1) / 31 + 1;
+    if (m < 12 && doy > days_before_month(y, m + 1)) ++m;
+    ymd_to_text(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(doy - days_before_month(y, m)), out8);
 }
 
 int epoch_year(int stored) {
