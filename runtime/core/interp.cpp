@@ -161,21 +161,43 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
     return proc_direct_entry(rd32(ip + 7));
 }
 
+// The argument of a one-argument call when it is a number or a logical value (computed, not
+// a variable's) and no record was handed since the last level opened (so that the level has
+// no text to own): it comes off the stack and the level keeps it until its close, off the
+// list of handed records, which it would only have been taken from again at the close. Only
+// the binding reads it (it owns nothing, so nothing takes it back). It stays a live record
+// meanwhile, so that the value stack runs out at the same depth as when it is handed.
+// nullptr otherwise (a variable's value is handed). Only the translated steps' calls keep it
+// (one_argument_open's kKeep): the general loop's own steps are faster without its code.
+[[gnu::always_inline]] inline ValueRecord* kept_argument() {
+    RpnState& m = rpn_state;
+    if (m.depth < 1 || m.tostk_n != m.tostk_held) return nullptr;
+    ValueRecord* r = m.stack[m.depth - 1];
+    if (r->type != VT_NUM && r->type != VT_LOG) return nullptr;
+    --m.depth;
+    return r;
+}
+
 // The one-argument call at ip of the procedure entry e (one_argument_callee, or null) taken as
 // TOSTK hands its argument, CALLST the call and DROP and POPSTK give back the words and the
 // record, when there is room on the argument stack for the four words; `st` is the caller's
 // state record the callee's level is handed. False, having done nothing, otherwise. Opened up
 // to the callee's first instruction (one_argument_open), and closed from its return
-// (one_argument_close).
+// (one_argument_close); with kKeep the level keeps a number or logical (kept_argument).
+template <bool kKeep>
 [[gnu::always_inline]] inline bool one_argument_open(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
                                                      ProcEntry* e, LevelOpen& o) {
     if (!e || vstack_count() + 4 > kVStackSize) return false;
-    const void* r = rpn_fast::tostk_value();
-    if (!r) r = tostk_kxrpn();
-    // The argument is the only record handed since the last level opened: the common case, in
-    // which the level has no text to own.
-    const RpnState& m = rpn_state;
-    const bool first_only = m.tostk_n == m.tostk_held + 1 && m.tostk[m.tostk_held] == r;
+    const void* r = o.kept = kKeep ? kept_argument() : nullptr;
+    bool first_only = true;
+    if (!r) {
+        r = rpn_fast::tostk_value();
+        if (!r) r = tostk_kxrpn();
+        // The argument is the only record handed since the last level opened: the common
+        // case, in which the level has no text to own.
+        const RpnState& m = rpn_state;
+        first_only = m.tostk_n == m.tostk_held + 1 && m.tostk[m.tostk_held] == r;
+    }
     vstack_put(reinterpret_cast<VWord>(r));
     vstack_put(1);
     vstack_put(word_from_imm32(rd32(ip + 7)));
@@ -185,17 +207,19 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
     call_open(*e, vstack_top(), first_only, o);
     return true;
 }
+template <bool kKeep>
 [[gnu::always_inline]] inline void one_argument_close(const LevelOpen& o) {
     call_close(o);
     vstack_drop(8);
-    if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
+    if (kKeep && o.kept) rpn_fast::free_plain(o.kept);
+    else if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
 }
 [[gnu::always_inline]] inline bool call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
                                                      ProcEntry* e) {
     LevelOpen o;
-    if (!one_argument_open(ip, consts, st, e, o)) return false;
+    if (!one_argument_open<false>(ip, consts, st, e, o)) return false;
     level_run(o);
-    one_argument_close(o);
+    one_argument_close<false>(o);
     return true;
 }
 
@@ -556,10 +580,10 @@ bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcE
 
 bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e, CallFrame& f) {
     if (!e || !e->translated) return false;
-    return one_argument_open(ip, consts, f.st, e, f.level);
+    return one_argument_open<true>(ip, consts, f.st, e, f.level);
 }
 
-void pcode_call_close(const CallFrame& f) { one_argument_close(f.level); }
+void pcode_call_close(const CallFrame& f) { one_argument_close<true>(f.level); }
 
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                                         const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops) {

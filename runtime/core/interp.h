@@ -17,6 +17,8 @@
 
 namespace vok {
 
+struct ValueRecord;
+
 // The two adjacent words that opcode 10 hands to the routine it calls (as its args[0]).
 struct PcodeState {
     const std::uint8_t* ip;
@@ -71,6 +73,9 @@ struct LevelOpen {
     std::uint32_t translated = 0;
     // The prologue's line announcement asked the line hooks, which may have run anything.
     bool dispatched = false;
+    // A one-argument call's number or logical, kept by the level instead of being handed
+    // (freed at the close); nullptr when it was handed.
+    ValueRecord* kept = nullptr;
 };
 // The same call taken in two halves by the translated steps, which then run the callee's
 // translation in their own loop: pcode_call_open does everything pcode_call_one_argument does
