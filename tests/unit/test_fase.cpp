@@ -846,6 +846,57 @@ TEST_F(Scopes, AHeldParameterAgreesWithTheGeneralSteps) {
     }
 }
 
+// The rows of a slot around a held parameter: the caller's variable shared with a
+// by-reference parameter (two rows on its slot) hidden and brought back, the parameter's own
+// slot shared with a deeper by-reference parameter and the deeper one let go, and a name
+// wiped and made again (its deleted row keeps the old slot): the store stays consistent and
+// the names read what they should.
+TEST_F(Scopes, RowsOfASlotAroundAHeldParameter) {
+    vars_init(64);
+    enter("MAINP");
+    set("N", 7);
+    enter("MID", {ref("N")});
+    params(rtn_CMD_PARAM, {ref("M")});   // M shares the caller's N
+    for (int call = 0; call < 100; ++call) {
+        enter_imm("F", call);
+        ASSERT_TRUE(fase_bind_first(ref("N")));
+        ASSERT_EQ(store_fault(), "") << call;
+        ASSERT_EQ(get("N"), call);
+        ASSERT_EQ(get("M"), 7);
+        enter("DEEP", {ref("N")});
+        params(rtn_CMD_PARAM, {ref("R")});   // R shares F's N
+        set("R", 9);
+        ASSERT_EQ(store_fault(), "") << call;
+        leave();
+        ASSERT_EQ(get("N"), 9);
+        ASSERT_EQ(store_fault(), "") << call;
+        leave();
+        ASSERT_EQ(store_fault(), "") << call << " after the level";
+        ASSERT_EQ(get("N"), 7);
+        ASSERT_EQ(get("M"), 7);
+    }
+    set("M", 8);
+    EXPECT_EQ(get("N"), 8);
+    leave();
+    EXPECT_EQ(get("N"), 8);
+    // A name with no save wiped: its row keeps the slot; the name made again gets a new one.
+    set("W", 1);
+    sym_delete(sym_find_text("W"));
+    EXPECT_EQ(store_fault(), "");
+    set("W", 2);
+    EXPECT_EQ(store_fault(), "");
+    for (int call = 0; call < 100; ++call) {
+        enter_imm("F", call);
+        ASSERT_TRUE(fase_bind_first(ref("W")));
+        ASSERT_EQ(get("W"), call);
+        leave();
+        ASSERT_EQ(store_fault(), "") << call;
+        ASSERT_EQ(get("W"), 2);
+    }
+    leave();
+    EXPECT_EQ(store_fault(), "");
+}
+
 TEST_F(Scopes, PrivateArrays) {
     if (!routine_built(rtn_ALLOC_ARR)) GTEST_SKIP() << "arrays are not built yet";
     enter("P");
