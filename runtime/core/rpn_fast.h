@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/core/date_text.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/rpn_ops.h"
@@ -123,15 +124,23 @@ VOK_HOT bool cell_number(const VarCell* c, R& v) {
 }
 
 // Turns a VAR record that names a number or a logical in a variable found without search
-// into that value, in place; true when the record is a NUM or LOG value now.
+// into that value, in place; true when the record is a NUM or LOG value now. With kDates a
+// date is taken the same way (copied into the record: a DAT value then).
+template <bool kDates = false>
 VOK_HOT bool take_value(ValueRecord* r) {
     if (r->type == VT_NUM || r->type == VT_LOG) return true;
     if (r->type != VT_VAR || r->scratch) return false;
     const VarCell* c = var_quick_cell(r->ptr);
     if (cell_number(c, *r)) return true;
-    if (!c || c->length < 0 || c->kind != OK_LOGICAL) return false;
-    r->type = VT_LOG;
-    r->v.log = c->bytes[0];
+    if (!c || c->length < 0) return false;
+    if (c->kind == OK_LOGICAL) {
+        r->type = VT_LOG;
+        r->v.log = c->bytes[0];
+        return true;
+    }
+    if (!kDates || c->kind != OK_DATE) return false;
+    r->type = VT_DAT;
+    std::memcpy(r->v.bytes, c->bytes, kDateLen);
     return true;
 }
 

@@ -54,18 +54,10 @@ using rpn_fast::set_int;
 bool is_int(const ValueRecord* r) { return rpn_fast::num_is_int(r); }
 
 // A VAR record becomes the value it names, texts borrowed from the variable. A date in a
-// variable found without search (a date counted from, as in d + n) is copied at once.
+// variable found without search (a date counted from, as in d + n) is copied at once, by the
+// same look at the variable that takes a number.
 void resolve(ValueRecord* r) {
-    if (rpn_fast::take_value(r) || r->type != VT_VAR) return;
-    if (!r->scratch) {
-        const VarCell* c = var_quick_cell(r->ptr);
-        if (c && c->length >= 0 && c->kind == OK_DATE) {
-            r->type = VT_DAT;
-            std::memcpy(r->v.bytes, c->bytes, kDateLen);
-            return;
-        }
-    }
-    load_value(r, kLoadBorrow);
+    if (!rpn_fast::take_value<true>(r)) load_value(r, kLoadBorrow);
 }
 
 // A record that may own a text gives it up before it holds another type.
