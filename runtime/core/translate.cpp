@@ -1136,15 +1136,21 @@ VOK_HOT bool assign_element(const TStep& s) {
     return true;
 }
 
-// t := t op b for a name t: its cell is read and written once.
-VOK_HOT bool update(const TStep& s) {
-    VarCell* c = row_cell(s.v->t);
+// t := t op b on t's cell c, b's number read by read_b (only when c holds a number): c is
+// read and written once. False, having changed nothing, when either holds no number.
+template <class ReadB>
+VOK_HOT bool update_cell(BinOp op, VarCell* c, ReadB read_b) {
     NumValue va, vb;
-    if (!rpn_fast::cell_number(c, va) || !eval(s.v->b, vb)) return false;
-    rpn_fast::num_binop(s.op, &va, &vb);
+    if (!rpn_fast::cell_number(c, va) || !read_b(vb)) return false;
+    rpn_fast::num_binop(op, &va, &vb);
     // A cell holding a number is a plain one.
     rpn_fast::cell_store(c, va);
     return true;
+}
+
+// t := t op b for a name t.
+VOK_HOT bool update(const TStep& s) {
+    return update_cell(s.op, row_cell(s.v->t), [&](NumValue& vb) { return eval(s.v->b, vb); });
 }
 
 // x op y for the four operators that keep a double a double (the common one without the
@@ -1330,12 +1336,7 @@ VOK_HOT bool loop_step(const TStep& s, VarCell* tc, double& x) {
     if constexpr (body == K_ASSIGN_ELEM) {
         return assign_element(s);
     } else if constexpr (!held) {
-        NumValue a, y;
-        if (!rpn_fast::cell_number(tc, a) || !update_operand<body>(s, y)) return false;
-        rpn_fast::num_binop(s.op, &a, &y);
-        // A cell holding a number is a plain one.
-        rpn_fast::cell_store(tc, a);
-        return true;
+        return update_cell(s.op, tc, [&](NumValue& y) { return update_operand<body>(s, y); });
     } else {
         NumValue y;
         double r = x;
