@@ -260,6 +260,7 @@ struct PlainValue {
     std::int32_t length;
     std::uint64_t bits;
 };
+inline bool record_value(const ValueRecord* rec, PlainValue& v);
 
 // Argument k of the level as a PlainValue (an immediate, a constant or a value record of a
 // number or logical); false for anything else.
@@ -277,7 +278,11 @@ inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
     }
     const auto* arg = reinterpret_cast<const std::uint8_t*>(f.args[k]);
     if (!arg || arg[0] != OK_VALUE) return false;
-    const auto* rec = reinterpret_cast<const ValueRecord*>(arg);
+    return record_value(reinterpret_cast<const ValueRecord*>(arg), v);
+}
+
+// A value record of a number or logical as a PlainValue; false for anything else.
+inline bool record_value(const ValueRecord* rec, PlainValue& v) {
     if (rec->type == VT_NUM) {
         if (rec->subtype == kNumInt) {
             v = {OK_INT16, 2, rec->v.i16};
@@ -295,12 +300,21 @@ inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
 }
 
 // Gives a fresh NIL cell the value.
-inline VarCell* plain_store(VarCell* c, const PlainValue& v) {
+inline void plain_cell(VarCell* c, const PlainValue& v) {
     c->kind = v.kind;
     c->length = v.length;
     std::memcpy(c->bytes, &v.bits, 8);
+}
+inline VarCell* plain_store(VarCell* c, const PlainValue& v) {
+    plain_cell(c, v);
     operand_state.value_acc.cell = c;
     return c;
+}
+// The first 8 bytes of a cell's value, as a PlainValue holds them.
+inline std::uint64_t cell_bits(const VarCell& c) {
+    std::uint64_t bits;
+    std::memcpy(&bits, c.bytes, 8);
+    return bits;
 }
 
 // The row of a plain name reference (a name or MEMVAR of a valid handle); false otherwise.
@@ -318,6 +332,24 @@ inline void hold_new(PrivSave& e, std::uint32_t row, int i, const PlainValue& v)
     e.made = i;
     e.made_gen = t.slots[i].gen;
     plain_store(&slot_hold(t, row, i, e.level)->cell, v);
+}
+
+// The quick binding of the name (handle h, row `row`) whose visible variable, of an outer
+// level, is at slot offset `off`, at level `depth`: the variable saved as var_hide saves it
+// (a plain save: no alias is open), the name given the freed slot at the head of the free list
+// (the caller knows there is one), holding v.
+inline void save_and_hold(SymHandle h, std::uint32_t row, std::int32_t off, std::uint8_t depth, const PlainValue& v) {
+    const int n = level_saves.npriv;
+    const int i = slot_lists.free_first;
+    PrivSave& e = level_saves.priv[n];
+    e.sym = h;
+    e.slot = off;
+    e.level = depth;
+    e.shared = false;
+    e.gen = var_tables.slots[off / kSlotStride].gen;
+    level_saves.npriv = n + 1;
+    slot_lists.free_first = slot_lists.links[i].next;   // slot_take of a freed slot
+    hold_new(e, row, i, v);
 }
 
 // The common binding done in one step: a plain name taking a number or a logical (an
@@ -408,16 +440,72 @@ bool fase_bind_first(const std::uint8_t* name_ref) {
     if (outer.level == depth || outer.level == kFreeLevel) return bind_first_general(name_ref);
     PlainValue v;
     if (!plain_value(f, 1, v)) return bind_first_general(name_ref);
-    PrivSave& e = level_saves.priv[n];
-    e.sym = h;
-    e.slot = off;
-    e.level = depth;
-    e.shared = false;
-    e.gen = outer.gen;
-    level_saves.npriv = n + 1;
-    slot_lists.free_first = slot_lists.links[i].next;   // slot_take of a freed slot
-    hold_new(e, row, i, v);
+    save_and_hold(h, row, off, depth, v);
     return true;
+}
+
+// ---- pending bindings ----
+
+PendingBinds pending_binds;
+
+namespace {
+// Whether the name of symbol row `row` has a live variable of a level other than `depth` (the
+// variable a binding at `depth` hides).
+inline bool outer_live(std::uint32_t row, std::uint8_t depth) {
+    const std::int32_t off = var_tables.rows[row].slot;
+    if (off < 0) return false;
+    const VarSlot& outer = var_tables.slots[off / kSlotStride];
+    return outer.level != depth && outer.level != kFreeLevel;
+}
+}  // namespace
+
+bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg) {
+    SymHandle h;
+    std::uint32_t row;
+    if (!plain_row(name_ref, h, row)) return false;
+    const std::uint8_t depth = levels.fase_depth;
+    PendingBinds& p = pending_binds;
+    const int k = p.n;
+    // The freed slot it will take (the next one after those the bindings below it take), and
+    // what it will hide: a pending binding of the name below it (commonly the newest, in a
+    // recursion), else the name's variable.
+    int i;
+    if (k) {
+        const PendingBind& top = p.at[k - 1];
+        i = slot_lists.links[top.slot].next;
+        if (top.row != row) {
+            int j = k - 2;
+            while (j >= 0 && p.at[j].row != row) --j;
+            if (j < 0 && !outer_live(row, depth)) return false;
+        }
+    } else {
+        i = slot_lists.free_first;
+        if (!outer_live(row, depth)) return false;
+    }
+    PlainValue v;
+    if (i == -1 || level_saves.nalias > 0 || level_saves.npriv + k >= kMaxHiddenPrivates || !record_value(arg, v))
+        return false;
+    PendingBind& b = p.at[k];
+    b.row = row;
+    b.sym = h;
+    b.level = depth;
+    b.slot = i;
+    b.cell = VarCell{};
+    plain_cell(&b.cell, v);
+    p.n = k + 1;
+    return true;
+}
+
+void fase_publish_all() {
+    PendingBinds& p = pending_binds;
+    const int n = p.n;
+    p.n = 0;
+    for (int k = 0; k < n; ++k) {
+        const PendingBind& b = p.at[k];
+        // The steps stored only numbers into the cell: it is still a plain one.
+        const PlainValue v{b.cell.kind, b.cell.length, cell_bits(b.cell)};
+        save_and_hold(b.sym, b.row, var_tables.rows[b.row].slot, b.level, v);
+    }
 }
 
 // ---- levels ----
@@ -592,6 +680,7 @@ void fase_reset() {
     levels.result_set = 0;
     level_saves.npriv = 0;
     level_saves.nalias = 0;
+    pending_binds.n = 0;
     std::memset(levels.fase, 0, sizeof levels.fase);
 }
 

@@ -83,6 +83,62 @@ const void* fase_arg(unsigned n);
 // the caller then binds through CMD_PARAM.
 bool fase_bind_first(const std::uint8_t* name_ref);
 
+// ---- pending bindings ----
+//
+// A call that the translated steps take into a procedure whose one parameter they alone read
+// (translation_keeps_param) may leave that parameter's binding pending: the level is open as
+// always, but the save of the name's outer variable, the slot of its new variable and the
+// name's move to it are not done yet. The parameter's value lives in the pending binding's own
+// cell meanwhile, which the steps read and write as the variable (fase_pending_cell). Nothing
+// else may see the store while a binding is pending: whatever is about to look at it or change
+// it (the general loop, the line hooks, a call that binds eagerly, anything that can raise an
+// error) first does every pending binding, oldest first, exactly as the call would have done
+// it (fase_publish). A level whose binding is still pending when it closes only drops it: it
+// took nothing that its close would give back.
+//
+// A binding goes pending only where the eager one would take its quick path and could not
+// fail when it is done later: the name has a live variable of an outer level (or a pending
+// binding below), no alias is open, a PRIVATE save and a freed slot are at hand for it and
+// for every binding pending below it. The pending bindings are always those of the newest
+// levels.
+struct PendingBind {
+    std::uint32_t row;     // the parameter's symbol row
+    SymHandle sym;
+    std::uint8_t level;
+    int slot;              // the freed slot its binding will take
+    VarCell cell;          // the parameter's variable while pending
+};
+struct PendingBinds {
+    PendingBind at[kMaxLevels + 1];
+    int n = 0;
+};
+extern PendingBinds pending_binds;
+
+// Does every pending binding (out of line: rare).
+void fase_publish_all();
+inline void fase_publish() {
+    if (pending_binds.n) fase_publish_all();
+}
+
+// The cell a pending binding gives symbol row `row`, or nullptr when none does (the newest
+// binding of the name is its visible one).
+inline VarCell* fase_pending_cell(std::uint32_t row) {
+    for (int k = pending_binds.n - 1; k >= 0; --k)
+        if (pending_binds.at[k].row == row) return &pending_binds.at[k].cell;
+    return nullptr;
+}
+
+// The first argument of the level just opened (a number or logical record, `arg`) bound to
+// the parameter name `name_ref` as a pending binding; false, having done nothing, where the
+// binding may not go pending (the caller then does the pending ones and binds eagerly).
+bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg);
+
+// The closing level d's pending binding dropped (the newest, when it is d's).
+inline void fase_drop_pending(std::uint8_t d) {
+    const int n = pending_binds.n;
+    if (n && pending_binds.at[n - 1].level == d) pending_binds.n = n - 1;
+}
+
 // Hides the variable a reference names, when it is visible and was made at an outer level:
 // saves its slot on the PRIVATE stack (170 entries; error 48) and leaves the name without
 // one. True when something was hidden.

@@ -574,16 +574,25 @@ bool pcode_one_argument_call(const std::uint8_t* ip) { return one_argument_shape
 ProcEntry* pcode_one_argument_callee(const std::uint8_t* ip) { return one_argument_callee(ip); }
 
 bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e) {
+    fase_publish();
     PcodeState st{ip, consts};
     return call_one_argument(ip, consts, st, e);
 }
 
 bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e, CallFrame& f) {
     if (!e || !e->translated) return false;
+    // The bindings pending below stay so only when this level's may go pending too, and when
+    // nothing on the way there raises an error or asks the line hooks.
+    if (!e->keeps_param || levels.fase_depth >= kMaxLevels || vecall_top >= kVecallDepth ||
+        line_info.countdown == 1)
+        fase_publish();
     return one_argument_open<true>(ip, consts, f.st, e, f.level);
 }
 
-void pcode_call_close(const CallFrame& f) { one_argument_close<true>(f.level); }
+void pcode_call_close(const CallFrame& f) {
+    fase_drop_pending(levels.fase_depth);
+    one_argument_close<true>(f.level);
+}
 
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                                         const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops) {
@@ -709,7 +718,19 @@ namespace {
 // A verified unit's code at the open level: the prologue's parameters taken in one step, on the
 // unit's constant area (which the interpreter then keeps as its own); where the loop behind
 // them starts.
-[[gnu::always_inline]] inline void unit_entry(std::uint8_t* unit, const ParamPrologue& prologue, LevelOpen& o) {
+// The prologue's one name bound to the level's first argument: as a pending binding when the
+// level keeps its number or logical `kept` and the binding may go pending, else eagerly (the
+// bindings pending below done first).
+[[gnu::always_inline]] inline bool bind_first(const std::uint8_t* name_ref, const ValueRecord* kept) {
+    if (kept && fase_bind_pending(name_ref, kept)) return true;
+    fase_publish();
+    return fase_bind_first(name_ref);
+}
+
+// `pending`: the binding may go pending (a call the translated steps take into a procedure
+// whose steps keep its parameter pending).
+[[gnu::always_inline]] inline void unit_entry(std::uint8_t* unit, const ParamPrologue& prologue, LevelOpen& o,
+                                              bool pending = false) {
     std::uint8_t* code = unit_code(unit);
     std::uint8_t* consts = unit_pool(unit);
     o.unit = unit;
@@ -721,7 +742,7 @@ namespace {
         if (prologue.at) o.dispatched = linfo_line(prologue.line);
         // The name operands, as the PUSHDs would push them.
         const std::uint8_t* names = code + prologue.at + 1;
-        if (prologue.count != 1 || !fase_bind_first(consts + rd32(names))) {
+        if (prologue.count != 1 || !bind_first(consts + rd32(names), pending ? o.kept : nullptr)) {
             // The words the prologue would push, as the routine it calls reads them: the
             // descriptor, then the name pushed last first (it reads the descriptor's count).
             VWord words[1 + kPrologueNames];
@@ -755,7 +776,7 @@ inline void level_open(const ProcEntry& e, std::uint8_t* unit, LevelOpen& o) {
     linfo_set(0, e.source, 0);
     fase_set_consts(unit_pool(unit));
     o.outer_consts = g.consts;
-    unit_entry(unit, prologue, o);
+    unit_entry(unit, prologue, o, e.keeps_param && o.kept);
 }
 
 inline void level_close(const LevelOpen& o) {

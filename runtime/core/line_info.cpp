@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/rt_error.h"
+#include "runtime/core/fase.h"
 #include "runtime/core/routines.h"
 
 namespace vok {
@@ -19,6 +20,8 @@ void linfo_dispatch() {
     li.countdown = kLineIdleNoHook;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (!li.hooks.check) return;
+    // The hooks may look at anything: the bindings a call left pending are done first.
+    fase_publish();
     li.countdown = 1;
     std::uint8_t answer;
     if (li.step) {

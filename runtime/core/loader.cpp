@@ -395,7 +395,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         }
         ProcEntry& e = proc_table.entries[proc_table.count];
         e = ProcEntry{static_cast<std::uint32_t>(module_off), static_cast<std::uint32_t>(name_off), d.unit_size,
-                      d.unit_offset, kNotLoaded, false, {}, {}, 0, nullptr, nullptr};
+                      d.unit_offset, kNotLoaded, false, {}, false, 0, 0, nullptr, nullptr};
         std::int32_t stored = htab_insert(proc_table.index, static_cast<std::int32_t>(proc_table.count));
         if (stored == static_cast<std::int32_t>(proc_table.count)) {
             ++proc_table.count;
@@ -412,6 +412,7 @@ bool mod_load(const char* path, int* code, const char** text, RedefineCallback r
         old.verified = false;
         old.prologue = {};
         old.translated = 0;
+        old.keeps_param = false;
         ++proc_table.generation;
         if (!redefined) {
             outcome = MOD_REDEFINED;
@@ -495,6 +496,7 @@ std::uint8_t* phs_code(std::int32_t index) {
     e.verified = pcode_verify(unit);
     e.prologue = e.verified ? pcode_param_prologue(unit) : ParamPrologue{};
     e.translated = e.verified && translate_enabled() ? translation_make(unit) : 0;
+    e.keeps_param = e.translated && translation_keeps_param(e.translated);
     const char* name = unit_name(unit);
     const char* source = unit_source_name(unit);
     e.run_name = name;   // without one, the table's name (its pool may move) is taken

@@ -151,7 +151,10 @@ struct ProcEntry {
     bool verified;              // the unit's code passed pcode_verify (code never moves
                                 // or is swapped out, so this holds while it is loaded)
     ParamPrologue prologue;     // of a verified unit (in the bytes behind `verified`)
-    std::uint32_t spare[2];     // kept so that an entry costs the table what it always has
+    // Its steps read its one parameter alone, so that a call they take into it may leave the
+    // parameter's binding pending (fase.h; translation_keeps_param).
+    bool keeps_param;
+    std::uint32_t spare;        // kept so that an entry costs the table what it always has
     std::uint32_t translated;   // the verified unit's translation (translate.h), 0 for none
     // Found in the unit once when it is loaded, for the calls: the name the level runs
     // under and the source name of its lines.

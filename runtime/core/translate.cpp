@@ -237,6 +237,8 @@ struct Translation {
     std::vector<std::uint8_t> stops;
     // The twins of its steps that read fields (addresses stay).
     mutable std::deque<FieldTwin> twins;
+    // Its steps read its one parameter alone (keeps_param).
+    bool keeps_param = false;
 };
 
 namespace {
@@ -281,6 +283,8 @@ VOK_HOT std::uint64_t live_kind(const VarCell* c) {
 
 // The cell symbol row `row` names now, or kNoCell.
 VOK_HOT VarCell* some_cell(std::uint32_t row) {
+    if (pending_binds.n) [[unlikely]]
+        if (VarCell* c = fase_pending_cell(row)) return c;
     VarCell* c = var_row_cell(row);
     return c ? c : const_cast<VarCell*>(&kNoCell);
 }
@@ -302,6 +306,15 @@ VOK_HOT VarCell* row_cell(const TVal& o) {
         o.epoch = g.epoch;
     }
     return o.cell;
+}
+
+// The pending bindings done (fase.h), before a step calls what may look at the store or raise
+// an error: the names' cells move from the bindings to their slots.
+void publish() {
+    if (pending_binds.n) [[unlikely]] {
+        fase_publish_all();
+        ++g.epoch;
+    }
 }
 
 // The entry of the procedure a call step calls, when the loop may take the call itself: kept
@@ -1009,7 +1022,11 @@ VOK_HOT void step_cells(const TArgs& v) {
 VOK_HOT VarCell* element_at(const TVal& o, bool create) {
     if (o.one_index)
         if (VarCell* c = element_direct(o)) return c;
-    return element_ref(o) ? var_quick_element(o.ref, create) : nullptr;
+    // The element hook may raise an error, which nothing may see while a binding is pending:
+    // the general path then decides. (A caller may hold a name's cell, which doing the
+    // bindings here would move.)
+    if (pending_binds.n || !element_ref(o)) return nullptr;
+    return var_quick_element(o.ref, create);
 }
 
 // The number of an element (not inline in eval: its descriptor's tests are long).
@@ -1089,6 +1106,7 @@ VOK_HOT bool assign(const TStep& s, const TVal* b) {
         if (!eval(*b, vb)) return false;
         rpn_fast::num_binop(s.op, &va, &vb);
     }
+    if (tref) publish();
     VarCell* c = direct ? direct : tref ? var_quick_element(tref, true) : row_cell(s.v->t);
     if (!c || !rpn_fast::cell_plain(c)) return false;
     rpn_fast::cell_store(c, va);
@@ -1108,6 +1126,7 @@ bool assign_text(const TStep& s, std::uint8_t* consts) {
         return false;
     XVal x;
     if (!value_of(a, x) || !x.text) return false;
+    publish();
     var_store_text(x.p, consts + rd32(s.ip + 1), static_cast<std::int32_t>(x.len));
     return true;
 }
@@ -1541,6 +1560,49 @@ bool translate_enabled() {
     return on;
 }
 
+namespace {
+// Whether an operand reads no plain name but the parameter (symbol row p), and that only as a
+// name or an element's index, which the steps find through some_cell: LOCAL and STATIC names
+// are never a parameter. An element's array is read from the store, so it must be one of
+// those too.
+bool reads_own(const TVal& v, std::uint32_t p) {
+    auto own = [&](std::uint32_t row) { return row == p || var_row_decorated(row); };
+    switch (v.form) {
+        case TVal::Name: return own(v.row);
+        case TVal::Element: {
+            const std::uint32_t h = rd32(v.ref + 1);
+            if ((h & 7) || h / 8 >= static_cast<std::uint32_t>(var_tables.used_rows) || !var_row_decorated(h / 8))
+                return false;
+            return !v.index_name || own(v.row);
+        }
+        case TVal::Tree:
+            for (unsigned i = 0; i < v.x->argc; ++i)
+                if (!reads_own(v.x->arg[i], p)) return false;
+            return true;
+        default: return true;
+    }
+}
+
+// Whether the steps of translation t, of a unit whose prologue takes one name, read that
+// parameter alone, and never store into it: a call the steps take into it may then leave the
+// parameter's binding pending (fase.h). Its general instructions need not be looked at: the
+// bindings are done before any of them runs.
+bool keeps_param(const Translation& t, std::uint8_t* unit) {
+    const ParamPrologue pro = pcode_param_prologue(unit);
+    if (pro.count != 1) return false;
+    const std::uint8_t* ref = t.consts + rd32(t.code + pro.at + 1);
+    TVal name;
+    bool plain;
+    if (!decode_name(ref, name, plain)) return false;
+    const std::uint32_t p = name.row;
+    for (const TArgs& a : t.args) {
+        if (a.t.form == TVal::Name && a.t.row == p) return false;
+        if (!reads_own(a.t, p) || !reads_own(a.a, p) || !reads_own(a.b, p)) return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::uint32_t translation_make(std::uint8_t* unit) {
     const std::uint8_t* code = unit_code(unit);
     const std::uint32_t len = unit_code_length(unit);
@@ -1617,11 +1679,14 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     for (TStep& s : t->steps)
         if ((s.kind == K_FOR_K || s.kind == K_FOR_NAME) && s.to_next->to_next == &s && loop_body(s.to_next->kind))
             s.kind = s.kind == K_FOR_K ? K_LOOP_K : K_LOOP_NAME;
+    t->keeps_param = keeps_param(*t, unit);
     g.made.push_back(std::move(t));
     return static_cast<std::uint32_t>(g.made.size());
 }
 
 const Translation& translation_at(std::uint32_t number) { return *g.made[number - 1]; }
+
+bool translation_keeps_param(std::uint32_t number) { return translation_at(number).keeps_param; }
 
 void translate_set_field_hook(StepFieldHook h) { g.field = h; }
 
@@ -1669,7 +1734,10 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     // nullptr when the general loop must run it.
     auto with_fields = [&](const TStep& st, int n) -> const TStep* {
         if (!room(st, n)) return nullptr;
-        return fields_come_first(st) ? fields_read(st) : &st;
+        if (!fields_come_first(st)) return &st;
+        // The table floor's reader of fields runs: nothing may be pending.
+        publish();
+        return fields_read(st);
     };
     // Something other than the steps has run (or is about to start them): what the steps
     // know of the names and the records may be out of date.
@@ -1688,6 +1756,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     };
     // A FOR test whose limit is no number: the counter on the stack, the general loop goes on.
     auto limit_not_number = [&](const TStep& st) {
+        publish();
         ldv_kxrpn(st.iref);
         records = records_left();
         return st.to_after;
@@ -1711,6 +1780,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     VOK_NEXT_STEP();
     k_general:
     general:
+        fase_publish();
         ip = pcode_step_verified(s->ip, tr->consts, tr->code, tr->hi, tr->pool_len, tr->stops.data());
         others_ran();
         if (!ip) goto returned;

@@ -34,6 +34,10 @@ bool translate_enabled();
 // loaded), by the number the procedure table keeps for it: 0 is none.
 std::uint32_t translation_make(std::uint8_t* unit);
 const Translation& translation_at(std::uint32_t number);
+// Whether the steps of translation `number` read its unit's one parameter alone and never
+// store into it: a call the steps take into the unit may leave the parameter's binding
+// pending (fase.h).
+bool translation_keeps_param(std::uint32_t number);
 
 // A field of the selected area as a step reads it for a plain name that comes first as a field
 // (SET PRECEDENCE TO FIELDS): a text borrowed from the current record's bytes, or a number.

@@ -897,6 +897,89 @@ TEST_F(Scopes, RowsOfASlotAroundAHeldParameter) {
     EXPECT_EQ(store_fault(), "");
 }
 
+// Bindings left pending level after level and then done leave the store exactly as binding
+// each at its call does (the same saves, slots, free list and values), in a recursion of one
+// name and in one of two names taking turns; levels whose bindings are still pending close as
+// the bound ones do, with every name back.
+TEST_F(Scopes, PendingBindingsAgreeWithBindingAtEachCall) {
+    // The store as the test compares it: every row's slot and value, the saves, the free list.
+    auto store = [] {
+        std::string s;
+        for (int r = 0; r < var_tables.used_rows; ++r) {
+            const std::int32_t off = var_tables.rows[r].slot;
+            s += " r" + std::to_string(r) + ":" + std::to_string(off);
+            if (off >= 0) {
+                const VarSlot& v = var_tables.slots[off / kSlotStride];
+                s += "/" + std::to_string(v.level) + "/" + std::to_string(v.cell.kind) + "/" + std::to_string(v.cell.u16);
+            }
+        }
+        for (int k = 0; k < level_saves.npriv; ++k) {
+            const PrivSave& e = level_saves.priv[k];
+            s += " save" + std::to_string(e.sym) + "/" + std::to_string(e.slot) + "/" + std::to_string(e.level) + "/" +
+                 std::to_string(e.gen) + "/" + std::to_string(e.made) + "/" + std::to_string(e.made_gen);
+        }
+        s += " free";
+        for (int i = slot_lists.free_first; i != -1; i = slot_lists.links[i].next) s += " " + std::to_string(i);
+        return s;
+    };
+    // 0: each binding made at its call; 1: left pending, then done; 2: left pending, dropped
+    // at each close.
+    for (const bool two : {false, true}) {
+        std::string bound, closed;
+        for (const int way : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(two ? "two names, way " : "one name, way ") + std::to_string(way));
+            vars_init(64);
+            enter("MAINP");
+            set("N", 7);
+            set("M", 8);
+            // Freed slots for the bindings to take.
+            enter("WARM");
+            for (const char* v : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"}) {
+                declare(rtn_CMD_PRIVATE, {ref(v)});
+                set(v, 1);
+            }
+            leave();
+            const int depth = 10;
+            for (int d = 0; d < depth; ++d) {
+                const char* name = two && d % 2 ? "M" : "N";
+                enter_imm("F", 3 * d);
+                ValueRecord r{};
+                r.kind = OK_VALUE;
+                r.type = VT_NUM;
+                r.subtype = kNumInt;
+                r.v.i16 = static_cast<std::uint16_t>(3 * d);
+                if (way == 0) {
+                    ASSERT_TRUE(fase_bind_first(ref(name))) << d;
+                } else {
+                    ASSERT_TRUE(fase_bind_pending(ref(name), &r)) << d;
+                    EXPECT_EQ(fase_pending_cell(sym_find_text(name) / 8)->u16, 3 * d);
+                }
+            }
+            if (way == 1) {
+                fase_publish();
+                EXPECT_EQ(pending_binds.n, 0);
+            }
+            if (way != 2) {
+                EXPECT_EQ(store_fault(), "");
+                EXPECT_EQ(get(two ? "M" : "N"), 27);
+                if (way == 0) bound = store();
+                else EXPECT_EQ(store(), bound);
+            }
+            for (int d = depth; d > 0; --d) {
+                fase_drop_pending(levels.fase_depth);
+                leave();
+            }
+            EXPECT_EQ(pending_binds.n, 0);
+            EXPECT_EQ(store_fault(), "");
+            EXPECT_EQ(get("N"), 7);
+            EXPECT_EQ(get("M"), 8);
+            if (way == 0) closed = store();
+            else EXPECT_EQ(store(), closed);
+            leave();
+        }
+    }
+}
+
 TEST_F(Scopes, PrivateArrays) {
     if (!routine_built(rtn_ALLOC_ARR)) GTEST_SKIP() << "arrays are not built yet";
     enter("P");
