@@ -282,11 +282,22 @@ VOK_HOT std::uint64_t live_kind(const VarCell* c) {
 }
 
 // The cell symbol row `row` names now, or kNoCell.
-VOK_HOT VarCell* some_cell(std::uint32_t row) {
-    if (pending_binds.n) [[unlikely]]
-        if (VarCell* c = fase_pending_cell(row)) return c;
+VOK_HOT VarCell* store_cell(std::uint32_t row) {
     VarCell* c = var_row_cell(row);
     return c ? c : const_cast<VarCell*>(&kNoCell);
+}
+// A pending binding's cell, or the store's when none binds the name (fase.h).
+[[gnu::noinline]] VarCell* cell_while_pending(std::uint32_t row) {
+    VarCell* c = fase_pending_cell(row);
+    return c ? c : store_cell(row);
+}
+VOK_HOT VarCell* some_cell(std::uint32_t row) {
+    if (const int n = pending_binds.n) [[unlikely]] {
+        // Commonly the newest binding's, in a recursion.
+        PendingBind& top = pending_binds.at[n - 1];
+        return top.row == row ? &top.cell : cell_while_pending(row);
+    }
+    return store_cell(row);
 }
 
 // The number a name's cell (never nullptr) holds, as cell_number reads it.
