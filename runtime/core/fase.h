@@ -133,10 +133,14 @@ inline VarCell* fase_pending_cell(std::uint32_t row) {
 // binding may not go pending (the caller then does the pending ones and binds eagerly).
 bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg);
 
-// The closing level d's pending binding dropped (the newest, when it is d's).
-inline void fase_drop_pending(std::uint8_t d) {
+// The closing level d's pending binding dropped (the newest, when it is d's): true when
+// there was one, and so the level made nothing else in the store either (all that would have
+// done the bindings first).
+inline bool fase_drop_pending(std::uint8_t d) {
     const int n = pending_binds.n;
-    if (n && pending_binds.at[n - 1].level == d) pending_binds.n = n - 1;
+    if (!n || pending_binds.at[n - 1].level != d) return false;
+    pending_binds.n = n - 1;
+    return true;
 }
 
 // Hides the variable a reference names, when it is visible and was made at an outer level:

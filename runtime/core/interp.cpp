@@ -122,7 +122,7 @@ template <bool kChecked, bool kStep = false>
 const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                              const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops = nullptr);
 [[gnu::always_inline]] inline void level_open(const ProcEntry& e, std::uint8_t* unit, LevelOpen& o);
-[[gnu::always_inline]] inline void level_close(const LevelOpen& o);
+[[gnu::always_inline]] inline void level_close(const LevelOpen& o, bool bare = false);
 [[gnu::always_inline]] inline void level_run(const LevelOpen& o);
 
 // A call of a loaded, verified procedure (its entry) with the stub's words on the argument
@@ -135,8 +135,8 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
     open_fase(proc_run_name(e), args + 2, first_only);
     level_open(e, unit, o);
 }
-[[gnu::always_inline]] inline void call_close(const LevelOpen& o) {
-    level_close(o);
+[[gnu::always_inline]] inline void call_close(const LevelOpen& o, bool bare = false) {
+    level_close(o, bare);
     vecall_pop();
 }
 [[gnu::always_inline]] inline void call_direct(ProcEntry& e, const VWord* args, bool first_only = false) {
@@ -208,8 +208,8 @@ template <bool kKeep>
     return true;
 }
 template <bool kKeep>
-[[gnu::always_inline]] inline void one_argument_close(const LevelOpen& o) {
-    call_close(o);
+[[gnu::always_inline]] inline void one_argument_close(const LevelOpen& o, bool bare = false) {
+    call_close(o, bare);
     vstack_drop(8);
     if (kKeep && o.kept) rpn_fast::free_plain(o.kept);
     else if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
@@ -590,8 +590,7 @@ bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e,
 }
 
 void pcode_call_close(const CallFrame& f) {
-    fase_drop_pending(levels.fase_depth);
-    one_argument_close<true>(f.level);
+    one_argument_close<true>(f.level, fase_drop_pending(levels.fase_depth));
 }
 
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
@@ -779,10 +778,13 @@ inline void level_open(const ProcEntry& e, std::uint8_t* unit, LevelOpen& o) {
     unit_entry(unit, prologue, o, e.keeps_param && o.kept);
 }
 
-inline void level_close(const LevelOpen& o) {
+// `bare`: the level made nothing in the store (its binding was still pending), so that only
+// its result is left to look at.
+inline void level_close(const LevelOpen& o, bool bare) {
     g.consts = o.outer_consts;
     linfo_restore(o.line);
-    close_fase();
+    if (bare && levels.result_set) close_pop(levels.fase_depth);
+    else close_fase();
 }
 
 inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
