@@ -253,14 +253,6 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
     }
 }
 
-// A number or a logical that bind_plain binds: the cell's kind and length and the first 8
-// bytes of its value (the rest are zero), as cell_make and the store of the value leave them.
-struct PlainValue {
-    std::uint8_t kind;
-    std::int32_t length;
-    std::uint64_t bits;
-};
-inline bool record_value(const ValueRecord* rec, PlainValue& v);
 
 // Argument k of the level as a PlainValue (an immediate, a constant or a value record of a
 // number or logical); false for anything else.
@@ -281,49 +273,14 @@ inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
     return record_value(reinterpret_cast<const ValueRecord*>(arg), v);
 }
 
-// A value record of a number or logical as a PlainValue; false for anything else.
-inline bool record_value(const ValueRecord* rec, PlainValue& v) {
-    if (rec->type == VT_NUM) {
-        if (rec->subtype == kNumInt) {
-            v = {OK_INT16, 2, rec->v.i16};
-        } else {
-            v = {OK_DOUBLE, 8, 0};
-            std::memcpy(&v.bits, &rec->v.dbl, 8);
-        }
-        return true;
-    }
-    if (rec->type == VT_LOG) {
-        v = {OK_LOGICAL, 1, rec->v.log};
-        return true;
-    }
-    return false;
-}
 
 // Gives a fresh NIL cell the value.
-inline void plain_cell(VarCell* c, const PlainValue& v) {
-    c->kind = v.kind;
-    c->length = v.length;
-    std::memcpy(c->bytes, &v.bits, 8);
-}
 inline VarCell* plain_store(VarCell* c, const PlainValue& v) {
     plain_cell(c, v);
     operand_state.value_acc.cell = c;
     return c;
 }
-// The first 8 bytes of a cell's value, as a PlainValue holds them.
-inline std::uint64_t cell_bits(const VarCell& c) {
-    std::uint64_t bits;
-    std::memcpy(&bits, c.bytes, 8);
-    return bits;
-}
 
-// The row of a plain name reference (a name or MEMVAR of a valid handle); false otherwise.
-inline bool plain_row(const std::uint8_t* name_ref, SymHandle& h, std::uint32_t& row) {
-    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
-    h = rd32(name_ref + 1);
-    row = h / 8;
-    return !(h & 7) && row < static_cast<std::uint32_t>(var_tables.used_rows);
-}
 
 // The name's new variable after its save e (a plain one, the newest), in slot i just taken:
 // it lives exactly as long as the save, which holds the slot.
@@ -448,53 +405,7 @@ bool fase_bind_first(const std::uint8_t* name_ref) {
 
 PendingBinds pending_binds;
 
-namespace {
-// Whether the name of symbol row `row` has a live variable of a level other than `depth` (the
-// variable a binding at `depth` hides).
-inline bool outer_live(std::uint32_t row, std::uint8_t depth) {
-    const std::int32_t off = var_tables.rows[row].slot;
-    if (off < 0) return false;
-    const VarSlot& outer = var_tables.slots[off / kSlotStride];
-    return outer.level != depth && outer.level != kFreeLevel;
-}
-}  // namespace
 
-bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg) {
-    SymHandle h;
-    std::uint32_t row;
-    if (!plain_row(name_ref, h, row)) return false;
-    const std::uint8_t depth = levels.fase_depth;
-    PendingBinds& p = pending_binds;
-    const int k = p.n;
-    // The freed slot it will take (the next one after those the bindings below it take), and
-    // what it will hide: a pending binding of the name below it (commonly the newest, in a
-    // recursion), else the name's variable.
-    int i;
-    if (k) {
-        const PendingBind& top = p.at[k - 1];
-        i = slot_lists.links[top.slot].next;
-        if (top.row != row) {
-            int j = k - 2;
-            while (j >= 0 && p.at[j].row != row) --j;
-            if (j < 0 && !outer_live(row, depth)) return false;
-        }
-    } else {
-        i = slot_lists.free_first;
-        if (!outer_live(row, depth)) return false;
-    }
-    PlainValue v;
-    if (i == -1 || level_saves.nalias > 0 || level_saves.npriv + k >= kMaxHiddenPrivates || !record_value(arg, v))
-        return false;
-    PendingBind& b = p.at[k];
-    b.row = row;
-    b.sym = h;
-    b.level = depth;
-    b.slot = i;
-    b.cell = VarCell{};
-    plain_cell(&b.cell, v);
-    p.n = k + 1;
-    return true;
-}
 
 void fase_publish_all() {
     PendingBinds& p = pending_binds;

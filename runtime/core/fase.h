@@ -13,7 +13,9 @@
 // a level saves it in the outer record and closing the level restores it.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
+#include "platform/bytes_le.h"
 #include "runtime/core/call_gate.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/rpn.h"
@@ -82,66 +84,6 @@ const void* fase_arg(unsigned n);
 // or logical, nothing of the name made at this level). False, having done nothing, otherwise:
 // the caller then binds through CMD_PARAM.
 bool fase_bind_first(const std::uint8_t* name_ref);
-
-// ---- pending bindings ----
-//
-// A call that the translated steps take into a procedure whose one parameter they alone read
-// (translation_keeps_param) may leave that parameter's binding pending: the level is open as
-// always, but the save of the name's outer variable, the slot of its new variable and the
-// name's move to it are not done yet. The parameter's value lives in the pending binding's own
-// cell meanwhile, which the steps read and write as the variable (fase_pending_cell). Nothing
-// else may see the store while a binding is pending: whatever is about to look at it or change
-// it (the general loop, the line hooks, a call that binds eagerly, anything that can raise an
-// error) first does every pending binding, oldest first, exactly as the call would have done
-// it (fase_publish). A level whose binding is still pending when it closes only drops it: it
-// took nothing that its close would give back.
-//
-// A binding goes pending only where the eager one would take its quick path and could not
-// fail when it is done later: the name has a live variable of an outer level (or a pending
-// binding below), no alias is open, a PRIVATE save and a freed slot are at hand for it and
-// for every binding pending below it. The pending bindings are always those of the newest
-// levels.
-struct PendingBind {
-    std::uint32_t row;     // the parameter's symbol row
-    SymHandle sym;
-    std::uint8_t level;
-    int slot;              // the freed slot its binding will take
-    VarCell cell;          // the parameter's variable while pending
-};
-struct PendingBinds {
-    PendingBind at[kMaxLevels + 1];
-    int n = 0;
-};
-extern PendingBinds pending_binds;
-
-// Does every pending binding (out of line: rare).
-void fase_publish_all();
-inline void fase_publish() {
-    if (pending_binds.n) fase_publish_all();
-}
-
-// The cell a pending binding gives symbol row `row`, or nullptr when none does (the newest
-// binding of the name is its visible one).
-inline VarCell* fase_pending_cell(std::uint32_t row) {
-    for (int k = pending_binds.n - 1; k >= 0; --k)
-        if (pending_binds.at[k].row == row) return &pending_binds.at[k].cell;
-    return nullptr;
-}
-
-// The first argument of the level just opened (a number or logical record, `arg`) bound to
-// the parameter name `name_ref` as a pending binding; false, having done nothing, where the
-// binding may not go pending (the caller then does the pending ones and binds eagerly).
-bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg);
-
-// The closing level d's pending binding dropped (the newest, when it is d's): true when
-// there was one, and so the level made nothing else in the store either (all that would have
-// done the bindings first).
-inline bool fase_drop_pending(std::uint8_t d) {
-    const int n = pending_binds.n;
-    if (!n || pending_binds.at[n - 1].level != d) return false;
-    pending_binds.n = n - 1;
-    return true;
-}
 
 // Hides the variable a reference names, when it is visible and was made at an outer level:
 // saves its slot on the PRIVATE stack (170 entries; error 48) and leaves the name without
@@ -218,6 +160,162 @@ struct LevelSaves {
     int nalias = 0;
 };
 extern LevelSaves level_saves;
+
+// ---- pending bindings ----
+//
+// A call that the translated steps take into a procedure whose one parameter they alone read
+// (translation_keeps_param) may leave that parameter's binding pending: the level is open as
+// always, but the save of the name's outer variable, the slot of its new variable and the
+// name's move to it are not done yet. The parameter's value lives in the pending binding's own
+// cell meanwhile, which the steps read and write as the variable (fase_pending_cell). Nothing
+// else may see the store while a binding is pending: whatever is about to look at it or change
+// it (the general loop, the line hooks, a call that binds eagerly, anything that can raise an
+// error) first does every pending binding, oldest first, exactly as the call would have done
+// it (fase_publish). A level whose binding is still pending when it closes only drops it: it
+// took nothing that its close would give back.
+//
+// A binding goes pending only where the eager one would take its quick path and could not
+// fail when it is done later: the name has a live variable of an outer level (or a pending
+// binding below), no alias is open, a PRIVATE save and a freed slot are at hand for it and
+// for every binding pending below it. The pending bindings are always those of the newest
+// levels.
+struct PendingBind {
+    std::uint32_t row;     // the parameter's symbol row
+    SymHandle sym;
+    std::uint8_t level;
+    int slot;              // the freed slot its binding will take
+    VarCell cell;          // the parameter's variable while pending
+};
+struct PendingBinds {
+    PendingBind at[kMaxLevels + 1];
+    int n = 0;
+};
+extern PendingBinds pending_binds;
+
+// ---- the pieces of the quick bindings ----
+
+// A number or a logical that bind_plain binds: the cell's kind and length and the first 8
+// bytes of its value (the rest are zero), as cell_make and the store of the value leave them.
+struct PlainValue {
+    std::uint8_t kind;
+    std::int32_t length;
+    std::uint64_t bits;
+};
+
+// A value record of a number or logical as a PlainValue; false for anything else.
+inline bool record_value(const ValueRecord* rec, PlainValue& v) {
+    if (rec->type == VT_NUM) {
+        if (rec->subtype == kNumInt) {
+            v = {OK_INT16, 2, rec->v.i16};
+        } else {
+            v = {OK_DOUBLE, 8, 0};
+            std::memcpy(&v.bits, &rec->v.dbl, 8);
+        }
+        return true;
+    }
+    if (rec->type == VT_LOG) {
+        v = {OK_LOGICAL, 1, rec->v.log};
+        return true;
+    }
+    return false;
+}
+
+// Gives a fresh NIL cell the value.
+inline void plain_cell(VarCell* c, const PlainValue& v) {
+    c->kind = v.kind;
+    c->length = v.length;
+    std::memcpy(c->bytes, &v.bits, 8);
+}
+
+// The first 8 bytes of a cell's value, as a PlainValue holds them.
+inline std::uint64_t cell_bits(const VarCell& c) {
+    std::uint64_t bits;
+    std::memcpy(&bits, c.bytes, 8);
+    return bits;
+}
+
+// The row of a plain name reference (a name or MEMVAR of a valid handle); false otherwise.
+inline bool plain_row(const std::uint8_t* name_ref, SymHandle& h, std::uint32_t& row) {
+    if (name_ref[0] != OK_NAME && name_ref[0] != OK_MEMVAR) return false;
+    h = rd32(name_ref + 1);
+    row = h / 8;
+    return !(h & 7) && row < static_cast<std::uint32_t>(var_tables.used_rows);
+}
+
+// Whether the name of symbol row `row` has a live variable of a level other than `depth` (the
+// variable a binding at `depth` hides).
+inline bool outer_live(std::uint32_t row, std::uint8_t depth) {
+    const std::int32_t off = var_tables.rows[row].slot;
+    if (off < 0) return false;
+    const VarSlot& outer = var_tables.slots[off / kSlotStride];
+    return outer.level != depth && outer.level != kFreeLevel;
+}
+
+// The first argument of the level just opened (a number or logical record, `arg`) bound to
+// the parameter name `name_ref` as a pending binding; false, having done nothing, where the
+// binding may not go pending (the caller then does the pending ones and binds eagerly).
+// Inline: every call the translated steps take into such a procedure binds one.
+inline bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg) {
+    SymHandle h;
+    std::uint32_t row;
+    if (!plain_row(name_ref, h, row)) return false;
+    const std::uint8_t depth = levels.fase_depth;
+    PendingBinds& p = pending_binds;
+    const int k = p.n;
+    // The freed slot it will take (the next one after those the bindings below it take), and
+    // what it will hide: a pending binding of the name below it (commonly the newest, in a
+    // recursion), else the name's variable.
+    int i;
+    if (k) {
+        const PendingBind& top = p.at[k - 1];
+        i = slot_lists.links[top.slot].next;
+        if (top.row != row) {
+            int j = k - 2;
+            while (j >= 0 && p.at[j].row != row) --j;
+            if (j < 0 && !outer_live(row, depth)) return false;
+        }
+    } else {
+        i = slot_lists.free_first;
+        if (!outer_live(row, depth)) return false;
+    }
+    PlainValue v;
+    if (i == -1 || level_saves.nalias > 0 || level_saves.npriv + k >= kMaxHiddenPrivates || !record_value(arg, v))
+        return false;
+    PendingBind& b = p.at[k];
+    b.row = row;
+    b.sym = h;
+    b.level = depth;
+    b.slot = i;
+    b.cell = VarCell{};
+    plain_cell(&b.cell, v);
+    p.n = k + 1;
+    return true;
+}
+
+// Does every pending binding (out of line: rare).
+void fase_publish_all();
+inline void fase_publish() {
+    if (pending_binds.n) fase_publish_all();
+}
+
+// The cell a pending binding gives symbol row `row`, or nullptr when none does (the newest
+// binding of the name is its visible one).
+inline VarCell* fase_pending_cell(std::uint32_t row) {
+    for (int k = pending_binds.n - 1; k >= 0; --k)
+        if (pending_binds.at[k].row == row) return &pending_binds.at[k].cell;
+    return nullptr;
+}
+
+
+// The closing level d's pending binding dropped (the newest, when it is d's): true when
+// there was one, and so the level made nothing else in the store either (all that would have
+// done the bindings first).
+inline bool fase_drop_pending(std::uint8_t d) {
+    const int n = pending_binds.n;
+    if (!n || pending_binds.at[n - 1].level != d) return false;
+    pending_binds.n = n - 1;
+    return true;
+}
 
 // ---- the close of a level ----
 
