@@ -297,17 +297,21 @@ bool scattered(Mapping& m, std::size_t c) {
 // chunk.
 bool resident(int slot, std::size_t c, std::int64_t previous) {
     const std::uint32_t now = ++g.uses;
-    Resident* oldest = &g.resident[0];
+    bool full = true;
     for (Resident& r : g.resident) {
         if (r.slot == slot && r.chunk == c) {
             r.used = now;
             return true;
         }
-        if (oldest->slot >= 0 && (r.slot < 0 || r.used < oldest->used)) oldest = &r;
+        full = full && r.slot >= 0;
     }
+    // A jump about the file, with every place taken: the place to give up is not looked for.
+    const auto at = static_cast<std::int64_t>(c);
+    if (full && (previous < 0 || at < previous - 1 || at > previous + 1)) return scattered(g.slot[slot], c);
+    Resident* oldest = &g.resident[0];
+    for (Resident& r : g.resident)
+        if (oldest->slot >= 0 && (r.slot < 0 || r.used < oldest->used)) oldest = &r;
     if (oldest->slot >= 0) {
-        const auto at = static_cast<std::int64_t>(c);
-        if (previous < 0 || at < previous - 1 || at > previous + 1) return scattered(g.slot[slot], c);
         const Resident gone = *oldest;
         oldest->slot = -1;
         release(g.slot[gone.slot], static_cast<std::int64_t>(gone.chunk));
