@@ -333,14 +333,12 @@ void enable(int slot, int fd, bool scatter) {
     learn(m, fd, static_cast<std::int64_t>(st.st_size));
 }
 
-bool read(int slot, std::int64_t offset, std::uint32_t n, void* buffer) {
-    Mapping& m = g.slot[slot];
-    if (n == 0 || n > kMappedReadMost || offset + n > m.witness + 1) return false;
-    const auto first = static_cast<std::size_t>(offset) / kChunk;
-    const auto last = static_cast<std::size_t>(offset + n - 1) / kChunk;
-    const std::int64_t previous = m.last_read;
-    m.last_read = static_cast<std::int64_t>(last);
-    if (!resident(slot, first, previous) || (last != first && !resident(slot, last, previous))) return false;
+namespace {
+
+// The copy of a read that the mapping serves (read: its chunks are resident or scattered).
+// Apart from read, so that a read left to pread (one a record in index order) costs only
+// the look at the chunks.
+[[gnu::noinline]] bool serve(Mapping& m, std::int64_t offset, std::uint32_t n, void* buffer) {
     touch(m, 2, chunk_of(m.witness));
     copy_begins(m);
     std::memcpy(buffer, m.base + offset, n);
@@ -357,6 +355,19 @@ bool read(int slot, std::int64_t offset, std::uint32_t n, void* buffer) {
         m.witness = -1;
     }
     return witness_holds;
+}
+
+}  // namespace
+
+bool read(int slot, std::int64_t offset, std::uint32_t n, void* buffer) {
+    Mapping& m = g.slot[slot];
+    if (n == 0 || n > kMappedReadMost || offset + n > m.witness + 1) return false;
+    const auto first = static_cast<std::size_t>(offset) / kChunk;
+    const auto last = static_cast<std::size_t>(offset + n - 1) / kChunk;
+    const std::int64_t previous = m.last_read;
+    m.last_read = static_cast<std::int64_t>(last);
+    if (!resident(slot, first, previous) || (last != first && !resident(slot, last, previous))) return false;
+    return serve(m, offset, n, buffer);
 }
 
 void reached(int slot, int fd, std::int64_t reached) {
