@@ -113,11 +113,14 @@ void list_push_newest(int list, int i) {
     g.lists[list].end[kNewer] = static_cast<std::int8_t>(i);
 }
 
-// The slot was used: it becomes the most recently used one.
+// The slot was used: it becomes the most recently used one. A slot that is that already (a
+// walk reads the page it stands on again to step from it) stays where it is.
 void touch(int i) {
-    list_remove(kAllList, i);
-    list_push_newest(kAllList, i);
-    if (g.slots[i].leaf) {
+    if (g.lists[kAllList].end[kNewer] != i) {
+        list_remove(kAllList, i);
+        list_push_newest(kAllList, i);
+    }
+    if (g.slots[i].leaf && g.lists[kLeafList].end[kNewer] != i) {
         list_remove(kLeafList, i);
         list_push_newest(kLeafList, i);
     }
