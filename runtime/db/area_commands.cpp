@@ -221,11 +221,12 @@ StepFieldFound step_field_value(const char* name, StepField& out) {
 
 // ---- alias resolvers ----
 
-int resolve_alias(const std::uint8_t* op) {
-    const int current = areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
-    // No alias, or the empty text most commands are given without IN: the current area (the
-    // text's first byte is its NUL or its length).
-    if (op[0] == OK_NIL || (is_literal_text(op) && op[1] == 0)) return current;
+namespace {
+
+// resolve_alias for an alias that was given (a number, a letter, a name, an expression's
+// value). Apart from it, so that the commands without IN (SKIP, APPEND BLANK, REPLACE, once
+// a record) do not pay for the text it may build.
+[[gnu::noinline]] int resolve_given_alias(const std::uint8_t* op, int current) {
     if (op[0] == OK_INT8) return numbered_area(op[1]);
     std::string s;
     if (is_literal_text(op)) {
@@ -249,6 +250,16 @@ int resolve_alias(const std::uint8_t* op) {
     if (s == "M") return kMemvarArea;
     if (s.size() == 1 && area_letter(s[0]) >= 0) return numbered_area(area_letter(s[0]) + 1);
     return named_or_numbered(s);
+}
+
+}  // namespace
+
+int resolve_alias(const std::uint8_t* op) {
+    const int current = areas.work_areas[areas.current_area] ? areas.current_area : kNoArea;
+    // No alias, or the empty text most commands are given without IN: the current area (the
+    // text's first byte is its NUL or its length).
+    if (op[0] == OK_NIL || (is_literal_text(op) && op[1] == 0)) return current;
+    return resolve_given_alias(op, current);
 }
 
 int area_from_value(const std::uint8_t* op) {
