@@ -131,9 +131,12 @@ bool additive_arg(const VWord* args) {
 
 }  // namespace
 
-void sync_relations(int a) {
-    WorkArea* w = area_at(a);
-    if (!w || w->relation_count == 0 || g.following[a]) return;
+namespace {
+
+// sync_relations for an area that has relations and is not being followed already. Apart
+// from it, so that the check of an area without relations (at every SKIP) costs no set-up of
+// the keys' evaluation.
+[[gnu::noinline]] void follow_relations(int a, WorkArea* w) {
     Following guard(a);
     if (w->table->is_eof(w)) {
         children_to_eof(a);
@@ -152,6 +155,14 @@ void sync_relations(int a) {
         sync_child_area(child, k);
         pop_kxrpn();
     }
+}
+
+}  // namespace
+
+void sync_relations(int a) {
+    WorkArea* w = area_at(a);
+    if (!w || w->relation_count == 0 || g.following[a]) return;
+    follow_relations(a, w);
 }
 
 void children_to_eof(int a) {
