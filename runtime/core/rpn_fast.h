@@ -257,6 +257,15 @@ VOK_HOT void num_binop(BinOp op, R* l, const R* r) {
     }
 }
 
+// num_binop for an operator known only when it runs, the common + and - as constants: their
+// arithmetic inline, without the operator's switch.
+template <class R>
+VOK_HOT void num_op(BinOp op, R* l, const R* r) {
+    if (op == BinOp::Add) num_binop(BinOp::Add, l, r);
+    else if (op == BinOp::Sub) num_binop(BinOp::Sub, l, r);
+    else num_binop(op, l, r);
+}
+
 // -1, 0 or 1 for two NUM records: two integers as unsigned 16-bit values, otherwise as
 // doubles (NaN compares greater).
 template <class R>
@@ -295,7 +304,7 @@ VOK_HOT bool arith(BinOp op) {
     if ((l->type != VT_NUM || r->type != VT_NUM) &&
         (!top_two_values(l, r) || l->type != VT_NUM || r->type != VT_NUM))
         return false;
-    num_binop(op, l, r);
+    num_op(op, l, r);
     --rpn_state.depth;
     free_plain(r);
     return true;

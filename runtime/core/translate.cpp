@@ -1159,9 +1159,7 @@ VOK_HOT bool assign_element(const TStep& s) {
     VarCell* c = element_kept(v.t);
     NumValue va, vb;
     if (!c || !kept_number(v.a, va) || !kept_number(v.b, vb) || !rpn_fast::cell_plain(c)) return false;
-    // The common operator as a constant: its arithmetic inline, without the operator's switch.
-    if (s.op == BinOp::Add) rpn_fast::num_binop(BinOp::Add, &va, &vb);
-    else rpn_fast::num_binop(s.op, &va, &vb);
+    rpn_fast::num_op(s.op, &va, &vb);
     rpn_fast::cell_store(c, va);
     return true;
 }
@@ -1873,7 +1871,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     k_arith_k: {
         NumValue va;
         if (records < 2 || fields_come_first(*s) || !name_number(row_cell(s->v->a), va)) goto general;
-        rpn_fast::num_binop(s->op, &va, &s->v->b.k);
+        rpn_fast::num_op(s->op, &va, &s->v->b.k);
         rpn_fast::push_number(va);
         --records;
         s = s->to_next;
@@ -1891,7 +1889,8 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     }
     k_operator:
         if (!rpn_fast::arith(s->op)) goto general;
-        records = records_left();
+        // Two records became one.
+        ++records;
         s = s->to_next;
         VOK_NEXT_STEP();
     k_call1: {
