@@ -1056,6 +1056,22 @@ VOK_HOT bool eval(const TVal& o, NumValue& v) {
     return o.form == TVal::Element && element_number(o, v);
 }
 
+// The number an operand stands for pushed as a new record, where the caller knows there is
+// room for it; false, having pushed nothing, for a text or no number. A name's number goes
+// from its cell to the record, not through memory as eval's may.
+VOK_HOT bool push_value(const TVal& o) {
+    if (o.form == TVal::Name) {
+        NumValue v;
+        if (!name_number(row_cell(o), v)) return false;
+        rpn_fast::push_number(v);
+        return true;
+    }
+    NumValue v;
+    if (!eval(o, v)) return false;
+    rpn_fast::push_number(v);
+    return true;
+}
+
 bool value_of(const TVal& o, XVal& out) {
     switch (o.form) {
         case TVal::Number:
@@ -1917,11 +1933,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         goto general;
     k_return_of: {
         // The number the load and TOSTK would hand KLR_RETURN, pushed as the result.
-        NumValue va;
-        if (records < 1 || !fused::return_room() || fields_come_first(*s) ||
-            !eval(s->v->a, va))
-            goto general;
-        rpn_fast::push_number(va);
+        if (records < 1 || !fused::return_room() || fields_come_first(*s) || !push_value(s->v->a)) goto general;
         fused::return_set();
         goto returned;
     }
