@@ -122,6 +122,7 @@ enum Kind : std::uint8_t {
     K_LOOP_NAME, // the same of K_FOR_NAME
     K_FOR_STEP,  // LDV i k CPADD k CMPZR jump ... b CMP jump: the same with STEP k, k a constant
     K_OPERATOR,  // ADD, SUB, MUL, DIV of the two values on top
+    K_OPERATOR_RETURN,  // the same with a K_RETURN behind it: the number it leaves is returned
     K_CALL1,     // TOSTK and the call of one argument behind it
     K_RETURN,    // TOSTK and the RETURN behind it
     K_RETURN_OF, // a, TOSTK and the RETURN behind them
@@ -1699,6 +1700,9 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         if (s.target >= 0) s.to_target = base + s.target;
         if (s.after_step >= 0) s.to_after = base + s.after_step;
     }
+    // An operator whose value a RETURN takes at once (no line between them).
+    for (TStep& s : t->steps)
+        if (s.kind == K_OPERATOR && s.to_next->kind == K_RETURN && !s.to_next->has_line) s.kind = K_OPERATOR_RETURN;
     // A FOR step whose loop is one statement of a kind run_loop takes (the statement's step
     // goes on at the FOR step, which goes on at the statement).
     for (TStep& s : t->steps)
@@ -1794,7 +1798,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         &&k_general, &&k_line, &&k_jump, &&k_assign, &&k_assign_op, &&k_assign_elem,
         &&k_update, &&k_update_name, &&k_update_elem, &&k_update_k, &&k_compare, &&k_compare_k,
         &&k_arith, &&k_arith_k, &&k_for, &&k_for_k, &&k_for_name, &&k_loop_k, &&k_loop_name, &&k_for_step,
-        &&k_operator, &&k_call1, &&k_return, &&k_return_of};
+        &&k_operator, &&k_operator_return, &&k_call1, &&k_return, &&k_return_of};
     static_assert(sizeof kCode / sizeof kCode[0] == K_RETURN_OF + 1);
 #define VOK_NEXT_STEP()                                             \
     do {                                                            \
@@ -1909,6 +1913,14 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         ++records;
         s = s->to_next;
         VOK_NEXT_STEP();
+    k_operator_return:
+        // The number the operator leaves on top is the procedure's result, as K_RETURN takes
+        // it; without the room for the RETURN's steps, K_RETURN's instructions run.
+        if (!rpn_fast::arith(s->op)) goto general;
+        s = s->to_next;
+        if (!fused::return_room()) goto general;
+        fused::return_set();
+        goto returned;
     k_call1: {
         ProcEntry* e = callee(*s);
         LoopFrame& f = g.frames[levels.fase_depth + 1];
