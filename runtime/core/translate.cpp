@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "format/code_unit.h"
@@ -52,6 +53,15 @@ struct ArrayView {
     std::uint32_t size = 0;
 };
 
+// The cell a symbol row named when the steps last looked, good while the store's epoch is
+// still `epoch` (see Translations). A translation keeps one for each row its steps read, which
+// all of its operands of that row share: a name that several steps read is looked up once in
+// an epoch.
+struct NameCell {
+    std::uint64_t epoch = 0;
+    VarCell* cell = nullptr;
+};
+
 // An operand of a step, decoded: a number, a name, an element, a text constant, or a value
 // computed of other operands (Tree).
 struct TVal {
@@ -68,9 +78,9 @@ struct TVal {
     std::uint32_t text_len = 0;  // Text: the constant's length
     const std::uint8_t* text = nullptr; // Text: its bytes
     const TExpr* x = nullptr;    // Tree: how the value is computed
-    // The cell `row` named when the steps last looked (Name, and Element's index name),
-    // good while the store's epoch is still `epoch` (see Translations).
-    mutable std::uint64_t epoch = 0;
+    // Name, and Element's index name: the cell `row` names, as the translation keeps it, and
+    // the same as step_cells (or element_direct) last took it from there.
+    NameCell* name = nullptr;
     mutable VarCell* cell = nullptr;
     // Element of one index: its array's cells as the array variable held them when the steps
     // last looked, kept the same way (see ArrayView).
@@ -231,6 +241,7 @@ struct Translation {
     std::vector<TStep> steps;
     std::deque<TArgs> args;          // the steps' operands (addresses stay)
     std::deque<TExpr> exprs;         // their computed values (addresses stay)
+    std::deque<NameCell> names;      // the cells of the rows their operands read (addresses stay)
     std::vector<std::int32_t> at;   // code offset -> step (-1 where no instruction starts)
     // Code offset -> 1 where the step of a statement (t := a ... the FOR step), a call or a
     // return starts: the general loop hands back there. Lines, jumps and operators it runs as
@@ -313,11 +324,12 @@ VOK_HOT bool name_number(const VarCell* c, NumValue& v) {
 
 // The cell symbol row o.row names now (kNoCell for none).
 VOK_HOT VarCell* row_cell(const TVal& o) {
-    if (o.epoch != g.epoch) {
-        o.cell = some_cell(o.row);
-        o.epoch = g.epoch;
+    NameCell& n = *o.name;
+    if (n.epoch != g.epoch) {
+        n.cell = some_cell(o.row);
+        n.epoch = g.epoch;
     }
-    return o.cell;
+    return n.cell;
 }
 
 // The pending bindings done (fase.h), before a step calls what may look at the store or raise
@@ -998,9 +1010,10 @@ void keep_view(const TVal& o) {
 VOK_HOT VarCell* element_kept(const TVal& o) {
     std::uint32_t index = o.index;
     if (o.index_name) {
-        const std::uint64_t k = live_kind(o.cell);
-        if (k == OK_INT16) index = o.cell->u16;
-        else if (k == OK_INT8) index = o.cell->bytes[0];
+        const VarCell* c = o.cell;
+        const std::uint64_t k = live_kind(c);
+        if (k == OK_INT16) index = c->u16;
+        else if (k == OK_INT8) index = c->bytes[0];
         else return nullptr;
     }
     if (index - 1u >= o.view.size) return nullptr;
@@ -1010,7 +1023,7 @@ VOK_HOT VarCell* element_kept(const TVal& o) {
 // The same straight from its array's descriptor, as the array variable's cell holds it now
 // (so whatever resized or moved its cells is seen).
 VOK_HOT VarCell* element_direct(const TVal& o) {
-    if (o.index_name) row_cell(o);
+    if (o.index_name) o.cell = row_cell(o);
     keep_view(o);
     return element_kept(o);
 }
@@ -1019,7 +1032,7 @@ VOK_HOT VarCell* element_direct(const TVal& o) {
 // test for all of them; the typed steps then read them straight.
 [[gnu::noinline]] void refresh_cells(const TArgs& v) {
     for (const TVal* o : {&v.t, &v.a, &v.b}) {
-        if (o->form == TVal::Name || (o->form == TVal::Element && o->index_name)) row_cell(*o);
+        if (o->form == TVal::Name || (o->form == TVal::Element && o->index_name)) o->cell = row_cell(*o);
         if (o->form == TVal::Element && o->one_index) keep_view(*o);
     }
     v.cells_epoch = g.epoch;
@@ -1247,7 +1260,7 @@ VOK_HOT bool update_operand(const TStep& s, NumValue& y) {
 template <Kind update>
 VOK_HOT bool update_typed(const TStep& s) {
     NumValue y;
-    VarCell* c = update == K_UPDATE_K ? row_cell(s.v->t) : s.v->t.cell;
+    VarCell* c = s.v->t.cell;
     return update_operand<update>(s, y) && update_doubles(s, c, rpn_fast::num_value(&y), !rpn_fast::num_is_int(&y));
 }
 
@@ -1652,6 +1665,18 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         }
         t->steps.push_back(b);
     }
+    // The operands that read a row share its cell.
+    std::unordered_map<std::uint32_t, NameCell*> cells;
+    auto share = [&](TVal& v) {
+        if (v.form != TVal::Name && !(v.form == TVal::Element && v.index_name)) return;
+        NameCell*& c = cells[v.row];
+        if (!c) c = &t->names.emplace_back();
+        v.name = c;
+    };
+    for (TArgs& a : t->args)
+        for (TVal* v : {&a.t, &a.a, &a.b}) share(*v);
+    for (TExpr& x : t->exprs)
+        for (unsigned k = 0; k < x.argc; ++k) share(x.arg[k]);
     // Code offsets to steps: a statement ends, and a jump lands, on an instruction inside
     // the code (verified code); anything else leaves the instruction to the general loop.
     auto step_of = [&](std::int32_t off) {
@@ -1853,7 +1878,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         }
         goto update;
     k_update_k:
-        if (records >= 3 && !fields_come_first(*s) && update_typed<K_UPDATE_K>(*s)) {
+        if (records >= 3 && !fields_come_first(*s) && (step_cells(*s->v), update_typed<K_UPDATE_K>(*s))) {
             s = s->to_next;
             VOK_NEXT_STEP();
         }
