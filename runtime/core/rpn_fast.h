@@ -275,7 +275,12 @@ VOK_HOT int num_compare(const R* l, const R* r) {
     return a < b ? -1 : a == b ? 0 : 1;
 }
 
-VOK_HOT std::uint8_t compare_flags_of(int c) { return c < 0 ? kFlagLess : c == 0 ? kFlagEqual : 0; }
+// The flags a compare's result c (-1, 0 or 1: less, equal, greater) leaves, read from a table:
+// one load instead of the tests of c.
+VOK_HOT std::uint8_t compare_flags_of(int c) {
+    static constexpr std::uint8_t kFlagsOf[3] = {kFlagLess, kFlagEqual, 0};
+    return kFlagsOf[c + 1];
+}
 
 // ---- operations ----
 
