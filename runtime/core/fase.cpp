@@ -253,7 +253,6 @@ void bind_parameter(const std::uint8_t* name_ref, const std::uint8_t* arg) {
     }
 }
 
-
 // Argument k of the level as a PlainValue (an immediate, a constant or a value record of a
 // number or logical); false for anything else.
 inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
@@ -273,14 +272,12 @@ inline bool plain_value(const Fase& f, unsigned k, PlainValue& v) {
     return record_value(reinterpret_cast<const ValueRecord*>(arg), v);
 }
 
-
 // Gives a fresh NIL cell the value.
 inline VarCell* plain_store(VarCell* c, const PlainValue& v) {
     plain_cell(c, v);
     operand_state.value_acc.cell = c;
     return c;
 }
-
 
 // The name's new variable after its save e (a plain one, the newest), in slot i just taken:
 // it lives exactly as long as the save, which holds the slot.
@@ -405,17 +402,15 @@ bool fase_bind_first(const std::uint8_t* name_ref) {
 
 PendingBinds pending_binds;
 
-
-
 void fase_publish_all() {
     PendingBinds& p = pending_binds;
     const int n = p.n;
     p.n = 0;
     for (int k = 0; k < n; ++k) {
         const PendingBind& b = p.at[k];
-        // The steps stored only numbers into the cell: it is still a plain one.
+        // Nothing stores into the cell: it holds the plain value it was given.
         const PlainValue v{b.cell.kind, b.cell.length, cell_bits(b.cell)};
-        save_and_hold(b.sym, b.row, var_tables.rows[b.row].slot, b.level, v);
+        save_and_hold(b.row * 8, b.row, var_tables.rows[b.row].slot, b.level, v);
     }
 }
 

@@ -167,7 +167,8 @@ extern LevelSaves level_saves;
 // (translation_keeps_param) may leave that parameter's binding pending: the level is open as
 // always, but the save of the name's outer variable, the slot of its new variable and the
 // name's move to it are not done yet. The parameter's value lives in the pending binding's own
-// cell meanwhile, which the steps read and write as the variable (fase_pending_cell). Nothing
+// cell meanwhile, which the steps read as the variable (fase_pending_cell; they never assign
+// such a parameter). Nothing
 // else may see the store while a binding is pending: whatever is about to look at it or change
 // it (the general loop, the line hooks, a call that binds eagerly, anything that can raise an
 // error) first does every pending binding, oldest first, exactly as the call would have done
@@ -180,8 +181,7 @@ extern LevelSaves level_saves;
 // for every binding pending below it. The pending bindings are always those of the newest
 // levels.
 struct PendingBind {
-    std::uint32_t row;     // the parameter's symbol row
-    SymHandle sym;
+    std::uint32_t row;     // the parameter's symbol row (its handle is row * 8)
     std::uint8_t level;
     int slot;              // the freed slot its binding will take
     VarCell cell;          // the parameter's variable while pending
@@ -283,7 +283,6 @@ inline bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* a
         return false;
     PendingBind& b = p.at[k];
     b.row = row;
-    b.sym = h;
     b.level = depth;
     b.slot = i;
     b.cell = VarCell{};
@@ -305,7 +304,6 @@ inline VarCell* fase_pending_cell(std::uint32_t row) {
         if (pending_binds.at[k].row == row) return &pending_binds.at[k].cell;
     return nullptr;
 }
-
 
 // The closing level d's pending binding dropped (the newest, when it is d's): true when
 // there was one, and so the level made nothing else in the store either (all that would have

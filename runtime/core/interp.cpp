@@ -582,10 +582,9 @@ bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcE
 bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e, CallFrame& f) {
     if (!e || !e->translated) return false;
     // The bindings pending below stay so only when this level's may go pending too, and when
-    // nothing on the way there raises an error or asks the line hooks.
-    if (!e->keeps_param || levels.fase_depth >= kMaxLevels || vecall_top >= kVecallDepth ||
-        line_info.countdown == 1)
-        fase_publish();
+    // nothing on the way there raises an error (a dispatch of the prologue's line does them
+    // itself before it asks the hooks).
+    if (!e->keeps_param || levels.fase_depth >= kMaxLevels || vecall_top >= kVecallDepth) fase_publish();
     return one_argument_open<true>(ip, consts, f.st, e, f.level);
 }
 
