@@ -24,6 +24,7 @@
 #include "runtime/core/code_check.h"
 #include "runtime/core/fase.h"
 #include "runtime/core/fused_ops.h"
+#include "runtime/core/level_entry.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
@@ -35,6 +36,8 @@
 
 namespace vok {
 
+std::uint8_t* interp_consts = nullptr;
+
 // Opcodes that share one case share one size.
 static_assert(op_size(OP_PUSH1) == op_size(OP_PUSH0) && op_size(OP_PUSHV) == op_size(OP_PUSH0));
 static_assert(op_size(OP_QDRVCALL) == op_size(OP_VEDLLCALL));
@@ -45,12 +48,10 @@ static_assert(op_size(OP_JEQ) == op_size(OP_JMP) && op_size(OP_JNE) == op_size(O
 
 namespace {
 
-// The interpreter's state: the constant pool of the unit that runs, and the references
-// pushed by opcode 6 or 7. Each reference lives beside the argument-stack entry that points
+// The references pushed by opcode 6 or 7. Each reference lives beside the argument-stack entry that points
 // to it, so that it lasts exactly as long as the entry: however many references one call
 // hands on, none overwrites another.
 struct InterpLocal {
-    std::uint8_t* consts = nullptr;
     ProcRef refs[kVStackSize];
 };
 InterpLocal g;
@@ -75,13 +76,13 @@ void push_ref(std::uint8_t tag, std::uint32_t value) {
 
 struct ConstsScope {
     std::uint8_t* saved;
-    explicit ConstsScope(std::uint8_t* c) : saved(g.consts) { g.consts = c; }
-    ~ConstsScope() { g.consts = saved; }
+    explicit ConstsScope(std::uint8_t* c) : saved(interp_consts) { interp_consts = c; }
+    ~ConstsScope() { interp_consts = saved; }
 };
 
 }  // namespace
 
-std::uint8_t* pcode_current_consts() { return g.consts; }
+std::uint8_t* pcode_current_consts() { return interp_consts; }
 
 void pcode_run(const std::uint8_t* ip, std::uint8_t* consts) { pcode_run_bounded(ip, consts, nullptr, nullptr); }
 
@@ -121,24 +122,8 @@ namespace {
 template <bool kChecked, bool kStep = false>
 const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                              const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops = nullptr);
-[[gnu::always_inline]] inline void level_open(const ProcEntry& e, std::uint8_t* unit, LevelOpen& o);
-[[gnu::always_inline]] inline void level_close(const LevelOpen& o, bool bare = false);
 [[gnu::always_inline]] inline void level_run(const LevelOpen& o);
 
-// A call of a loaded, verified procedure (its entry) with the stub's words on the argument
-// stack (`args`: the PcodeState word, the index, the descriptor, the arguments): the stub's
-// steps up to the callee's first instruction (call_open) and from its return (call_close),
-// with the callee's loop run from the caller's in between. `first_only` as for open_fase.
-[[gnu::always_inline]] inline void call_open(ProcEntry& e, const VWord* args, bool first_only, LevelOpen& o) {
-    vecall_push();
-    std::uint8_t* unit = e.unit;
-    open_fase(proc_run_name(e), args + 2, first_only);
-    level_open(e, unit, o);
-}
-[[gnu::always_inline]] inline void call_close(const LevelOpen& o, bool bare = false) {
-    level_close(o, bare);
-    vecall_pop();
-}
 [[gnu::always_inline]] inline void call_direct(ProcEntry& e, const VWord* args, bool first_only = false) {
     LevelOpen o;
     call_open(e, args, first_only, o);
@@ -161,59 +146,6 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
     return proc_direct_entry(rd32(ip + 7));
 }
 
-// The argument of a one-argument call when it is a number or a logical value (computed, not
-// a variable's) and no record was handed since the last level opened (so that the level has
-// no text to own): it comes off the stack and the level keeps it until its close, off the
-// list of handed records, which it would only have been taken from again at the close. Only
-// the binding reads it (it owns nothing, so nothing takes it back). It stays a live record
-// meanwhile, so that the value stack runs out at the same depth as when it is handed.
-// nullptr otherwise (a variable's value is handed). Only the translated steps' calls keep it
-// (one_argument_open's kKeep): the general loop's own steps are faster without its code.
-[[gnu::always_inline]] inline ValueRecord* kept_argument() {
-    RpnState& m = rpn_state;
-    if (m.depth < 1 || m.tostk_n != m.tostk_held) return nullptr;
-    ValueRecord* r = m.stack[m.depth - 1];
-    if (r->type != VT_NUM && r->type != VT_LOG) return nullptr;
-    --m.depth;
-    return r;
-}
-
-// The one-argument call at ip of the procedure entry e (one_argument_callee, or null) taken as
-// TOSTK hands its argument, CALLST the call and DROP and POPSTK give back the words and the
-// record, when there is room on the argument stack for the four words; `st` is the caller's
-// state record the callee's level is handed. False, having done nothing, otherwise. Opened up
-// to the callee's first instruction (one_argument_open), and closed from its return
-// (one_argument_close); with kKeep the level keeps a number or logical (kept_argument).
-template <bool kKeep>
-[[gnu::always_inline]] inline bool one_argument_open(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
-                                                     ProcEntry* e, LevelOpen& o) {
-    if (!e || vstack_count() + 4 > kVStackSize) return false;
-    const void* r = o.kept = kKeep ? kept_argument() : nullptr;
-    bool first_only = true;
-    if (!r) {
-        r = rpn_fast::tostk_value();
-        if (!r) r = tostk_kxrpn();
-        // The argument is the only record handed since the last level opened: the common
-        // case, in which the level has no text to own.
-        const RpnState& m = rpn_state;
-        first_only = m.tostk_n == m.tostk_held + 1 && m.tostk[m.tostk_held] == r;
-    }
-    vstack_put(reinterpret_cast<VWord>(r));
-    vstack_put(1);
-    vstack_put(word_from_imm32(rd32(ip + 7)));
-    st.ip = ip + 16;
-    st.consts = consts;
-    vstack_put(reinterpret_cast<VWord>(&st));
-    call_open(*e, vstack_top(), first_only, o);
-    return true;
-}
-template <bool kKeep>
-[[gnu::always_inline]] inline void one_argument_close(const LevelOpen& o, bool bare = false) {
-    call_close(o, bare);
-    vstack_drop(8);
-    if (kKeep && o.kept) rpn_fast::free_plain(o.kept);
-    else if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
-}
 [[gnu::always_inline]] inline bool call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
                                                      ProcEntry* e) {
     LevelOpen o;
@@ -579,18 +511,6 @@ bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcE
     return call_one_argument(ip, consts, st, e);
 }
 
-bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e, CallFrame& f) {
-    if (!e || !e->translated) return false;
-    // The bindings pending below stay so only when this level's may go pending too, and when
-    // nothing on the way there raises an error (a dispatch of the prologue's line does them
-    // itself before it asks the hooks).
-    if (!e->keeps_param || levels.fase_depth >= kMaxLevels || vecall_top >= kVecallDepth) fase_publish();
-    return one_argument_open<true>(ip, consts, f.st, e, f.level);
-}
-
-void pcode_call_close(const CallFrame& f) {
-    one_argument_close<true>(f.level, fase_drop_pending(levels.fase_depth));
-}
 
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                                         const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops) {
@@ -682,11 +602,6 @@ bool pcode_verify(std::uint8_t* unit) {
     return true;
 }
 
-namespace {
-// The prologue's parts: its instructions behind the names, and where it ends.
-constexpr std::uint32_t kPrologueTail = op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);
-std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.count * op_size(OP_PUSHD) + kPrologueTail; }
-}  // namespace
 
 ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
     static_assert(op_size(OP_PUSHD) == 5 && op_size(OP_PUSH0) == 5 && op_size(OP_CALL) == 5 && op_size(OP_DROP) == 2);
@@ -713,46 +628,6 @@ ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
 }
 
 namespace {
-// A verified unit's code at the open level: the prologue's parameters taken in one step, on the
-// unit's constant area (which the interpreter then keeps as its own); where the loop behind
-// them starts.
-// The prologue's one name bound to the level's first argument: as a pending binding when the
-// level keeps its number or logical `kept` and the binding may go pending, else eagerly (the
-// bindings pending below done first).
-[[gnu::always_inline]] inline bool bind_first(const std::uint8_t* name_ref, const ValueRecord* kept) {
-    if (kept && fase_bind_pending(name_ref, kept)) return true;
-    fase_publish();
-    return fase_bind_first(name_ref);
-}
-
-// `pending`: the binding may go pending (a call the translated steps take into a procedure
-// whose steps keep its parameter pending).
-[[gnu::always_inline]] inline void unit_entry(std::uint8_t* unit, const ParamPrologue& prologue, LevelOpen& o,
-                                              bool pending = false) {
-    std::uint8_t* code = unit_code(unit);
-    std::uint8_t* consts = unit_pool(unit);
-    o.unit = unit;
-    o.consts = consts;
-    o.dispatched = false;
-    g.consts = consts;
-    const std::uint8_t* ip = code;
-    if (prologue.count) {
-        if (prologue.at) o.dispatched = linfo_line(prologue.line);
-        // The name operands, as the PUSHDs would push them.
-        const std::uint8_t* names = code + prologue.at + 1;
-        if (prologue.count != 1 || !bind_first(consts + rd32(names), pending ? o.kept : nullptr)) {
-            // The words the prologue would push, as the routine it calls reads them: the
-            // descriptor, then the name pushed last first (it reads the descriptor's count).
-            VWord words[1 + kPrologueNames];
-            words[0] = prologue.count;
-            for (unsigned i = 0; i < prologue.count; ++i)
-                words[1 + i] = reinterpret_cast<VWord>(consts + rd32(names + (prologue.count - 1 - i) * op_size(OP_PUSHD)));
-            rtn_CMD_PARAM(words);
-        }
-        ip = code + prologue_end(prologue);
-    }
-    o.ip = ip;
-}
 
 inline void level_run(const LevelOpen& o) {
     if (o.translated) return translation_run(translation_at(o.translated), o.ip);
@@ -761,30 +636,6 @@ inline void level_run(const LevelOpen& o) {
     run_loop<false>(o.ip, o.consts, code, code + rd32(o.unit + unit_hdr::text_offset), pool_len);
 }
 
-// The level just opened for a procedure (its entry and unit) entered, and left again: the
-// caller's line information kept and the callee's source set, the level's constant area, the
-// prologue's parameters; at the end the caller's constant area and line information back and
-// the level closed.
-inline void level_open(const ProcEntry& e, std::uint8_t* unit, LevelOpen& o) {
-    // What the level needs of the entry is read now: a module loaded while the procedure runs
-    // may move the table.
-    const ParamPrologue prologue = e.prologue;
-    o.translated = e.translated;
-    o.line = linfo_save();
-    linfo_set(0, e.source, 0);
-    fase_set_consts(unit_pool(unit));
-    o.outer_consts = g.consts;
-    unit_entry(unit, prologue, o, e.keeps_param && o.kept);
-}
-
-// `bare`: the level made nothing in the store (its binding was still pending), so that only
-// its result is left to look at.
-inline void level_close(const LevelOpen& o, bool bare) {
-    g.consts = o.outer_consts;
-    linfo_restore(o.line);
-    if (bare && levels.result_set) close_pop(levels.fase_depth);
-    else close_fase();
-}
 
 inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
     LevelOpen o;
@@ -796,10 +647,10 @@ inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
 
 void run_unit_verified(std::uint8_t* unit) {
     LevelOpen o;
-    o.outer_consts = g.consts;
+    o.outer_consts = interp_consts;
     unit_entry(unit, ParamPrologue{}, o);
     level_run(o);
-    g.consts = o.outer_consts;
+    interp_consts = o.outer_consts;
 }
 
 void run_verified_level(const ProcEntry& e, std::uint8_t* unit) { verified_level(e, unit); }

@@ -33,6 +33,8 @@ void run_unit(std::uint8_t* unit, std::uint8_t* consts);
 
 // The constant area of the innermost running loop (nullptr when none runs).
 std::uint8_t* pcode_current_consts();
+// Where the loops keep it (set and given back around every level, level_entry.h).
+extern std::uint8_t* interp_consts;
 
 // The unit's code bounds, when known, guard the code: an instruction or a jump outside
 // [lo, hi), or an operand offset at or beyond pool_len, raises error 2 "INVALID
@@ -77,18 +79,12 @@ struct LevelOpen {
     // (freed at the close); nullptr when it was handed.
     ValueRecord* kept = nullptr;
 };
-// The same call taken in two halves by the translated steps, which then run the callee's
-// translation in their own loop: pcode_call_open does everything pcode_call_one_argument does
-// before the callee's first instruction (false, having done nothing, where it would refuse,
-// or when the callee has no translation), pcode_call_close everything it does after the
-// callee's return. The frame stays where it is while the level is open (its state word is
-// handed to the level).
+// A one-argument call taken in two halves by the translated steps (level_entry.h): the caller's
+// state word handed to the level, and the level's own record.
 struct CallFrame {
     PcodeState st;
     LevelOpen level;
 };
-bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e, CallFrame& f);
-void pcode_call_close(const CallFrame& f);
 
 // Runs the code of a verified unit from ip as the loop would, on the loop's arguments, until
 // it reaches an instruction whose offset from lo has a nonzero byte in `stops` (after at least

@@ -23,6 +23,7 @@
 #include "runtime/core/call_gate.h"
 #include "runtime/core/core_limits.h"
 #include "runtime/core/interp.h"
+#include "runtime/core/level_entry.h"
 #include "runtime/core/line_info.h"
 #include "runtime/core/link_table.h"
 #include "runtime/core/loader.h"
@@ -261,7 +262,7 @@ namespace {
 // binding, so a cell a step looked up stays the name's cell until the count goes up.
 //
 // A call the steps take into a translated procedure stays in their loop: the callee's level
-// is opened as the general path opens it (pcode_call_open), and its frame, one per level (by
+// is opened as the general path opens it (pcode_call_open, level_entry.h), and its frame, one per level (by
 // the level's depth), keeps what the caller's steps resume with at the callee's return.
 struct LoopFrame {
     CallFrame call;
