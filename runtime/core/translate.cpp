@@ -262,8 +262,9 @@ namespace {
 // binding, so a cell a step looked up stays the name's cell until the count goes up.
 //
 // A call the steps take into a translated procedure stays in their loop: the callee's level
-// is opened as the general path opens it (pcode_call_open, level_entry.h), and its frame, one per level (by
-// the level's depth), keeps what the caller's steps resume with at the callee's return.
+// is opened as the general path opens it (pcode_call_open, level_entry.h), and its frame, one
+// per level (by the level's depth), keeps what the caller's steps resume with at the callee's
+// return.
 struct LoopFrame {
     CallFrame call;
     const Translation* caller;
