@@ -192,12 +192,57 @@ double round_decimal(double v, int decimals) {
     return r == 0 ? 0.0 : r;
 }
 
+namespace {
+
+// format_str for a whole number below 10^15 shown without decimals (counters, keys, the
+// usual STR(n, w)): the digits are written at once, with the fill and sign format_str gives
+// them, and no rounding to do. False, with nothing written, for any other value.
+bool format_whole(double v, int width, bool width_given, int fill, char* out, int& len) {
+    const double a = std::fabs(v);
+    if (!(a < 1e15)) return false;
+    const auto whole = static_cast<std::uint64_t>(a);
+    if (static_cast<double>(whole) != a) return false;
+    char digits[16];
+    int at = static_cast<int>(sizeof digits);
+    std::uint64_t u = whole;
+    do {
+        digits[--at] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    const int count = static_cast<int>(sizeof digits) - at;
+    const bool negative = whole != 0 && std::signbit(v);
+    const int needed = count + (negative ? 1 : 0);
+    if (width < needed) {
+        if (width_given) {
+            std::memset(out, '*', static_cast<std::size_t>(width));
+            len = width;
+            return true;
+        }
+        width = needed;
+    }
+    char* q = out;
+    if (fill >= 0) {
+        if (negative && fill == '0') *q++ = '-';
+        for (int i = needed; i < width; ++i) *q++ = static_cast<char>(fill);
+        if (negative && fill != '0') *q++ = '-';
+    } else if (negative) {
+        *q++ = '-';
+    }
+    for (int i = at; i < static_cast<int>(sizeof digits); ++i) *q++ = digits[i];
+    len = static_cast<int>(q - out);
+    return true;
+}
+
+}  // namespace
+
 int format_str(double v, int width, int decimals, int fill, char point, char* out) {
     bool width_given = width >= 0;
     if (!width_given) width = 10;
     if (width > 100) width = 100;
     if (decimals < 0) decimals = 0;
     if (decimals > 100) decimals = 100;
+    int whole_len = 0;
+    if (decimals == 0 && format_whole(v, width, width_given, fill, out, whole_len)) return whole_len;
     int room = width - decimals - (decimals ? 1 : 0);
     FixedDigits f;
     fixed_digits(v, decimals, f);

@@ -102,6 +102,18 @@ TEST(DbfFields, QuickNumberLayoutWritesTheGeneralBytes) {
                 ASSERT_EQ(quick, general) << v << " in " << shape.width << "," << shape.decimals;
             }
         }
+        // The whole values of kinds 1 and 2, up to the largest and into too many places.
+        for (std::uint32_t whole : {0u, 1u, 9u, 10u, 99u, 100u, 255u, 999u, 1000u, 12345u, 65535u}) {
+            for (std::uint8_t kind : {OK_INT8, OK_INT16}) {
+                std::string quick(static_cast<std::size_t>(shape.width), '?'), general = quick;
+                const bool q = put_number_field(reinterpret_cast<std::uint8_t*>(quick.data()), shape.width,
+                                                shape.decimals, kind, whole, 0);
+                const bool g = format_number_field(reinterpret_cast<std::uint8_t*>(general.data()), shape.width,
+                                                   shape.decimals, kind, whole, 0);
+                ASSERT_EQ(q, g) << whole << " in " << shape.width << "," << shape.decimals;
+                ASSERT_EQ(quick, general) << whole << " in " << shape.width << "," << shape.decimals;
+            }
+        }
     }
 }
 

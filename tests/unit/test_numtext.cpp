@@ -147,6 +147,42 @@ TEST(FormatStr, WidthDecimalsAndFill) {
     EXPECT_EQ(str(3.5, 6, 2, ' ', ','), "  3,50");
 }
 
+// A whole number without decimals is laid out as printf lays out a 64-bit integer: right
+// aligned in the width (10 when absent, widened to the digits), zeros after the sign for
+// STRZERO, any other fill before it, no fill at all for an empty fill text; stars when a
+// given width is too narrow. Around 10^15 the general rounding takes over.
+TEST(FormatStr, WholeNumbersAsPrintfWritesThem) {
+    const double values[] = {0, -0.0, 1, -1, 7, 9, 10, -10, 99, 123456, -123456, 200002, 4294967295.0,
+                             4294967296.0, -4294967296.0, 999999999999999.0, -999999999999999.0, 1e15, -1e15,
+                             123456789012345.0};
+    for (double v : values) {
+        const long long n = static_cast<long long>(v);
+        for (int width : {-1, 0, 1, 2, 5, 8, 10, 16, 17, 20}) {
+            char want[64];
+            const int shown = width < 0 ? 10 : width;
+            std::snprintf(want, sizeof want, "%*lld", shown, n);
+            std::string spaces = want;
+            std::snprintf(want, sizeof want, "%0*lld", shown, n);
+            std::string zeros = want;
+            std::snprintf(want, sizeof want, "%lld", n);
+            std::string bare = want;
+            std::string stars(static_cast<std::size_t>(width > 0 ? width : 0), '*');
+            if (width >= 0 && static_cast<int>(bare.size()) > width) spaces = zeros = bare = stars;
+            std::string other = spaces;
+            if (n < 0 && other != stars) {
+                const std::size_t pad = other.size() - bare.size();
+                other = std::string(pad, 'x') + bare;
+            } else {
+                for (char& c : other) if (c == ' ') c = 'x';
+            }
+            EXPECT_EQ(str(v, width, 0, ' '), spaces) << v << " w " << width;
+            EXPECT_EQ(str(v, width, 0, '0'), zeros) << v << " w " << width;
+            EXPECT_EQ(str(v, width, 0, -1), bare) << v << " w " << width;
+            EXPECT_EQ(str(v, width, 0, 'x'), other) << v << " w " << width;
+        }
+    }
+}
+
 TEST(ScanNumber, GrammarOfTheLanguage) {
     struct Case { const char* text; char point; double value; std::size_t used; } cases[] = {
         {"12", '.', 12, 2},          {"  1e3", '.', 1000, 5},    {"-.5", '.', -0.5, 3},

@@ -129,12 +129,14 @@ void field_put(int a, const char* name, const std::uint8_t* value_op);
 // field_put of a field already found (one of w's fields), with the same checks and errors.
 void field_put_at(WorkArea* w, AreaField& f, const std::uint8_t* value_op);
 // A number into an 'N' field of the given width and decimals: false when its integer part
-// does not fit. kind is 1, 2 (whole value `whole`) or 3 (the double `value`).
+// does not fit, with nothing written. kind is 1, 2 (whole value `whole`) or 3 (the double
+// `value`).
 bool format_number_field(std::uint8_t* out, int width, int decimals, std::uint8_t kind, std::uint32_t whole,
                          double value);
 // format_number_field as a field write takes it: a double of 0-15 decimals whose rounding
-// fixed_scaled decides is laid out from its scaled digits at once (the same bytes, the same
-// refusal), anything else goes to format_number_field.
+// fixed_scaled decides, or a whole value of kind 1 or 2 into 0-15 decimals, is laid out from
+// its scaled digits at once (the same bytes, the same refusal), anything else goes to
+// format_number_field.
 bool put_number_field(std::uint8_t* out, int width, int decimals, std::uint8_t kind, std::uint32_t whole,
                       double value);
 

@@ -140,11 +140,27 @@ bool format_number_field(std::uint8_t* out, int width, int decimals, std::uint8_
     return true;
 }
 
+namespace {
+
+// A whole value (never below zero) scaled to `decimals` places, as put_number_field lays
+// it out: false for more than 15 places or a result of 2^52 or more.
+bool whole_scaled(std::uint32_t whole, int decimals, unsigned long long& n) {
+    static constexpr unsigned long long kPow10[16] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull,
+                                                      1000000ull, 10000000ull, 100000000ull, 1000000000ull,
+                                                      10000000000ull, 100000000000ull, 1000000000000ull,
+                                                      10000000000000ull, 100000000000000ull, 1000000000000000ull};
+    if (decimals < 0 || decimals > 15 || whole >= (1ull << 52) / kPow10[decimals]) return false;
+    n = whole * kPow10[decimals];
+    return true;
+}
+
+}  // namespace
+
 bool put_number_field(std::uint8_t* out, int width, int decimals, std::uint8_t kind, std::uint32_t whole,
                       double value) {
     unsigned long long n;
-    bool negative;
-    if (kind != OK_DOUBLE || !fixed_scaled(value, decimals, n, negative))
+    bool negative = false;
+    if (kind == OK_DOUBLE ? !fixed_scaled(value, decimals, n, negative) : !whole_scaled(whole, decimals, n))
         return format_number_field(out, width, decimals, kind, whole, value);
     // The text format_number_field lays out, built from its last digit: the decimals, the
     // point, the integer digits (a single 0 below 1), the sign.
@@ -216,11 +232,10 @@ void field_put_at(WorkArea* w, AreaField& f, const std::uint8_t* value_op) {
         memo_write(w, f, operand_state.value_acc.data, static_cast<std::uint32_t>(operand_state.value_acc.length));
         break;
     case 'N': {
-        std::uint8_t digits[256];
+        // put_number_field writes nothing when it refuses: the field keeps its bytes.
         const std::uint32_t whole = operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.u16;
-        if (!put_number_field(digits, f.length, f.decimals, operand_state.value_acc.kind, whole, operand_state.value_acc.dbl))
+        if (!put_number_field(f.data, f.length, f.decimals, operand_state.value_acc.kind, whole, operand_state.value_acc.dbl))
             rt_error(ERR_REPLACE_TRUNCATED, value_op);
-        std::memcpy(f.data, digits, f.length);
         break;
     }
     default: break;
