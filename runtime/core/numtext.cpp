@@ -306,18 +306,28 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
         std::size_t j = i;
         const bool neg = j < len && text[j] == '-';
         if (j < len && (text[j] == '+' || text[j] == '-')) ++j;
+        // The digits as a whole number; `digits` counts them from the first that is not a
+        // leading zero, and past 19 of them the general reading below takes over.
         std::uint64_t whole = 0;
-        int digits = 0, int_count = 0, frac_count = 0;
-        auto take_digit = [&](char d) {
-            if (whole == 0 && d == '0') return;
-            if (digits < 19) whole = whole * 10 + static_cast<std::uint64_t>(d - '0');
-            ++digits;
+        int digits = 0;
+        auto digit_run = [&](std::size_t k) {
+            for (; k < len; ++k) {
+                const unsigned d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+                if (d > 9) break;
+                if (whole == 0 && d == 0) continue;
+                if (digits < 19) whole = whole * 10 + d;
+                ++digits;
+            }
+            return k;
         };
-        for (; j < len && text[j] >= '0' && text[j] <= '9'; ++j, ++int_count) take_digit(text[j]);
+        const std::size_t int_end = digit_run(j);
+        const std::size_t int_count = int_end - j;
+        std::size_t frac_count = 0;
+        j = int_end;
         if (j < len && text[j] == point) {
-            std::size_t k = j + 1;
-            for (; k < len && text[k] >= '0' && text[k] <= '9'; ++k, ++frac_count) take_digit(text[k]);
-            if (int_count > 0 || frac_count > 0) j = k;
+            const std::size_t frac_end = digit_run(j + 1);
+            frac_count = frac_end - (j + 1);
+            if (int_count > 0 || frac_count > 0) j = frac_end;
         }
         if (int_count == 0 && frac_count == 0) return 0;
         const bool exponent = j < len && (text[j] == 'e' || text[j] == 'E');
