@@ -45,7 +45,7 @@ RpnOpsLocal g;
 
 // The two operands of a binary operator: the left below the top.
 void need(int n) {
-    if (rpn_depth() < n) rt_error(ERR_RPN_UNDERFLOW);
+    if (rpn_state.depth < n) rt_error(ERR_RPN_UNDERFLOW);
 }
 
 using rpn_fast::num_value;
@@ -118,7 +118,7 @@ void concat(ValueRecord* l, const std::uint8_t* rp, std::int32_t rl_in, ValueRec
         l->ptr = b.ptr;
         dst = b.ptr;
     }
-    std::memset(dst + keep + rl, ' ', blanks);
+    if (blanks > 0) std::memset(dst + keep + rl, ' ', blanks);
     if (l->capacity > total) dst[total] = 0;
     l->type = VT_CHR;
     l->length = static_cast<std::int32_t>(total);
@@ -185,8 +185,8 @@ void unv(ValueRecord* l, ValueRecord* r) {
 
 void binary(BinOp op) {
     need(2);
-    ValueRecord* r = rpn_at(0);
-    ValueRecord* l = rpn_at(1);
+    ValueRecord* r = rpn_state.stack[rpn_state.depth - 1];
+    ValueRecord* l = rpn_state.stack[rpn_state.depth - 2];
     resolve(l);
     resolve(r);
     rpn_binop(op, l, r);
