@@ -341,7 +341,7 @@ ValueRecord* cb_eval(int h) {
     CodeBlockEntry& e = g.e[h];
     const std::uint8_t k = e.unit[0];
     if (k != UNIT_SHARED_PCODE && k != UNIT_PCODE && k != UNIT_MACRO_ONCE) not_executable("EXECEXP");
-    const int depth = rpn_depth();
+    const int depth = rpn_state.depth;
     tostk_own_pending(nullptr);
     {
         BusyScope busy(h);
@@ -350,12 +350,12 @@ ValueRecord* cb_eval(int h) {
         else run_unit(e.unit);
         // A block freed while it ran is released when the scope ends: a value that
         // borrows its constants (a text, a reference) is made its own first.
-        if (e.free_pending && rpn_depth() > depth) own_kxrpn();
+        if (e.free_pending && rpn_state.depth > depth) own_kxrpn();
     }
     // An expression leaves its one value; anything else would hand the caller a record
     // that is not the block's.
-    if (rpn_depth() <= depth) rt_error(ERR_RPN_UNDERFLOW);
-    return top_kxrpn();
+    if (rpn_state.depth <= depth) rt_error(ERR_RPN_UNDERFLOW);
+    return rpn_state.stack[rpn_state.depth - 1];
 }
 
 bool cb_test(int h) {
