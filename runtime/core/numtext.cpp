@@ -203,13 +203,8 @@ bool format_whole(double v, int width, bool width_given, int fill, char* out, in
     const auto whole = static_cast<std::uint64_t>(a);
     if (static_cast<double>(whole) != a) return false;
     char digits[16];
-    int at = static_cast<int>(sizeof digits);
-    std::uint64_t u = whole;
-    do {
-        digits[--at] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    const int count = static_cast<int>(sizeof digits) - at;
+    const char* first = digits_before(whole, digits + sizeof digits);
+    const int count = static_cast<int>(digits + sizeof digits - first);
     const bool negative = whole != 0 && std::signbit(v);
     const int needed = count + (negative ? 1 : 0);
     if (width < needed) {
@@ -228,8 +223,8 @@ bool format_whole(double v, int width, bool width_given, int fill, char* out, in
     } else if (negative) {
         *q++ = '-';
     }
-    for (int i = at; i < static_cast<int>(sizeof digits); ++i) *q++ = digits[i];
-    len = static_cast<int>(q - out);
+    std::memcpy(q, first, static_cast<std::size_t>(count));
+    len = static_cast<int>(q + count - out);
     return true;
 }
 
@@ -411,13 +406,33 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
 
 int int64_to_text(long long v, char* out) {
     char tmp[24];
-    int n = 0;
-    unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    do { tmp[n++] = static_cast<char>('0' + u % 10); u /= 10; } while (u);
+    const unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    const char* first = digits_before(u, tmp + sizeof tmp);
+    const int n = static_cast<int>(tmp + sizeof tmp - first);
     int k = 0;
     if (v < 0) out[k++] = '-';
-    while (n) out[k++] = tmp[--n];
-    return k;
+    std::memcpy(out + k, first, static_cast<std::size_t>(n));
+    return k + n;
+}
+
+char* digits_before(std::uint64_t u, char* end) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    while (u >= 100) {
+        const std::uint64_t pair = u % 100;
+        u /= 100;
+        end -= 2;
+        std::memcpy(end, kPairs + 2 * pair, 2);
+    }
+    if (u >= 10) {
+        end -= 2;
+        std::memcpy(end, kPairs + 2 * u, 2);
+    } else {
+        *--end = static_cast<char>('0' + u);
+    }
+    return end;
 }
 
 }  // namespace vok

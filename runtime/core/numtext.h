@@ -16,6 +16,7 @@
 // no hexadecimal, infinity or NaN forms.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace vok {
 
@@ -68,5 +69,9 @@ std::size_t scan_number(const char* text, std::size_t len, char point, double* v
 
 // Decimal digits of a signed whole number; returns the length (no NUL).
 int int64_to_text(long long v, char* out);
+
+// The decimal digits of u written so that the last one is end[-1], two at a time; returns
+// where the first is. There is at least one digit (0 is "0"); room for 20 is enough.
+char* digits_before(std::uint64_t u, char* end);
 
 }  // namespace vok

@@ -267,6 +267,25 @@ TEST(IntText, SignedDecimal) {
     EXPECT_EQ(std::string(buf, int64_to_text(-9223372036854775807LL - 1, buf)), "-9223372036854775808");
 }
 
+// The digits written two at a time from the end, as printf writes them: every number below
+// 100,000 (odd and even counts of digits, pairs with a zero), each power of ten and its
+// neighbours, and the largest 64-bit number; nothing is written before the first digit.
+TEST(IntText, DigitsBeforeAnEnd) {
+    std::vector<std::uint64_t> values;
+    for (std::uint64_t u = 0; u < 100000; ++u) values.push_back(u);
+    for (std::uint64_t p = 10; p <= 1000000000000000000ull; p *= 10) values.insert(values.end(), {p - 1, p, p + 1});
+    values.push_back(18446744073709551615ull);
+    for (std::uint64_t u : values) {
+        char room[24];
+        std::memset(room, '?', sizeof room);
+        const char* first = digits_before(u, room + sizeof room);
+        char want[24];
+        std::snprintf(want, sizeof want, "%llu", static_cast<unsigned long long>(u));
+        ASSERT_EQ(std::string(first, static_cast<const char*>(room + sizeof room)), want);
+        ASSERT_TRUE(first == room || first[-1] == '?') << u;
+    }
+}
+
 namespace {
 
 // A fixed pseudo-random sequence, so that every run checks the same inputs.

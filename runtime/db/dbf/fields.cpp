@@ -168,12 +168,9 @@ bool put_number_field(std::uint8_t* out, int width, int decimals, std::uint8_t k
     int at = static_cast<int>(sizeof text);
     for (int k = 0; k < decimals; ++k, n /= 10) text[--at] = static_cast<char>('0' + n % 10);
     if (decimals > 0) text[--at] = '.';
-    int int_len = 0;
-    do {
-        text[--at] = static_cast<char>('0' + n % 10);
-        ++int_len;
-        n /= 10;
-    } while (n != 0);
+    const char* first = digits_before(n, text + at);
+    int int_len = static_cast<int>(text + at - first);
+    at -= int_len;
     if (negative) {
         text[--at] = '-';
         ++int_len;
