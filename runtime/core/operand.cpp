@@ -81,13 +81,6 @@ OperandLocal g;
 
 }  // namespace
 
-std::int64_t trunc_to_i64(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 9.2233720368547758e18) return INT64_MAX;
-    if (d <= -9.2233720368547758e18) return INT64_MIN;
-    return static_cast<std::int64_t>(d);
-}
-
 void operand_resolve(const std::uint8_t* op) {
     int found = var_find(op);
     if (found == 0) rt_error(ERR_UNDEFINED_VAR, op);

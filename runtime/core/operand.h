@@ -8,6 +8,7 @@
 // undefined name). The readers load the one global accumulator value_acc, which stays valid
 // only until the next reader runs; the text readers also return {data, length}.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "format/vm_types.h"
@@ -99,8 +100,14 @@ void arg_expect(const std::uint8_t* op, std::uint8_t kind);
 void arg_number(const std::uint8_t* op, int width, void* out);
 
 // Double to integer, truncated toward zero; NaN gives 0, values beyond 64 bits saturate.
-// The narrow forms take the low bits of the result.
-std::int64_t trunc_to_i64(double d);
+// The narrow forms take the low bits of the result. Inline: the built-ins' number arguments
+// pass through it.
+inline std::int64_t trunc_to_i64(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9.2233720368547758e18) return INT64_MAX;
+    if (d <= -9.2233720368547758e18) return INT64_MIN;
+    return static_cast<std::int64_t>(d);
+}
 
 // True when the operand lies in code that can be swapped out (never in this system).
 bool code_in_swap(const std::uint8_t* op);

@@ -17,12 +17,6 @@ std::int64_t lib_arg_int(const VWord* args, unsigned i, std::int64_t dflt) {
     return arg_int_of(d, dflt);
 }
 
-std::int64_t arg_int_of(double d, std::int64_t dflt) {
-    if (std::isnan(d)) return dflt;
-    // A given value never reads as the marker of an absent one (-1e30 saturates there).
-    std::int64_t v = trunc_to_i64(d);
-    return v == kArgAbsent ? kArgAbsent + 1 : v;
-}
 
 double lib_arg_double(const VWord* args, unsigned i, double dflt) {
     if (i > lib_argc(args)) return dflt;

@@ -20,8 +20,12 @@ inline constexpr std::int64_t kArgAbsent = INT64_MIN;
 // through arg_long (kind 3 truncated toward zero). Absent (beyond the count) or NIL: dflt.
 std::int64_t lib_arg_int(const VWord* args, unsigned i, std::int64_t dflt);
 // A typed operand's number d as lib_arg_int reads it: dflt for NaN (what NIL leaves),
-// else truncated toward zero, never reading as kArgAbsent.
-std::int64_t arg_int_of(double d, std::int64_t dflt);
+// else truncated toward zero, never reading as kArgAbsent (-1e30 saturates there).
+inline std::int64_t arg_int_of(double d, std::int64_t dflt) {
+    if (std::isnan(d)) return dflt;
+    const std::int64_t v = trunc_to_i64(d);
+    return v == kArgAbsent ? kArgAbsent + 1 : v;
+}
 // Argument i as a double (an immediate as its unsigned 32-bit value).
 double lib_arg_double(const VWord* args, unsigned i, double dflt);
 // Argument i as a text (NIL reads as the empty text; absent, the empty text too). An

@@ -440,22 +440,12 @@ bool append_assign_kxrpn() {
 
 const char* kind_type_name(std::uint8_t kind) { return value_type_name(value_type_of_kind(kind)); }
 
-namespace {
-int prefix_then_length(const std::uint8_t* a, std::uint32_t la, const std::uint8_t* b, std::uint32_t lb) {
-    const std::uint32_t n = la < lb ? la : lb;
-    const int m = n ? std::memcmp(a, b, n) : 0;
-    if (m) return m < 0 ? -1 : 1;
-    return (la > lb) - (la < lb);
-}
-std::uint32_t len_of(std::int32_t n) { return n > 0 ? static_cast<std::uint32_t>(n) : 0; }
-}  // namespace
-
 int text_compare_set(const std::uint8_t* a, std::int32_t la_in, const std::uint8_t* b, std::int32_t lb_in, bool exact) {
-    std::uint32_t la = len_of(la_in), lb = len_of(lb_in);
+    std::uint32_t la = text_length_of(la_in), lb = text_length_of(lb_in);
     if (exact) {
         while (la > 0 && a[la - 1] == ' ') --la;
         while (lb > 0 && b[lb - 1] == ' ') --lb;
-        return prefix_then_length(a, la, b, lb);
+        return text_prefix_then_length(a, la, b, lb);
     }
     if (lb == 0) return 0;
     if (lb <= la) {
@@ -467,12 +457,8 @@ int text_compare_set(const std::uint8_t* a, std::int32_t la_in, const std::uint8
     return m < 0 ? -1 : 1;
 }
 
-int text_compare_id(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb) {
-    return prefix_then_length(a, len_of(la), b, len_of(lb));
-}
-
 bool text_contained(const std::uint8_t* a, std::int32_t la_in, const std::uint8_t* b, std::int32_t lb_in) {
-    const std::uint32_t la = len_of(la_in), lb = len_of(lb_in);
+    const std::uint32_t la = text_length_of(la_in), lb = text_length_of(lb_in);
     if (la == 0) return true;
     if (la > lb) return false;
     if (la == 1) return std::memchr(b, a[0], lb) != nullptr;

@@ -9,6 +9,7 @@
 // The routines themselves (rtn_ADD_KXRPN ... rtn_CMPZR_KXRPN) are declared in routines.h.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 namespace vok {
 
@@ -24,7 +25,25 @@ const char* kind_type_name(std::uint8_t kind);
 // greater; not exact: the right text's length decides, an empty right text is equal);
 // text_compare_id is "==" (lengths as they are).
 int text_compare_set(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb, bool exact);
-int text_compare_id(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb);
+
+// The common part of both: the shorter text's bytes, then the lengths. A few bytes are compared
+// here, more by memcmp (inline: the loops compare texts of a byte or two at every pass).
+inline int text_prefix_then_length(const std::uint8_t* a, std::uint32_t la, const std::uint8_t* b, std::uint32_t lb) {
+    const std::uint32_t n = la < lb ? la : lb;
+    if (n <= 8) {
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    } else if (const int m = std::memcmp(a, b, n)) {
+        return m < 0 ? -1 : 1;
+    }
+    return (la > lb) - (la < lb);
+}
+// A text length as the comparisons read it: none below zero.
+inline std::uint32_t text_length_of(std::int32_t n) { return n > 0 ? static_cast<std::uint32_t>(n) : 0; }
+
+inline int text_compare_id(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb) {
+    return text_prefix_then_length(a, text_length_of(la), b, text_length_of(lb));
+}
 // "$": the left text occurs in the right one (an empty left text does).
 bool text_contained(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb);
 

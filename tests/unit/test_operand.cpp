@@ -11,6 +11,7 @@
 
 #include "platform/bytes_le.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/routine_args.h"
 #include "runtime/core/rpn.h"
 #include "runtime/core/varstore.h"
 #include "support/error_trap.h"
@@ -175,6 +176,18 @@ TEST(OperandReaders, NumbersConvertByWidth) {
     pshf_kxrpn(2.75);
     arg_long(reinterpret_cast<const std::uint8_t*>(top_kxrpn()), l);
     EXPECT_EQ(l, 2);
+}
+
+// A built-in's whole-number argument from a double: truncated toward zero, NaN (what NIL leaves)
+// the default, the ends of the 64-bit range saturated, and never the marker of an absent one.
+TEST(OperandReaders, WholeNumberArgumentsFromDoubles) {
+    struct { double d; std::int64_t want; } cases[] = {
+        {2.9, 2}, {-2.9, -2}, {0.0, 0}, {65536.5, 65536}, {1e15, 1000000000000000},
+        {NAN, 7}, {1e30, INT64_MAX}, {-1e30, INT64_MIN + 1}, {9.2233720368547758e18, INT64_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(arg_int_of(c.d, 7), c.want) << c.d;
+    EXPECT_EQ(trunc_to_i64(NAN), 0);
+    EXPECT_EQ(trunc_to_i64(-1e30), INT64_MIN);
 }
 
 TEST(OperandReaders, NilLeavesDefaultsAndReadsAsEmptyText) {

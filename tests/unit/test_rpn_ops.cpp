@@ -528,6 +528,31 @@ TEST(TextRules, Exported) {
     EXPECT_STREQ(kind_type_name(OK_ELEMENT), "<}");
 }
 
+// "==" orders texts by their unsigned bytes and then by length, whether the texts are short
+// (compared byte by byte) or long (compared by memcmp): every length up to 20 with the first
+// difference at every place, bytes above 127 included, against the same rule on std::string.
+TEST(TextRules, IdenticalCompareAgreesWithUnsignedByteOrder) {
+    auto reference = [](const std::string& a, const std::string& b) {
+        const std::basic_string<unsigned char> x(a.begin(), a.end()), y(b.begin(), b.end());
+        const int c = x.compare(y);
+        return (c > 0) - (c < 0);
+    };
+    auto u = [](const std::string& t) { return reinterpret_cast<const std::uint8_t*>(t.data()); };
+    for (int la = 0; la <= 20; ++la) {
+        const std::string a(la, 'M');
+        for (int lb = 0; lb <= 20; ++lb)
+            for (int at = -1; at < std::min(la, lb); ++at)
+                for (const char d : {'A', 'Z', '\xE9'}) {
+                    std::string b(lb, 'M');
+                    if (at >= 0) b[at] = d;
+                    const int la32 = la, lb32 = lb;
+                    EXPECT_EQ(text_compare_id(u(a), la32, u(b), lb32), reference(a, b)) << la << " " << lb << " " << at;
+                }
+    }
+    // A negative length reads as none.
+    EXPECT_EQ(text_compare_id(u("A"), -1, u(""), 0), 0);
+}
+
 // The interpreter's conditional jumps read the flags the comparisons leave.
 TEST(RpnOpsInCode, JumpsFollowTheComparisons) {
     test::CoreFixture core;
