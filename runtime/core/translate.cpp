@@ -1419,8 +1419,11 @@ VOK_HOT bool loop_step(const TStep& s, VarCell* tc, double& x) {
 // body stores into none of the other two (nor the counter into the limit), and nothing else
 // run here stores into a cell. Nothing run here raises an error either: what would is left
 // to the steps' own code. What the steps do is what f's and the body's own code would do.
+// It starts on a cache line, so that where its few hot blocks fall does not move with the
+// code before it in the program (the same instructions ran a fifth slower when a change
+// elsewhere moved a block of the loop across a line).
 template <Kind body, bool held, class Count>
-[[gnu::noinline]] LoopEnd run_loop(const TStep& f, VarCell* c, Count now, const Limit l) {
+[[gnu::noinline, gnu::aligned(64)]] LoopEnd run_loop(const TStep& f, VarCell* c, Count now, const Limit l) {
     const TStep& b = *f.to_next;
     const std::uint32_t pass_lines = b.has_line + f.has_line, for_lines = f.has_line;
     // The step whose line a pass announces last, and the one a body left to its own code
@@ -1760,7 +1763,8 @@ VOK_HOT void callee_entry(const TStep& s, const LevelOpen& o) {
 }
 }  // namespace
 
-void translation_run(const Translation& t, const std::uint8_t* ip) {
+// On a cache line, as run_loop is.
+[[gnu::aligned(64)]] void translation_run(const Translation& t, const std::uint8_t* ip) {
     // The translation that runs: the one the loop started on, or a callee's while its call is
     // open here (the levels above the one the loop started on).
     const Translation* tr = &t;
