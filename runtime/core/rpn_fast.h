@@ -213,6 +213,18 @@ VOK_HOT bool num_is_int(const R* r) { return r->subtype == kNumInt; }
 template <class R>
 VOK_HOT double num_value(const R* r) { return num_is_int(r) ? static_cast<double>(r->v.i16) : r->v.dbl; }
 
+// The number of a routine's argument operand that is a value record holding a number (what a
+// call hands over for an expression such as STR(i * 7, 8)'s first): true with d set. False
+// for any other operand, which the general reader (lib_arg_double) takes with its errors.
+// value_acc is not loaded: only for a routine that reads no accumulator afterwards.
+VOK_HOT bool number_record(const std::uint8_t* op, double& d) {
+    if (op[0] != OK_VALUE) return false;
+    const auto* r = reinterpret_cast<const ValueRecord*>(op);
+    if (r->type != VT_NUM || (r->subtype != kNumInt && r->subtype != kNumDouble)) return false;
+    d = num_value(r);
+    return true;
+}
+
 // fmod(x, y). Two whole numbers below 2^53 (the common a % b) take the integer remainder,
 // which is the same number (the sign of x, a zero as signed as x), without fmod's loop.
 VOK_HOT double num_rem(double x, double y) {

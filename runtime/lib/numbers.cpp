@@ -134,7 +134,14 @@ void push_digit(char d) {
 
 void push_str(const VWord* args, bool zero) {
     unsigned argc = lib_argc(args);
-    double v = lib_arg_double(args, 1, 0);
+    // The number is most often an expression's value record, read here without the general
+    // reader's accumulator load; NaN reads as the general reader's default, 0.
+    double v = 0;
+    if (argc >= 1 && !argdesc_is_immediate(args[0], 1) && rpn_fast::number_record(arg_op(args[1]), v)) {
+        if (std::isnan(v)) v = 0;
+    } else {
+        v = lib_arg_double(args, 1, 0);
+    }
     std::int64_t w = lib_arg_int(args, 2, kArgAbsent);
     std::int64_t d = lib_arg_int(args, 3, 0);
     int fill = zero ? '0' : ' ';
