@@ -78,13 +78,6 @@ static_assert(kLdvArith == kLdvCompare + 1 && kLdvPlain == kLdvCompare + 2);
 VOK_HOT bool is_ldv_form(std::uint8_t op) { return static_cast<std::uint8_t>(op - kLdvCompare) <= 2; }
 VOK_HOT bool is_ldv(std::uint8_t op) { return op == OP_LDV || is_ldv_form(op); }
 
-// True when the LDV at ip starts no statement of this file, whatever the values: the
-// instruction behind it is none that the second part of one begins with.
-VOK_HOT bool ldv_starts_none(const std::uint8_t* ip) {
-    const std::uint8_t next = ip[5];
-    return next != OP_PRINCL && next != OP_LDI && next != OP_LDF && !is_ldv(next);
-}
-
 // One operand of a statement, as read from the code.
 struct Operand {
     enum Form : std::uint8_t { Int, Double, Name, Element } form;
@@ -269,43 +262,77 @@ VOK_HOT const std::uint8_t* name_const(const std::uint8_t* ip, std::uint8_t* con
     return arith_statement(n, k, op, q, consts);
 }
 
-// The statements that begin with the operand load at ip: the instruction that runs next, or
-// nullptr when none of them is there or its operands are no numbers. The operands are read
-// from the code once, and nothing is evaluated before the whole shape is known. The
-// commonest shapes, a name and an integer constant compared or combined (`IF n < 2`,
-// `n - 1`), are taken first, with the operands' forms known while they are compiled.
-VOK_HOT const std::uint8_t* statement(const std::uint8_t* ip, std::uint8_t* consts) {
+// The shape of the statement that begins with the operand load at ip, read from the code
+// alone: its operands and operator, or None when the instructions make none of the
+// statements below, whatever the values. The commonest shapes, a name and an integer
+// constant compared or combined (`IF n < 2`, `n - 1`), never come here: the loop gives that
+// LDV a form of its own the first time it runs.
+struct StatementShape {
+    enum Kind : std::uint8_t { None, SumOfNames, Assign, Compare, Arith, AssignArith } kind = None;
+    Operand a{}, b{}, c{};
+    const std::uint8_t* q = nullptr;     // behind b: the ASSGNR, CMP, CMPID or operator
+    const std::uint8_t* next = nullptr;  // the instruction behind the statement (Arith, the assignments)
+    BinOp op = BinOp::Add;
+};
+
+VOK_HOT StatementShape statement_shape(const std::uint8_t* ip) {
+    StatementShape s;
     // The second operand starts right behind the first, or the first is an element whose
     // index load is there.
     const std::uint8_t second = ip[5];
-    if (second != OP_LDI && second != OP_LDF && !is_ldv(second)) return nullptr;
-    // (A name and an integer constant compared or combined never come here: the loop gives
-    // that LDV a form of its own the first time it runs.)
-    BinOp op = BinOp::Add;
+    if (second != OP_LDI && second != OP_LDF && !is_ldv(second)) return s;
     // t := a + b over names, the counting loop's statement (`n := n + i`).
     if (is_ldv(second) && ip[0] == OP_LDV && is_ldv(ip[10]) && ip[15] == OP_ADD && ip[16] == OP_ASSGNR) {
-        if (!room_for(3)) return nullptr;
-        const Operand t{Operand::Name, ip, nullptr}, a{Operand::Name, ip + 5, nullptr}, b{Operand::Name, ip + 10, nullptr};
-        return assign_numbers(t, a, &b, BinOp::Add, consts) ? ip + 17 : nullptr;
+        s.a = {Operand::Name, ip, nullptr};
+        s.b = {Operand::Name, ip + 5, nullptr};
+        s.c = {Operand::Name, ip + 10, nullptr};
+        s.next = ip + 17;
+        s.kind = StatementShape::SumOfNames;
+        return s;
     }
-    Operand a, b, c;
-    const std::uint8_t* p = parse_operand(ip, a);
-    if (!p) return nullptr;
-    const std::uint8_t* q = parse_operand(p, b);
-    if (!q) return nullptr;
+    const std::uint8_t* p = parse_operand(ip, s.a);
+    if (!p) return s;
+    const std::uint8_t* q = s.q = parse_operand(p, s.b);
+    if (!q) return s;
     switch (q[0]) {
         case OP_ASSGNR:   // a := b
-            if (!room_for(2) || !assign_numbers(a, b, nullptr, op, consts)) return nullptr;
-            return q + 1;
-        case OP_CMP: case OP_CMPID: return compare_statement(a, b, q, consts);
+            s.next = q + 1;
+            s.kind = StatementShape::Assign;
+            return s;
+        case OP_CMP: case OP_CMPID:   // IF a rel b: a compare is no jump, q[1] lies in the code
+            if (is_jump(q[1])) s.kind = StatementShape::Compare;
+            return s;
         default: break;
     }
-    if (arith_op(q[0], op)) return arith_statement(a, b, op, q, consts);
+    if (arith_op(q[0], s.op)) {
+        s.next = q + 1;
+        s.kind = StatementShape::Arith;
+        return s;
+    }
     // a := b op c
-    const std::uint8_t* e = parse_operand(q, c);
-    if (!e || !arith_op(e[0], op) || e[1] != OP_ASSGNR || !room_for(3)) return nullptr;
-    if (!assign_numbers(a, b, &c, op, consts)) return nullptr;
-    return e + 2;
+    const std::uint8_t* e = parse_operand(q, s.c);
+    if (!e || !arith_op(e[0], s.op) || e[1] != OP_ASSGNR) return s;
+    s.next = e + 2;
+    s.kind = StatementShape::AssignArith;
+    return s;
+}
+
+// The statement of that shape done: the instruction that runs next, or nullptr when its
+// operands are no numbers (or the stack has no room for what its instructions would push),
+// nothing having been done. Nothing is evaluated before the whole shape is known.
+VOK_HOT const std::uint8_t* statement(const StatementShape& s, std::uint8_t* consts) {
+    switch (s.kind) {
+        case StatementShape::None: return nullptr;
+        case StatementShape::SumOfNames:
+            return room_for(3) && assign_numbers(s.a, s.b, &s.c, BinOp::Add, consts) ? s.next : nullptr;
+        case StatementShape::Assign:
+            return room_for(2) && assign_numbers(s.a, s.b, nullptr, s.op, consts) ? s.next : nullptr;
+        case StatementShape::Compare: return compare_statement(s.a, s.b, s.q, consts);
+        case StatementShape::Arith: return arith_statement(s.a, s.b, s.op, s.q, consts);
+        case StatementShape::AssignArith:
+            return room_for(3) && assign_numbers(s.a, s.b, &s.c, s.op, consts) ? s.next : nullptr;
+    }
+    return nullptr;
 }
 
 // The test of a FOR loop after its counter was stepped (PRINCL with the VAR kept on top):

@@ -307,22 +307,32 @@ const std::uint8_t* run_loop(const std::uint8_t* ip, std::uint8_t* consts, const
                     code_form(ip, shape == fused::NameConst::Compare ? fused::kLdvCompare : fused::kLdvArith);
                     goto ldv_name_const;
                 }
-                if (fused::ldv_starts_none(ip)) {
-                    code_form(ip, fused::kLdvPlain);
-                    goto ldv_plain;
-                }
-                bool stepped = false;
-                const std::uint8_t* next = fused::loop_step(ip, consts, stepped);
-                if (!next && stepped) {
-                    // Stepped, not tested: as after LDV and PRINCL.
-                    ldv_kxrpn(Dref(ip + 1));
-                    ip += op_size(OP_LDV) + op_size(OP_PRINCL);
-                    break;
-                }
-                if (!next) next = fused::statement(ip, consts);
-                if (next) {
-                    ip = next;
-                    break;
+                // A FOR loop's step, or a statement: the two begin differently (a statement's
+                // second operand is no PRINCL). An LDV that begins neither, whatever the values
+                // (an operand of a longer expression, as the d of `d + i % n`), is given its
+                // plain form once, so that it is not read for a shape again.
+                if (ip[op_size(OP_LDV)] == OP_PRINCL) {
+                    bool stepped = false;
+                    if (const std::uint8_t* next = fused::loop_step(ip, consts, stepped)) {
+                        ip = next;
+                        break;
+                    }
+                    if (stepped) {
+                        // Stepped, not tested: as after LDV and PRINCL.
+                        ldv_kxrpn(Dref(ip + 1));
+                        ip += op_size(OP_LDV) + op_size(OP_PRINCL);
+                        break;
+                    }
+                } else {
+                    const fused::StatementShape shape = fused::statement_shape(ip);
+                    if (shape.kind == fused::StatementShape::None) {
+                        code_form(ip, fused::kLdvPlain);
+                        goto ldv_plain;
+                    }
+                    if (const std::uint8_t* next = fused::statement(shape, consts)) {
+                        ip = next;
+                        break;
+                    }
                 }
             }
         ldv_plain:

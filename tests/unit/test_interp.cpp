@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/code_unit.h"
@@ -739,5 +740,63 @@ TEST(Interp, FusedStatementsAgreeWithTheirInstructions) {
             arg_double(n, got);
             EXPECT_EQ(got, c.n) << twist_no << " verified " << verified;
         }
+    }
+}
+
+// R := D + I % 3: the LDVs of R and of D begin no statement whatever the values (R's is
+// followed by an expression, D's by one that ends in no assignment), so verified code gives
+// them their plain form at the first run and never reads them for a shape again; the one of
+// I begins `I % 3`. Every round, also after the forms are given, gives what the checked loop
+// gives, errors included.
+TEST(Interp, LoadsThatBeginNoStatementKeepTheirResults) {
+    vok::test::CoreFixture core;
+    PcodeAsm asm_checked, asm_verified;  // they hold the units
+    auto build = [](PcodeAsm& a) {
+        a.ld(OP_LDV, OK_NAME, "R").ld(OP_LDV, OK_NAME, "D").ld(OP_LDV, OK_NAME, "I").op(OP_LDI).imm32(3);
+        a.op(OP_REM).op(OP_ADD).op(OP_ASSGNR).op(OP_RET);
+        std::uint8_t* unit = a.finish();
+        kx_init_const(unit);
+        return unit;
+    };
+    std::uint8_t* checked = build(asm_checked);
+    std::uint8_t* verified = build(asm_verified);
+    ASSERT_TRUE(pcode_verify(verified));
+    std::uint8_t r[5] = {OK_NAME}, d[5] = {OK_NAME}, i[5] = {OK_NAME};
+    wr32(r + 1, sym_intern("R"));
+    wr32(d + 1, sym_intern("D"));
+    wr32(i + 1, sym_intern("I"));
+    struct Round { double d; const char* d_text; double i; const char* i_text; } rounds[] = {
+        {10, nullptr, 7, nullptr}, {2.5, nullptr, 5, nullptr}, {0, "ab", 1, nullptr},
+        {1, nullptr, 0, "x"},      {-4, nullptr, 65535, nullptr},
+    };
+    rpn_init();
+    fase_reset();
+    open_fase("LOADS", nullptr);
+    int round = 0;
+    for (const Round& c : rounds) {
+        auto run = [&](std::uint8_t* unit, bool fast) -> std::pair<int, double> {
+            cell_make(r, OK_INT16, 2)->u16 = 0;
+            if (c.d_text) var_store_text(reinterpret_cast<const std::uint8_t*>(c.d_text), d, 2);
+            else cell_make(d, OK_DOUBLE, 8)->dbl = c.d;
+            if (c.i_text) var_store_text(reinterpret_cast<const std::uint8_t*>(c.i_text), i, 1);
+            else cell_make(i, OK_DOUBLE, 8)->dbl = c.i;
+            auto e = catch_vok_error([&] {
+                if (fast) run_unit_verified(unit);
+                else run_unit(unit);
+            });
+            rpn_init();
+            if (e) return {e->code, 0};
+            double got = 0;
+            arg_double(r, got);
+            return {0, got};
+        };
+        const auto want = run(checked, false);
+        const auto got = run(verified, true);
+        EXPECT_EQ(got, want) << "round " << round;
+        const std::uint8_t* code = unit_code(verified);
+        EXPECT_EQ(code[0], fused::kLdvPlain) << "round " << round;
+        EXPECT_EQ(code[5], fused::kLdvPlain) << "round " << round;
+        EXPECT_EQ(code[10], fused::kLdvArith) << "round " << round;
+        ++round;
     }
 }
