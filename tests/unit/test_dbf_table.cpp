@@ -3,6 +3,7 @@
 // file, never a read outside it (the sanitizer build checks that).
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -15,8 +16,11 @@
 #include <unistd.h>
 #include <cstdlib>
 #include "runtime/db/area_commands.h"
+#include "runtime/core/rpn.h"
 #include "runtime/db/dbf/builtin_driver.h"
+#include "runtime/db/work_area.h"
 #include "support/lib_calls.h"
+#include "support/value_records.h"
 
 namespace vok {
 namespace {
@@ -118,28 +122,41 @@ TEST(DbfFields, QuickNumberLayoutWritesTheGeneralBytes) {
 }
 
 // A valid table of a character, a numeric and a memo field, three records, and its memo.
-std::vector<std::uint8_t> table_bytes() {
-    const int hl = 32 + 3 * 32 + 1, rl = 1 + 5 + 4 + 10;
+struct FieldSpec {
+    const char* name;
+    char type;
+    int len, dec;
+};
+
+// A table of `records` records with those fields, its first byte `version`.
+std::vector<std::uint8_t> dbf_bytes(char version, std::initializer_list<FieldSpec> fields, int records,
+                                    const std::string& data) {
+    int rl = 1;
+    for (const FieldSpec& f : fields) rl += f.len;
+    const int hl = 32 + 32 * static_cast<int>(fields.size()) + 1;
     std::string b(32, '\0');
-    b[0] = '\x83';
-    b[4] = 3;
+    b[0] = version;
+    b[4] = static_cast<char>(records);
     b[8] = static_cast<char>(hl & 0xFF);
     b[9] = static_cast<char>(hl >> 8);
     b[10] = static_cast<char>(rl);
-    auto field = [&](const char* name, char type, int len, int dec) {
+    for (const FieldSpec& f : fields) {
         std::string d(32, '\0');
-        d.replace(0, std::string(name).size(), name);
-        d[11] = type;
-        d[16] = static_cast<char>(len);
-        d[17] = static_cast<char>(dec);
+        d.replace(0, std::string(f.name).size(), f.name);
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.len);
+        d[17] = static_cast<char>(f.dec);
         b += d;
-    };
-    field("NAME", 'C', 5, 0);
-    field("QTY", 'N', 4, 1);
-    field("NOTE", 'M', 10, 0);
+    }
     b += '\x0D';
-    b += " alpha 1.5         1*beta -2.0         2 gamma99.9          \x1A";
+    b += data;
+    b += '\x1A';
     return std::vector<std::uint8_t>(b.begin(), b.end());
+}
+
+std::vector<std::uint8_t> table_bytes() {
+    return dbf_bytes('\x83', {{"NAME", 'C', 5, 0}, {"QTY", 'N', 4, 1}, {"NOTE", 'M', 10, 0}}, 3,
+                     " alpha 1.5         1*beta -2.0         2 gamma99.9          ");
 }
 
 std::vector<std::uint8_t> memo_bytes() {
@@ -249,6 +266,48 @@ TEST_F(DbfOpen, MutatedFilesGiveErrorsNotCrashes) {
         open_and_read();
         EXPECT_EQ(fh_open_count(), 0) << "round " << round;
     }
+}
+
+// A field given an expression's value record (REPLACE's WITH result) is written from the
+// record directly: every type's bytes, a cut text, the empty date, a number too wide for its
+// field and a record of another type must come out as the same value given as a constant
+// writes them, errors included.
+TEST_F(DbfOpen, AValueRecordWritesWhatItsConstantWrites) {
+    write_file("FUZZ.DBF", dbf_bytes('\x03', {{"NAME", 'C', 5, 0}, {"QTY", 'N', 6, 2}, {"OK", 'L', 1, 0},
+                                              {"BORN", 'D', 8, 0}}, 1, " alpha  1.50T20000101"));
+    ASSERT_TRUE(builtin_driver.open_table("", &builtin_driver, 0, "fuzz", 4, "", "", 0, 0, 0));
+    builtin_driver.go_record(1, 0);
+    WorkArea* w = areas.work_areas[0];
+    struct Case { const char* field; ValueRecord record; VWord constant; } cases[] = {
+        {"QTY", test::number_record(kNumInt, 0, 7), lc_.i16(7)},
+        {"QTY", test::number_record(kNumInt, 0, 65535), lc_.i16(65535)},
+        {"QTY", test::number_record(kNumDouble, -2.5, 0), lc_.num(-2.5)},
+        {"QTY", test::number_record(kNumDouble, 123456, 0), lc_.num(123456)},
+        {"QTY", test::number_record(kNumDouble, NAN, 0), lc_.num(NAN)},
+        {"QTY", test::text_record("1"), lc_.text("1")},
+        {"NAME", test::text_record("ab"), lc_.text("ab")},
+        {"NAME", test::text_record("abcdefg"), lc_.text("abcdefg")},
+        {"NAME", test::text_record(""), lc_.text("")},
+        {"NAME", test::number_record(kNumInt, 0, 1), lc_.i16(1)},
+        {"OK", test::logical_record(false), lc_.logical(false)},
+        {"OK", test::logical_record(true), lc_.logical(true)},
+        {"BORN", test::date_record("20240229"), lc_.date("20240229")},
+        {"BORN", test::date_record("00000000"), lc_.date("00000000")},
+        {"BORN", test::logical_record(true), lc_.logical(true)},
+    };
+    for (Case& c : cases) {
+        AreaField* f = find_field(w, c.field);
+        ASSERT_NE(f, nullptr);
+        auto put = [&](const std::uint8_t* op) {
+            std::memset(f->data, '?', f->length);
+            auto e = catch_vok_error([&] { builtin_driver.put_field(0, c.field, op); });
+            return std::make_pair(e ? e->code : 0, std::string(reinterpret_cast<char*>(f->data), f->length));
+        };
+        const auto want = put(reinterpret_cast<const std::uint8_t*>(c.constant));
+        const auto got = put(reinterpret_cast<const std::uint8_t*>(&c.record));
+        EXPECT_EQ(got, want) << c.field << " " << want.second;
+    }
+    builtin_driver.close_table(0);
 }
 
 }  // namespace

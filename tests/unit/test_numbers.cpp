@@ -10,6 +10,7 @@
 #include "runtime/lib/numbers.h"
 #include "runtime/core/set_state.h"
 #include "support/lib_calls.h"
+#include "support/value_records.h"
 
 using namespace vok;
 using vok::test::LibCalls;
@@ -120,22 +121,13 @@ TEST_F(Numbers, StrThroughTheRoutine) {
 // itself: it must lay out what the same number given as a constant lays out, NaN included
 // (it reads as 0), and a record of another type must still be refused.
 TEST_F(Numbers, StrOfAValueRecordMatchesTheConstant) {
-    auto record = [](std::uint8_t subtype, double d, std::uint16_t i) {
-        ValueRecord r{};
-        r.kind = OK_VALUE;
-        r.type = VT_NUM;
-        r.subtype = subtype;
-        if (subtype == kNumInt) r.v.i16 = i;
-        else r.v.dbl = d;
-        return r;
-    };
     struct Case { std::uint8_t subtype; double d; std::uint16_t i; VWord constant; } cases[] = {
         {kNumInt, 0, 0, lc.i16(0)},          {kNumInt, 0, 65535, lc.i16(65535)},
         {kNumDouble, -12.5, 0, lc.num(-12.5)}, {kNumDouble, 1234567.891, 0, lc.num(1234567.891)},
         {kNumDouble, NAN, 0, lc.num(NAN)},     {kNumDouble, -0.0, 0, lc.num(-0.0)},
     };
     for (const auto& c : cases) {
-        ValueRecord r = record(c.subtype, c.d, c.i);
+        ValueRecord r = test::number_record(c.subtype, c.d, c.i);
         for (double w : {0.0, 8.0}) {
             const std::string want = w ? lc.call(rtn_STR, {c.constant, lc.num(w), lc.num(2)}).text
                                        : lc.call(rtn_STR, {c.constant}).text;
@@ -144,9 +136,7 @@ TEST_F(Numbers, StrOfAValueRecordMatchesTheConstant) {
             EXPECT_EQ(got, want) << c.d << " " << c.i << " width " << w;
         }
     }
-    ValueRecord logical{};
-    logical.kind = OK_VALUE;
-    logical.type = VT_LOG;
+    ValueRecord logical = test::logical_record(true);
     EXPECT_VOK_ERROR(lc.call(rtn_STR, {reinterpret_cast<VWord>(&logical)}), 28);  // as the general reader
 }
 

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/operand.h"
+#include "runtime/core/rpn.h"
 #include "runtime/core/translate.h"
 #include "runtime/db/dbf/builtin_driver.h"
 #include "runtime/db/dbf/dbt_file.h"
@@ -195,6 +196,50 @@ void field_put(int a, const char* name, const std::uint8_t* value_op) {
     field_put_at(w, *found, value_op);
 }
 
+namespace {
+
+// The value a field is given, as operand_eval leaves it in value_acc: its kind, its bytes
+// and, for a number, the whole number (kinds 1 and 2) or the double.
+struct PutValue {
+    std::uint8_t kind;
+    const std::uint8_t* data;
+    std::int32_t length;
+    std::uint32_t whole;
+    double dbl;
+};
+
+// The value record of the field's own type (the common WITH expression's result) read as
+// operand_eval would read it, without the load into the accumulator; false for any other
+// operand, which operand_eval takes with its checks and errors.
+bool record_value(const std::uint8_t* op, char type, PutValue& v) {
+    if (op[0] != OK_VALUE) return false;
+    const auto* r = reinterpret_cast<const ValueRecord*>(op);
+    switch (type) {
+    case 'N':
+        if (r->type != VT_NUM) return false;
+        if (r->subtype == kNumInt) v = {OK_INT16, r->v.bytes, 2, r->v.i16, 0};
+        else if (r->subtype == kNumDouble) v = {OK_DOUBLE, r->v.bytes, 8, 0, r->v.dbl};
+        else return false;
+        return true;
+    case 'C': case 'M':
+        if (r->type != VT_CHR) return false;
+        v = {OK_TEXTZ, r->ptr, r->length, 0, 0};
+        return true;
+    case 'L':
+        if (r->type != VT_LOG) return false;
+        v = {OK_LOGICAL, &r->v.log, 1, 0, 0};
+        return true;
+    case 'D':
+        if (r->type != VT_DAT) return false;
+        v = {OK_DATE, r->v.bytes, 8, 0, 0};
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void field_put_at(WorkArea* w, AreaField& f, const std::uint8_t* value_op) {
     // The field's name is the text it was found by.
     if (w->recno == 0) raise_name(ERR_FIELD_UNAVAILABLE, f.name);
@@ -206,35 +251,39 @@ void field_put_at(WorkArea* w, AreaField& f, const std::uint8_t* value_op) {
     case 'D': accepted = KM_DATE; break;
     default: raise_name(ERR_ARG_TYPE, f.name);
     }
-    if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
+    PutValue v;
+    if (!record_value(value_op, f.type, v)) {
+        if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
+        const auto& acc = operand_state.value_acc;
+        const std::uint32_t whole = acc.kind == OK_INT8 ? acc.u8 : acc.u16;
+        v = {acc.kind, acc.data, acc.length, whole, acc.dbl};
+    }
     switch (f.type) {
     case 'C': {
-        const std::uint32_t n = static_cast<std::uint32_t>(operand_state.value_acc.length) < f.length ? static_cast<std::uint32_t>(operand_state.value_acc.length) : f.length;
-        std::memmove(f.data, operand_state.value_acc.data, n);
+        const std::uint32_t n = static_cast<std::uint32_t>(v.length) < f.length ? static_cast<std::uint32_t>(v.length) : f.length;
+        std::memmove(f.data, v.data, n);
         std::memset(f.data + n, ' ', f.length - n);
         break;
     }
     case 'L':
-        if (f.length > 0) f.data[0] = operand_state.value_acc.data[0] ? 'T' : 'F';
+        if (f.length > 0) f.data[0] = v.data[0] ? 'T' : 'F';
         break;
     case 'D': {
-        const bool empty = std::memcmp(operand_state.value_acc.data, "00000000", 8) == 0;
+        const bool empty = std::memcmp(v.data, "00000000", 8) == 0;
         std::uint8_t d[8];
-        std::memcpy(d, empty ? reinterpret_cast<const std::uint8_t*>("        ") : operand_state.value_acc.data, 8);
+        std::memcpy(d, empty ? reinterpret_cast<const std::uint8_t*>("        ") : v.data, 8);
         std::memcpy(f.data, d, f.length < 8 ? f.length : 8);
         break;
     }
     case 'M':
         if (w->memo_handle <= 0) rt_error(ERR_MEMO_CORRUPT);
-        memo_write(w, f, operand_state.value_acc.data, static_cast<std::uint32_t>(operand_state.value_acc.length));
+        memo_write(w, f, v.data, static_cast<std::uint32_t>(v.length));
         break;
-    case 'N': {
+    case 'N':
         // put_number_field writes nothing when it refuses: the field keeps its bytes.
-        const std::uint32_t whole = operand_state.value_acc.kind == OK_INT8 ? operand_state.value_acc.u8 : operand_state.value_acc.u16;
-        if (!put_number_field(f.data, f.length, f.decimals, operand_state.value_acc.kind, whole, operand_state.value_acc.dbl))
+        if (!put_number_field(f.data, f.length, f.decimals, v.kind, v.whole, v.dbl))
             rt_error(ERR_REPLACE_TRUNCATED, value_op);
         break;
-    }
     default: break;
     }
 }
