@@ -1763,8 +1763,7 @@ VOK_HOT void callee_entry(const TStep& s, const LevelOpen& o) {
 }
 }  // namespace
 
-// On a cache line, as run_loop is.
-[[gnu::aligned(64)]] void translation_run(const Translation& t, const std::uint8_t* ip) {
+void translation_run(const Translation& t, const std::uint8_t* ip) {
     // The translation that runs: the one the loop started on, or a callee's while its call is
     // open here (the levels above the one the loop started on).
     const Translation* tr = &t;
