@@ -194,60 +194,14 @@ double round_decimal(double v, int decimals) {
 
 namespace {
 
-// format_str for a whole number below 10^15 shown without decimals (counters, keys, the
-// usual STR(n, w)): the digits are written at once, with the fill and sign format_str gives
-// them, and no rounding to do. False, with nothing written, for any other value.
-bool format_whole(double v, int width, bool width_given, int fill, char* out, int& len) {
-    const double a = std::fabs(v);
-    if (!(a < 1e15)) return false;
-    const auto whole = static_cast<std::uint64_t>(a);
-    if (static_cast<double>(whole) != a) return false;
-    char digits[16];
-    const char* first = digits_before(whole, digits + sizeof digits);
-    const int count = static_cast<int>(digits + sizeof digits - first);
-    const bool negative = whole != 0 && std::signbit(v);
-    const int needed = count + (negative ? 1 : 0);
-    if (width < needed) {
-        if (width_given) {
-            std::memset(out, '*', static_cast<std::size_t>(width));
-            len = width;
-            return true;
-        }
-        width = needed;
-    }
-    char* q = out;
-    if (fill >= 0) {
-        if (negative && fill == '0') *q++ = '-';
-        for (int i = needed; i < width; ++i) *q++ = static_cast<char>(fill);
-        if (negative && fill != '0') *q++ = '-';
-    } else if (negative) {
-        *q++ = '-';
-    }
-    std::memcpy(q, first, static_cast<std::size_t>(count));
-    len = static_cast<int>(q + count - out);
-    return true;
-}
-
-}  // namespace
-
-int format_str(double v, int width, int decimals, int fill, char point, char* out) {
-    bool width_given = width >= 0;
-    if (!width_given) width = 10;
-    if (width > 100) width = 100;
-    if (decimals < 0) decimals = 0;
-    if (decimals > 100) decimals = 100;
-    int whole_len = 0;
-    if (decimals == 0 && format_whole(v, width, width_given, fill, out, whole_len)) return whole_len;
+// format_str's layout of a number's digits: `int_len` integer digits (none: a single 0) and
+// then `decimals` fraction digits at `digits`, with the sign and the fill, in `width` (stars
+// when a given width is too narrow).
+int str_layout(const char* digits, int int_len, int decimals, bool negative, int width, bool width_given, int fill,
+               char point, char* out) {
     int room = width - decimals - (decimals ? 1 : 0);
-    FixedDigits f;
-    fixed_digits(v, decimals, f);
-    if (!f.finite) {
-        // An infinity or NaN has no digits to show: the overflow form.
-        std::memset(out, '*', width);
-        return width;
-    }
-    int int_digits = f.int_len > 0 ? f.int_len : 1;
-    int needed = int_digits + (f.negative ? 1 : 0);
+    const int int_digits = int_len > 0 ? int_len : 1;
+    const int needed = int_digits + (negative ? 1 : 0);
     if (room < needed) {
         if (width_given) {
             std::memset(out, '*', width);
@@ -258,30 +212,58 @@ int format_str(double v, int width, int decimals, int fill, char point, char* ou
     }
     char* q = out;
     if (fill >= 0) {
-        int pad = room - needed;
-        if (f.negative && fill == '0') *q++ = '-';
+        const int pad = room - needed;
+        if (negative && fill == '0') *q++ = '-';
         for (int i = 0; i < pad; ++i) *q++ = static_cast<char>(fill);
-        if (f.negative && fill != '0') *q++ = '-';
-    } else if (f.negative) {
+        if (negative && fill != '0') *q++ = '-';
+    } else if (negative) {
         *q++ = '-';
     }
-    if (f.int_len == 0) {
+    if (int_len == 0) {
         *q++ = '0';
     } else {
-        std::memcpy(q, f.digits, f.int_len);
-        q += f.int_len;
+        std::memcpy(q, digits, int_len);
+        q += int_len;
     }
     if (decimals) {
         *q++ = point;
-        std::memcpy(q, f.digits + f.int_len, decimals);
+        std::memcpy(q, digits + int_len, decimals);
         q += decimals;
     }
-    int len = static_cast<int>(q - out);
+    const int len = static_cast<int>(q - out);
     if (len > width) {
         std::memset(out, '*', width);
         return width;
     }
     return len;
+}
+
+}  // namespace
+
+int format_str(double v, int width, int decimals, int fill, char point, char* out) {
+    bool width_given = width >= 0;
+    if (!width_given) width = 10;
+    if (width > 100) width = 100;
+    if (decimals < 0) decimals = 0;
+    if (decimals > 100) decimals = 100;
+    // A whole number below 10^15 shown without decimals (counters, keys, the usual STR(n, w)):
+    // its digits written at once, with no rounding to do.
+    const double a = std::fabs(v);
+    if (decimals == 0 && a < 1e15 && static_cast<double>(static_cast<std::uint64_t>(a)) == a) {
+        const auto whole = static_cast<std::uint64_t>(a);
+        char digits[16];
+        const char* first = digits_before(whole, digits + sizeof digits);
+        const int count = whole != 0 ? static_cast<int>(digits + sizeof digits - first) : 0;
+        return str_layout(first, count, 0, whole != 0 && std::signbit(v), width, width_given, fill, point, out);
+    }
+    FixedDigits f;
+    fixed_digits(v, decimals, f);
+    if (!f.finite) {
+        // An infinity or NaN has no digits to show: the overflow form.
+        std::memset(out, '*', width);
+        return width;
+    }
+    return str_layout(f.digits, f.int_len, decimals, f.negative, width, width_given, fill, point, out);
 }
 
 std::size_t scan_number(const char* text, std::size_t len, char point, double* value) {
