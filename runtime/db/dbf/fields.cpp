@@ -210,8 +210,9 @@ struct PutValue {
 
 // The value record of the field's own type (the common WITH expression's result) read as
 // operand_eval would read it, without the load into the accumulator; false for any other
-// operand, which operand_eval takes with its checks and errors.
-bool record_value(const std::uint8_t* op, char type, PutValue& v) {
+// operand, which operand_eval takes with its checks and errors. (Its reading of a record is
+// load_kxrpn's for these four types.)
+bool given_record_value(const std::uint8_t* op, char type, PutValue& v) {
     if (op[0] != OK_VALUE) return false;
     const auto* r = reinterpret_cast<const ValueRecord*>(op);
     switch (type) {
@@ -252,7 +253,7 @@ void field_put_at(WorkArea* w, AreaField& f, const std::uint8_t* value_op) {
     default: raise_name(ERR_ARG_TYPE, f.name);
     }
     PutValue v;
-    if (!record_value(value_op, f.type, v)) {
+    if (!given_record_value(value_op, f.type, v)) {
         if (operand_eval(value_op, accepted) != 0) rt_error(ERR_TYPE_CONFLICT, value_op);
         const auto& acc = operand_state.value_acc;
         const std::uint32_t whole = acc.kind == OK_INT8 ? acc.u8 : acc.u16;
