@@ -54,8 +54,11 @@ inline void vstack_push(VWord w) {
     if (vstack.top == &vstack.words[0]) vstack_overflow();
     *--vstack.top = w;
 }
-// vstack_push for a word the caller has made sure there is room for.
-inline void vstack_put(VWord w) { *--vstack.top = w; }
+// n words pushed at once, for the caller to fill, where it has made sure there is room for
+// them: the new top.
+inline VWord* vstack_claim(int n) { return vstack.top -= n; }
+// The n words of a vstack_claim given back.
+inline void vstack_give(int n) { vstack.top += n; }
 
 // Calls the routine with the top words of the stack, the most recent first; pops nothing.
 // The routine's pointer stays valid while its words are on the stack (an activation may

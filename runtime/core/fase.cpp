@@ -406,6 +406,13 @@ void fase_publish_all() {
     PendingBinds& p = pending_binds;
     const int n = p.n;
     p.n = 0;
+    // The levels' records first, oldest first, as their calls would have opened them; then
+    // the bindings, which stamp each level's depth (the order of the saves is theirs alone).
+    for (int k = 0; k < n; ++k) {
+        const PendingBind& b = p.at[k];
+        level_record_open(b.name, b.args);
+        fase_set_consts(b.consts);
+    }
     for (int k = 0; k < n; ++k) {
         const PendingBind& b = p.at[k];
         // Nothing stores into the cell: it holds the plain value it was given.

@@ -36,7 +36,9 @@ struct Fase {
 // The open levels.
 struct Levels {
     Fase fase[kMaxLevels + 1];
-    std::uint8_t fase_depth = 0;    // 0 before the entry procedure, 1 for it, at most 30
+    // 0 before the entry procedure, 1 for it, at most 30; the pending levels (below) are not
+    // counted until their records are made (level_depth counts them).
+    std::uint8_t fase_depth = 0;
     std::uint8_t result_set = 0;    // the procedure left its result on the value stack
 };
 extern Levels levels;
@@ -115,10 +117,10 @@ int ref_aliases_live();
 // Back to no levels, empty stacks (tests; the runtime never does this).
 void fase_reset();
 
-inline void open_fase(const char* name, const VWord* arg_list, bool first_only) {
-    if (levels.fase_depth >= kMaxLevels) fase_overflow();
-    if (first_only) rpn_state.tostk_held = rpn_state.tostk_n;
-    else tostk_own_pending(arg_list);
+// The level's record: the next depth, its name and arguments, the caller's name kept. What
+// open_fase does once the records handed to the level are settled; a pending level's record
+// is made so when its binding is done (fase_publish_all).
+inline void level_record_open(const char* name, const VWord* arg_list) {
     levels.fase[levels.fase_depth].proc_name = run_state.cur_proc_name;
     ++levels.fase_depth;
     Fase& f = levels.fase[levels.fase_depth];
@@ -128,6 +130,13 @@ inline void open_fase(const char* name, const VWord* arg_list, bool first_only) 
     f.proc_name = name;
     run_state.cur_proc_name = name;
     levels.result_set = 0;
+}
+
+inline void open_fase(const char* name, const VWord* arg_list, bool first_only) {
+    if (levels.fase_depth >= kMaxLevels) fase_overflow();
+    if (first_only) rpn_state.tostk_held = rpn_state.tostk_n;
+    else tostk_own_pending(arg_list);
+    level_record_open(name, arg_list);
 }
 
 // ---- PRIVATE saves and by-reference aliases ----
@@ -164,33 +173,43 @@ extern LevelSaves level_saves;
 // ---- pending bindings ----
 //
 // A call that the translated steps take into a procedure whose one parameter they alone read
-// (translation_keeps_param) may leave that parameter's binding pending: the level is open as
-// always, but the save of the name's outer variable, the slot of its new variable and the
-// name's move to it are not done yet. The parameter's value lives in the pending binding's own
-// cell meanwhile, which the steps read as the variable (fase_pending_cell; they never assign
-// such a parameter). Nothing
-// else may see the store while a binding is pending: whatever is about to look at it or change
-// it (the general loop, the line hooks, a call that binds eagerly, anything that can raise an
-// error) first does every pending binding, oldest first, exactly as the call would have done
-// it (fase_publish). A level whose binding is still pending when it closes only drops it: it
-// took nothing that its close would give back.
+// (translation_keeps_param) may leave that parameter's binding pending, and with it the
+// level's record: the level's words are on the argument stack and its VECALL record is taken
+// as always, but its record in `levels` is not made yet, nor the save of the name's outer
+// variable, the slot of its new variable and the name's move to it. The parameter's value
+// lives in the pending binding's own cell meanwhile, which the steps read as the variable
+// (fase_pending_cell; they never assign such a parameter). Nothing else may see the levels or
+// the store while a binding is pending: whatever is about to look at them or change them (the
+// general loop, the line hooks, a call that opens its level at once, anything that can raise
+// an error) first makes every pending level's record and does every pending binding, oldest
+// first, exactly as the call would have done them (fase_publish). A level whose binding is
+// still pending when it closes only drops it (fase_close_pending): it made nothing that its
+// close would undo.
 //
 // A binding goes pending only where the eager one would take its quick path and could not
 // fail when it is done later: the name has a live variable of an outer level (or a pending
 // binding below), no alias is open, a PRIVATE save and a freed slot are at hand for it and
 // for every binding pending below it. The pending bindings are always those of the newest
-// levels.
+// levels, one a level: the levels' depth counts them (level_depth).
 struct PendingBind {
     std::uint32_t row;     // the parameter's symbol row (its handle is row * 8)
     std::uint8_t level;
     int slot;              // the freed slot its binding will take
     VarCell cell;          // the parameter's variable while pending
+    // The level's record, as open_fase would make it: the procedure's name, its argument
+    // list (on the argument stack) and its unit's constant area.
+    const char* name;
+    const VWord* args;
+    const void* consts;
 };
 struct PendingBinds {
     PendingBind at[kMaxLevels + 1];
     int n = 0;
 };
 extern PendingBinds pending_binds;
+
+// The depth of the newest level, the pending ones counted.
+inline int level_depth() { return levels.fase_depth + pending_binds.n; }
 
 // ---- the pieces of the quick bindings ----
 
@@ -251,17 +270,20 @@ inline bool outer_live(std::uint32_t row, std::uint8_t depth) {
     return outer.level != depth && outer.level != kFreeLevel;
 }
 
-// The first argument of the level just opened (a number or logical record, `arg`) bound to
-// the parameter name `name_ref` as a pending binding; false, having done nothing, where the
-// binding may not go pending (the caller then does the pending ones and binds eagerly).
+// The level of the procedure `name` with the argument list `args` (whose first argument is
+// the number or logical record `arg`) opened as a pending level, on the constant area
+// `consts`, its first argument bound to the parameter name `name_ref` as a pending binding;
+// false, having done nothing, where the binding may not go pending (the caller then opens the
+// level at once). The caller has made sure that opening the level cannot fail.
 // Inline: every call the translated steps take into such a procedure binds one.
-inline bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg) {
+inline bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg, const char* name,
+                              const VWord* args, const void* consts) {
     SymHandle h;
     std::uint32_t row;
     if (!plain_row(name_ref, h, row)) return false;
-    const std::uint8_t depth = levels.fase_depth;
     PendingBinds& p = pending_binds;
     const int k = p.n;
+    const std::uint8_t depth = static_cast<std::uint8_t>(levels.fase_depth + k + 1);
     // The freed slot it will take (the next one after those the bindings below it take), and
     // what it will hide: a pending binding of the name below it (commonly the newest, in a
     // recursion), else the name's variable.
@@ -287,11 +309,14 @@ inline bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* a
     b.slot = i;
     b.cell = VarCell{};
     plain_cell(&b.cell, v);
+    b.name = name;
+    b.args = args;
+    b.consts = consts;
     p.n = k + 1;
     return true;
 }
 
-// Does every pending binding (out of line: rare).
+// Makes every pending level's record and does every pending binding (out of line: rare).
 void fase_publish_all();
 inline void fase_publish() {
     if (pending_binds.n) fase_publish_all();
@@ -305,14 +330,12 @@ inline VarCell* fase_pending_cell(std::uint32_t row) {
     return nullptr;
 }
 
-// The closing level d's pending binding dropped (the newest, when it is d's): true when
-// there was one, and so the level made nothing else in the store either (all that would have
-// done the bindings first).
-inline bool fase_drop_pending(std::uint8_t d) {
-    const int n = pending_binds.n;
-    if (!n || pending_binds.at[n - 1].level != d) return false;
-    pending_binds.n = n - 1;
-    return true;
+// The newest level, whose binding is still pending, closes: it has no record in `levels` and
+// made nothing in the store, so its binding is only dropped, and its caller's result flag
+// is left as close_pop leaves it.
+inline void fase_close_pending() {
+    --pending_binds.n;
+    levels.result_set = 0;
 }
 
 // ---- the close of a level ----

@@ -25,22 +25,10 @@ namespace vok {
 inline constexpr std::uint32_t kPrologueTail = op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);
 inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.count * op_size(OP_PUSHD) + kPrologueTail; }
 
-// The prologue's one name bound to the level's first argument: as a pending binding when the
-// level keeps its number or logical `kept` and the binding may go pending, else eagerly (the
-// bindings pending below done first).
-[[gnu::always_inline]] inline bool bind_first(const std::uint8_t* name_ref, const ValueRecord* kept) {
-    if (kept && fase_bind_pending(name_ref, kept)) return true;
-    fase_publish();
-    return fase_bind_first(name_ref);
-}
-
 // A verified unit's code at the open level: the prologue's parameters taken in one step, on the
 // unit's constant area (which the interpreter then keeps as its own); where the loop behind
-// them starts.
-// `pending`: the binding may go pending (a call the translated steps take into a procedure
-// whose steps keep its parameter pending).
-[[gnu::always_inline]] inline void unit_entry(std::uint8_t* unit, const ParamPrologue& prologue, LevelOpen& o,
-                                              bool pending = false) {
+// them starts. No binding is pending (whoever opens a level at once has done them first).
+[[gnu::always_inline]] inline void unit_entry(std::uint8_t* unit, const ParamPrologue& prologue, LevelOpen& o) {
     std::uint8_t* code = unit_code(unit);
     std::uint8_t* consts = unit_pool(unit);
     o.unit = unit;
@@ -52,7 +40,7 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
         if (prologue.at) o.dispatched = linfo_line(prologue.line);
         // The name operands, as the PUSHDs would push them.
         const std::uint8_t* names = code + prologue.at + 1;
-        if (prologue.count != 1 || !bind_first(consts + rd32(names), pending ? o.kept : nullptr)) {
+        if (prologue.count != 1 || !fase_bind_first(consts + rd32(names))) {
             // The words the prologue would push, as the routine it calls reads them: the
             // descriptor, then the name pushed last first (it reads the descriptor's count).
             VWord words[1 + kPrologueNames];
@@ -79,16 +67,13 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
     linfo_set(0, e.source, 0);
     fase_set_consts(unit_pool(unit));
     o.outer_consts = interp_consts;
-    unit_entry(unit, prologue, o, e.keeps_param && o.kept);
+    unit_entry(unit, prologue, o);
 }
 
-// `bare`: the level made nothing in the store (its binding was still pending), so that only
-// its result is left to look at.
-[[gnu::always_inline]] inline void level_close(const LevelOpen& o, bool bare = false) {
+[[gnu::always_inline]] inline void level_close(const LevelOpen& o) {
     interp_consts = o.outer_consts;
     linfo_restore(o.line);
-    if (bare && levels.result_set) close_pop(levels.fase_depth);
-    else close_fase();
+    close_fase();
 }
 
 // A call of a loaded, verified procedure (its entry) with the stub's words on the argument
@@ -101,8 +86,8 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
     open_fase(proc_run_name(e), args + 2, first_only);
     level_open(e, unit, o);
 }
-[[gnu::always_inline]] inline void call_close(const LevelOpen& o, bool bare = false) {
-    level_close(o, bare);
+[[gnu::always_inline]] inline void call_close(const LevelOpen& o) {
+    level_close(o);
     vecall_pop();
 }
 
@@ -115,13 +100,33 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
 // meanwhile, so that the value stack runs out at the same depth as when it is handed.
 // nullptr otherwise (a variable's value is handed). Only the translated steps' calls keep it
 // (one_argument_open's kKeep): the general loop's own steps are faster without its code.
-[[gnu::always_inline]] inline ValueRecord* kept_argument() {
-    RpnState& m = rpn_state;
+// keepable_argument: the record, still on the stack.
+[[gnu::always_inline]] inline ValueRecord* keepable_argument() {
+    const RpnState& m = rpn_state;
     if (m.depth < 1 || m.tostk_n != m.tostk_held) return nullptr;
     ValueRecord* r = m.stack[m.depth - 1];
-    if (r->type != VT_NUM && r->type != VT_LOG) return nullptr;
-    --m.depth;
+    return r->type == VT_NUM || r->type == VT_LOG ? r : nullptr;
+}
+[[gnu::always_inline]] inline ValueRecord* kept_argument() {
+    ValueRecord* r = keepable_argument();
+    if (r) --rpn_state.depth;
     return r;
+}
+
+// The stub's four words of the one-argument call at ip on the argument stack (the room
+// checked), as its instructions push them: the argument's record, the descriptor, the
+// callee's index and the word of the caller's state record `st`, which gets the caller's
+// resume point and constant area. The words, the state's first.
+[[gnu::always_inline]] inline const VWord* put_call_words(const std::uint8_t* ip, std::uint8_t* consts,
+                                                           PcodeState& st, const void* r) {
+    VWord* w = vstack_claim(4);
+    w[3] = reinterpret_cast<VWord>(r);
+    w[2] = 1;
+    w[1] = word_from_imm32(rd32(ip + 7));
+    w[0] = reinterpret_cast<VWord>(&st);
+    st.ip = ip + 16;
+    st.consts = consts;
+    return w;
 }
 
 // The one-argument call at ip of the procedure entry e (one_argument_callee, or null) taken as
@@ -144,19 +149,13 @@ template <bool kKeep>
         const RpnState& m = rpn_state;
         first_only = m.tostk_n == m.tostk_held + 1 && m.tostk[m.tostk_held] == r;
     }
-    vstack_put(reinterpret_cast<VWord>(r));
-    vstack_put(1);
-    vstack_put(word_from_imm32(rd32(ip + 7)));
-    st.ip = ip + 16;
-    st.consts = consts;
-    vstack_put(reinterpret_cast<VWord>(&st));
-    call_open(*e, vstack_top(), first_only, o);
+    call_open(*e, put_call_words(ip, consts, st, r), first_only, o);
     return true;
 }
 
 template <bool kKeep>
-[[gnu::always_inline]] inline void one_argument_close(const LevelOpen& o, bool bare = false) {
-    call_close(o, bare);
+[[gnu::always_inline]] inline void one_argument_close(const LevelOpen& o) {
+    call_close(o);
     vstack_drop(8);
     if (kKeep && o.kept) rpn_fast::free_plain(o.kept);
     else if (!rpn_fast::popstk_plain(1)) popstk_kxrpn(1);
@@ -171,15 +170,86 @@ template <bool kKeep>
 [[gnu::always_inline]] inline bool pcode_call_open(const std::uint8_t* ip, std::uint8_t* consts, ProcEntry* e,
                                                    CallFrame& f) {
     if (!e || !e->translated) return false;
-    // The bindings pending below stay so only when this level's may go pending too, and when
-    // nothing on the way there raises an error (a dispatch of the prologue's line does them
-    // itself before it asks the hooks).
-    if (!e->keeps_param || levels.fase_depth >= kMaxLevels || vecall_top >= kVecallDepth) fase_publish();
+    fase_publish();
     return one_argument_open<true>(ip, consts, f.st, e, f.level);
 }
 
-[[gnu::always_inline]] inline void pcode_call_close(const CallFrame& f) {
-    one_argument_close<true>(f.level, fase_drop_pending(levels.fase_depth));
+// What a call the translated steps leave pending (pending_call_open) needs of its callee's
+// entry, read from it once (pending_callee): good while the entry is the same one (the
+// procedure table's generation), since a loaded unit's code and what was found in it never
+// change.
+struct PendingCallee {
+    const std::uint8_t* name_ref = nullptr;   // the prologue's name; nullptr: no call is left pending
+    std::uint8_t* consts = nullptr;           // the unit's constant area
+    const char* name = nullptr;               // the name the level runs under
+    const char* source = nullptr;             // the source name of its lines
+    const std::uint8_t* ip = nullptr;         // behind the prologue
+    std::uint32_t line = 0;                   // the prologue's line, announced when `has_line`
+    bool has_line = false;
+    std::uint32_t translated = 0;
+};
+
+// The callee entry e's PendingCallee: false (and no name_ref) where its calls are not left
+// pending: its steps do not keep its parameter, or the name its level runs under is the
+// table's own (whose pool may move).
+inline bool pending_callee(const ProcEntry& e, PendingCallee& c) {
+    c = PendingCallee{};
+    if (!e.keeps_param || !e.run_name) return false;
+    const ParamPrologue& p = e.prologue;
+    c.consts = unit_pool(e.unit);
+    const std::uint8_t* code = unit_code(e.unit);
+    c.name_ref = c.consts + rd32(code + p.at + 1);
+    c.name = e.run_name;
+    c.source = e.source;
+    c.ip = code + prologue_end(p);
+    c.line = p.line;
+    c.has_line = p.at != 0;
+    c.translated = e.translated;
+    return true;
+}
+
+// pcode_call_open with the callee's level left pending (fase.h), for a callee c whose steps
+// keep its parameter pending: taken when its argument is a number or logical that the level
+// may keep (keepable_argument), when the binding may go pending, and when nothing on the way
+// could fail or ask the line hooks: the level's depth, its VECALL record and its four words
+// are within their limits and the prologue's line cannot make the countdown run out. False,
+// having done nothing, otherwise. The rest is as one_argument_open<true> and level_open do it;
+// of the level's LevelOpen only what its close reads is set (the callee's steps are entered
+// by the caller's, which know them).
+[[gnu::always_inline]] inline bool pending_call_open(const std::uint8_t* ip, std::uint8_t* consts,
+                                                     const PendingCallee& c, CallFrame& f) {
+    if (!c.name_ref || level_depth() >= kMaxLevels || vecall_top >= kVecallDepth ||
+        vstack_count() + 4 > kVStackSize || line_info.countdown <= 1)
+        return false;
+    ValueRecord* r = keepable_argument();
+    // The level's argument list is where put_call_words leaves it.
+    if (!r || !fase_bind_pending(c.name_ref, r, c.name, vstack_top() - 2, c.consts)) return false;
+    --rpn_state.depth;
+    put_call_words(ip, consts, f.st, r);
+    ++vecall_top;
+    LevelOpen& o = f.level;
+    o.kept = r;
+    o.line = linfo_save();
+    linfo_set(0, c.source, 0);
+    o.outer_consts = interp_consts;
+    interp_consts = c.consts;
+    if (c.has_line) linfo_line_quiet(c.line);
+    return true;
+}
+
+[[gnu::always_inline]] inline void pcode_call_close(const CallFrame& f) { one_argument_close<true>(f.level); }
+
+// The close of a level that pending_call_open left pending, while it still is one: what
+// pcode_call_close does, for a level with no record that made nothing in the store
+// (fase_close_pending), its four words and its VECALL record given back as they were taken.
+[[gnu::always_inline]] inline void pending_call_close(const CallFrame& f) {
+    const LevelOpen& o = f.level;
+    interp_consts = o.outer_consts;
+    linfo_restore(o.line);
+    fase_close_pending();
+    --vecall_top;
+    vstack_give(4);
+    rpn_fast::free_plain(o.kept);
 }
 
 }  // namespace vok

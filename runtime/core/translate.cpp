@@ -149,6 +149,25 @@ constexpr bool loop_body(Kind k) {
 }
 
 struct FieldTwin;
+struct TStep;
+
+// What a K_CALL1 step keeps of its callee.
+struct CallSite {
+    // The callee's entry, found when the procedure table's generation was `generation` (0:
+    // not yet), and what a call left pending needs of it (level_entry.h) with the callee's
+    // translation and its step where the code behind the prologue starts.
+    ProcEntry* callee = nullptr;
+    std::uint32_t generation = 0;
+    PendingCallee pending;
+    const Translation* pending_tr = nullptr;
+    const TStep* pending_step = nullptr;
+    // The callee's translation (by its number, 0: none yet) and that step, found at the first
+    // call the loop took into it with its level open. A unit's translation and its entry never
+    // change, so they stay good while the number is the same.
+    std::uint32_t entry_number = 0;
+    const Translation* entry_tr = nullptr;
+    const TStep* entry_step = nullptr;
+};
 
 struct TStep {
     Kind kind = K_GENERAL;
@@ -169,16 +188,7 @@ struct TStep {
     const std::uint8_t* ip = nullptr;   // the instruction
     const std::uint8_t* iref = nullptr; // K_FOR, K_FOR_STEP: the counter's reference
     const struct TArgs* v = nullptr;    // the operands of a statement
-    // K_CALL1: the callee's entry, found when the procedure table's generation was
-    // `callee_generation` (0: not yet).
-    mutable ProcEntry* callee = nullptr;
-    mutable std::uint32_t callee_generation = 0;
-    // K_CALL1: the callee's translation (by its number, 0: none yet) and its step where the
-    // code behind the prologue starts, found at the first call the loop took into it. A unit's
-    // translation and its entry never change, so they stay good while the number is the same.
-    mutable std::uint32_t entry_number = 0;
-    mutable const Translation* entry_tr = nullptr;
-    mutable const TStep* entry_step = nullptr;
+    CallSite* call = nullptr;           // K_CALL1's
     // A statement whose names may be fields that come first: its twin (field_twin), made the
     // first time that is asked.
     mutable FieldTwin* twin = nullptr;
@@ -243,6 +253,7 @@ struct Translation {
     std::deque<TArgs> args;          // the steps' operands (addresses stay)
     std::deque<TExpr> exprs;         // their computed values (addresses stay)
     std::deque<NameCell> names;      // the cells of the rows their operands read (addresses stay)
+    std::vector<CallSite> calls;     // its K_CALL1 steps', made once the steps are (addresses stay)
     std::vector<std::int32_t> at;   // code offset -> step (-1 where no instruction starts)
     // Code offset -> 1 where the step of a statement (t := a ... the FOR step), a call or a
     // return starts: the general loop hands back there. Lines, jumps and operators it runs as
@@ -262,9 +273,10 @@ namespace {
 // binding, so a cell a step looked up stays the name's cell until the count goes up.
 //
 // A call the steps take into a translated procedure stays in their loop: the callee's level
-// is opened as the general path opens it (pcode_call_open, level_entry.h), and its frame, one
-// per level (by the level's depth), keeps what the caller's steps resume with at the callee's
-// return.
+// is opened as the general path opens it (pcode_call_open, level_entry.h), or left pending
+// with its parameter's binding where the callee's steps keep it (pending_call_open), and its
+// frame, one per level (by the level's depth, the pending levels counted), keeps what the
+// caller's steps resume with at the callee's return.
 struct LoopFrame {
     CallFrame call;
     const Translation* caller;
@@ -334,8 +346,9 @@ VOK_HOT VarCell* row_cell(const TVal& o) {
     return n.cell;
 }
 
-// The pending bindings done (fase.h), before a step calls what may look at the store or raise
-// an error: the names' cells move from the bindings to their slots.
+// The pending levels and bindings done (fase.h), before a step calls what may look at the
+// levels or the store or raise an error: the names' cells move from the bindings to their
+// slots.
 void publish() {
     if (pending_binds.n) [[unlikely]] {
         fase_publish_all();
@@ -344,14 +357,11 @@ void publish() {
 }
 
 // The entry of the procedure a call step calls, when the loop may take the call itself: kept
-// in the step while the procedure table's generation says it still is that entry.
+// in the step's CallSite while the procedure table's generation says it still is that entry.
+ProcEntry* callee_found(const TStep& s);
 VOK_HOT ProcEntry* callee(const TStep& s) {
-    if (s.callee_generation != proc_table.generation) [[unlikely]] {
-        s.callee = pcode_one_argument_callee(s.ip);
-        if (!s.callee) return nullptr;
-        s.callee_generation = proc_table.generation;
-    }
-    return s.callee;
+    if (s.call->generation != proc_table.generation) [[unlikely]] return callee_found(s);
+    return s.call->callee;
 }
 
 // ---- reading the code ----
@@ -1670,6 +1680,10 @@ std::uint32_t translation_make(std::uint8_t* unit) {
         }
         t->steps.push_back(b);
     }
+    // The K_CALL1 steps' CallSites, all made at once so that their addresses stay.
+    t->calls.resize(std::count_if(t->steps.begin(), t->steps.end(), [](const TStep& s) { return s.kind == K_CALL1; }));
+    for (std::size_t i = 0, k = 0; i < t->steps.size(); ++i)
+        if (t->steps[i].kind == K_CALL1) t->steps[i].call = &t->calls[k++];
     // The operands that read a row share its cell.
     std::unordered_map<std::uint32_t, NameCell*> cells;
     auto share = [&](TVal& v) {
@@ -1753,12 +1767,30 @@ namespace {
 // The step of translation t that starts at instruction ip.
 inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { return &t.steps[t.at[ip - t.code]]; }
 
+[[gnu::noinline]] ProcEntry* callee_found(const TStep& s) {
+    CallSite& c = *s.call;
+    c.callee = pcode_one_argument_callee(s.ip);
+    c.pending_tr = nullptr;
+    c.pending_step = nullptr;
+    if (!c.callee) {
+        c.pending = PendingCallee{};
+        return nullptr;
+    }
+    c.generation = proc_table.generation;
+    if (pending_callee(*c.callee, c.pending)) {
+        c.pending_tr = &translation_at(c.pending.translated);
+        c.pending_step = step_at(*c.pending_tr, c.pending.ip);
+    }
+    return c.callee;
+}
+
 // The callee's translation and entry step for a call step that has just opened the level o.
 VOK_HOT void callee_entry(const TStep& s, const LevelOpen& o) {
-    if (s.entry_number != o.translated) [[unlikely]] {
-        s.entry_tr = &translation_at(o.translated);
-        s.entry_step = step_at(*s.entry_tr, o.ip);
-        s.entry_number = o.translated;
+    CallSite& c = *s.call;
+    if (c.entry_number != o.translated) [[unlikely]] {
+        c.entry_tr = &translation_at(o.translated);
+        c.entry_step = step_at(*c.entry_tr, o.ip);
+        c.entry_number = o.translated;
     }
 }
 }  // namespace
@@ -1767,7 +1799,10 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     // The translation that runs: the one the loop started on, or a callee's while its call is
     // open here (the levels above the one the loop started on).
     const Translation* tr = &t;
-    const std::uint8_t start_depth = levels.fase_depth;
+    const int start_depth = level_depth();
+    // The depth of the newest level (level_depth), kept here: only the calls and returns the
+    // loop takes itself move it (whatever else runs leaves the levels as it found them).
+    int depth = start_depth;
     const TStep* s = step_at(t, ip);
     // Whether a field of the selected area comes before a plain name (var_fields_first): the
     // steps themselves change neither the area nor SET PRECEDENCE, so it is asked once and
@@ -1953,13 +1988,24 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         goto returned;
     k_call1: {
         ProcEntry* e = callee(*s);
-        LoopFrame& f = g.frames[levels.fase_depth + 1];
+        LoopFrame& f = g.frames[depth + 1];
+        const CallSite& c = *s->call;
+        if (pending_call_open(s->ip, tr->consts, c.pending, f.call)) {
+            ++depth;
+            f.caller = tr;
+            f.resume = s->to_next;
+            tr = c.pending_tr;
+            s = c.pending_step;
+            level_moved();
+            VOK_NEXT_STEP();
+        }
         if (pcode_call_open(s->ip, tr->consts, e, f.call)) {
+            ++depth;
             f.caller = tr;
             f.resume = s->to_next;
             callee_entry(*s, f.call.level);
-            tr = s->entry_tr;
-            s = s->entry_step;
+            tr = c.entry_tr;
+            s = c.entry_step;
             if (f.call.level.dispatched) others_ran();
             else level_moved();
             VOK_NEXT_STEP();
@@ -2032,10 +2078,12 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     // The code of the level returned: the level this loop started on ends the loop; a
     // call's level is closed, and its caller's steps go on behind the call.
 returned:
-    if (levels.fase_depth == start_depth) return;
+    if (depth == start_depth) return;
     {
-        const LoopFrame& f = g.frames[levels.fase_depth];
-        pcode_call_close(f.call);
+        // The newest level is a pending one while any is.
+        const LoopFrame& f = g.frames[depth--];
+        if (pending_binds.n) pending_call_close(f.call);
+        else pcode_call_close(f.call);
         tr = f.caller;
         s = f.resume;
         level_moved();

@@ -897,10 +897,11 @@ TEST_F(Scopes, RowsOfASlotAroundAHeldParameter) {
     EXPECT_EQ(store_fault(), "");
 }
 
-// Bindings left pending level after level and then done leave the store exactly as binding
-// each at its call does (the same saves, slots, free list and values), in a recursion of one
-// name and in one of two names taking turns; levels whose bindings are still pending close as
-// the bound ones do, with every name back.
+// Levels left pending with their bindings level after level and then done leave the levels
+// and the store exactly as opening and binding each at its call does (the same records, saves,
+// slots, free list and values), in a recursion of one name and in one of two names taking
+// turns; levels whose bindings are still pending close as the bound ones do, with every name
+// back.
 TEST_F(Scopes, PendingBindingsAgreeWithBindingAtEachCall) {
     // The store as the test compares it: every row's slot and value, the saves, the free list.
     auto store = [] {
@@ -922,10 +923,20 @@ TEST_F(Scopes, PendingBindingsAgreeWithBindingAtEachCall) {
         for (int i = slot_lists.free_first; i != -1; i = slot_lists.links[i].next) s += " " + std::to_string(i);
         return s;
     };
-    // 0: each binding made at its call; 1: left pending, then done; 2: left pending, dropped
-    // at each close.
+    // The open levels: each one's name and arguments, and the running name.
+    auto levels_now = [] {
+        std::string s = std::to_string(levels.fase_depth) + " " + run_state.cur_proc_name;
+        for (int d = 1; d <= levels.fase_depth; ++d) {
+            const Fase& f = levels.fase[d];
+            s += std::string(" ") + f.proc_name + "/" + std::to_string(f.argc) + "/" +
+                 (f.argc ? std::to_string(f.args[1]) : "") + "/" + std::to_string(reinterpret_cast<std::uintptr_t>(f.consts));
+        }
+        return s;
+    };
+    // 0: each level opened and its binding made at its call; 1: left pending, then done; 2:
+    // left pending, dropped at each close.
     for (const bool two : {false, true}) {
-        std::string bound, closed;
+        std::string bound, closed, opened;
         for (const int way : {0, 1, 2}) {
             SCOPED_TRACE(std::string(two ? "two names, way " : "one name, way ") + std::to_string(way));
             vars_init(64);
@@ -942,17 +953,23 @@ TEST_F(Scopes, PendingBindingsAgreeWithBindingAtEachCall) {
             const int depth = 10;
             for (int d = 0; d < depth; ++d) {
                 const char* name = two && d % 2 ? "M" : "N";
-                enter_imm("F", 3 * d);
-                ValueRecord r{};
-                r.kind = OK_VALUE;
-                r.type = VT_NUM;
-                r.subtype = kNumInt;
-                r.v.i16 = static_cast<std::uint16_t>(3 * d);
+                const void* consts = &lists;
                 if (way == 0) {
+                    enter_imm("F", 3 * d);
+                    fase_set_consts(consts);
                     ASSERT_TRUE(fase_bind_first(ref(name))) << d;
                 } else {
-                    ASSERT_TRUE(fase_bind_pending(ref(name), &r)) << d;
+                    auto& l = lists.emplace_back();
+                    l.push_back(1 | (1u << 8));
+                    l.push_back(word_from_imm32(static_cast<std::uint32_t>(3 * d)));
+                    ValueRecord r{};
+                    r.kind = OK_VALUE;
+                    r.type = VT_NUM;
+                    r.subtype = kNumInt;
+                    r.v.i16 = static_cast<std::uint16_t>(3 * d);
+                    ASSERT_TRUE(fase_bind_pending(ref(name), &r, "F", l.data(), consts)) << d;
                     EXPECT_EQ(fase_pending_cell(sym_find_text(name) / 8)->u16, 3 * d);
+                    EXPECT_EQ(level_depth(), levels.fase_depth + d + 1);
                 }
             }
             if (way == 1) {
@@ -962,12 +979,17 @@ TEST_F(Scopes, PendingBindingsAgreeWithBindingAtEachCall) {
             if (way != 2) {
                 EXPECT_EQ(store_fault(), "");
                 EXPECT_EQ(get(two ? "M" : "N"), 27);
-                if (way == 0) bound = store();
-                else EXPECT_EQ(store(), bound);
+                if (way == 0) {
+                    bound = store();
+                    opened = levels_now();
+                } else {
+                    EXPECT_EQ(store(), bound);
+                    EXPECT_EQ(levels_now(), opened);
+                }
             }
             for (int d = depth; d > 0; --d) {
-                fase_drop_pending(levels.fase_depth);
-                leave();
+                if (way == 2) fase_close_pending();
+                else leave();
             }
             EXPECT_EQ(pending_binds.n, 0);
             EXPECT_EQ(store_fault(), "");
