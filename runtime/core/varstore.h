@@ -527,7 +527,9 @@ inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
     const std::uint32_t h = rd32(ref + 1);
     const std::uint32_t row = h / 8;
     if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
-    if (!create && ref[0] != OK_MEMVAR && var_fields_first() && !var_row_decorated(row)) return nullptr;
+    // A LOCAL or STATIC row is its cell whatever the precedence, so it is told first: the
+    // fields-first question (the open area, the precedence hook) is asked of plain names only.
+    if (!create && ref[0] != OK_MEMVAR && !var_row_decorated(row) && var_fields_first()) return nullptr;
     return var_row_cell(row);
 }
 
