@@ -12,6 +12,7 @@
 
 #include "platform/bytes_le.h"
 #include "platform/clock.h"
+#include "runtime/core/numtext.h"
 #include "runtime/core/operand.h"
 #include "runtime/core/routines.h"
 #include "runtime/core/rpn.h"
@@ -44,10 +45,8 @@ int month_length(int year, int month) {
     }
 }
 
-void two_digits(unsigned v, char* out) {
-    out[0] = static_cast<char>('0' + (v / 10) % 10);
-    out[1] = static_cast<char>('0' + v % 10);
-}
+// The last two digits of v.
+void two_digits(unsigned v, char* out) { std::memcpy(out, kDigitPairs + 2 * (v % 100), 2); }
 
 // The days before month m of year y, for any month value the digits may give: the table
 // for 1-12, and the same linear rule (30.4167 days a month) beyond it, so that junk digits
@@ -84,10 +83,8 @@ const char* month_name_pt(int m) { return (m >= 1 && m <= 12) ? kMonthsPt[m] : "
 const char* month_name_en(int m) { return (m >= 1 && m <= 12) ? kMonthsEn[m] : ""; }
 
 void ymd_to_text(unsigned year, unsigned month, unsigned day, char* out8) {
-    out8[0] = static_cast<char>('0' + (year / 1000) % 10);
-    out8[1] = static_cast<char>('0' + (year / 100) % 10);
-    out8[2] = static_cast<char>('0' + (year / 10) % 10);
-    out8[3] = static_cast<char>('0' + year % 10);
+    two_digits(year / 100, out8);
+    two_digits(year, out8 + 2);
     two_digits(month, out8 + 4);
     two_digits(day, out8 + 6);
 }
@@ -389,24 +386,27 @@ void date_from_day_number(long n, char* out8) {
         std::memcpy(out8, "00000000", kDateLen);
         return;
     }
-    long y = (4 * n) / 1461;              // n / 365.25, truncated
-    long r = n - (1461 * y) / 4;           // n - trunc(y * 365.25)
-    long doy;
-    if (r == 0) {
+    // Unsigned from here (n is positive), so that the divisions by constants stay plain
+    // multiplications without the sign corrections.
+    const unsigned long u = static_cast<unsigned long>(n);
+    unsigned long y = (4 * u) / 1461;      // n / 365.25, truncated
+    unsigned long doy = u - (1461 * y) / 4;  // n - trunc(y * 365.25)
+    if (doy == 0) {
         doy = 366;
     } else {
-        doy = r;
         y += 1;
     }
     if (y > 9999) {   // beyond what 4 year digits hold: the empty date
         std::memset(out8, ' ', kDateLen);
         return;
     }
-    // No month is longer than 31 days, so month (doy - 1) / 31 + 1 is the month or the one
-    // before it.
-    long m = (doy - 1) / 31 + 1;
-    if (m < 12 && doy > days_before_month(y, m + 1)) ++m;
-    ymd_to_text(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(doy - days_before_month(y, m)), out8);
+    // doy is 1-366 here, so every month below is 1-12 and read from the table. No month is
+    // longer than 31 days, so month (doy - 1) / 31 + 1 is the month or the one before it.
+    const unsigned long leap = y % 4 == 0 ? 1 : 0;
+    auto before = [leap](unsigned long month) { return kDaysBefore[month] + (month > 2 ? leap : 0); };
+    unsigned long m = (doy - 1) / 31 + 1;
+    if (m < 12 && doy > before(m + 1)) ++m;
+    ymd_to_text(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(doy - before(m)), out8);
 }
 
 int epoch_year(int stored) {

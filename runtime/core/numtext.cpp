@@ -397,20 +397,21 @@ int int64_to_text(long long v, char* out) {
     return k + n;
 }
 
+const char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 char* digits_before(std::uint64_t u, char* end) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     while (u >= 100) {
         const std::uint64_t pair = u % 100;
         u /= 100;
         end -= 2;
-        std::memcpy(end, kPairs + 2 * pair, 2);
+        std::memcpy(end, kDigitPairs + 2 * pair, 2);
     }
     if (u >= 10) {
         end -= 2;
-        std::memcpy(end, kPairs + 2 * u, 2);
+        std::memcpy(end, kDigitPairs + 2 * u, 2);
     } else {
         *--end = static_cast<char>('0' + u);
     }

@@ -74,4 +74,7 @@ int int64_to_text(long long v, char* out);
 // where the first is. There is at least one digit (0 is "0"); room for 20 is enough.
 char* digits_before(std::uint64_t u, char* end);
 
+// "00" to "99": the two digits of n at kDigitPairs + 2 * n, for n below 100.
+extern const char kDigitPairs[201];
+
 }  // namespace vok

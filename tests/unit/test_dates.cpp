@@ -165,6 +165,18 @@ TEST_F(DatesTest, DayNumbersRoundTripOverEveryDate) {
     EXPECT_EQ(date_day_number("        "), 0);
 }
 
+TEST_F(DatesTest, DateTextKeepsTheLastDigitsOfEachPart) {
+    struct { unsigned y, m, d; const char* text; } cases[] = {
+        {2024, 2, 29, "20240229"}, {1, 1, 1, "00010101"}, {0, 0, 0, "00000000"},
+        {12345, 123, 207, "23452307"}, {4294967295u, 99, 100, "72959900"},
+    };
+    for (auto& c : cases) {
+        char d[kDateLen];
+        ymd_to_text(c.y, c.m, c.d, d);
+        EXPECT_EQ(std::string(d, kDateLen), c.text) << c.y << " " << c.m << " " << c.d;
+    }
+}
+
 TEST_F(DatesTest, TwelveHourForm) {
     struct { const char* in; const char* out; } cases[] = {
         {"00:30:00", "00:30:00 am"}, {"12:00:00", "12:00:00 pm"}, {"13:05:00", "01:05:00 pm"},

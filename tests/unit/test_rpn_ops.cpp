@@ -223,6 +223,11 @@ TEST_F(RpnOps, Dates) {
         {rtn_ADD_KXRPN, V::D("99991231"), V::i(1), "        "},    // past 9999: empty
         {rtn_ADD_KXRPN, V::D("20010101"), V::d(1e300), "        "},
         {rtn_ADD_KXRPN, V::D("20010101"), V::d(NAN), "20010101"},
+        {rtn_ADD_KXRPN, V::D("        "), V::i(3), "00010103"},    // the empty date is day 0
+        {rtn_ADD_KXRPN, V::D("00000000"), V::i(366), "00020101"},
+        {rtn_ADD_KXRPN, V::D("20001231"), V::i(1), "20010101"},    // out of a leap year
+        {rtn_ADD_KXRPN, V::D("20000101"), V::i(3649), "20091228"},
+        {rtn_SUB_KXRPN, V::D("20040301"), V::i(1), "20040229"},
     };
     for (auto& c : moves) {
         ValueRecord* r = binop(c.op, c.a, c.b);
