@@ -523,7 +523,7 @@ inline VarCell* var_row_cell(std::uint32_t row) {
     return off < 0 ? nullptr : &var_tables.slots[static_cast<std::uint32_t>(off) / kSlotStride].cell;
 }
 
-inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
+[[gnu::always_inline]] inline VarCell* var_name_cell(const std::uint8_t* ref, bool create = false) {
     const std::uint32_t h = rd32(ref + 1);
     const std::uint32_t row = h / 8;
     if ((h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
