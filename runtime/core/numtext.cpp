@@ -152,7 +152,8 @@ bool fixed_scaled(double v, int decimals, unsigned long long& n, bool& negative)
     // shortest digits within half a unit, their 15-digit cleaning within 4.5); scaled, and
     // with the rounding of the product, s lies within 6 s 2^-52 of the scaled decimal. Outside
     // a band many times as wide around the half both round to the same whole number.
-    const double whole = std::floor(s);
+    // 0 <= s < 2^52, so the truncation through an integer is the floor, exactly.
+    const double whole = static_cast<double>(static_cast<std::int64_t>(s));
     const double fraction = s - whole;   // exact below 2^52
     const double margin = s * 0x1p-44 + 0x1p-60;
     if (std::fabs(fraction - 0.5) <= margin) return false;
@@ -404,8 +405,9 @@ const char kDigitPairs[201] =
 
 char* digits_before(std::uint64_t u, char* end) {
     while (u >= 100) {
-        const std::uint64_t pair = u % 100;
-        u /= 100;
+        const std::uint64_t rest = u / 100;
+        const std::uint64_t pair = u - rest * 100;
+        u = rest;
         end -= 2;
         std::memcpy(end, kDigitPairs + 2 * pair, 2);
     }
