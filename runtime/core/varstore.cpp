@@ -36,7 +36,6 @@ struct Store {
     ArrayFreeHook array_free = nullptr;  // the array component's (runtime_install_hooks)
     int n = 0;
     int live_names = 0;
-    std::uint64_t generation = 0;   // sym_generation
     int htab = -1;
     char* names = nullptr;      // the name pool
     std::uint32_t names_cap = 0, names_used = 0;
@@ -311,7 +310,7 @@ void varstore_set_work_areas(WorkArea* const* areas, int count, const int* curre
 
 void vars_init(int n) {
     if (g.ready) vars_close();
-    ++g.generation;
+    ++var_tables.generation;
     g.n = n;
     // Rows below used_rows and slots below slots_used are the ones ever used; each is set up
     // when it is first taken. The probe row behind the table is set up now.
@@ -360,7 +359,7 @@ void vars_init(int n) {
 
 void vars_close() {
     if (!g.ready) return;
-    ++g.generation;
+    ++var_tables.generation;
     for (int i = 0; i < slot_lists.slots_used; ++i)
         if (var_tables.slots[i].level != kFreeLevel) storage_free(&var_tables.slots[i].cell);
     for (int i = 0; i < kMaxTempStrings; ++i)
@@ -437,8 +436,6 @@ const char* sym_name(SymHandle h) {
 
 int sym_count() { return g.live_names; }
 
-std::uint64_t sym_generation() { return g.generation; }
-
 void sym_delete(SymHandle h) {
     std::uint32_t row = h / 8;
     if (!g.ready || (h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return;
@@ -451,7 +448,7 @@ void sym_delete(SymHandle h) {
         if (var_tables.rows[i].name != kNoName && var_tables.rows[i].name > off) var_tables.rows[i].name -= len;
     var_tables.rows[row].name = kNoName;
     --g.live_names;
-    ++g.generation;
+    ++var_tables.generation;
     htab_close(g.htab);
     open_index();
     for (int i = 0; i < var_tables.used_rows; ++i)

@@ -93,6 +93,8 @@ struct VarTables {
     WorkArea* const* areas = nullptr;
     int area_count = 0;
     const int* current_area = nullptr;
+    // The times a name left the symbol table (sym_generation).
+    std::uint64_t generation = 0;
 };
 extern VarTables var_tables;
 
@@ -154,7 +156,7 @@ void sym_delete(SymHandle h);
 int sym_count();
 // Counts the times a name left the symbol table (a deleted name, the store made or closed):
 // while it stays the same, every name interned since it was read still has its handle.
-std::uint64_t sym_generation();
+inline std::uint64_t sym_generation() { return var_tables.generation; }
 
 // Cells.
 // Finds the reference's cell; true when found (value_acc.cell is it).
