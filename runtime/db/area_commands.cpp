@@ -159,11 +159,7 @@ void area_set_opened(WorkArea* w, int a, std::uint8_t driver_kind, const DriverT
     ++areas.opens;
 }
 
-WorkArea* area_in_use(int a) {
-    WorkArea* w = area_at(a);
-    if (!w) rt_error(ERR_NO_TABLE);
-    return w;
-}
+void raise_no_table() { rt_error(ERR_NO_TABLE); }
 
 void raise_text_error(int code, const char* text) {
     std::uint8_t op[2 + 256];

@@ -177,8 +177,14 @@ extern Areas areas;
 
 // The area's record, or nullptr for a free area or a number outside 0-249.
 inline WorkArea* area_at(int a) { return a >= 0 && a < kWorkAreas ? areas.work_areas[a] : nullptr; }
+// Raises error 42 "no database table in use".
+[[noreturn]] void raise_no_table();
 // The area's record; error 42 "no database table in use" when it is free.
-WorkArea* area_in_use(int a);
+inline WorkArea* area_in_use(int a) {
+    WorkArea* w = area_at(a);
+    if (!w) raise_no_table();
+    return w;
+}
 
 // The field of that name (compared in full), or nullptr.
 inline AreaField* find_field(WorkArea* w, const char* name) {
