@@ -32,7 +32,6 @@ struct WslotRow {
 };
 
 struct Store {
-    bool ready = false;
     ArrayFreeHook array_free = nullptr;  // the array component's (runtime_install_hooks)
     int n = 0;
     int live_names = 0;
@@ -309,7 +308,7 @@ void varstore_set_work_areas(WorkArea* const* areas, int count, const int* curre
 // ---- start and end ----------------------------------------------------------------------
 
 void vars_init(int n) {
-    if (g.ready) vars_close();
+    if (var_tables.ready) vars_close();
     ++var_tables.generation;
     g.n = n;
     // Rows below used_rows and slots below slots_used are the ones ever used; each is set up
@@ -354,11 +353,11 @@ void vars_init(int n) {
         g.nv_value = 0;
         g.nv_set = true;
     }
-    g.ready = true;
+    var_tables.ready = true;
 }
 
 void vars_close() {
-    if (!g.ready) return;
+    if (!var_tables.ready) return;
     ++var_tables.generation;
     for (int i = 0; i < slot_lists.slots_used; ++i)
         if (var_tables.slots[i].level != kFreeLevel) storage_free(&var_tables.slots[i].cell);
@@ -377,15 +376,15 @@ void vars_close() {
     items_free_t(g.names);
     var_tables.names = nullptr;
     items_free_t(var_tables.rows);
-    g.ready = false;
+    var_tables.ready = false;
 }
 
-bool vars_ready() { return g.ready; }
+bool vars_ready() { return var_tables.ready; }
 
 // ---- symbols ----------------------------------------------------------------------------
 
 SymHandle sym_find_text(const char* name) {
-    if (!g.ready || !name) return kNoSym;
+    if (!var_tables.ready || !name) return kNoSym;
     g.probe = name;
     g.probe_len = static_cast<std::uint32_t>(std::strlen(name));
     std::int32_t r = htab_find(g.htab, g.n);
@@ -427,18 +426,11 @@ SymHandle sym_intern_n(const std::uint8_t* p, std::size_t n) {
     return sym_intern(buf);
 }
 
-const char* sym_name(SymHandle h) {
-    std::uint32_t row = h / 8;
-    if (!g.ready || (h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
-    if (var_tables.rows[row].name == kNoName) return nullptr;
-    return g.names + var_tables.rows[row].name;
-}
-
 int sym_count() { return g.live_names; }
 
 void sym_delete(SymHandle h) {
     std::uint32_t row = h / 8;
-    if (!g.ready || (h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return;
+    if (!var_tables.ready || (h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return;
     std::uint32_t off = var_tables.rows[row].name;
     if (off == kNoName) return;
     std::uint32_t len = static_cast<std::uint32_t>(std::strlen(g.names + off)) + 1;

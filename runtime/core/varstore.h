@@ -95,6 +95,7 @@ struct VarTables {
     const int* current_area = nullptr;
     // The times a name left the symbol table (sym_generation).
     std::uint64_t generation = 0;
+    bool ready = false;          // the store is made (vars_init) and not closed
 };
 extern VarTables var_tables;
 
@@ -144,7 +145,13 @@ inline constexpr SymHandle kNoSym = 0xFFFFFFFFu;
 SymHandle sym_intern(const char* name);                       // error 94 "Use WipeVar()"
 SymHandle sym_intern_n(const std::uint8_t* p, std::size_t n); // cut to 63, upper-cased
 SymHandle sym_find_text(const char* name);                    // kNoSym when unknown
-const char* sym_name(SymHandle h);                            // nullptr for a bad handle
+// The name of a symbol handle; nullptr for a bad handle.
+inline const char* sym_name(SymHandle h) {
+    const std::uint32_t row = h / 8;
+    if (!var_tables.ready || (h & 7) || row >= static_cast<std::uint32_t>(var_tables.used_rows)) return nullptr;
+    const std::uint32_t at = var_tables.rows[row].name;
+    return at == kNoName ? nullptr : var_tables.names + at;
+}
 // A LOCAL or STATIC variable's name: "@" or "#", the procedure, ":" and the declared name
 // (characters source names cannot hold). Such a name is the procedure's own variable, never
 // a field of a table.
