@@ -10,11 +10,6 @@
 
 namespace vok {
 
-std::uint32_t dbf_count(const std::uint8_t* h) { return rd32(h + 4); }
-std::uint16_t dbf_header_length(const std::uint8_t* h) { return rd16(h + 8); }
-std::uint16_t dbf_record_length(const std::uint8_t* h) { return rd16(h + 10); }
-void dbf_set_count(std::uint8_t* h, std::uint32_t n) { wr32(h + 4, n); }
-
 bool dbf_version_known(std::uint8_t v) { return v == 3 || v == 4 || v == 0x83 || v == 0x84; }
 
 void dbf_stamp_today(std::uint8_t* h) {

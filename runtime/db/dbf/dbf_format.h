@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bytes_le.h"
 #include "runtime/db/work_area.h"
 
 namespace vok {
@@ -39,11 +40,11 @@ inline constexpr int kDbfNameBytes = 11;
 inline constexpr int kDbfHeaderKeptAt = 12;     // header bytes 12-31, kept as they are
 inline constexpr int kDbfDescReservedAt = 18;   // descriptor bytes 18-31, kept as they are
 
-// Header fields.
-std::uint32_t dbf_count(const std::uint8_t* h);
-std::uint16_t dbf_header_length(const std::uint8_t* h);
-std::uint16_t dbf_record_length(const std::uint8_t* h);
-void dbf_set_count(std::uint8_t* h, std::uint32_t n);
+// Header fields (read at every record move, so inline).
+inline std::uint32_t dbf_count(const std::uint8_t* h) { return rd32(h + 4); }
+inline std::uint16_t dbf_header_length(const std::uint8_t* h) { return rd16(h + 8); }
+inline std::uint16_t dbf_record_length(const std::uint8_t* h) { return rd16(h + 10); }
+inline void dbf_set_count(std::uint8_t* h, std::uint32_t n) { wr32(h + 4, n); }
 bool dbf_version_known(std::uint8_t v);
 inline bool dbf_has_memo(const std::uint8_t* h) { return (h[0] & 0x80) != 0; }
 

@@ -216,8 +216,7 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
     memo_put_back(w);
 }
 
-void memo_put_back(WorkArea* w) {
-    if (!w->memo_cached) return;
+void memo_free_cached(WorkArea* w) {
     for (int i = 0; i < w->field_count; ++i) {
         AreaField& f = w->fields[i];
         if (f.memo_wslot < 0) continue;

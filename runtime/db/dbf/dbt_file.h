@@ -53,8 +53,12 @@ void memo_write(WorkArea* w, AreaField& f, const std::uint8_t* text, std::uint32
 // The area's records have been written: the texts they point to are committed.
 void memo_records_written(const WorkArea* w);
 
-// Frees every cached memo text of the area.
-void memo_put_back(WorkArea* w);
+// Frees every cached memo text of the area (memo_free_cached); inline, as every record
+// move asks it and an area mostly has none.
+void memo_free_cached(WorkArea* w);
+inline void memo_put_back(WorkArea* w) {
+    if (w->memo_cached) memo_free_cached(w);
+}
 
 // The text that starts at a block of a memo file (empty for block 0): false when it has no
 // end before the end of the file or within the longest text (kMaxConcat bytes).
