@@ -51,16 +51,15 @@ void two_digits(unsigned v, char* out) { std::memcpy(out, kDigitPairs + 2 * (v %
 // The days before month m of year y, for any month value the digits may give: the table
 // for 1-12, and the same linear rule (30.4167 days a month) beyond it, so that junk digits
 // give some number instead of reading outside the table.
+// The days before month m (1-12) of a year with `leap` days (1 every fourth year, else 0)
+// in February.
+inline unsigned long days_before_in_year(unsigned long m, unsigned long leap) {
+    return static_cast<unsigned long>(kDaysBefore[m]) + (m > 2 ? leap : 0);
+}
 long days_before_month(long y, long m) {
-    long days;
-    if (m >= 1 && m <= 12) {
-        days = kDaysBefore[m];
-    } else {
-        double a = static_cast<double>(m - 1) * 30.4167;
-        days = static_cast<long>(a);
-    }
-    if (m > 2 && y % 4 == 0) days += 1;
-    return days;
+    if (m >= 1 && m <= 12) return static_cast<long>(days_before_in_year(static_cast<unsigned long>(m), y % 4 == 0));
+    const long days = static_cast<long>(static_cast<double>(m - 1) * 30.4167);
+    return m > 2 && y % 4 == 0 ? days + 1 : days;
 }
 
 // Days from the start of year 1 to the given date by the stored-date calendar. (y - 1) *
@@ -403,10 +402,10 @@ void date_from_day_number(long n, char* out8) {
     // doy is 1-366 here, so every month below is 1-12 and read from the table. No month is
     // longer than 31 days, so month (doy - 1) / 31 + 1 is the month or the one before it.
     const unsigned long leap = y % 4 == 0 ? 1 : 0;
-    auto before = [leap](unsigned long month) { return kDaysBefore[month] + (month > 2 ? leap : 0); };
     unsigned long m = (doy - 1) / 31 + 1;
-    if (m < 12 && doy > before(m + 1)) ++m;
-    ymd_to_text(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(doy - before(m)), out8);
+    if (m < 12 && doy > days_before_in_year(m + 1, leap)) ++m;
+    ymd_to_text(static_cast<unsigned>(y), static_cast<unsigned>(m), static_cast<unsigned>(doy - days_before_in_year(m, leap)),
+                out8);
 }
 
 int epoch_year(int stored) {
