@@ -521,7 +521,6 @@ bool pcode_call_one_argument(const std::uint8_t* ip, std::uint8_t* consts, ProcE
     return call_one_argument(ip, consts, st, e);
 }
 
-
 const std::uint8_t* pcode_step_verified(const std::uint8_t* ip, std::uint8_t* consts, const std::uint8_t* lo,
                                         const std::uint8_t* hi, std::uint32_t pool_len, const std::uint8_t* stops) {
     return run_loop<false, true>(ip, consts, lo, hi, pool_len, stops);
@@ -612,7 +611,6 @@ bool pcode_verify(std::uint8_t* unit) {
     return true;
 }
 
-
 ParamPrologue pcode_param_prologue(const std::uint8_t* unit) {
     static_assert(op_size(OP_PUSHD) == 5 && op_size(OP_PUSH0) == 5 && op_size(OP_CALL) == 5 && op_size(OP_DROP) == 2);
     const std::uint8_t* code = unit_code(unit);
@@ -645,7 +643,6 @@ inline void level_run(const LevelOpen& o) {
     const std::uint32_t pool_len = rd32(o.unit + unit_hdr::body_length) - rd32(o.unit + unit_hdr::pool_offset);
     run_loop<false>(o.ip, o.consts, code, code + rd32(o.unit + unit_hdr::text_offset), pool_len);
 }
-
 
 inline void verified_level(const ProcEntry& e, std::uint8_t* unit) {
     LevelOpen o;

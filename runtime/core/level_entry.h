@@ -24,6 +24,13 @@ namespace vok {
 // The prologue's parts: its instructions behind the names, and where it ends.
 inline constexpr std::uint32_t kPrologueTail = op_size(OP_PUSH0) + op_size(OP_CALL) + op_size(OP_DROP);
 inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.count * op_size(OP_PUSHD) + kPrologueTail; }
+// Where the loop starts in a verified unit's code: behind the prologue, if it has one.
+inline const std::uint8_t* entry_ip(const std::uint8_t* code, const ParamPrologue& p) {
+    return p.count ? code + prologue_end(p) : code;
+}
+
+// The words a one-argument call's stub leaves on the argument stack (put_call_words).
+inline constexpr int kCallWords = 4;
 
 // A verified unit's code at the open level: the prologue's parameters taken in one step, on the
 // unit's constant area (which the interpreter then keeps as its own); where the loop behind
@@ -35,7 +42,6 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
     o.consts = consts;
     o.dispatched = false;
     interp_consts = consts;
-    const std::uint8_t* ip = code;
     if (prologue.count) {
         if (prologue.at) o.dispatched = linfo_line(prologue.line);
         // The name operands, as the PUSHDs would push them.
@@ -49,9 +55,8 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
                 words[1 + i] = reinterpret_cast<VWord>(consts + rd32(names + (prologue.count - 1 - i) * op_size(OP_PUSHD)));
             rtn_CMD_PARAM(words);
         }
-        ip = code + prologue_end(prologue);
     }
-    o.ip = ip;
+    o.ip = entry_ip(code, prologue);
 }
 
 // The level just opened for a procedure (its entry and unit) entered, and left again: the
@@ -91,7 +96,6 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
     vecall_pop();
 }
 
-
 // The argument of a one-argument call when it is a number or a logical value (computed, not
 // a variable's) and no record was handed since the last level opened (so that the level has
 // no text to own): it comes off the stack and the level keeps it until its close, off the
@@ -100,7 +104,7 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
 // meanwhile, so that the value stack runs out at the same depth as when it is handed.
 // nullptr otherwise (a variable's value is handed). Only the translated steps' calls keep it
 // (one_argument_open's kKeep): the general loop's own steps are faster without its code.
-// keepable_argument: the record, still on the stack.
+// keepable_argument finds it still on the stack, kept_argument takes it off.
 [[gnu::always_inline]] inline ValueRecord* keepable_argument() {
     const RpnState& m = rpn_state;
     if (m.depth < 1 || m.tostk_n != m.tostk_held) return nullptr;
@@ -113,13 +117,14 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
     return r;
 }
 
-// The stub's four words of the one-argument call at ip on the argument stack (the room
+// The stub's four words of the one-argument call at ip on the argument stack (call_words_fit
 // checked), as its instructions push them: the argument's record, the descriptor, the
 // callee's index and the word of the caller's state record `st`, which gets the caller's
 // resume point and constant area. The words, the state's first.
 [[gnu::always_inline]] inline const VWord* put_call_words(const std::uint8_t* ip, std::uint8_t* consts,
                                                            PcodeState& st, const void* r) {
-    VWord* w = vstack_claim(4);
+    static_assert(kCallWords == 4);
+    VWord* w = vstack_claim(kCallWords);
     w[3] = reinterpret_cast<VWord>(r);
     w[2] = 1;
     w[1] = word_from_imm32(rd32(ip + 7));
@@ -135,10 +140,12 @@ inline std::uint32_t prologue_end(const ParamPrologue& p) { return p.at + p.coun
 // state record the callee's level is handed. False, having done nothing, otherwise. Opened up
 // to the callee's first instruction (one_argument_open), and closed from its return
 // (one_argument_close); with kKeep the level keeps a number or logical (kept_argument).
+inline bool call_words_fit() { return vstack_count() + kCallWords <= kVStackSize; }
+
 template <bool kKeep>
 [[gnu::always_inline]] inline bool one_argument_open(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
                                                      ProcEntry* e, LevelOpen& o) {
-    if (!e || vstack_count() + 4 > kVStackSize) return false;
+    if (!e || !call_words_fit()) return false;
     const void* r = o.kept = kKeep ? kept_argument() : nullptr;
     bool first_only = true;
     if (!r) {
@@ -183,29 +190,24 @@ struct PendingCallee {
     std::uint8_t* consts = nullptr;           // the unit's constant area
     const char* name = nullptr;               // the name the level runs under
     const char* source = nullptr;             // the source name of its lines
-    const std::uint8_t* ip = nullptr;         // behind the prologue
     std::uint32_t line = 0;                   // the prologue's line, announced when `has_line`
     bool has_line = false;
-    std::uint32_t translated = 0;
 };
 
-// The callee entry e's PendingCallee: false (and no name_ref) where its calls are not left
-// pending: its steps do not keep its parameter, or the name its level runs under is the
-// table's own (whose pool may move).
-inline bool pending_callee(const ProcEntry& e, PendingCallee& c) {
+// The callee entry e's PendingCallee, with no name_ref where its calls are not left pending:
+// its steps do not keep its parameter, or the name its level runs under is the table's own
+// (whose pool may move).
+inline void pending_callee(const ProcEntry& e, PendingCallee& c) {
     c = PendingCallee{};
-    if (!e.keeps_param || !e.run_name) return false;
+    if (!e.keeps_param || !e.run_name) return;
     const ParamPrologue& p = e.prologue;
     c.consts = unit_pool(e.unit);
     const std::uint8_t* code = unit_code(e.unit);
     c.name_ref = c.consts + rd32(code + p.at + 1);
     c.name = e.run_name;
     c.source = e.source;
-    c.ip = code + prologue_end(p);
     c.line = p.line;
     c.has_line = p.at != 0;
-    c.translated = e.translated;
-    return true;
 }
 
 // pcode_call_open with the callee's level left pending (fase.h), for a callee c whose steps
@@ -218,8 +220,8 @@ inline bool pending_callee(const ProcEntry& e, PendingCallee& c) {
 // by the caller's, which know them).
 [[gnu::always_inline]] inline bool pending_call_open(const std::uint8_t* ip, std::uint8_t* consts,
                                                      const PendingCallee& c, CallFrame& f) {
-    if (!c.name_ref || level_depth() >= kMaxLevels || vecall_top >= kVecallDepth ||
-        vstack_count() + 4 > kVStackSize || line_info.countdown <= 1)
+    if (!c.name_ref || level_depth() >= kMaxLevels || vecall_top >= kVecallDepth || !call_words_fit() ||
+        line_info.countdown <= 1)
         return false;
     ValueRecord* r = keepable_argument();
     // The level's argument list is where put_call_words leaves it.
@@ -248,7 +250,7 @@ inline bool pending_callee(const ProcEntry& e, PendingCallee& c) {
     linfo_restore(o.line);
     fase_close_pending();
     --vecall_top;
-    vstack_give(4);
+    vstack_give(kCallWords);
     rpn_fast::free_plain(o.kept);
 }
 

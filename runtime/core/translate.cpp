@@ -151,22 +151,17 @@ constexpr bool loop_body(Kind k) {
 struct FieldTwin;
 struct TStep;
 
-// What a K_CALL1 step keeps of its callee.
+// What a K_CALL1 step keeps of its callee: its entry, found when the procedure table's
+// generation was `generation` (0: not yet), and with it its translation and the step where
+// the code behind the prologue starts (none for a callee without a translation), and what a
+// call left pending needs of it (level_entry.h). A loaded unit's translation and entry never
+// change, so they stay good while the entry is the same one.
 struct CallSite {
-    // The callee's entry, found when the procedure table's generation was `generation` (0:
-    // not yet), and what a call left pending needs of it (level_entry.h) with the callee's
-    // translation and its step where the code behind the prologue starts.
     ProcEntry* callee = nullptr;
     std::uint32_t generation = 0;
-    PendingCallee pending;
-    const Translation* pending_tr = nullptr;
-    const TStep* pending_step = nullptr;
-    // The callee's translation (by its number, 0: none yet) and that step, found at the first
-    // call the loop took into it with its level open. A unit's translation and its entry never
-    // change, so they stay good while the number is the same.
-    std::uint32_t entry_number = 0;
     const Translation* entry_tr = nullptr;
     const TStep* entry_step = nullptr;
+    PendingCallee pending;
 };
 
 struct TStep {
@@ -1769,29 +1764,18 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
 
 [[gnu::noinline]] ProcEntry* callee_found(const TStep& s) {
     CallSite& c = *s.call;
-    c.callee = pcode_one_argument_callee(s.ip);
-    c.pending_tr = nullptr;
-    c.pending_step = nullptr;
-    if (!c.callee) {
-        c.pending = PendingCallee{};
-        return nullptr;
-    }
+    ProcEntry* e = c.callee = pcode_one_argument_callee(s.ip);
+    c.entry_tr = nullptr;
+    c.entry_step = nullptr;
+    c.pending = PendingCallee{};
+    if (!e) return nullptr;
     c.generation = proc_table.generation;
-    if (pending_callee(*c.callee, c.pending)) {
-        c.pending_tr = &translation_at(c.pending.translated);
-        c.pending_step = step_at(*c.pending_tr, c.pending.ip);
+    if (e->translated) {
+        c.entry_tr = &translation_at(e->translated);
+        c.entry_step = step_at(*c.entry_tr, entry_ip(unit_code(e->unit), e->prologue));
+        pending_callee(*e, c.pending);
     }
-    return c.callee;
-}
-
-// The callee's translation and entry step for a call step that has just opened the level o.
-VOK_HOT void callee_entry(const TStep& s, const LevelOpen& o) {
-    CallSite& c = *s.call;
-    if (c.entry_number != o.translated) [[unlikely]] {
-        c.entry_tr = &translation_at(o.translated);
-        c.entry_step = step_at(*c.entry_tr, o.ip);
-        c.entry_number = o.translated;
-    }
+    return e;
 }
 }  // namespace
 
@@ -1994,8 +1978,8 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
             ++depth;
             f.caller = tr;
             f.resume = s->to_next;
-            tr = c.pending_tr;
-            s = c.pending_step;
+            tr = c.entry_tr;
+            s = c.entry_step;
             level_moved();
             VOK_NEXT_STEP();
         }
@@ -2003,7 +1987,6 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
             ++depth;
             f.caller = tr;
             f.resume = s->to_next;
-            callee_entry(*s, f.call.level);
             tr = c.entry_tr;
             s = c.entry_step;
             if (f.call.level.dispatched) others_ran();
