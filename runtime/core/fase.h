@@ -221,8 +221,10 @@ struct PlainValue {
     std::uint64_t bits;
 };
 
-// A value record of a number or logical as a PlainValue; false for anything else.
-inline bool record_value(const ValueRecord* rec, PlainValue& v) {
+// A value record of a number or logical (or a number held apart from any record, by the same
+// fields) as a PlainValue; false for anything else.
+template <class R>
+inline bool record_value(const R* rec, PlainValue& v) {
     if (rec->type == VT_NUM) {
         if (rec->subtype == kNumInt) {
             v = {OK_INT16, 2, rec->v.i16};
@@ -271,12 +273,12 @@ inline bool outer_live(std::uint32_t row, std::uint8_t depth) {
 }
 
 // The level of the procedure `name` with the argument list `args` (whose first argument is
-// the number or logical record `arg`) opened as a pending level, on the constant area
+// a number or logical, `v`) opened as a pending level, on the constant area
 // `consts`, its first argument bound to the parameter name `name_ref` as a pending binding;
 // false, having done nothing, where the binding may not go pending (the caller then opens the
 // level at once). The caller has made sure that opening the level cannot fail.
 // Inline: every call the translated steps take into such a procedure binds one.
-inline bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* arg, const char* name,
+inline bool fase_bind_pending(const std::uint8_t* name_ref, const PlainValue& v, const char* name,
                               const VWord* args, const void* consts) {
     SymHandle h;
     std::uint32_t row;
@@ -300,9 +302,7 @@ inline bool fase_bind_pending(const std::uint8_t* name_ref, const ValueRecord* a
         i = slot_lists.free_first;
         if (!outer_live(row, depth)) return false;
     }
-    PlainValue v;
-    if (i == -1 || level_saves.nalias > 0 || level_saves.npriv + k >= kMaxHiddenPrivates || !record_value(arg, v))
-        return false;
+    if (i == -1 || level_saves.nalias > 0 || level_saves.npriv + k >= kMaxHiddenPrivates) return false;
     PendingBind& b = p.at[k];
     b.row = row;
     b.level = depth;

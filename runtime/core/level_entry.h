@@ -210,23 +210,21 @@ inline void pending_callee(const ProcEntry& e, PendingCallee& c) {
     c.has_line = p.at != 0;
 }
 
-// pcode_call_open with the callee's level left pending (fase.h), for a callee c whose steps
-// keep its parameter pending: taken when its argument is a number or logical that the level
-// may keep (keepable_argument), when the binding may go pending, and when nothing on the way
-// could fail or ask the line hooks: the level's depth, its VECALL record and its four words
-// are within their limits and the prologue's line cannot make the countdown run out. False,
-// having done nothing, otherwise. The rest is as one_argument_open<true> and level_open do it;
-// of the level's LevelOpen only what its close reads is set (the callee's steps are entered
-// by the caller's, which know them).
-[[gnu::always_inline]] inline bool pending_call_open(const std::uint8_t* ip, std::uint8_t* consts,
-                                                     const PendingCallee& c, CallFrame& f) {
-    if (!c.name_ref || level_depth() >= kMaxLevels || vecall_top >= kVecallDepth || !call_words_fit() ||
-        line_info.countdown <= 1)
-        return false;
-    ValueRecord* r = keepable_argument();
-    // The level's argument list is where put_call_words leaves it.
-    if (!r || !fase_bind_pending(c.name_ref, r, c.name, vstack_top() - 2, c.consts)) return false;
-    --rpn_state.depth;
+// Whether a call of the callee c may leave its level pending (pending_call_open), as far as
+// the callee and the limits say: its steps keep its parameter, and nothing on the way could
+// fail or ask the line hooks: the level's depth, its VECALL record and its four words are
+// within their limits and the prologue's line cannot make the countdown run out.
+[[gnu::always_inline]] inline bool pending_call_fits(const PendingCallee& c) {
+    return c.name_ref && level_depth() < kMaxLevels && vecall_top < kVecallDepth && call_words_fit() &&
+           line_info.countdown > 1;
+}
+
+// The rest of a pending call once its binding is pending, with `r` the argument's record (off
+// the stack, which the level keeps): as one_argument_open<true> and level_open do it; of the
+// level's LevelOpen only what its close reads is set (the callee's steps are entered by the
+// caller's, which know them).
+[[gnu::always_inline]] inline void pending_level_enter(const std::uint8_t* ip, std::uint8_t* consts,
+                                                       const PendingCallee& c, CallFrame& f, ValueRecord* r) {
     put_call_words(ip, consts, f.st, r);
     ++vecall_top;
     LevelOpen& o = f.level;
@@ -236,6 +234,42 @@ inline void pending_callee(const ProcEntry& e, PendingCallee& c) {
     o.outer_consts = interp_consts;
     interp_consts = c.consts;
     if (c.has_line) linfo_line_quiet(c.line);
+}
+
+// pcode_call_open with the callee's level left pending (fase.h), for a callee c whose steps
+// keep its parameter pending: taken when pending_call_fits, when its argument is a number or
+// logical that the level may keep (keepable_argument) and when the binding may go pending.
+// False, having done nothing, otherwise.
+[[gnu::always_inline]] inline bool pending_call_open(const std::uint8_t* ip, std::uint8_t* consts,
+                                                     const PendingCallee& c, CallFrame& f) {
+    if (!pending_call_fits(c)) return false;
+    ValueRecord* r = keepable_argument();
+    PlainValue v;
+    // The level's argument list is where put_call_words leaves it.
+    if (!r || !record_value(r, v) || !fase_bind_pending(c.name_ref, v, c.name, vstack_top() - 2, c.consts))
+        return false;
+    --rpn_state.depth;
+    pending_level_enter(ip, consts, c, f, r);
+    return true;
+}
+
+// pending_call_open for an argument the caller's step has computed and not yet pushed, the
+// number n, where the caller knows there is a free record: its record is made off the stack,
+// where pending_call_open would take it off. False, having done nothing, where it would
+// refuse (the caller then pushes the number and takes the call as it comes).
+[[gnu::always_inline]] inline bool pending_number_call_open(const std::uint8_t* ip, std::uint8_t* consts,
+                                                            const PendingCallee& c, CallFrame& f,
+                                                            const rpn_fast::NumValue& n) {
+    if (!pending_call_fits(c)) return false;
+    // No record was handed since the last level opened (keepable_argument).
+    const RpnState& m = rpn_state;
+    PlainValue v;
+    if (m.tostk_n != m.tostk_held || !record_value(&n, v) ||
+        !fase_bind_pending(c.name_ref, v, c.name, vstack_top() - 2, c.consts))
+        return false;
+    ValueRecord* r = rpn_fast::fresh_record(VT_NUM);
+    rpn_fast::set_number(r, n);
+    pending_level_enter(ip, consts, c, f, r);
     return true;
 }
 

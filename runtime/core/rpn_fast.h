@@ -27,10 +27,9 @@ namespace vok::rpn_fast {
 
 // ---- records ----
 
-// A new record of the type pushed on the stack, where the caller knows there is room for it
-// (a free record and a place on the stack). It is what a cleared record is: no text, no
-// reference, no value.
-VOK_HOT ValueRecord* take_record(std::uint8_t type) {
+// A new record of the type off the free list, not on the stack, where the caller knows there
+// is a free one. It is what a cleared record is: no text, no reference, no value.
+VOK_HOT ValueRecord* fresh_record(std::uint8_t type) {
     RpnState& m = rpn_state;
     ValueRecord* r = m.free_list[--m.nfree];
     // Field by field: the compiler drops the stores that the caller's own overwrite.
@@ -48,6 +47,14 @@ VOK_HOT ValueRecord* take_record(std::uint8_t type) {
     r->ptr = nullptr;
     r->cell = nullptr;
     r->v.dbl = 0;
+    return r;
+}
+
+// fresh_record pushed on the stack, where the caller knows there is room for it (a free
+// record and a place on the stack).
+VOK_HOT ValueRecord* take_record(std::uint8_t type) {
+    RpnState& m = rpn_state;
+    ValueRecord* r = fresh_record(type);
     m.stack[m.depth++] = r;
     return r;
 }
@@ -104,12 +111,14 @@ VOK_HOT bool whole_u16(double v) {
     return v >= 0 && v <= 65535 && v == static_cast<double>(static_cast<std::uint32_t>(v)) && !(v == 0 && std::signbit(v));
 }
 
-// A new NUM record of the number on the stack, where the caller knows there is room.
-VOK_HOT void push_number(const NumValue& n) {
-    ValueRecord* r = take_record(VT_NUM);
+// A record's number set to n's.
+VOK_HOT void set_number(ValueRecord* r, const NumValue& n) {
     if (n.subtype == kNumInt) set_int(r, n.v.i16);
     else set_double(r, n.v.dbl);
 }
+
+// A new NUM record of the number on the stack, where the caller knows there is room.
+VOK_HOT void push_number(const NumValue& n) { set_number(take_record(VT_NUM), n); }
 
 // The number a cell holds, as a NUM record; false for anything else (NULL included).
 template <class R>

@@ -126,6 +126,7 @@ enum Kind : std::uint8_t {
     K_COMPARE_K, // the same, a a name and b a number constant: the name's number compared straight
     K_ARITH,     // a op b, its value left on the stack
     K_ARITH_K,   // the same, a a name and b a number constant: the name's number taken straight
+    K_ARITH_K_CALL1, // K_ARITH_K whose value the K_CALL1 behind it takes at once (no line between)
     K_FOR,       // LDV i PRINCL b CMP jump: the step and test of a FOR loop
     K_FOR_K,     // the same, b a number constant: a counter of its kind stepped straight
     K_FOR_NAME,  // the same, b a name
@@ -1742,6 +1743,9 @@ std::uint32_t translation_make(std::uint8_t* unit) {
     // An operator whose value a RETURN takes at once (no line between them).
     for (TStep& s : t->steps)
         if (s.kind == K_OPERATOR && s.to_next->kind == K_RETURN && !s.to_next->has_line) s.kind = K_OPERATOR_RETURN;
+    // A number computed for a call of one argument that takes it at once.
+    for (TStep& s : t->steps)
+        if (s.kind == K_ARITH_K && s.to_next->kind == K_CALL1 && !s.to_next->has_line) s.kind = K_ARITH_K_CALL1;
     // A FOR step whose loop is one statement of a kind run_loop takes (the statement's step
     // goes on at the FOR step, which goes on at the statement).
     for (TStep& s : t->steps)
@@ -1846,7 +1850,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
     static const void* const kCode[] = {
         &&k_general, &&k_line, &&k_jump, &&k_assign, &&k_assign_op, &&k_assign_elem,
         &&k_update, &&k_update_name, &&k_update_elem, &&k_update_k, &&k_compare, &&k_compare_k,
-        &&k_arith, &&k_arith_k, &&k_for, &&k_for_k, &&k_for_name, &&k_loop_k, &&k_loop_name, &&k_for_step,
+        &&k_arith, &&k_arith_k, &&k_arith_k_call1, &&k_for, &&k_for_k, &&k_for_name, &&k_loop_k, &&k_loop_name, &&k_for_step,
         &&k_operator, &&k_operator_return, &&k_call1, &&k_return, &&k_return_of};
     static_assert(sizeof kCode / sizeof kCode[0] == K_RETURN_OF + 1);
 #define VOK_NEXT_STEP()                                             \
@@ -1946,6 +1950,20 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         s = s->to_next;
         VOK_NEXT_STEP();
     }
+    k_arith_k_call1: {
+        // K_ARITH_K, and then the call behind it: where the call leaves its level pending, the
+        // number is its argument without going through the stack.
+        NumValue va;
+        if (records < 2 || fields_come_first(*s) || !name_number(row_cell(s->v->a), va)) goto general;
+        rpn_fast::num_op(s->op, &va, &s->v->b.k);
+        s = s->to_next;
+        callee(*s);
+        if (pending_number_call_open(s->ip, tr->consts, s->call->pending, g.frames[depth + 1].call, va))
+            goto call_pending;
+        rpn_fast::push_number(va);
+        --records;
+        goto k_call1;
+    }
     k_arith: {
         NumValue va, vb;
         if (records < 2 || fields_come_first(*s) || !eval(s->v->a, va) || !eval(s->v->b, vb))
@@ -1974,15 +1992,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         ProcEntry* e = callee(*s);
         LoopFrame& f = g.frames[depth + 1];
         const CallSite& c = *s->call;
-        if (pending_call_open(s->ip, tr->consts, c.pending, f.call)) {
-            ++depth;
-            f.caller = tr;
-            f.resume = s->to_next;
-            tr = c.entry_tr;
-            s = c.entry_step;
-            level_moved();
-            VOK_NEXT_STEP();
-        }
+        if (pending_call_open(s->ip, tr->consts, c.pending, f.call)) goto call_pending;
         if (pcode_call_open(s->ip, tr->consts, e, f.call)) {
             ++depth;
             f.caller = tr;
@@ -1997,6 +2007,18 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         others_ran();
         if (!called) goto general;
         s = s->to_next;
+        VOK_NEXT_STEP();
+    }
+    call_pending: {
+        // The call step s left its callee's level pending (its frame is the next one): the
+        // callee's steps go on.
+        LoopFrame& f = g.frames[++depth];
+        const CallSite& c = *s->call;
+        f.caller = tr;
+        f.resume = s->to_next;
+        tr = c.entry_tr;
+        s = c.entry_step;
+        level_moved();
         VOK_NEXT_STEP();
     }
     k_return:

@@ -8,6 +8,8 @@ LOCAL k
 FOR k := 1 TO 3
    ?? Count(k * 4)
 NEXT
+* A call whose argument is computed while another argument is already handed.
+? Pair("a", Count(5)), Pair(Count(2), "b")
 * Freed variables for every level, so that every level of the next recursion can be left
 * pending up to the limit.
 Warm(1)
@@ -28,6 +30,9 @@ IF n < 1
    RETURN 0
 ENDIF
 RETURN Count(n - 1) + n
+
+FUNCTION Pair(a, b)
+RETURN TRANSFORM(a, "") + "/" + TRANSFORM(b, "")
 
 FUNCTION Over(n)
 IF n > 100
