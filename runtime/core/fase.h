@@ -274,15 +274,13 @@ inline bool outer_live(std::uint32_t row, std::uint8_t depth) {
 
 // The level of the procedure `name` with the argument list `args` (whose first argument is
 // a number or logical, `v`) opened as a pending level, on the constant area
-// `consts`, its first argument bound to the parameter name `name_ref` as a pending binding;
+// `consts`, its first argument bound to the parameter name of symbol row `row` (plain_row)
+// as a pending binding;
 // false, having done nothing, where the binding may not go pending (the caller then opens the
 // level at once). The caller has made sure that opening the level cannot fail.
 // Inline: every call the translated steps take into such a procedure binds one.
-inline bool fase_bind_pending(const std::uint8_t* name_ref, const PlainValue& v, const char* name,
-                              const VWord* args, const void* consts) {
-    SymHandle h;
-    std::uint32_t row;
-    if (!plain_row(name_ref, h, row)) return false;
+inline bool fase_bind_pending(std::uint32_t row, const PlainValue& v, const char* name, const VWord* args,
+                              const void* consts) {
     PendingBinds& p = pending_binds;
     const int k = p.n;
     const std::uint8_t depth = static_cast<std::uint8_t>(levels.fase_depth + k + 1);

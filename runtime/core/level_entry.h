@@ -186,7 +186,8 @@ template <bool kKeep>
 // procedure table's generation), since a loaded unit's code and what was found in it never
 // change.
 struct PendingCallee {
-    const std::uint8_t* name_ref = nullptr;   // the prologue's name; nullptr: no call is left pending
+    bool pends = false;                       // false: no call is left pending
+    std::uint32_t row = 0;                    // the symbol row of the prologue's name
     std::uint8_t* consts = nullptr;           // the unit's constant area
     const char* name = nullptr;               // the name the level runs under
     const char* source = nullptr;             // the source name of its lines
@@ -194,16 +195,19 @@ struct PendingCallee {
     bool has_line = false;
 };
 
-// The callee entry e's PendingCallee, with no name_ref where its calls are not left pending:
-// its steps do not keep its parameter, or the name its level runs under is the table's own
-// (whose pool may move).
+// The callee entry e's PendingCallee, with `pends` false where its calls are not left
+// pending: its steps do not keep its parameter, the prologue's name is no plain name, or the
+// name its level runs under is the table's own (whose pool may move). The symbol table's
+// rows are never taken away, so a row found here stays one.
 inline void pending_callee(const ProcEntry& e, PendingCallee& c) {
     c = PendingCallee{};
     if (!e.keeps_param || !e.run_name) return;
     const ParamPrologue& p = e.prologue;
     c.consts = unit_pool(e.unit);
     const std::uint8_t* code = unit_code(e.unit);
-    c.name_ref = c.consts + rd32(code + p.at + 1);
+    SymHandle h;
+    if (!plain_row(c.consts + rd32(code + p.at + 1), h, c.row)) return;
+    c.pends = true;
     c.name = e.run_name;
     c.source = e.source;
     c.line = p.line;
@@ -215,7 +219,7 @@ inline void pending_callee(const ProcEntry& e, PendingCallee& c) {
 // fail or ask the line hooks: the level's depth, its VECALL record and its four words are
 // within their limits and the prologue's line cannot make the countdown run out.
 [[gnu::always_inline]] inline bool pending_call_fits(const PendingCallee& c) {
-    return c.name_ref && level_depth() < kMaxLevels && vecall_top < kVecallDepth && call_words_fit() &&
+    return c.pends && level_depth() < kMaxLevels && vecall_top < kVecallDepth && call_words_fit() &&
            line_info.countdown > 1;
 }
 
@@ -230,10 +234,9 @@ inline void pending_callee(const ProcEntry& e, PendingCallee& c) {
     LevelOpen& o = f.level;
     o.kept = r;
     o.line = linfo_save();
-    linfo_set(0, c.source, 0);
+    linfo_enter_quiet(c.line, c.source, c.has_line);
     o.outer_consts = interp_consts;
     interp_consts = c.consts;
-    if (c.has_line) linfo_line_quiet(c.line);
 }
 
 // pcode_call_open with the callee's level left pending (fase.h), for a callee c whose steps
@@ -246,7 +249,7 @@ inline void pending_callee(const ProcEntry& e, PendingCallee& c) {
     ValueRecord* r = keepable_argument();
     PlainValue v;
     // The level's argument list is where put_call_words leaves it.
-    if (!r || !record_value(r, v) || !fase_bind_pending(c.name_ref, v, c.name, vstack_top() - 2, c.consts))
+    if (!r || !record_value(r, v) || !fase_bind_pending(c.row, v, c.name, vstack_top() - 2, c.consts))
         return false;
     --rpn_state.depth;
     pending_level_enter(ip, consts, c, f, r);
@@ -265,7 +268,7 @@ inline void pending_callee(const ProcEntry& e, PendingCallee& c) {
     const RpnState& m = rpn_state;
     PlainValue v;
     if (m.tostk_n != m.tostk_held || !record_value(&n, v) ||
-        !fase_bind_pending(c.name_ref, v, c.name, vstack_top() - 2, c.consts))
+        !fase_bind_pending(c.row, v, c.name, vstack_top() - 2, c.consts))
         return false;
     ValueRecord* r = rpn_fast::fresh_record(VT_NUM);
     rpn_fast::set_number(r, n);

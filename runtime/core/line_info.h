@@ -101,6 +101,17 @@ inline void linfo_set(std::uint32_t line, const char* name, std::uint8_t step) {
     li.step = step;
     if (step) linfo_arm();
 }
+// linfo_set(0, name, 0) and then, when `announced`, linfo_line_quiet(line), in one go: the
+// entry of a unit whose first line is announced at once, where the caller has seen the
+// countdown above 1.
+inline void linfo_enter_quiet(std::uint32_t line, const char* name, bool announced) {
+    LineInfo& li = line_info;
+    li.line = announced ? line : 0;
+    li.source = name;
+    li.base_source = name;
+    li.step = 0;
+    if (announced && --li.countdown == 0) [[unlikely]] li.countdown = 1;
+}
 // The current line, source name ("" when the line is 0) and step flag.
 void linfo_get(std::uint32_t* line, const char** name, std::uint8_t* step);
 inline LineSave linfo_save() {

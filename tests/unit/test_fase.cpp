@@ -969,7 +969,7 @@ TEST_F(Scopes, PendingBindingsAgreeWithBindingAtEachCall) {
                     r.v.i16 = static_cast<std::uint16_t>(3 * d);
                     PlainValue v;
                     ASSERT_TRUE(record_value(&r, v));
-                    ASSERT_TRUE(fase_bind_pending(ref(name), v, "F", l.data(), consts)) << d;
+                    ASSERT_TRUE(fase_bind_pending(sym_find_text(name) / 8, v, "F", l.data(), consts)) << d;
                     EXPECT_EQ(fase_pending_cell(sym_find_text(name) / 8)->u16, 3 * d);
                     EXPECT_EQ(level_depth(), levels.fase_depth + d + 1);
                 }
