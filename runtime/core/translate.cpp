@@ -188,6 +188,9 @@ struct TStep {
     // A statement whose names may be fields that come first: its twin (field_twin), made the
     // first time that is asked.
     mutable FieldTwin* twin = nullptr;
+    // Where the loop goes for the step: its kind's code, or for a step that announces its line
+    // the announcement first (set by the loop when it first runs the translation).
+    mutable const void* code = nullptr;
 };
 
 // How run_loop's run of a loop's steps ended: at the step `step`, its line still to be
@@ -259,6 +262,8 @@ struct Translation {
     mutable std::deque<FieldTwin> twins;
     // Its steps read its one parameter alone (keeps_param).
     bool keeps_param = false;
+    // The loop has set its steps' code.
+    mutable bool coded = false;
 };
 
 namespace {
@@ -1783,7 +1788,9 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
 }
 }  // namespace
 
-void translation_run(const Translation& t, const std::uint8_t* ip) {
+// Never cloned: the steps keep the addresses of its code (TStep::code), which only this one body
+// may jump to.
+[[gnu::noclone]] void translation_run(const Translation& t, const std::uint8_t* ip) {
     // The translation that runs: the one the loop started on, or a callee's while its call is
     // open here (the levels above the one the loop started on).
     const Translation* tr = &t;
@@ -1853,13 +1860,21 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         &&k_arith, &&k_arith_k, &&k_arith_k_call1, &&k_for, &&k_for_k, &&k_for_name, &&k_loop_k, &&k_loop_name, &&k_for_step,
         &&k_operator, &&k_operator_return, &&k_call1, &&k_return, &&k_return_of};
     static_assert(sizeof kCode / sizeof kCode[0] == K_RETURN_OF + 1);
-#define VOK_NEXT_STEP()                                             \
-    do {                                                            \
-        if (s->has_line && linfo_line(s->line)) others_ran();       \
-        goto* kCode[s->kind];                                       \
-    } while (0)
+    // Each step's code, where the steps of a translation are first run: the dispatch is one
+    // jump through the step, with no test of its line.
+    const void* const announce_code = &&announce;
+    auto code_steps = [&](const Translation& x) {
+        for (const TStep& st : x.steps) st.code = st.has_line ? announce_code : kCode[st.kind];
+        x.coded = true;
+    };
+#define VOK_NEXT_STEP() goto* s->code
+    if (!t.coded) code_steps(t);
     others_ran();
     VOK_NEXT_STEP();
+    announce:
+        // A step's line, then its kind's code.
+        if (linfo_line(s->line)) others_ran();
+        goto* kCode[s->kind];
     k_general:
     general:
         fase_publish();
@@ -1999,6 +2014,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
             f.resume = s->to_next;
             tr = c.entry_tr;
             s = c.entry_step;
+            if (!tr->coded) code_steps(*tr);
             if (f.call.level.dispatched) others_ran();
             else level_moved();
             VOK_NEXT_STEP();
@@ -2018,6 +2034,7 @@ void translation_run(const Translation& t, const std::uint8_t* ip) {
         f.resume = s->to_next;
         tr = c.entry_tr;
         s = c.entry_step;
+        if (!tr->coded) code_steps(*tr);
         level_moved();
         VOK_NEXT_STEP();
     }
