@@ -57,6 +57,8 @@ inline void vstack_push(VWord w) {
 // n words pushed at once, for the caller to fill, where it has made sure there is room for
 // them: the new top.
 inline VWord* vstack_claim(int n) { return vstack.top -= n; }
+// Whether n more words fit (vstack_count() + n <= kVStackSize), as one compare of the top.
+inline bool vstack_fits(int n) { return vstack.top >= &vstack.words[n]; }
 // The n words of a vstack_claim given back.
 inline void vstack_give(int n) { vstack.top += n; }
 

@@ -372,7 +372,7 @@ VOK_HOT bool return_shape(const std::uint8_t* ip) {
 // Room for the RETURN's steps: a place on the handed list, three words on the argument stack
 // and one more VECALL record.
 VOK_HOT bool return_room() {
-    return rpn_state.tostk_n < kValueStackSize && vstack_count() + 3 <= kVStackSize && vecall_depth() < kVecallDepth;
+    return rpn_state.tostk_n < kValueStackSize && vstack_fits(3) && vecall_depth() < kVecallDepth;
 }
 // The record on top is the procedure's result.
 VOK_HOT void return_set() { levels.result_set = 1; }

@@ -140,7 +140,7 @@ inline constexpr int kCallWords = 4;
 // state record the callee's level is handed. False, having done nothing, otherwise. Opened up
 // to the callee's first instruction (one_argument_open), and closed from its return
 // (one_argument_close); with kKeep the level keeps a number or logical (kept_argument).
-inline bool call_words_fit() { return vstack_count() + kCallWords <= kVStackSize; }
+inline bool call_words_fit() { return vstack_fits(kCallWords); }
 
 template <bool kKeep>
 [[gnu::always_inline]] inline bool one_argument_open(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,

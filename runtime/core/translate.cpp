@@ -1123,7 +1123,7 @@ bool value_of(const TVal& o, XVal& out) {
 // the epoch moves.
 [[gnu::noinline]] bool other_room(const TArgs& v) {
     const TNeed& w = v.need;
-    if (rpn_state.tostk_n + w.handed > kValueStackSize || vstack_count() + w.words > kVStackSize ||
+    if (rpn_state.tostk_n + w.handed > kValueStackSize || !vstack_fits(w.words) ||
         (w.texts != 0 && wslot_live() + w.texts > kMaxTempStrings))
         return false;
     v.room_epoch = g.epoch;
