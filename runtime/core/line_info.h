@@ -82,15 +82,6 @@ inline bool linfo_line_named(std::uint32_t line, const char* name) {
 }
 // Opcodes 71/72: the line, the source name falls back to the base source name.
 inline bool linfo_line(std::uint32_t line) { return linfo_line_named(line, line_info.base_source); }
-// linfo_line where the caller has seen the countdown above 1, so that the hooks are not due:
-// never dispatches. An arming that came in between (a signal handler's) is kept for the next
-// line.
-inline void linfo_line_quiet(std::uint32_t line) {
-    LineInfo& li = line_info;
-    li.line = line;
-    li.source = li.base_source;
-    if (--li.countdown == 0) [[unlikely]] li.countdown = 1;
-}
 // Sets the line, both source names and the step flag, without a dispatch (a step flag set
 // arms the next line).
 inline void linfo_set(std::uint32_t line, const char* name, std::uint8_t step) {
@@ -101,9 +92,10 @@ inline void linfo_set(std::uint32_t line, const char* name, std::uint8_t step) {
     li.step = step;
     if (step) linfo_arm();
 }
-// linfo_set(0, name, 0) and then, when `announced`, linfo_line_quiet(line), in one go: the
-// entry of a unit whose first line is announced at once, where the caller has seen the
-// countdown above 1.
+// linfo_set(0, name, 0) and then, when `announced`, linfo_line(line), in one go: the entry of
+// a unit whose first line is announced at once, where the caller has seen the countdown above
+// 1, so that the hooks are not due: it never dispatches. An arming that came in between (a
+// signal handler's) is kept for the next line.
 inline void linfo_enter_quiet(std::uint32_t line, const char* name, bool announced) {
     LineInfo& li = line_info;
     li.line = announced ? line : 0;
