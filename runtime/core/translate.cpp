@@ -1794,10 +1794,11 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
     // The translation that runs: the one the loop started on, or a callee's while its call is
     // open here (the levels above the one the loop started on).
     const Translation* tr = &t;
-    const int start_depth = level_depth();
-    // The depth of the newest level (level_depth), kept here: only the calls and returns the
-    // loop takes itself move it (whatever else runs leaves the levels as it found them).
-    int depth = start_depth;
+    // The frame of the newest level (by its depth, level_depth), kept here: only the calls and
+    // returns the loop takes itself move it (whatever else runs leaves the levels as it found
+    // them); the loop ends when the level it started on returns.
+    LoopFrame* const start_frame = &g.frames[level_depth()];
+    LoopFrame* frame = start_frame;
     const TStep* s = step_at(t, ip);
     // Whether a field of the selected area comes before a plain name (var_fields_first): the
     // steps themselves change neither the area nor SET PRECEDENCE, so it is asked once and
@@ -1973,7 +1974,7 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
         rpn_fast::num_op(s->op, &va, &s->v->b.k);
         s = s->to_next;
         callee(*s);
-        if (pending_number_call_open(s->ip, tr->consts, s->call->pending, g.frames[depth + 1].call, va))
+        if (pending_number_call_open(s->ip, tr->consts, s->call->pending, frame[1].call, va))
             goto call_pending;
         rpn_fast::push_number(va);
         --records;
@@ -2005,11 +2006,11 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
         goto returned;
     k_call1: {
         ProcEntry* e = callee(*s);
-        LoopFrame& f = g.frames[depth + 1];
+        LoopFrame& f = frame[1];
         const CallSite& c = *s->call;
         if (pending_call_open(s->ip, tr->consts, c.pending, f.call)) goto call_pending;
         if (pcode_call_open(s->ip, tr->consts, e, f.call)) {
-            ++depth;
+            ++frame;
             f.caller = tr;
             f.resume = s->to_next;
             tr = c.entry_tr;
@@ -2028,7 +2029,7 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
     call_pending: {
         // The call step s left its callee's level pending (its frame is the next one): the
         // callee's steps go on.
-        LoopFrame& f = g.frames[++depth];
+        LoopFrame& f = *++frame;
         const CallSite& c = *s->call;
         f.caller = tr;
         f.resume = s->to_next;
@@ -2100,10 +2101,10 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
     // The code of the level returned: the level this loop started on ends the loop; a
     // call's level is closed, and its caller's steps go on behind the call.
 returned:
-    if (depth == start_depth) return;
+    if (frame == start_frame) return;
     {
         // The newest level is a pending one while any is.
-        const LoopFrame& f = g.frames[depth--];
+        const LoopFrame& f = *frame--;
         if (pending_binds.n) pending_call_close(f.call);
         else pcode_call_close(f.call);
         tr = f.caller;
