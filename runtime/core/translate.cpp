@@ -1975,7 +1975,7 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
         s = s->to_next;
         callee(*s);
         if (pending_number_call_open(s->ip, tr->consts, s->call->pending, frame[1].call, va))
-            goto call_pending;
+            goto call_entered;
         rpn_fast::push_number(va);
         --records;
         goto k_call1;
@@ -2008,17 +2008,12 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
         ProcEntry* e = callee(*s);
         LoopFrame& f = frame[1];
         const CallSite& c = *s->call;
-        if (pending_call_open(s->ip, tr->consts, c.pending, f.call)) goto call_pending;
+        if (pending_call_open(s->ip, tr->consts, c.pending, f.call)) goto call_entered;
         if (pcode_call_open(s->ip, tr->consts, e, f.call)) {
-            ++frame;
-            f.caller = tr;
-            f.resume = s->to_next;
-            tr = c.entry_tr;
-            s = c.entry_step;
-            if (!tr->coded) code_steps(*tr);
-            if (f.call.level.dispatched) others_ran();
-            else level_moved();
-            VOK_NEXT_STEP();
+            // A dispatch of the prologue's line may have changed what the steps know of the
+            // fields (others_ran).
+            if (f.call.level.dispatched) fields = -1;
+            goto call_entered;
         }
         const bool called = pcode_call_one_argument(s->ip, tr->consts, e);
         others_ran();
@@ -2026,9 +2021,9 @@ inline const TStep* step_at(const Translation& t, const std::uint8_t* ip) { retu
         s = s->to_next;
         VOK_NEXT_STEP();
     }
-    call_pending: {
-        // The call step s left its callee's level pending (its frame is the next one): the
-        // callee's steps go on.
+    call_entered: {
+        // The call step s opened its callee's level or left it pending (its frame is the next
+        // one): the callee's steps go on.
         LoopFrame& f = *++frame;
         const CallSite& c = *s->call;
         f.caller = tr;
