@@ -48,14 +48,15 @@ int month_length(int year, int month) {
 // The last two digits of v.
 void two_digits(unsigned v, char* out) { std::memcpy(out, kDigitPairs + 2 * (v % 100), 2); }
 
-// The days before month m of year y, for any month value the digits may give: the table
-// for 1-12, and the same linear rule (30.4167 days a month) beyond it, so that junk digits
-// give some number instead of reading outside the table.
 // The days before month m (1-12) of a year with `leap` days (1 every fourth year, else 0)
 // in February.
 inline unsigned long days_before_in_year(unsigned long m, unsigned long leap) {
     return static_cast<unsigned long>(kDaysBefore[m]) + (m > 2 ? leap : 0);
 }
+
+// The days before month m of year y, for any month value the digits may give: the table
+// for 1-12, and the same linear rule (30.4167 days a month) beyond it, so that junk digits
+// give some number instead of reading outside the table.
 long days_before_month(long y, long m) {
     if (m >= 1 && m <= 12) return static_cast<long>(days_before_in_year(static_cast<unsigned long>(m), y % 4 == 0));
     const long days = static_cast<long>(static_cast<double>(m - 1) * 30.4167);

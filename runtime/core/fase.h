@@ -272,10 +272,9 @@ inline bool outer_live(std::uint32_t row, std::uint8_t depth) {
     return outer.level != depth && outer.level != kFreeLevel;
 }
 
-// The level of the procedure `name` with the argument list `args` (whose first argument is
-// a number or logical, `v`) opened as a pending level, on the constant area
-// `consts`, its first argument bound to the parameter name of symbol row `row` (plain_row)
-// as a pending binding;
+// The level of the procedure `name` with the argument list `args` (whose first argument is a
+// number or logical, `v`) opened as a pending level, on the constant area `consts`, its first
+// argument bound to the parameter name of symbol row `row` (plain_row) as a pending binding;
 // false, having done nothing, where the binding may not go pending (the caller then opens the
 // level at once). The caller has made sure that opening the level cannot fail.
 // Inline: every call the translated steps take into such a procedure binds one.

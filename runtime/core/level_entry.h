@@ -117,6 +117,9 @@ inline constexpr int kCallWords = 4;
     return r;
 }
 
+// Whether the stub's words fit on the argument stack.
+inline bool call_words_fit() { return vstack_fits(kCallWords); }
+
 // The stub's four words of the one-argument call at ip on the argument stack (call_words_fit
 // checked), as its instructions push them: the argument's record, the descriptor, the
 // callee's index and the word of the caller's state record `st`, which gets the caller's
@@ -140,8 +143,6 @@ inline constexpr int kCallWords = 4;
 // state record the callee's level is handed. False, having done nothing, otherwise. Opened up
 // to the callee's first instruction (one_argument_open), and closed from its return
 // (one_argument_close); with kKeep the level keeps a number or logical (kept_argument).
-inline bool call_words_fit() { return vstack_fits(kCallWords); }
-
 template <bool kKeep>
 [[gnu::always_inline]] inline bool one_argument_open(const std::uint8_t* ip, std::uint8_t* consts, PcodeState& st,
                                                      ProcEntry* e, LevelOpen& o) {
